@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the build, the tests and the fonts need.
+# Idempotent: packages already installed are skipped. As root it runs apt-get;
+# otherwise it prints the apt-get line to run.
+set -euo pipefail
+
+packages=(
+  cmake g++ ninja-build pkg-config file
+  qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n
+  libtiff-dev libglib2.0-dev mdbtools mdbtools-dev fonts-wqy-zenhei
+  xvfb xauth poppler-utils cups printer-driver-cups-pdf xdg-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+line="apt-get install -y --no-install-recommends ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps: run as root:"
+  echo "  apt-get update && DEBIAN_FRONTEND=noninteractive $line"
+  exit 1
+fi
+apt-get update -q
+DEBIAN_FRONTEND=noninteractive $line
