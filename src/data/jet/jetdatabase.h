@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+namespace zedirezov::jet {
+
+/// Column types by their code in the table definition.
+enum class ColumnType : quint8 {
+    Boolean = 0x01,
+    Byte = 0x02,
+    Integer = 0x03,     ///< 16-bit
+    LongInteger = 0x04, ///< 32-bit
+    Currency = 0x05,
+    Single = 0x06,
+    Double = 0x07,
+    DateTime = 0x08,
+    Binary = 0x09,
+    Text = 0x0A,
+    OleObject = 0x0B,
+    Memo = 0x0C,
+    Guid = 0x0F,
+    Numeric = 0x10,
+};
+
+/// A currency value as Jet stores it: a signed count of ten-thousandths.
+struct Currency
+{
+    qint64 tenThousandths = 0;
+    friend bool operator==(Currency a, Currency b) { return a.tenThousandths == b.tenThousandths; }
+};
+
+struct Column
+{
+    QString name;
+    ColumnType type = ColumnType::Text;
+    int size = 0; ///< declared length in bytes (text: twice the characters)
+};
+
+/// A forward cursor over a table's rows that decodes only the columns asked for.
+///
+/// Values: NULL is an invalid QVariant (isNull() and !isValid()), distinct from an
+/// empty QString. Boolean -> bool, Byte/Integer/LongInteger -> int, Currency ->
+/// jet::Currency, Single -> float, Double and Numeric -> double, DateTime ->
+/// QDateTime in Qt::UTC holding the stored wall-clock time (no zone applied),
+/// Text and Memo -> QString, Binary and OleObject -> QByteArray, Guid -> QUuid.
+class Cursor
+{
+public:
+    virtual ~Cursor() = default;
+    /// Moves to the next row; false at the end. Throws Failure on a damaged page.
+    virtual bool next() = 0;
+    /// The value of wanted column k (index into the list given to Table::cursor()).
+    virtual QVariant value(int k) const = 0;
+};
+
+class Table
+{
+public:
+    virtual ~Table() = default;
+    virtual QString name() const = 0;
+    /// Columns in their table order (by column number), deleted ones left out.
+    virtual const QList<Column> &columns() const = 0;
+    /// Index of a column by name without regard to case, or -1.
+    virtual int columnIndex(QStringView name) const = 0;
+    /// The row count stored in the table definition.
+    virtual qint64 rowCount() const = 0;
+    /// A cursor over the rows in table order, decoding the given columns.
+    virtual std::unique_ptr<Cursor> cursor(const QList<int> &wantedColumns) const = 0;
+};
+
+/// A Jet 3 or Jet 4 database file, opened read-only with positioned reads.
+/// Other programs may hold and even write the file meanwhile.
+class Database
+{
+public:
+    virtual ~Database() = default;
+
+    /// Opens the file. Throws Failure with a clear text for a missing file, a
+    /// folder, an empty, truncated or foreign file, and for a damaged page
+    /// ("the database file is damaged at page N").
+    static std::unique_ptr<Database> open(const QString &path);
+
+    virtual int jetVersion() const = 0;       ///< 3 or 4
+    virtual QString password() const = 0;     ///< the database password; empty when none
+    virtual int codePage() const = 0;
+    virtual QStringList tableNames() const = 0; ///< user tables, in catalog order
+    /// A user table by name without regard to case; nullptr when absent.
+    virtual std::unique_ptr<Table> table(QStringView name) const = 0;
+};
+
+} // namespace zedirezov::jet
+
+Q_DECLARE_METATYPE(zedirezov::jet::Currency)
