@@ -1,0 +1,12 @@
+#include "errortext.h"
+
+namespace zedirezov::app {
+
+QString standardErrorText(const QString &failureText)
+{
+    if (!failureText.isEmpty() && failureText.back() > u'.')
+        return failureText + u'.';
+    return failureText;
+}
+
+} // namespace zedirezov::app

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QStringList>
+
+#include <memory>
+
+namespace zedirezov::app {
+
+class TMainForm;
+
+/// Start-up: the three long-lived objects of the program, created in their
+/// order (the main window, whose creation fixes the settings; the data module,
+/// which opens the backup database; the hidden zoom window), each creation
+/// running through the standard error box so that start-up goes on.
+class Application
+{
+public:
+    /// `arguments` without the program name: empty, or the backup-set folder.
+    explicit Application(const QStringList &arguments);
+    ~Application();
+
+    /// Creates the objects and shows the main window.
+    void start();
+
+    TMainForm *mainForm() const { return m_mainForm.get(); }
+
+private:
+    QStringList m_arguments;
+    std::unique_ptr<TMainForm> m_mainForm;
+};
+
+/// Names the application and maps the workstation's font names to the
+/// installed CJK font; call once, before the first window.
+void initialiseApplication();
+
+} // namespace zedirezov::app

@@ -1,0 +1,17 @@
+#include "guarded.h"
+
+#include "errortext.h"
+
+#include <QMessageBox>
+
+namespace zedirezov::app {
+
+void showStandardError(QWidget *owner, const QString &failureText)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("zedirezov"), standardErrorText(failureText),
+                    QMessageBox::Ok, owner);
+    box.setObjectName(QStringLiteral("StandardErrorBox"));
+    box.exec();
+}
+
+} // namespace zedirezov::app

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "settings.h"
+
+#include <QWidget>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QStackedWidget;
+class QTabWidget;
+class QTableView;
+class QTextEdit;
+class QToolBar;
+class QToolButton;
+class QListView;
+
+namespace zedirezov::app {
+
+/// The viewer's only working window: the search panel and the result grid on
+/// the left, the report page or the details page on the right. It wires the
+/// parts together; the work is done by the data layer, the patient view, the
+/// report engine and the media parts.
+class TMainForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TMainForm(const BackupSet &backupSet, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    /// The creation handler: fixes the settings from the backup set.
+    void FormCreate();
+
+    const Settings &settings() const { return m_settings; }
+
+    // Event handlers, named after their control and event.
+    void Check_View_ReportClick();
+    void suiButton2Click();
+
+    // Controls other parts of the program work with.
+    QLineEdit *Edt_CDPath = nullptr;
+    QLineEdit *edt_name = nullptr;
+    QLineEdit *Edt_Doc = nullptr;
+    QLineEdit *Edt_CSID = nullptr;
+    QCheckBox *Check_GroupDoc = nullptr;
+    QRadioButton *Check_View_Report = nullptr;
+    QRadioButton *Check_View_All = nullptr;
+    QPushButton *Butt_Select = nullptr;
+    QPushButton *suiButton2 = nullptr;
+    QToolButton *SpeedButton1 = nullptr;
+    QTableView *DBGridX = nullptr;
+    QStackedWidget *RzPageControl1 = nullptr;
+    QWidget *TabSheet1 = nullptr;
+    QWidget *TabSheet2 = nullptr;
+    QToolBar *TBToolbar1 = nullptr;
+    QScrollArea *frxPrv = nullptr;
+    QTextEdit *RE = nullptr;
+    QTabWidget *RzPageControl2 = nullptr;
+    QScrollArea *BottomBar = nullptr;
+    QListView *FilmLIst = nullptr;
+    QPushButton *Play_button = nullptr;
+    QMenu *delimgpop = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createLeftPanel();
+    void createSearchFields(QWidget *panel);
+    void createViewSwitch(QWidget *panel);
+    void createGrid(QWidget *panel);
+    void createReportPage();
+    void createDetailsPage();
+    void createMediaPages(QWidget *page);
+    void createToolbar(QWidget *page);
+    void setFocusOrder();
+    void applyColours();
+    void layoutAnchored();
+    void layoutMediaPages();
+    void connectHandlers();
+
+    Settings m_settings;
+    QWidget *m_leftPanel = nullptr;
+    QWidget *m_toolbarDock = nullptr;
+    QWidget *m_imagesPage = nullptr;
+    QWidget *m_clipsPage = nullptr;
+    bool m_centred = false;
+};
+
+} // namespace zedirezov::app
