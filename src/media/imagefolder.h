@@ -1,0 +1,61 @@
+#pragma once
+
+#include "backupset.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace zedirezov::media {
+
+/// Reduces a stored workstation image path (backslashes, decoded text) to the
+/// patient folder name: every "\\" pair goes, then each leading segment up to
+/// its backslash is removed wherever it occurs. Existing backup sets were
+/// written against exactly this, odd results included ("D:\1\21\P" gives "2P").
+QString reduceStoredImagePath(QStringView storedPath);
+
+/// True when a reduced name is at most one path component on this system:
+/// it holds no "/" and is not "." or "..". Any other name names no folder.
+bool isSingleFolderName(QStringView name);
+
+/// The workstation's rule on a Windows folder text ending in a backslash: drop
+/// its last character, append "..", cut after the last backslash or colon
+/// ("E:\backup\" gives "E:\", "E:\" gives "E:").
+QString exeParentDirText(QStringView exeDir);
+
+/// The parent of the backup-set folder, native, ending in a separator.
+QString GetExeParentDir(const BackupSet &set);
+
+/// The prompt of the folder chooser that asks for the images root.
+QString imageRootPrompt();
+
+/// The dialogs that asking for the images root needs; the widgets library
+/// supplies the real ones, tests their own.
+struct ImageRootDialogs
+{
+    /// The folder chooser: (prompt, initial folder) -> chosen folder or empty text.
+    std::function<QString(const QString &prompt, const QString &initialFolder)> browseForFolder;
+    /// The warning after nothing was chosen.
+    std::function<void()> warnNothingChosen;
+};
+
+/// Asks for the images root, starting at the set's parent folder. `root`
+/// becomes the chosen folder; when nothing is chosen it stays and the warning
+/// is shown.
+void AskImageRoot(QString &root, const BackupSet &set, const ImageRootDialogs &dialogs);
+
+/// The patient folder for the report pictures. Empty text when the stored
+/// path is empty (no dialog) or its name names no folder; otherwise root +
+/// separator + name, where root is the images root, or the chosen folder when
+/// that is missing, or (nothing chosen) the missing images root itself.
+QString ResolveImageFolder(const QString &storedPath, const BackupSet &set, const ImageRootDialogs &dialogs);
+
+/// The folder to fill the thumbnail strip with: none at all for an empty
+/// stored path (the strip and the clips keep what they show); empty text when
+/// the name names no folder (the strip empties as for a missing folder);
+/// otherwise the same patient folder as ResolveImageFolder.
+std::optional<QString> LoadPatientImages(const QString &storedPath, const BackupSet &set,
+                                         const ImageRootDialogs &dialogs);
+
+} // namespace zedirezov::media
