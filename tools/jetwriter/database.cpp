@@ -47,7 +47,7 @@ struct Database::Private
     std::vector<std::unique_ptr<Table>> tables;
     QString password;
     QDateTime created{QDate(2024, 3, 1), QTime(9, 30)};
-    int codePage = 1252;
+    int codePage = format::DefaultCodePage;
     int inlineLimit = format::DefaultInlineMemoLimit;
     MapType mapType = MapType::Automatic;
     bool completed = false;
@@ -189,21 +189,22 @@ QByteArray Database::Private::header() const
 {
     QByteArray h(format::PageSize, '\0');
     char *p = h.data();
-    memcpy(p, "\x00\x01\x00\x00Standard Jet DB\x00", 20);
-    p[0x14] = 0x01; // Jet 4
-    memcpy(p + 0x18, "\x00\x01\x00\x00\x01\x01\x00\x00\x02\x00\x00\x00\x03\x00\x00\x00"
-                     "\x04\x00\x00\x00\x05\x00\x00\x00", 24);
-    qToLittleEndian<quint16>(quint16(codePage), p + format::HeaderCodePage);
-    qToLittleEndian<quint32>(0, p + format::HeaderEncodingKey); // pages are not encoded
+    memcpy(p, format::HeaderMagic.data(), format::HeaderMagic.size());
+    memcpy(p + format::HeaderEngineOffset, format::HeaderEngineName, format::HeaderEngineNameLength);
+    p[format::HeaderVersionOffset] = char(format::VersionJet4);
+    memcpy(p + format::HeaderObscuredOffset, format::HeaderConstantBlock.data(),
+           format::HeaderConstantBlock.size());
+    qToLittleEndian<quint16>(quint16(codePage), p + format::HeaderCodePageOffset);
+    qToLittleEndian<quint32>(0, p + format::HeaderEncodingKeyOffset); // pages are not encoded
     const double when = oleDate(created);
-    qToLittleEndian<double>(when, p + format::HeaderCreated);
+    qToLittleEndian<double>(when, p + format::HeaderCreationDateOffset);
     const QByteArray field = passwordField(password, when);
-    memcpy(p + format::HeaderPassword, field.constData(), field.size());
-    qToLittleEndian<quint32>(8618, p + format::HeaderEngineBuild);
-    qToLittleEndian<quint16>(0x0409, p + format::HeaderSortOrder);
-    memcpy(p + format::HeaderTail, "\x54\x06\x00\x00\x34\x2e\x30\x00", 8);
-    const QByteArray region = obscureHeaderRegion(h.mid(format::HeaderRegionStart, format::HeaderRegionLength));
-    memcpy(p + format::HeaderRegionStart, region.constData(), region.size());
+    memcpy(p + format::HeaderPasswordOffset, field.constData(), field.size());
+    qToLittleEndian<quint32>(format::DefaultEngineBuild, p + format::HeaderEngineBuildOffset);
+    qToLittleEndian<quint16>(format::DefaultSortOrder, p + format::HeaderSortOrderOffset);
+    memcpy(p + format::HeaderTrailerOffset, format::HeaderTrailer.data(), format::HeaderTrailer.size());
+    const QByteArray region = obscureHeaderRegion(h.mid(format::HeaderObscuredOffset, format::HeaderObscuredLengthJet4));
+    memcpy(p + format::HeaderObscuredOffset, region.constData(), region.size());
     return h;
 }
 

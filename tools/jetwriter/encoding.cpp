@@ -134,20 +134,9 @@ QByteArray passwordField(const QString &password, double created)
 
 QByteArray obscureHeaderRegion(QByteArray region)
 {
-    // RC4 with the fixed header key; the same XOR obscures and reveals.
-    quint8 s[256];
-    for (int k = 0; k < 256; ++k)
-        s[k] = quint8(k);
-    for (int k = 0, j = 0; k < 256; ++k) {
-        j = (j + s[k] + format::HeaderKey[k % 4]) & 0xFF;
-        std::swap(s[k], s[j]);
-    }
-    for (int n = 0, i = 0, j = 0; n < region.size(); ++n) {
-        i = (i + 1) & 0xFF;
-        j = (j + s[i]) & 0xFF;
-        std::swap(s[i], s[j]);
-        region[n] = char(region[n] ^ s[(s[i] + s[j]) & 0xFF]);
-    }
+    // The same XOR with the header's RC4 keystream obscures and reveals.
+    for (qsizetype k = 0; k < region.size() && k < qsizetype(format::HeaderKeystream.size()); ++k)
+        region[k] = char(region[k] ^ format::HeaderKeystream[k]);
     return region;
 }
 

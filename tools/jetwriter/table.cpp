@@ -184,7 +184,7 @@ QByteArray Table::Private::encodeRow(const QVariantList &values)
     for (const auto &[k, data] : std::as_const(longValues)) {
         if (data.size() <= inlineLimit && data.size() <= budget) {
             QByteArray value(12, '\0');
-            qToLittleEndian<quint32>(quint32(data.size()) | (quint32(format::LongValueInline) << 24), value.data());
+            qToLittleEndian<quint32>(quint32(data.size()) | format::LongValueInline, value.data());
             encoded.insert(k, value + data);
             budget -= data.size();
         } else {
@@ -238,9 +238,9 @@ QList<QByteArray> Table::Private::definitionPages(quint32 ownMap, quint32 freeMa
 {
     QByteArray s(63, '\0');
     char *h = s.data();
-    h[0] = char(format::PageTableDefinition);
+    h[0] = char(format::PageTableDef);
     h[1] = 0x01;
-    qToLittleEndian<quint32>(format::Magic1625, h + 12);
+    qToLittleEndian<quint32>(format::StructureTag, h + 12);
     qToLittleEndian<quint32>(quint32(rowCount), h + 16);
     h[24] = 0x01;
     h[40] = char(system ? format::TableTypeSystem : format::TableTypeUser);
@@ -252,11 +252,11 @@ QList<QByteArray> Table::Private::definitionPages(quint32 ownMap, quint32 freeMa
     for (const ColumnLayout &c : layout) {
         QByteArray d(25, '\0');
         d[0] = char(c.column.type);
-        qToLittleEndian<quint32>(format::Magic1625, d.data() + 1);
+        qToLittleEndian<quint32>(format::StructureTag, d.data() + 1);
         qToLittleEndian<quint16>(quint16(c.number), d.data() + 5);
         qToLittleEndian<quint16>(quint16(c.fixed ? c.varBefore : c.varIndex), d.data() + 7);
         qToLittleEndian<quint16>(quint16(c.number), d.data() + 9);
-        qToLittleEndian<quint16>(0x0409, d.data() + 11); // General sort order, as Access writes
+        qToLittleEndian<quint16>(format::DefaultSortOrder, d.data() + 11); // General sort order, as Access writes
         d[15] = char(0x02 | (c.fixed ? 0x01 : 0) | (system ? 0x10 : 0));
         d[16] = char(c.column.compress ? 0x01 : 0);
         qToLittleEndian<quint16>(quint16(c.fixed ? c.fixedOffset : 0), d.data() + 21);
@@ -282,7 +282,7 @@ QList<QByteArray> Table::Private::definitionPages(quint32 ownMap, quint32 freeMa
     int used = int(qMin<qsizetype>(s.size(), format::PageSize));
     for (qsizetype k = format::PageSize; k < s.size(); k += format::PageSize - 8) {
         QByteArray p(8, '\0');
-        p[0] = char(format::PageTableDefinition);
+        p[0] = char(format::PageTableDef);
         p[1] = 0x01;
         const QByteArray part = s.mid(k, format::PageSize - 8);
         used = 8 + int(part.size());
