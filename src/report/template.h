@@ -1,0 +1,208 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace zedirezov::report {
+
+/// What an object of a template draws. Unsupported kinds (cross-tables, OLE,
+/// charts, database components) and unknown kinds draw nothing.
+enum class ObjectKind { Memo, Picture, Rich, Line, Shape, Gradient, Unsupported, Plain };
+
+enum class BandKind {
+    ReportTitle, ReportSummary, PageHeader, PageFooter, Header, Footer, MasterData, DetailData,
+    GroupHeader, GroupFooter, Child, ColumnHeader, ColumnFooter, Overlay, Unknown
+};
+
+enum class StretchMode { DontStretch, ActualHeight, MaxHeight };
+enum class ShiftMode { Always, WhenOverlapped, DontShift };
+enum class HAlign { Left, Center, Right, Block };
+enum class VAlign { Top, Center, Bottom };
+enum class ShapeKind { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond, Diagonal1, Diagonal2 };
+
+/// Frame lines of an object (Frame.Typ bits: 1 left, 2 right, 4 top, 8 bottom).
+struct FrameStyle
+{
+    enum Line { Left = 1, Right = 2, Top = 4, Bottom = 8 };
+    int lines = 0;
+    double width = 1; // pixels at 96 dpi
+    QColor color = Qt::black;
+    Qt::PenStyle style = Qt::SolidLine;
+    bool doubleLine = false;
+};
+
+/// One object of a template: geometry in pixels at 96 dpi, relative to its
+/// band (or to the page's printable area for objects outside bands).
+class ReportObject
+{
+public:
+    ObjectKind kind = ObjectKind::Plain;
+    QString className; // the element name, e.g. TfrxMemoView
+    QString name;
+    QRectF rect;
+    bool visible = true;
+    FrameStyle frame;
+    QColor fill; // invalid = transparent
+    Qt::BrushStyle brush = Qt::SolidPattern;
+    QFont font;
+    QColor fontColor = Qt::black;
+    QHash<QString, QString> attributes; // every attribute as read, for parts that need more
+
+    // text (memo) and rich text
+    QString text;
+    HAlign hAlign = HAlign::Left;
+    VAlign vAlign = VAlign::Top;
+    bool wordWrap = true;
+    bool clipped = true;
+    double gapX = 2;
+    double gapY = 1;
+    double lineSpacing = 2;
+    int rotation = 0;
+    StretchMode stretchMode = StretchMode::DontStretch;
+    ShiftMode shiftMode = ShiftMode::Always;
+    bool allowExpressions = true;
+    QString expressionDelimiters = QStringLiteral("[,]");
+    bool hideZeros = false;
+    QString dataSetName;
+    QString dataField;
+
+    // picture
+    QImage picture;
+    bool keepAspectRatio = true;
+    bool stretched = true;
+    bool center = false;
+
+    // rich text: the RTF document
+    QByteArray rtf;
+    bool wysiwyg = true;
+
+    // line, shape, gradient
+    bool diagonal = false;
+    ShapeKind shape = ShapeKind::Rectangle;
+    double curve = 2;
+    QColor beginColor;
+    QColor endColor;
+    bool horizontalGradient = false;
+
+    /// Replaces a memo's text (lines separated by line breaks).
+    void setText(const QString &value) { text = value; }
+    /// Replaces a picture view's picture.
+    void setPicture(const QImage &image) { picture = image; }
+    /// The rich view's layout flag, stored for the renderer.
+    void setWysiwyg(bool on) { wysiwyg = on; }
+    /// Opening and closing delimiters separated by a comma; "[]" holds no comma: nothing is evaluated.
+    void setExpressionDelimiters(const QString &value) { expressionDelimiters = value; }
+};
+
+/// One band: its objects print together, stacked on the page by kind.
+class Band
+{
+public:
+    BandKind kind = BandKind::Unknown;
+    QString className;
+    QString name;
+    QRectF rect; // Top only orders bands of the same role
+    bool visible = true;
+    bool stretched = false;
+    bool startNewPage = false;
+    bool printOnFirstPage = true;
+    bool printOnLastPage = true;
+    QString child;       // name of the child band printed right after this one
+    QString dataSetName; // user name of the bound data set
+    int rowCount = 0;
+    FrameStyle frame;
+    QColor fill;
+    std::vector<std::unique_ptr<ReportObject>> objects;
+};
+
+/// One printable page of a template.
+class TemplatePage
+{
+public:
+    QString name;
+    double paperWidth = 210; // millimetres, already oriented
+    double paperHeight = 297;
+    bool landscape = false;
+    double leftMargin = 10;
+    double rightMargin = 10;
+    double topMargin = 10;
+    double bottomMargin = 10;
+    int columns = 1;
+    double columnWidth = 0;
+    bool visible = true;
+    bool titleBeforeHeader = true;
+    QImage backPicture;
+    std::vector<std::unique_ptr<Band>> bands;
+    std::vector<std::unique_ptr<ReportObject>> objects; // lying on the page, outside bands
+};
+
+struct DataSetEntry
+{
+    QString component; // DataSet: the host's component
+    QString name;      // DataSetName: the name expressions use
+};
+
+struct Variable
+{
+    QString name;
+    QString value; // an expression; empty for none
+    bool category = false; // a name starting with a blank heads a group
+};
+
+struct ReportOptions
+{
+    bool doublePass = false;
+    double previewZoom = 1;
+    QString previewZoomMode;
+    bool outlineVisible = false;
+    int outlineWidth = 120;
+    bool thumbnailVisible = false;
+    int previewButtons = 0;
+    QString printer;
+    int copies = 1;
+    bool collate = true;
+    QString pageNumbers;
+    QString printPages;
+    bool reverse = false;
+    QString printMode;
+    int printOnSheet = 0;
+    QString name;
+    QString author;
+    QString description;
+};
+
+/// A report template as read from a .fr3 file.
+class ReportTemplate
+{
+public:
+    QString version;
+    ReportOptions options;
+    QString dataSetName; // the report's main data set
+    QString scriptText;  // kept, not run
+    QList<DataSetEntry> dataSets;
+    QList<Variable> variables;
+    std::vector<std::unique_ptr<TemplatePage>> pages;
+    QStringList subreportPages; // pages laid out inside a subreport, not printed alone
+    QStringList errors;         // what the reader could not honour, each named once
+
+    /// The object of that name over all pages and bands, letter case ignored; nullptr when none.
+    ReportObject *findObject(QStringView objectName) const;
+    /// The band of that name, letter case ignored; nullptr when none.
+    Band *findBand(QStringView bandName) const;
+    /// The data-set user name for a band's DataSet component or DataSetName.
+    QString dataSetUserName(const QString &componentOrName) const;
+    /// Adds an error text unless it is already listed.
+    void addError(const QString &text);
+};
+
+} // namespace zedirezov::report

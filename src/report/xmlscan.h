@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace zedirezov::report {
+
+/// One element of a template file. Attribute values stay raw bytes until asked
+/// for: the files declare UTF-8 but many hold raw GBK bytes in some values.
+struct XmlNode
+{
+    QByteArray name;
+    QList<QPair<QByteArray, QByteArray>> attributes;
+    std::vector<std::unique_ptr<XmlNode>> children;
+
+    /// The raw bytes of an attribute (entities unresolved); null when absent.
+    QByteArray raw(QByteArrayView attribute) const;
+    bool has(QByteArrayView attribute) const;
+};
+
+/// Parses the element tree of an XML text without validating its encoding.
+/// Returns nullptr and sets *error when the text is no well-formed element tree.
+std::unique_ptr<XmlNode> scanXml(const QByteArray &bytes, QString *error);
+
+/// Decodes an attribute value: UTF-8 when valid, GBK otherwise, then resolves
+/// character references and the standard entities.
+QString decodeAttribute(QByteArrayView raw);
+
+/// Splits " Name=\"x\" Value=\"y\"" fragments (from binary lists) into attributes.
+QList<QPair<QByteArray, QByteArray>> scanAttributes(QByteArrayView fragment);
+
+} // namespace zedirezov::report
