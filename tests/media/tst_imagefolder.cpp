@@ -1,0 +1,219 @@
+#include "imagefolder.h"
+
+#include "textcodec.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace zedirezov;
+using namespace zedirezov::media;
+
+namespace {
+
+// Stands in for the folder chooser and the warning box, recording each use.
+struct FakeDialogs
+{
+    QString answer;
+    QStringList prompts;
+    QStringList initialFolders;
+    int warnings = 0;
+
+    ImageRootDialogs dialogs()
+    {
+        return {[this](const QString &prompt, const QString &initial) {
+                    prompts << prompt;
+                    initialFolders << initial;
+                    return answer;
+                },
+                [this] { ++warnings; }};
+    }
+};
+
+} // namespace
+
+class TestImageFolder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void reduction_data();
+    void reduction();
+    void doubleByteNameNotSplit();
+    void exeParentDirText_data();
+    void exeParentDirText();
+    void nativeExeParentDir();
+    void emptyStoredPath();
+    void rootPresent();
+    void rootPresentFolderNamedInOtherCase();
+    void rootMissingFolderChosen();
+    void rootMissingCancelled();
+    void chosenRootEndingInSeparator();
+    void trailingBackslashNamesTheRoot();
+    void nameThatIsNotOneFolder_data();
+    void nameThatIsNotOneFolder();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_temp;
+    QString m_setFolder;
+    BackupSet m_set;
+    FakeDialogs m_fake;
+
+    QString root() const { return m_setFolder + u"病人图像"_s; }
+    void makeRoot() { QVERIFY(QDir().mkpath(root())); }
+};
+
+void TestImageFolder::init()
+{
+    m_temp = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_temp->isValid());
+    m_setFolder = m_temp->filePath(u"set"_s) + u'/';
+    QVERIFY(QDir().mkpath(m_setFolder));
+    m_set = BackupSet(m_setFolder);
+    m_fake = FakeDialogs();
+}
+
+void TestImageFolder::reduction_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("workstation path") << u"D:\\data\\病人图像\\P1203"_s << u"P1203"_s;
+    QTest::newRow("no backslash") << u"P1203"_s << u"P1203"_s;
+    QTest::newRow("trailing backslash") << u"D:\\data\\病人图像\\P1203\\"_s << QString();
+    QTest::newRow("segment twice") << u"D:\\img\\a\\img\\P1203"_s << u"P1203"_s;
+    QTest::newRow("segment inside a later one") << u"D:\\1\\21\\P1203"_s << u"2P1203"_s;
+    QTest::newRow("data inside patientdata") << u"D:\\data\\x\\patientdata\\P1203"_s << u"patientP1203"_s;
+    QTest::newRow("double backslash joins") << u"D:\\data\\\\P1203"_s << u"dataP1203"_s;
+    QTest::newRow("network path") << u"\\\\server\\share\\P7"_s << u"P7"_s;
+    QTest::newRow("three backslashes leave one") << u"a\\\\\\b"_s << u"b"_s;
+    QTest::newRow("four backslashes leave none") << u"a\\\\\\\\b"_s << u"ab"_s;
+    QTest::newRow("segment at the end of a later one") << u"D:\\img\\aimg\\P"_s << u"aP"_s;
+    QTest::newRow("matching is case-sensitive") << u"D:\\img\\aIMG\\P"_s << u"P"_s;
+}
+
+void TestImageFolder::reduction()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, name);
+    QCOMPARE(reduceStoredImagePath(stored), name);
+}
+
+void TestImageFolder::doubleByteNameNotSplit()
+{
+    // 乗 is 0x81 0x5C in the workstation's code page: its trail byte is a backslash.
+    const QString stored = decodeGbk("D:\\data\\\x81\x5c" "1");
+    QCOMPARE(stored, u"D:\\data\\乗1"_s);
+    QCOMPARE(reduceStoredImagePath(stored), u"乗1"_s);
+    QCOMPARE(reduceStoredImagePath(decodeGbk("\x81\x5cP\x82\x5c")), u"乗P俓"_s);
+}
+
+void TestImageFolder::exeParentDirText_data()
+{
+    QTest::addColumn<QString>("exeDir");
+    QTest::addColumn<QString>("parent");
+    QTest::newRow("one level") << u"E:\\backup\\"_s << u"E:\\"_s;
+    QTest::newRow("two levels") << u"D:\\data\\set1\\"_s << u"D:\\data\\"_s;
+    QTest::newRow("root of a drive") << u"E:\\"_s << u"E:"_s;
+}
+
+void TestImageFolder::exeParentDirText()
+{
+    QFETCH(QString, exeDir);
+    QFETCH(QString, parent);
+    QCOMPARE(media::exeParentDirText(exeDir), parent);
+}
+
+void TestImageFolder::nativeExeParentDir()
+{
+    QCOMPARE(GetExeParentDir(m_set), QDir::toNativeSeparators(m_temp->path() + u'/'));
+    QCOMPARE(GetExeParentDir(BackupSet(u"/"_s)), QDir::toNativeSeparators(u"/"_s));
+}
+
+void TestImageFolder::emptyStoredPath()
+{
+    QCOMPARE(ResolveImageFolder(QString(), m_set, m_fake.dialogs()), QString());
+    QCOMPARE(LoadPatientImages(QString(), m_set, m_fake.dialogs()), std::nullopt);
+    QVERIFY(m_fake.prompts.isEmpty());
+    QCOMPARE(m_fake.warnings, 0);
+}
+
+void TestImageFolder::rootPresent()
+{
+    makeRoot();
+    const QString want = root() + u"/P1203"_s; // the patient's own folder need not exist
+    QCOMPARE(ResolveImageFolder(u"D:\\data\\病人图像\\P1203"_s, m_set, m_fake.dialogs()), want);
+    QCOMPARE(LoadPatientImages(u"D:\\data\\病人图像\\P1203"_s, m_set, m_fake.dialogs()), want);
+    QCOMPARE(ResolveImageFolder(u"D:\\1\\21\\P1203"_s, m_set, m_fake.dialogs()), root() + u"/2P1203"_s);
+    QVERIFY(m_fake.prompts.isEmpty());
+}
+
+void TestImageFolder::rootPresentFolderNamedInOtherCase()
+{
+    makeRoot();
+    QVERIFY(QDir().mkpath(root() + u"/P1203"_s));
+    QCOMPARE(ResolveImageFolder(u"D:\\data\\病人图像\\p1203"_s, m_set, m_fake.dialogs()),
+             root() + u"/P1203"_s);
+}
+
+void TestImageFolder::rootMissingFolderChosen()
+{
+    const QString chosen = m_temp->filePath(u"elsewhere"_s);
+    m_fake.answer = chosen;
+    QCOMPARE(ResolveImageFolder(u"D:\\data\\病人图像\\P1"_s, m_set, m_fake.dialogs()), chosen + u"/P1"_s);
+    QCOMPARE(LoadPatientImages(u"D:\\data\\病人图像\\P1"_s, m_set, m_fake.dialogs()), chosen + u"/P1"_s);
+    // Asked at every call, starting at the backup set's parent folder.
+    const QString parent = QDir::toNativeSeparators(m_temp->path() + u'/');
+    QCOMPARE(m_fake.prompts, QStringList(2, u"请选择离线图像文件夹[病人图像]路径"_s));
+    QCOMPARE(m_fake.initialFolders, QStringList(2, parent));
+    QCOMPARE(m_fake.warnings, 0);
+}
+
+void TestImageFolder::rootMissingCancelled()
+{
+    // Both operations keep the missing default root: never a path from the file-system root.
+    const QString want = root() + u"/P1"_s;
+    QCOMPARE(ResolveImageFolder(u"D:\\data\\病人图像\\P1"_s, m_set, m_fake.dialogs()), want);
+    QCOMPARE(m_fake.warnings, 1);
+    QCOMPARE(LoadPatientImages(u"D:\\data\\病人图像\\P1"_s, m_set, m_fake.dialogs()), want);
+    QCOMPARE(m_fake.warnings, 2);
+    QCOMPARE(m_fake.prompts.size(), 2);
+}
+
+void TestImageFolder::chosenRootEndingInSeparator()
+{
+    m_fake.answer = m_temp->path() + u'/';
+    QCOMPARE(ResolveImageFolder(u"D:\\x\\P1"_s, m_set, m_fake.dialogs()), m_temp->path() + u"//P1"_s);
+}
+
+void TestImageFolder::trailingBackslashNamesTheRoot()
+{
+    makeRoot();
+    QCOMPARE(ResolveImageFolder(u"D:\\data\\病人图像\\P1203\\"_s, m_set, m_fake.dialogs()), root() + u'/');
+}
+
+void TestImageFolder::nameThatIsNotOneFolder_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("parent") << u"D:\\data\\.."_s;
+    QTest::newRow("parent twice") << u"D:\\x\\..\\.."_s;
+    QTest::newRow("dot") << u"D:\\data\\."_s;
+    QTest::newRow("slash path") << u"../../etc"_s;
+    QTest::newRow("absolute slash path") << u"/etc"_s;
+    QTest::newRow("slash inside the name") << u"D:\\data\\a/b"_s;
+}
+
+void TestImageFolder::nameThatIsNotOneFolder()
+{
+    QFETCH(QString, stored);
+    QVERIFY(!isSingleFolderName(reduceStoredImagePath(stored)));
+    QCOMPARE(ResolveImageFolder(stored, m_set, m_fake.dialogs()), QString());
+    QCOMPARE(LoadPatientImages(stored, m_set, m_fake.dialogs()), QString());
+    QVERIFY(m_fake.prompts.isEmpty());
+    makeRoot();
+    QCOMPARE(ResolveImageFolder(stored, m_set, m_fake.dialogs()), QString());
+}
+
+QTEST_GUILESS_MAIN(TestImageFolder)
+#include "tst_imagefolder.moc"

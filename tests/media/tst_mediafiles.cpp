@@ -1,0 +1,125 @@
+#include "mediafiles.h"
+#include "stilldecoder.h"
+
+#include "mediatestfiles.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+using namespace zedirezov;
+using namespace zedirezov::media;
+using namespace zedirezov::testing;
+
+class TestMediaFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void stills();
+    void stillsOfMissingFolder();
+    void clips();
+    void formResize_data();
+    void formResize();
+    void decodeScaled();
+    void decodeFailures_data();
+    void decodeFailures();
+};
+
+void TestMediaFiles::stills()
+{
+    QTemporaryDir temp;
+    const QString dir = temp.path();
+    for (const char *name : {"c002.jpg", "C003.JPG", "c001.jpg", "cB.Jpg", "ca.jpg", "rpt1.jpg", "rpt6.jpg",
+                             "001.jpg", "d1.jpg", "c1.jpeg", "c1.jpg.bak", ".c5.jpg"})
+        QVERIFY(writeJpeg(dir + u'/' + QString::fromLatin1(name), Qt::blue));
+    QVERIFY(QDir(dir).mkdir(u"c2.jpg"_s)); // a folder is never a still
+    QVERIFY(::mkfifo(QFile::encodeName(dir + u"/c4.jpg"_s).constData(), 0600) == 0); // would block a reader
+
+    QStringList want;
+    for (const char *name : {"c001.jpg", "c002.jpg", "C003.JPG", "ca.jpg", "cB.Jpg"})
+        want << dir + u'/' + QString::fromLatin1(name);
+    QCOMPARE(listStills(dir), want);
+}
+
+void TestMediaFiles::stillsOfMissingFolder()
+{
+    QTemporaryDir temp;
+    QVERIFY(listStills(temp.filePath(u"absent"_s)).isEmpty());
+    QVERIFY(listStills(QString()).isEmpty());
+    QVERIFY(listClips(temp.filePath(u"absent"_s)).isEmpty());
+}
+
+void TestMediaFiles::clips()
+{
+    QTemporaryDir temp;
+    const QString dir = temp.path();
+    for (const char *name : {"c.avi", "B.AVI", "a.avi", "可 疑;$(x).avi", ".hidden.avi", "c1.jpg", "x.avi.txt"})
+        QVERIFY(writeBytes(dir + u'/' + QString::fromUtf8(name), aviBytes()));
+    QVERIFY(QDir(dir).mkdir(u"folder.avi"_s));
+    QCOMPARE(listClips(dir), (QStringList{u"a.avi"_s, u"B.AVI"_s, u"c.avi"_s, u"可 疑;$(x).avi"_s}));
+}
+
+void TestMediaFiles::formResize_data()
+{
+    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<QRect>("area");
+    QTest::newRow("initial 502 x 407") << QSize(502, 407) << QRect(5, 13, 482, 361);
+    QTest::newRow("exactly 4:3 takes the width rule") << QSize(420, 315) << QRect(5, -3, 400, 300);
+    QTest::newRow("taller than 4:3") << QSize(300, 400) << QRect(5, 85, 280, 210);
+    QTest::newRow("wider than 4:3") << QSize(800, 400) << QRect(142, 0, 506, 380);
+    QTest::newRow("1280 x 720") << QSize(1280, 720) << QRect(168, 0, 933, 700);
+    QTest::newRow("narrower than 20") << QSize(10, 400) << QRect(0, 190, 0, 0);
+    QTest::newRow("lower than 20") << QSize(400, 12) << QRect(195, -4, 0, 0);
+    QTest::newRow("remainders dropped") << QSize(421, 316) << QRect(5, -2, 401, 300);
+}
+
+void TestMediaFiles::formResize()
+{
+    QFETCH(QSize, outer);
+    QFETCH(QRect, area);
+    QCOMPARE(FormResize(outer.width(), outer.height()), area);
+}
+
+void TestMediaFiles::decodeScaled()
+{
+    QTemporaryDir temp;
+    const QString path = temp.filePath(u"c1.jpg"_s);
+    QVERIFY(writeJpeg(path, Qt::blue, {1024, 768}));
+    const DecodedStill small = decodeStillScaled(path, {106, 80});
+    QVERIFY(small.error.isEmpty());
+    QCOMPARE(small.image.size(), QSize(106, 80));
+    const DecodedStill full = decodeStill(path);
+    QCOMPARE(full.image.size(), QSize(1024, 768));
+    // Stretched, whatever the proportions: a 2:1 still fills the thumbnail.
+    QVERIFY(writeJpeg(path, Qt::blue, {400, 200}));
+    QCOMPARE(decodeStillScaled(path, {106, 80}).image.size(), QSize(106, 80));
+}
+
+void TestMediaFiles::decodeFailures_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("not a picture") << QByteArray("this is no JPEG picture\n");
+    QTest::newRow("cut after the header") << damagedJpegBytes();
+    QTest::newRow("empty file") << QByteArray();
+}
+
+void TestMediaFiles::decodeFailures()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir temp;
+    const QString path = temp.filePath(u"c9.jpg"_s);
+    QVERIFY(writeBytes(path, bytes));
+    for (const DecodedStill &still : {decodeStillScaled(path, {106, 80}), decodeStill(path)}) {
+        QVERIFY(still.image.isNull());
+        QVERIFY2(!still.error.isEmpty(), "the reader's reason is kept for the error box");
+    }
+    const QString text = unreadableStillText(path, u"Unsupported image format"_s);
+    QVERIFY(text.contains(QDir::toNativeSeparators(path)));
+    QVERIFY(text.contains(u"Unsupported image format"_s));
+}
+
+QTEST_GUILESS_MAIN(TestMediaFiles)
+#include "tst_mediafiles.moc"
