@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -89,6 +90,8 @@ public:
     virtual int jetVersion() const = 0;       ///< 3 or 4
     virtual QString password() const = 0;     ///< the database password; empty when none
     virtual int codePage() const = 0;
+    /// Jet 4: the creation date of the header (Qt::UTC wall-clock); invalid for Jet 3.
+    virtual QDateTime creationDate() const = 0;
     virtual QStringList tableNames() const = 0; ///< user tables, in catalog order
     /// A user table by name without regard to case; nullptr when absent.
     virtual std::unique_ptr<Table> table(QStringView name) const = 0;

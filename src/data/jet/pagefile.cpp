@@ -1,0 +1,124 @@
+#include "pagefile.h"
+
+#include "failure.h"
+#include "jetformat.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace zedirezov::jet {
+
+namespace {
+
+constexpr int CachePages = 128;
+
+QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+// Pages of a database with a non-zero encoding key are RC4-encoded, each
+// with the key (encoding key XOR page number).
+void rc4(QByteArray &data, quint32 key32)
+{
+    const std::array<quint8, 4> key{quint8(key32), quint8(key32 >> 8), quint8(key32 >> 16),
+                                    quint8(key32 >> 24)};
+    std::array<quint8, 256> s;
+    for (int i = 0; i < 256; ++i)
+        s[i] = quint8(i);
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + s[i] + key[i % 4]) & 0xFF;
+        std::swap(s[i], s[j]);
+    }
+    auto *p = reinterpret_cast<quint8 *>(data.data());
+    for (qsizetype n = 0, i = 0, j = 0; n < data.size(); ++n) {
+        i = (i + 1) & 0xFF;
+        j = (j + s[i]) & 0xFF;
+        std::swap(s[i], s[j]);
+        p[n] ^= s[(s[i] + s[j]) & 0xFF];
+    }
+}
+
+} // namespace
+
+void throwDamaged(quint32 page)
+{
+    throw Failure(u"The database file is damaged at page %1."_s.arg(page));
+}
+
+PageFile::PageFile(const QString &path) : m_file(path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        throw Failure(u"%1 is a folder, not a database file."_s.arg(native(path)));
+    if (!info.exists())
+        throw Failure(u"The database file %1 does not exist."_s.arg(native(path)));
+    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw Failure(u"The database file %1 cannot be opened: %2."_s.arg(native(path),
+                                                                           m_file.errorString()));
+    readHeader(path);
+}
+
+void PageFile::readHeader(const QString &path)
+{
+    using namespace format;
+    const qint64 size = m_file.size();
+    if (size == 0)
+        throw Failure(u"The database file %1 is empty."_s.arg(native(path)));
+    m_header = m_file.read(PageSizeJet4);
+    const auto *h = reinterpret_cast<const uchar *>(m_header.constData());
+    const bool jet = m_header.size() >= HeaderTrailerOffset && h[0] == PageHeader
+        && std::memcmp(h, HeaderMagic.data(), HeaderMagic.size()) == 0
+        && std::memcmp(h + HeaderEngineOffset, HeaderEngineName, HeaderEngineNameLength) == 0;
+    if (!jet)
+        throw Failure(u"%1 is not a Jet database."_s.arg(native(path)));
+    const quint8 version = h[HeaderVersionOffset];
+    if (version != VersionJet3 && version != VersionJet4)
+        throw Failure(u"%1 is in a later Access format than Jet 4, which cannot be read."_s.arg(
+            native(path)));
+    m_jetVersion = version == VersionJet3 ? 3 : 4;
+    m_pageSize = version == VersionJet3 ? PageSizeJet3 : PageSizeJet4;
+    if (size < 3 * qint64(m_pageSize) || size % m_pageSize != 0)
+        throw Failure(u"The database file %1 is truncated."_s.arg(native(path)));
+    m_pageCount = quint32(std::min<qint64>(size / m_pageSize, MaxPageNumber + 1));
+    m_header.truncate(m_pageSize);
+
+    const int obscured = version == VersionJet3 ? HeaderObscuredLengthJet3 : HeaderObscuredLengthJet4;
+    auto *w = reinterpret_cast<quint8 *>(m_header.data());
+    for (int i = 0; i < obscured; ++i)
+        w[HeaderObscuredOffset + i] ^= HeaderKeystream[i];
+    m_encodingKey = bytes(m_header, 0).u32(HeaderEncodingKeyOffset);
+}
+
+QByteArray PageFile::page(quint32 number, quint32 referrer)
+{
+    if (number == 0 || number >= m_pageCount)
+        throwDamaged(referrer);
+    auto hit = m_cache.find(number);
+    if (hit != m_cache.end()) {
+        m_order.splice(m_order.end(), m_order, hit->second);
+        return hit->first;
+    }
+    QByteArray data(m_pageSize, Qt::Uninitialized);
+    // Another program may shrink the file meanwhile: a short read is damage.
+    if (!m_file.seek(qint64(number) * m_pageSize)
+        || m_file.read(data.data(), m_pageSize) != m_pageSize)
+        throwDamaged(number);
+    decodePage(data, number);
+    if (m_cache.size() >= CachePages) {
+        m_cache.remove(m_order.front());
+        m_order.pop_front();
+    }
+    m_order.push_back(number);
+    m_cache.insert(number, {data, std::prev(m_order.end())});
+    return data;
+}
+
+void PageFile::decodePage(QByteArray &page, quint32 number) const
+{
+    if (m_encodingKey != 0)
+        rc4(page, m_encodingKey ^ number);
+}
+
+} // namespace zedirezov::jet
