@@ -14,6 +14,11 @@ namespace zedirezov::report {
 
 class Expression;
 
+namespace detail {
+struct Node;
+Expression makeExpression(const QString &source, std::shared_ptr<const Node> root);
+} // namespace detail
+
 /// The values that only the preparation knows while it prints.
 enum class SystemValue {
     Date,            ///< `Date`: the day the preparation started
@@ -100,8 +105,13 @@ public:
 
 private:
     struct Data;
+    friend Expression detail::makeExpression(const QString &, std::shared_ptr<const detail::Node>);
     std::shared_ptr<const Data> d;
 };
+
+/// Whether a value counts as true in a condition (IIF, a highlight): True, a
+/// non-zero number, the text "True"; NULL is false.
+bool isTrue(const QVariant &value);
 
 /// The opening and closing texts that mark expressions in an object's text.
 struct ExpressionDelimiters
