@@ -1,0 +1,20 @@
+#pragma once
+
+#include "imagefolder.h"
+
+#include <QString>
+
+namespace zedirezov::mediawidgets {
+
+/// The folder chooser: shows `prompt`, starts at `initialFolder`, offers only
+/// folders, has no owner window. Returns the chosen folder (native) or empty
+/// text when cancelled.
+QString BrowseForFolder(const QString &prompt, const QString &initialFolder);
+
+/// The warning "你没有选取任何目录！" captioned "WARNING": one OK button, no icon.
+void warnNoFolderChosen();
+
+/// The folder chooser and the warning, for AskImageRoot and the resolution.
+media::ImageRootDialogs imageRootDialogs();
+
+} // namespace zedirezov::mediawidgets
