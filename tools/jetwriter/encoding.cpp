@@ -106,15 +106,14 @@ qint64 currencyValue(const QVariant &value, const QString &where)
     // A decimal text is converted exactly: sign, whole part, up to four decimals.
     const QString text = value.toString().trimmed();
     const QStringList parts = text.split(u'.');
-    bool okWhole = false;
-    bool okFraction = true;
     const bool negative = text.startsWith(u'-');
+    bool okWhole = false;
     const qint64 whole = parts.value(0).toLongLong(&okWhole);
-    QString fraction = parts.value(1);
-    if (parts.size() > 2 || fraction.size() > 4 || (parts.size() == 2 && fraction.isEmpty()))
-        okFraction = false;
-    const qint64 small = fraction.leftJustified(4, u'0').toLongLong(&okFraction);
-    if (!okWhole || !okFraction || small < 0)
+    const QString fraction = parts.value(1);
+    bool okFraction = parts.size() == 1
+                      || (parts.size() == 2 && !fraction.isEmpty() && fraction.size() <= 4);
+    const qint64 small = parts.size() == 1 ? 0 : fraction.leftJustified(4, u'0').toLongLong(&okFraction);
+    if (!okWhole || !okFraction || small < 0 || (parts.size() == 2 && fraction.size() > 4))
         refuse(where, u"not a currency value"_s);
     return whole * 10000 + (negative ? -small : small);
 }
