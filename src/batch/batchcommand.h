@@ -1,0 +1,41 @@
+#pragma once
+
+#include "backupset.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace zedirezov::batch {
+
+/// Exit statuses of zedirezov-batch.
+enum ExitStatus { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
+
+/// What every subcommand gets: the backup set named by --backup-set (or the current folder).
+struct BatchContext
+{
+    BackupSet backupSet;
+};
+
+/// Wrong usage of a subcommand; main() prints the usage text and exits with ExitUsage.
+struct UsageError
+{
+    QString text;
+};
+
+/// A subcommand: its name, its usage line and what it does with its arguments.
+struct BatchCommand
+{
+    QString name;
+    QString usage; ///< the arguments after the name
+    std::function<int(const BatchContext &, const QStringList &)> run;
+};
+
+/// Every subcommand, in the order the usage text lists them.
+QList<BatchCommand> batchCommands();
+
+/// The subcommands, one per file.
+BatchCommand listCommand();
+
+} // namespace zedirezov::batch

@@ -1,0 +1,68 @@
+#include "batchcommand.h"
+#include "batchoutput.h"
+
+#include "datamodule.h"
+#include "gridcolumns.h"
+#include "patientsearch.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace zedirezov::batch {
+
+namespace {
+
+data::SearchFields parseListArguments(const QStringList &args)
+{
+    data::SearchFields fields;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        QString *target = arg == u"--name" ? &fields.name
+            : arg == u"--doctor"            ? &fields.doctor
+            : arg == u"--csid"              ? &fields.csid
+                                            : nullptr;
+        if (target) {
+            if (++i >= args.size())
+                throw UsageError{u"%1 needs a value"_s.arg(arg)};
+            *target = args[i]; // as typed: not trimmed, case kept
+        } else if (arg == u"--group-by-doctor") {
+            fields.groupByDoctor = true;
+        } else {
+            throw UsageError{u"unknown argument %1"_s.arg(arg)};
+        }
+    }
+    return fields;
+}
+
+int runList(const BatchContext &context, const QStringList &args)
+{
+    const data::SearchFields fields = parseListArguments(args);
+    data::TDM dm({context.backupSet.databaseFile(), data::databasePasswordSetting()});
+    dm.DataModuleCreate(); // same file, same password setting as the viewer's start-up
+    // Without a database the viewer's grid stays empty and says nothing: so do we.
+    if (data::PatientSearch(dm, fields) == data::SearchOutcome::NotConnected)
+        return ExitOk;
+
+    const data::Query &query = dm.Mqry;
+    const int idColumn = query.columnIndex(u"id");
+    QList<int> columns;
+    for (const data::GridColumn &grid : data::gridColumns())
+        columns.append(query.columnIndex(grid.field));
+    for (int row = 0; row < query.rowCount(); ++row) {
+        QStringList line;
+        line.reserve(columns.size() + 1);
+        line.append(idColumn < 0 ? QString() : query.text(row, idColumn));
+        for (const int column : columns)
+            line.append(column < 0 ? QString() : query.text(row, column));
+        writeRow(line);
+    }
+    return ExitOk;
+}
+
+} // namespace
+
+BatchCommand listCommand()
+{
+    return {u"list"_s, u"[--name TEXT] [--doctor TEXT] [--csid TEXT] [--group-by-doctor]"_s, runList};
+}
+
+} // namespace zedirezov::batch

@@ -1,0 +1,194 @@
+#include "columnstore.h"
+
+#include "jetdatabase.h"
+
+#include <QDateTime>
+
+#include <cstring>
+
+namespace zedirezov::data {
+
+namespace {
+
+qint64 fixedBits(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        qint64 bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        return bits;
+    }
+    case QMetaType::QDateTime:
+        return value.toDateTime().toMSecsSinceEpoch();
+    default:
+        return value.value<jet::Currency>().tenThousandths;
+    }
+}
+
+QVariant fromBits(int typeId, qint64 bits)
+{
+    switch (typeId) {
+    case QMetaType::Bool:
+        return bool(bits);
+    case QMetaType::Int:
+        return int(bits);
+    case QMetaType::LongLong:
+        return bits;
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return typeId == QMetaType::Float ? QVariant(float(d)) : QVariant(d);
+    }
+    case QMetaType::QDateTime:
+        return QDateTime::fromMSecsSinceEpoch(bits, Qt::UTC);
+    default:
+        return QVariant::fromValue(jet::Currency{bits});
+    }
+}
+
+bool isFixedType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Float:
+    case QMetaType::Double:
+    case QMetaType::QDateTime:
+        return true;
+    default:
+        return typeId == qMetaTypeId<jet::Currency>();
+    }
+}
+
+} // namespace
+
+void ColumnStore::append(const QVariant &value)
+{
+    const bool null = !value.isValid() || value.isNull();
+    if (!null && m_kind == Kind::Text && value.typeId() != QMetaType::QString)
+        becomeOther(); // a reader surprise: keep such values as they came
+    if (!null && m_kind == Kind::Fixed) {
+        if (m_typeId == QMetaType::UnknownType && isFixedType(value.typeId()))
+            m_typeId = value.typeId();
+        if (value.typeId() != m_typeId)
+            becomeOther();
+    }
+    switch (m_kind) {
+    case Kind::Text:
+        appendIndex(null ? 0 : internText(value.toString()));
+        break;
+    case Kind::Fixed:
+        m_bits.push_back(null ? 0 : fixedBits(value));
+        m_nulls.push_back(null);
+        break;
+    case Kind::Other:
+        m_values.append(null ? QVariant() : value);
+        break;
+    }
+    ++m_size;
+}
+
+QVariant ColumnStore::at(qsizetype row) const
+{
+    if (row < 0 || row >= m_size)
+        return {};
+    switch (m_kind) {
+    case Kind::Other:
+        return m_values.at(row);
+    case Kind::Fixed:
+        return m_nulls[row] ? QVariant() : fromBits(m_typeId, m_bits[row]);
+    case Kind::Text:
+        break;
+    }
+    const quint32 index = textIndex(row);
+    if (index == 0)
+        return {};
+    const quint32 start = index == 1 ? 0 : m_starts[index - 2];
+    return m_texts.mid(start, m_starts[index - 1] - start);
+}
+
+void ColumnStore::becomeOther()
+{
+    QList<QVariant> values;
+    values.reserve(m_size);
+    for (qsizetype row = 0; row < m_size; ++row)
+        values.append(at(row));
+    m_values = std::move(values);
+    m_kind = Kind::Other;
+    m_texts.clear();
+    m_starts.clear();
+    m_indexes.clear();
+    m_interned.clear();
+    m_bits.clear();
+    m_nulls.clear();
+}
+
+void ColumnStore::finish()
+{
+    m_interned = {};
+    m_texts.squeeze();
+    m_indexes.squeeze();
+    m_starts.shrink_to_fit();
+    m_bits.shrink_to_fit();
+    m_values.squeeze();
+}
+
+qsizetype ColumnStore::bytes() const
+{
+    return m_texts.capacity() * 2 + m_indexes.capacity() + qsizetype(m_starts.capacity()) * 4
+        + qsizetype(m_bits.capacity()) * 8 + qsizetype(m_nulls.capacity()) / 8
+        + m_values.capacity() * qsizetype(sizeof(QVariant));
+}
+
+quint32 ColumnStore::textIndex(qsizetype row) const
+{
+    const uchar *p = reinterpret_cast<const uchar *>(m_indexes.constData()) + row * m_indexWidth;
+    switch (m_indexWidth) {
+    case 1:
+        return p[0];
+    case 2:
+        return p[0] | quint32(p[1]) << 8;
+    default:
+        return p[0] | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+    }
+}
+
+void ColumnStore::appendIndex(quint32 index)
+{
+    const int needed = index < 0x100 ? 1 : index < 0x10000 ? 2 : 4;
+    if (needed > m_indexWidth) { // widen every index kept so far
+        QByteArray wider(m_size * needed, '\0');
+        for (qsizetype row = 0; row < m_size; ++row) {
+            const quint32 old = textIndex(row);
+            for (int b = 0; b < needed; ++b)
+                wider[row * needed + b] = char(old >> (8 * b));
+        }
+        m_indexes = std::move(wider);
+        m_indexWidth = needed;
+    }
+    for (int b = 0; b < m_indexWidth; ++b)
+        m_indexes.append(char(index >> (8 * b)));
+}
+
+quint32 ColumnStore::internText(const QString &text)
+{
+    const auto found = m_interned.constFind(text);
+    if (found != m_interned.cend())
+        return found.value();
+    m_texts += text;
+    m_starts.push_back(quint32(m_texts.size()));
+    const quint32 index = quint32(m_starts.size());
+    m_interned.insert(text, index);
+    return index;
+}
+
+} // namespace zedirezov::data

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+namespace zedirezov::data {
+
+/// The values of one column over the rows of an open query, kept compactly so
+/// that 200,000 patients fit in a few megabytes: texts once each in one
+/// buffer with a narrow index per row, numbers and date-times as 8 bytes.
+/// Values come back as the reader gave them (type and NULL kept).
+class ColumnStore
+{
+public:
+    enum class Kind { Text, Fixed, Other };
+
+    explicit ColumnStore(Kind kind = Kind::Text) : m_kind(kind) {}
+
+    void append(const QVariant &value);
+    QVariant at(qsizetype row) const;
+    qsizetype size() const { return m_size; }
+    /// Drops what is only needed while rows are appended.
+    void finish();
+    /// Bytes held, for the benchmark's memory figure.
+    qsizetype bytes() const;
+
+private:
+    quint32 textIndex(qsizetype row) const;
+    void appendIndex(quint32 index);
+    quint32 internText(const QString &text);
+    void becomeOther();
+
+    Kind m_kind;
+    qsizetype m_size = 0;
+    // Text: index 0 is NULL; distinct value i lives at m_starts[i-1]..m_starts[i].
+    QString m_texts;
+    std::vector<quint32> m_starts;
+    QByteArray m_indexes;
+    int m_indexWidth = 1;
+    QHash<QString, quint32> m_interned;
+    // Fixed: the value's bits, its type, and which rows are NULL.
+    std::vector<qint64> m_bits;
+    std::vector<bool> m_nulls;
+    int m_typeId = QMetaType::UnknownType;
+    // Other: binary values and whatever else the reader gives.
+    QList<QVariant> m_values;
+};
+
+} // namespace zedirezov::data

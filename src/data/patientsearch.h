@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace zedirezov::data {
+
+class TDM;
+
+/// What the search panel holds: the three fields as typed and the group box.
+struct SearchFields
+{
+    QString name;   ///< edt_name
+    QString doctor; ///< Edt_Doc
+    QString csid;   ///< Edt_CSID
+    bool groupByDoctor = false; ///< Check_GroupDoc
+};
+
+enum class SearchOutcome {
+    NotConnected, ///< nothing searched: the caller removes the grid's columns
+    Opened,       ///< Mqry is open on the result
+};
+
+/// The patient search: rebuilds Mqry from the fields (values as parameters,
+/// never query text) and opens it. Throws Failure with the database's text;
+/// Mqry is closed then.
+SearchOutcome PatientSearch(TDM &dm, const SearchFields &fields);
+
+} // namespace zedirezov::data

@@ -1,0 +1,218 @@
+#include "queryrows_p.h"
+
+#include "criterion.h"
+#include "failure.h"
+#include "gridcolumns.h"
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace zedirezov::data {
+
+namespace {
+
+[[noreturn]] void failNoValueGiven()
+{
+    // The database takes a name it does not know for a parameter without value.
+    throw Failure(u"No value given for one or more required parameters."_s);
+}
+
+bool isFixedSize(jet::ColumnType type)
+{
+    using jet::ColumnType;
+    switch (type) {
+    case ColumnType::Boolean:
+    case ColumnType::Byte:
+    case ColumnType::Integer:
+    case ColumnType::LongInteger:
+    case ColumnType::Currency:
+    case ColumnType::Single:
+    case ColumnType::Double:
+    case ColumnType::DateTime:
+    case ColumnType::Numeric:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+class CriterionList
+{
+public:
+    QList<int> columns;
+    QList<Criterion> tests;
+    bool matches(const jet::Cursor &cursor) const
+    {
+        for (qsizetype k = 0; k < tests.size(); ++k)
+            if (!tests[k].matches(cursor.value(int(k))))
+                return false;
+        return true;
+    }
+};
+
+QueryRows::QueryRows(const jet::Database &database, const QueryPlan &plan,
+                     const QHash<QString, QString> &parameters, const ValueFormatter &formatter)
+{
+    m_table = database.table(plan.table);
+    if (!m_table)
+        throw Failure(u"The database engine cannot find the input table or query '%1'. "
+                      "Make sure it exists and that its name is spelled correctly."_s.arg(plan.table));
+    CriterionList criteria;
+    for (const QueryPlan::Condition &condition : plan.conditions) {
+        const int column = m_table->columnIndex(condition.column);
+        const auto parameter = parameters.constFind(condition.parameter.toLower());
+        if (column < 0 || parameter == parameters.cend())
+            failNoValueGiven();
+        criteria.columns.append(column);
+        criteria.tests.append(Criterion(columns().at(column), parameter.value(), formatter));
+    }
+    const int orderColumn = plan.orderBy.isEmpty() ? -1 : m_table->columnIndex(plan.orderBy);
+    if (!plan.orderBy.isEmpty() && orderColumn < 0)
+        failNoValueGiven();
+
+    keepStoredColumns(plan);
+    if (criteria.tests.isEmpty()) {
+        storeRows(nullptr);
+    } else {
+        // Test first with only the compared columns decoded; decode the kept
+        // columns of the few matching rows afterwards.
+        const std::vector<qint64> matching = matchingOrdinals(criteria.columns, criteria);
+        if (!matching.empty())
+            storeRows(&matching);
+    }
+    for (ColumnStore &store : m_stores)
+        store.finish();
+    if (orderColumn >= 0)
+        orderBy(orderColumn);
+}
+
+void QueryRows::keepStoredColumns(const QueryPlan &plan)
+{
+    const QList<jet::Column> &all = columns();
+    QList<bool> keep(all.size(), false);
+    for (const GridColumn &grid : gridColumns())
+        if (const int c = m_table->columnIndex(grid.field); c >= 0)
+            keep[c] = true;
+    for (const QueryPlan::Condition &condition : plan.conditions)
+        keep[m_table->columnIndex(condition.column)] = true;
+    if (const int c = m_table->columnIndex(plan.orderBy); c >= 0)
+        keep[c] = true;
+    // Numbers and date-times cost 8 bytes a row: keep them all (id among them).
+    for (qsizetype c = 0; c < all.size(); ++c)
+        if (isFixedSize(all[c].type))
+            keep[c] = true;
+
+    m_slot.assign(all.size(), -1);
+    m_lazySlot.assign(all.size(), -1);
+    for (qsizetype c = 0; c < all.size(); ++c) {
+        if (keep[c]) {
+            m_slot[c] = int(m_storedColumns.size());
+            m_storedColumns.append(int(c));
+            m_stores.append(ColumnStore(isFixedSize(all[c].type) ? ColumnStore::Kind::Fixed
+                                                                 : ColumnStore::Kind::Text));
+        } else {
+            m_lazySlot[c] = int(m_lazyColumns.size());
+            m_lazyColumns.append(int(c));
+        }
+    }
+}
+
+std::vector<qint64> QueryRows::matchingOrdinals(const QList<int> &columns, const CriterionList &criteria) const
+{
+    std::vector<qint64> matching;
+    const auto cursor = m_table->cursor(columns);
+    for (qint64 ordinal = 0; cursor->next(); ++ordinal)
+        if (criteria.matches(*cursor))
+            matching.push_back(ordinal);
+    return matching;
+}
+
+void QueryRows::storeRows(const std::vector<qint64> *only)
+{
+    const auto cursor = m_table->cursor(m_storedColumns);
+    auto wanted = only ? only->cbegin() : std::vector<qint64>::const_iterator();
+    for (qint64 ordinal = 0; cursor->next(); ++ordinal) {
+        if (only) {
+            if (wanted == only->cend())
+                break;
+            if (*wanted != ordinal)
+                continue;
+            ++wanted;
+        }
+        for (qsizetype k = 0; k < m_stores.size(); ++k)
+            m_stores[k].append(cursor->value(int(k)));
+        m_ordinals.push_back(quint32(ordinal));
+    }
+}
+
+void QueryRows::orderBy(int column)
+{
+    // Stable: rows of one doctor keep their table order. NULL sorts first.
+    const ColumnStore &store = m_stores[m_slot[column]];
+    std::vector<QString> keys(m_ordinals.size());
+    for (size_t row = 0; row < keys.size(); ++row)
+        keys[row] = store.at(qsizetype(row)).toString();
+    std::vector<bool> nulls(keys.size());
+    for (size_t row = 0; row < keys.size(); ++row)
+        nulls[row] = store.at(qsizetype(row)).isNull();
+    m_order.resize(m_ordinals.size());
+    for (size_t row = 0; row < m_order.size(); ++row)
+        m_order[row] = quint32(row);
+    std::stable_sort(m_order.begin(), m_order.end(), [&](quint32 a, quint32 b) {
+        if (nulls[a] != nulls[b])
+            return bool(nulls[a]);
+        return keys[a].compare(keys[b], Qt::CaseInsensitive) < 0;
+    });
+}
+
+QVariant QueryRows::value(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= qsizetype(m_slot.size()))
+        return {};
+    const quint32 kept = m_order.empty() ? quint32(row) : m_order[row];
+    if (m_slot[column] >= 0)
+        return m_stores[m_slot[column]].at(kept);
+    return lazyValue(m_ordinals[kept], column);
+}
+
+QVariant QueryRows::lazyValue(qint64 ordinal, int column) const
+{
+    if (ordinal != m_cachedOrdinal) {
+        // The cursor only goes forward: start again for a row before it.
+        if (!m_fetch || m_fetchOrdinal >= ordinal) {
+            m_fetch = m_table->cursor(m_lazyColumns);
+            m_fetchOrdinal = -1;
+        }
+        try {
+            while (m_fetchOrdinal < ordinal) {
+                if (!m_fetch->next()) { // the file lost rows since the query opened
+                    m_fetch.reset();
+                    return {};
+                }
+                ++m_fetchOrdinal;
+            }
+            m_cached.clear();
+            for (qsizetype k = 0; k < m_lazyColumns.size(); ++k)
+                m_cached.append(m_fetch->value(int(k)));
+        } catch (...) {
+            m_fetch.reset();
+            m_cachedOrdinal = -1;
+            throw;
+        }
+        m_cachedOrdinal = ordinal;
+    }
+    return m_cached.value(m_lazySlot[column]);
+}
+
+qsizetype QueryRows::memoryBytes() const
+{
+    qsizetype bytes = qsizetype(m_ordinals.capacity() + m_order.capacity()) * 4;
+    for (const ColumnStore &store : m_stores)
+        bytes += store.bytes();
+    return bytes;
+}
+
+} // namespace zedirezov::data
