@@ -1,0 +1,75 @@
+#pragma once
+
+#include "expression.h"
+#include "preparedreport.h"
+#include "template.h"
+
+namespace zedirezov::report {
+
+class Preparer;
+
+/// A band's objects laid out: items relative to the band's top-left corner.
+struct LaidBand
+{
+    double height = 0;
+    QList<PreparedItem> items;
+    QList<QPair<int, ReportObject *>> pageDependent; // item index, memo using Page/TotalPages
+};
+
+/// One pass of a preparation over all template pages. It is also the context in
+/// which expressions see fields, variables and the page numbers.
+class LayoutPass : public ExpressionContext
+{
+public:
+    LayoutPass(Preparer &preparer, int firstPassPages);
+
+    /// Lays out all pages into out.pages; a Failure of the hook passes through.
+    void run(PreparedReport &out);
+
+    std::optional<QVariant> field(const QString &dataSet, const QString &field) const override;
+    std::optional<QVariant> variable(const QString &name) const override;
+    QVariant systemValue(SystemValue which) const override;
+    RegionalFormats regional() const override;
+
+private:
+    // page flow (layoutpass.cpp)
+    void runPage(TemplatePage &page);
+    void startPage();
+    void finishPage(bool last);
+    void printChain(Band &band, bool body, int depth = 0);
+    bool printTitle(Band &title);
+    void placeAt(LaidBand &laid, QPointF origin);
+    bool newPageIfFull(double height);
+    int records(const Band &band) const;
+    void fillInPageNumbers();
+
+    // objects (bandlayout.cpp)
+    LaidBand layoutBand(Band &band);
+    LaidBand layoutObjects(const std::vector<std::unique_ptr<ReportObject>> &objects, double designHeight,
+                           bool stretched, const QString &owner);
+    PreparedItem objectItem(ReportObject &o, double *neededHeight);
+    void textItem(ReportObject &o, PreparedItem &item, double *neededHeight);
+    void richItem(ReportObject &o, PreparedItem &item, double *neededHeight);
+    void pictureItem(ReportObject &o, PreparedItem &item);
+    QString expandMemoText(const ReportObject &o);
+    void breakText(const QString &text, PreparedItem &item, bool wordWrap) const;
+    void error(const QString &text);
+
+    Preparer &m_preparer;
+    ReportTemplate &m_report;
+    PreparedReport *m_out = nullptr;
+    TemplatePage *m_templatePage = nullptr;
+    int m_firstPassPages = 0;
+    int m_pageNumber = 0;  // the page being printed, 1-based
+    int m_totalPages = 0;  // known once the pages are complete
+    int m_line = 1;
+    double m_cursor = 0;
+    double m_footerTop = 0;
+    bool m_bodyOnPage = false;
+    bool m_firstOfTemplatePage = true;
+    int m_templatePageStart = 1;
+    mutable int m_variableDepth = 0;
+    QList<std::tuple<int, int, ReportObject *>> m_pageDependent; // page, item, memo
+};
+
+} // namespace zedirezov::report
