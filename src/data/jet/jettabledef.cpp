@@ -57,8 +57,10 @@ ColumnDef readColumn(const Bytes &b, qint64 at, const format::TableDefLayout &l)
     c.scale = b.u8(at + l.colMisc + 1);
     const int known = format::fixedLength(c.code);
     c.fixedSize = known >= 0 ? known : c.column.size;
-    if (c.code == format::CodeBoolean)
+    if (c.code == format::CodeBoolean) { // it lives in the null mask only
         c.fixed = true;
+        c.column.size = 0;
+    }
     return c;
 }
 

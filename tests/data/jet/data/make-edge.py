@@ -1,0 +1,26 @@
+#!/usr/bin/env python3
+# Recipe of edge.mdb, written once with the reference Jet 4 prototype
+# (shared/tools/jet4-prototype) and committed; the tests never run this.
+#   python3 make-edge.py /work/shared/tools/jet4-prototype edge.mdb
+# The output is reproducible: the prototype fixes the creation date.
+import sys
+
+sys.path.insert(0, sys.argv[1])
+import jet4proto as j  # noqa: E402
+
+db = j.Database(sys.argv[2], password='pässwörd', map_type=1)
+texts = db.add_table('texts', [j.Column('k', j.T_LONG), j.Column('s', j.T_TEXT, 20)])
+for row in ([1, '\U00020BB7野家'], [2, ''], [3, None], [4, 'abc plain'], [5, 'D:\\病人图像\\1'],
+            [6, 'x\U0001F600y']):
+    texts.add_row(row)
+memos = db.add_table('memos', [j.Column('id', j.T_LONG), j.Column('m', j.T_MEMO)])
+for k, n in enumerate([0, 10, 2000, 6000], 1):
+    memos.add_row([k, j.long_chinese(n, k) if n else ''])
+memos.add_row([5, None])
+memos.add_row([6, 'memo \U00020BB7 outside the BMP'])
+cols = [j.Column('k', j.T_LONG)] + [j.Column('column_with_a_rather_long_name_%03d' % i, j.T_TEXT, 10)
+                                     for i in range(180)]
+wide = db.add_table('wide', cols)
+for r in range(3):
+    wide.add_row([r] + [('v%d_%d' % (r, i)) if (i + r) % 4 else None for i in range(180)])
+db.close()
