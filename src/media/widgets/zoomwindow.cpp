@@ -44,6 +44,7 @@ Tfd_imageform::Tfd_imageform(QWidget *parent)
     setAttribute(Qt::WA_QuitOnClose, false);
     m_image->setGeometry(96, 64, 168, 128);
     resize(502, 407);
+    FormResize(); // a hidden window gets its resize event only when shown
 }
 
 void Tfd_imageform::showPicture(const QImage &picture)
