@@ -83,7 +83,12 @@ bool hasNonZeroDigit(const QString &digits)
 // Fixed-point digits of |value| with `decimals` places, split at the point.
 void fixedDigits(double value, int decimals, QString *integral, QString *fraction)
 {
-    const QString text = QString::number(std::fabs(value), 'f', decimals);
+    // Halves round away from zero, as the workstation's formatting does.
+    double magnitude = std::fabs(value);
+    const double scale = std::pow(10.0, decimals);
+    if (magnitude * scale < 1.0e15)
+        magnitude = std::round(magnitude * scale) / scale;
+    const QString text = QString::number(magnitude, 'f', decimals);
     const qsizetype dot = text.indexOf(u'.');
     *integral = dot < 0 ? text : text.left(dot);
     *fraction = dot < 0 ? QString() : text.mid(dot + 1);
@@ -100,6 +105,17 @@ FormatKind DisplayFormat::kindFromName(QStringView name)
     if (name.compare(u"fkBoolean", Qt::CaseInsensitive) == 0)
         return FormatKind::Boolean;
     return FormatKind::Text;
+}
+
+DisplayFormat DisplayFormat::fromAttributes(const QHash<QString, QString> &attributes)
+{
+    DisplayFormat format;
+    format.kind = kindFromName(attributes.value(u"DisplayFormat.Kind"_s));
+    format.formatStr = attributes.value(u"DisplayFormat.FormatStr"_s);
+    format.decimalSeparator = attributes.value(u"DisplayFormat.DecimalSeparator"_s);
+    format.thousandSeparator = attributes.value(u"DisplayFormat.ThousandSeparator"_s);
+    // Without a kind the memo is text: a FormatStr left over from an earlier kind is not used.
+    return format;
 }
 
 QDateTime dateTimeFromDays(double days)

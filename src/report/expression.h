@@ -39,7 +39,8 @@ enum class AggregateFunction { Sum, Count, Avg, Min, Max };
 struct AggregateCall
 {
     AggregateFunction function = AggregateFunction::Sum;
-    const Expression *argument = nullptr;  ///< the value per row; null for COUNT(band)
+    const Expression *argument = nullptr;  ///< the value per row; null for COUNT(band);
+                                           ///< owned by the calling expression
     QString band;                          ///< the band named, or empty for the current one
     int flags = 0;                         ///< 1 = count invisible bands, 2 = running total
 };
