@@ -15,6 +15,7 @@ namespace zedirezov::jet {
 namespace {
 
 constexpr int CachePages = 128;
+constexpr quint32 ReadAheadPages = 16;
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
@@ -100,19 +101,37 @@ QByteArray PageFile::page(quint32 number, quint32 referrer)
         m_order.splice(m_order.end(), m_order, hit->second);
         return hit->first;
     }
-    QByteArray data(m_pageSize, Qt::Uninitialized);
+    // A scan reads pages in ascending order: after two neighbouring misses,
+    // read the following pages with the same call.
+    const quint32 run = number == m_lastMiss + 1
+        ? std::min<quint32>(ReadAheadPages, m_pageCount - number) : 1;
+    m_lastMiss = number + run - 1;
+    QByteArray block(qsizetype(run) * m_pageSize, Qt::Uninitialized);
     // Another program may shrink the file meanwhile: a short read is damage.
     if (!m_file.seek(qint64(number) * m_pageSize)
-        || m_file.read(data.data(), m_pageSize) != m_pageSize)
+        || m_file.read(block.data(), block.size()) != block.size())
         throwDamaged(number);
-    decodePage(data, number);
+    QByteArray first;
+    for (quint32 i = 0; i < run; ++i) {
+        QByteArray data = run == 1 ? block : block.mid(qsizetype(i) * m_pageSize, m_pageSize);
+        decodePage(data, number + i);
+        if (i == 0)
+            first = data;
+        insert(number + i, data);
+    }
+    return first;
+}
+
+void PageFile::insert(quint32 number, const QByteArray &data)
+{
+    if (m_cache.contains(number))
+        return;
     if (m_cache.size() >= CachePages) {
         m_cache.remove(m_order.front());
         m_order.pop_front();
     }
     m_order.push_back(number);
     m_cache.insert(number, {data, std::prev(m_order.end())});
-    return data;
 }
 
 void PageFile::decodePage(QByteArray &page, quint32 number) const

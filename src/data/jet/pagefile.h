@@ -71,6 +71,7 @@ public:
 private:
     void readHeader(const QString &path);
     void decodePage(QByteArray &page, quint32 number) const;
+    void insert(quint32 number, const QByteArray &data);
 
     QFile m_file;
     int m_pageSize = 0;
@@ -78,6 +79,7 @@ private:
     int m_jetVersion = 0;
     quint32 m_encodingKey = 0;
     QByteArray m_header;
+    quint32 m_lastMiss = 0;
 
     // Least recently used first; the cache stays at a fixed number of pages.
     std::list<quint32> m_order;
