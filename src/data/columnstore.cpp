@@ -112,8 +112,7 @@ QVariant ColumnStore::at(qsizetype row) const
     const quint32 index = textIndex(row);
     if (index == 0)
         return {};
-    const quint32 start = index == 1 ? 0 : m_starts[index - 2];
-    return m_texts.mid(start, m_starts[index - 1] - start);
+    return textAt(index).toString();
 }
 
 void ColumnStore::becomeOther()
@@ -127,14 +126,14 @@ void ColumnStore::becomeOther()
     m_texts.clear();
     m_starts.clear();
     m_indexes.clear();
-    m_interned.clear();
+    m_recent.fill(0);
     m_bits.clear();
     m_nulls.clear();
 }
 
 void ColumnStore::finish()
 {
-    m_interned = {};
+    m_recent = {};
     m_texts.squeeze();
     m_indexes.squeeze();
     m_starts.shrink_to_fit();
@@ -181,14 +180,22 @@ void ColumnStore::appendIndex(quint32 index)
 
 quint32 ColumnStore::internText(const QString &text)
 {
-    const auto found = m_interned.constFind(text);
-    if (found != m_interned.cend())
-        return found.value();
+    // A small table of recent values keeps each frequent value once (units,
+    // departments, doctors) at the cost of one hash; rarer values may be kept
+    // twice, which costs a little memory and never a wrong value.
+    quint32 &recent = m_recent[qHash(QStringView(text)) % kRecentSize];
+    if (recent != 0 && textAt(recent) == text)
+        return recent;
     m_texts += text;
     m_starts.push_back(quint32(m_texts.size()));
-    const quint32 index = quint32(m_starts.size());
-    m_interned.insert(text, index);
-    return index;
+    recent = quint32(m_starts.size());
+    return recent;
+}
+
+QStringView ColumnStore::textAt(quint32 index) const
+{
+    const quint32 start = index == 1 ? 0 : m_starts[index - 2];
+    return QStringView(m_texts).mid(start, m_starts[index - 1] - start);
 }
 
 } // namespace zedirezov::data

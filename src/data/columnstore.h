@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <vector>
 
 namespace zedirezov::data {
@@ -34,6 +34,7 @@ private:
     void appendIndex(quint32 index);
     quint32 internText(const QString &text);
     void becomeOther();
+    QStringView textAt(quint32 index) const;
 
     Kind m_kind;
     qsizetype m_size = 0;
@@ -42,7 +43,8 @@ private:
     std::vector<quint32> m_starts;
     QByteArray m_indexes;
     int m_indexWidth = 1;
-    QHash<QString, quint32> m_interned;
+    static constexpr size_t kRecentSize = 4096;
+    std::array<quint32, kRecentSize> m_recent{};
     // Fixed: the value's bits, its type, and which rows are NULL.
     std::vector<qint64> m_bits;
     std::vector<bool> m_nulls;

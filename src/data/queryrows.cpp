@@ -39,18 +39,11 @@ bool isFixedSize(jet::ColumnType type)
 
 } // namespace
 
-class CriterionList
+/// The tests of a query, each on a column of the kept ones.
+struct CriterionList
 {
-public:
-    QList<int> columns;
+    QList<int> places; // index into the kept columns
     QList<Criterion> tests;
-    bool matches(const jet::Cursor &cursor) const
-    {
-        for (qsizetype k = 0; k < tests.size(); ++k)
-            if (!tests[k].matches(cursor.value(int(k))))
-                return false;
-        return true;
-    }
 };
 
 QueryRows::QueryRows(const jet::Database &database, const QueryPlan &plan,
@@ -60,29 +53,29 @@ QueryRows::QueryRows(const jet::Database &database, const QueryPlan &plan,
     if (!m_table)
         throw Failure(u"The database engine cannot find the input table or query '%1'. "
                       "Make sure it exists and that its name is spelled correctly."_s.arg(plan.table));
-    CriterionList criteria;
+    QList<int> tested;
+    QList<Criterion> tests;
     for (const QueryPlan::Condition &condition : plan.conditions) {
         const int column = m_table->columnIndex(condition.column);
         const auto parameter = parameters.constFind(condition.parameter.toLower());
         if (column < 0 || parameter == parameters.cend())
             failNoValueGiven();
-        criteria.columns.append(column);
-        criteria.tests.append(Criterion(columns().at(column), parameter.value(), formatter));
+        tested.append(column);
+        tests.append(Criterion(columns().at(column), parameter.value(), formatter));
     }
     const int orderColumn = plan.orderBy.isEmpty() ? -1 : m_table->columnIndex(plan.orderBy);
     if (!plan.orderBy.isEmpty() && orderColumn < 0)
         failNoValueGiven();
 
     keepStoredColumns(plan);
-    if (criteria.tests.isEmpty()) {
-        storeRows(nullptr);
-    } else {
-        // Test first with only the compared columns decoded; decode the kept
-        // columns of the few matching rows afterwards.
-        const std::vector<qint64> matching = matchingOrdinals(criteria.columns, criteria);
-        if (!matching.empty())
-            storeRows(&matching);
+    // One pass: the tested columns are kept ones, and decoding the kept columns
+    // of every row costs less than a second pass to the matching rows.
+    CriterionList criteria;
+    for (qsizetype k = 0; k < tests.size(); ++k) {
+        criteria.places.append(m_slot[tested[k]]);
+        criteria.tests.append(tests[k]);
     }
+    storeRows(criteria);
     for (ColumnStore &store : m_stores)
         store.finish();
     if (orderColumn >= 0)
@@ -120,28 +113,15 @@ void QueryRows::keepStoredColumns(const QueryPlan &plan)
     }
 }
 
-std::vector<qint64> QueryRows::matchingOrdinals(const QList<int> &columns, const CriterionList &criteria) const
-{
-    std::vector<qint64> matching;
-    const auto cursor = m_table->cursor(columns);
-    for (qint64 ordinal = 0; cursor->next(); ++ordinal)
-        if (criteria.matches(*cursor))
-            matching.push_back(ordinal);
-    return matching;
-}
-
-void QueryRows::storeRows(const std::vector<qint64> *only)
+void QueryRows::storeRows(const CriterionList &criteria)
 {
     const auto cursor = m_table->cursor(m_storedColumns);
-    auto wanted = only ? only->cbegin() : std::vector<qint64>::const_iterator();
     for (qint64 ordinal = 0; cursor->next(); ++ordinal) {
-        if (only) {
-            if (wanted == only->cend())
-                break;
-            if (*wanted != ordinal)
-                continue;
-            ++wanted;
-        }
+        bool matches = true;
+        for (qsizetype k = 0; k < criteria.tests.size() && matches; ++k)
+            matches = criteria.tests[k].matches(cursor->value(criteria.places[k]));
+        if (!matches)
+            continue;
         for (qsizetype k = 0; k < m_stores.size(); ++k)
             m_stores[k].append(cursor->value(int(k)));
         m_ordinals.push_back(quint32(ordinal));

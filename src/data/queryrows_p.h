@@ -34,8 +34,7 @@ public:
 
 private:
     void keepStoredColumns(const QueryPlan &plan);
-    std::vector<qint64> matchingOrdinals(const QList<int> &columns, const class CriterionList &criteria) const;
-    void storeRows(const std::vector<qint64> *only);
+    void storeRows(const struct CriterionList &criteria);
     void orderBy(int column);
     QVariant lazyValue(qint64 ordinal, int column) const;
 

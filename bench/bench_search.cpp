@@ -1,0 +1,169 @@
+// bench_search: the patient search on a backup database of 200,000 patients,
+// measured against `mdb-export dir.fy patient > /dev/null` on the same file in
+// the same run. Goals: each search at most 0.2 of the export, connecting under
+// 0.05 of it, the open query under 100 MB.
+
+#include "../tests/data/patientdatabase.h"
+
+#include "datamodule.h"
+#include "patientsearch.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace zedirezov;
+
+namespace {
+
+constexpr int kRows = 200000;
+const QString kFindings = u"肝脏形态大小正常，包膜光滑，实质回声均匀，肝内管道结构清晰。胆囊大小正常，壁光滑，"
+                          "腔内未见明显异常回声。胰腺形态大小正常，回声均匀。脾脏大小正常，实质回声均匀。"_s;
+
+QString pick(QRandomGenerator &r, QStringView chars)
+{
+    return chars.mid(r.bounded(int(chars.size())), 1).toString();
+}
+
+QHash<QString, QVariant> patientRow(int i, QRandomGenerator &r)
+{
+    static const QStringList parts = {u"腹部"_s, u"心脏"_s, u"甲状腺"_s, u"乳腺"_s, u"子宫附件"_s, u"泌尿系"_s};
+    static const QStringList depts = {u"妇产科"_s, u"消化内科"_s, u"心内科"_s, u"外科"_s, u"体检中心"_s};
+    const QStringView surnames = u"王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹";
+    const QStringView given = u"芳伟娜秀英敏静丽强磊军洋勇艳杰娟涛明超兰霞平刚华玉萍红玲燕飞鹏辉";
+    const bool inpatient = r.bounded(3) == 0;
+    const QString part = parts[r.bounded(int(parts.size()))];
+    const QDateTime reported = QDateTime(QDate(2010, 1, 1), QTime(0, 0), Qt::UTC).addSecs(r.bounded(14 * 365 * 86400));
+    // Three patients share one name that no one else has: the search by name finds 3 rows.
+    const QString name = i % 80000 == 1 ? u"欧阳测试"_s : pick(r, surnames) + pick(r, given) + pick(r, given);
+    const int start = r.bounded(int(kFindings.size()) - 20);
+    return {{u"id"_s, i},
+            {u"csid"_s, 20100000.0 + i},
+            {u"name"_s, name},
+            {u"sex"_s, r.bounded(2) ? u"男"_s : u"女"_s},
+            {u"age"_s, QString::number(1 + r.bounded(94))},
+            {u"ageunit"_s, u"岁"_s},
+            {u"songjianpart"_s, depts[r.bounded(int(depts.size()))]},
+            {u"patientsource"_s, inpatient ? u"住院"_s : u"门诊"_s},
+            {u"bednum"_s, inpatient ? QVariant(u"%1床"_s.arg(1 + r.bounded(59))) : QVariant()},
+            {u"zhuyuannum"_s, inpatient ? QVariant(u"ZY%1"_s.arg(int(r.bounded(1000000)), 6, 10, QLatin1Char('0'))) : QVariant()},
+            {u"menzhennum"_s, inpatient ? QVariant() : QVariant(u"MZ%1"_s.arg(int(r.bounded(1000000)), 6, 10, QLatin1Char('0')))},
+            {u"shenqingdoc"_s, pick(r, surnames) + u"医生"_s},
+            {u"jianchadoc"_s, pick(r, surnames) + pick(r, given)},
+            {u"baogaodoc"_s, pick(r, surnames) + pick(r, given)},
+            {u"jinchasuojian"_s, kFindings.mid(start, 20 + r.bounded(int(kFindings.size()) - start - 20))},
+            {u"jianchajielun"_s, part + u"未见明显异常。\r\n建议随访。"_s},
+            {u"yinyangxing"_s, r.bounded(2) ? u"阴性"_s : u"阳性"_s},
+            {u"shebeixinghao"_s, u"LOGIQ E9"_s},
+            {u"baogaoriqi"_s, reported},
+            {u"baogaoshijian"_s, reported.time().toString(u"HH:mm:ss"_s)},
+            {u"jianchapart"_s, part},
+            {u"money"_s, QString::number(50 + 10 * r.bounded(10))},
+            {u"imagepath"_s, u"D:\\病人图像\\%1"_s.arg(20100000 + i)},
+            {u"imagenum"_s, QString::number(r.bounded(12))},
+            {u"rep_format"_s, part + u".fr3"_s},
+            {u"minzu"_s, u"汉族"_s},
+            {u"WorkRoomName"_s, u"B超%1室"_s.arg(1 + r.bounded(4))}};
+}
+
+void writeDatabase(const QString &path)
+{
+    const QList<jetwriter::Column> columns = testing::patientColumns();
+    jetwriter::Database db(path);
+    db.setPassword(u"5170264"_s);
+    jetwriter::Table &table = db.addTable(u"patient"_s, columns);
+    QRandomGenerator r(12345);
+    for (int i = 1; i <= kRows; ++i)
+        table.addRow(testing::rowOf(columns, patientRow(i, r)));
+    db.finish();
+}
+
+double seconds(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+double mdbExportSeconds(const QString &path)
+{
+    QProcess export_;
+    export_.setStandardOutputFile(QProcess::nullDevice());
+    return seconds([&] {
+        export_.start(u"mdb-export"_s, {path, u"patient"_s});
+        export_.waitForFinished(-1);
+    });
+}
+
+long rssKiB()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+void report(const char *what, double s, double baseline, double goal, int rows)
+{
+    std::printf("%-36s %8.3f s  ratio %.3f (goal <= %.2f) %s  rows %d\n", what, s, s / baseline, goal,
+                s / baseline <= goal ? "ok" : "MISSED", rows);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    // bench_search [FILE]: FILE is written when it does not exist, and kept.
+    QTemporaryDir dir;
+    const QStringList args = QCoreApplication::arguments();
+    const QString path = args.size() > 1 ? args[1] : dir.filePath(u"dir.fy"_s);
+    if (!QFileInfo::exists(path))
+        std::printf("writing %d patients: %.1f s\n", kRows, seconds([&] { writeDatabase(path); }));
+    std::printf("file size %.1f MB\n", double(QFileInfo(path).size()) / 1e6);
+
+    mdbExportSeconds(path); // warm the page cache for both sides
+    const double baseline = mdbExportSeconds(path);
+    std::printf("%-36s %8.3f s  (baseline)\n", "mdb-export dir.fy patient", baseline);
+
+    data::TDM dm({path, u"5170264"_s});
+    report("connecting", seconds([&] { dm.DataModuleCreate(); }), baseline, 0.05, 0);
+
+    const long rssBefore = rssKiB();
+    const double all = seconds([&] {
+        data::PatientSearch(dm, {});
+        for (int row = 0; row < 30; ++row)
+            for (int column = 0; column < dm.MDC.columnCount(); ++column)
+                dm.MDC.data(dm.MDC.index(row, column));
+    });
+    report("search, no criterion, first rows", all, baseline, 0.2, dm.MDC.rowCount());
+    std::printf("open query: %.1f MB held by the rows, RSS grew by %.1f MB\n",
+                double(dm.Mqry.memoryBytes()) / 1e6, double(rssKiB() - rssBefore) / 1024.0);
+
+    const double last = seconds([&] {
+        dm.Mqry.setCurrentRow(dm.Mqry.rowCount() - 1);
+        dm.Mqry.field(u"jinchasuojian").text();
+    });
+    std::printf("%-36s %8.3f s\n", "reading a memo of the last row", last);
+
+    data::SearchFields byName;
+    byName.name = u"欧阳测试"_s;
+    const double nameSeconds = seconds([&] { data::PatientSearch(dm, byName); });
+    report("search by name (3 rows)", nameSeconds, baseline, 0.2, dm.Mqry.rowCount());
+    data::SearchFields byCsid;
+    byCsid.csid = u"20200000"_s;
+    const double csidSeconds = seconds([&] { data::PatientSearch(dm, byCsid); });
+    report("search by csid", csidSeconds, baseline, 0.2, dm.Mqry.rowCount());
+    return 0;
+}
