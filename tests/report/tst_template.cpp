@@ -1,0 +1,267 @@
+#include "template.h"
+#include "templatereader.h"
+#include "textcodec.h"
+
+#include <QTest>
+
+using namespace zedirezov;
+using namespace zedirezov::report;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString dataFile(const char *name)
+{
+    return QStringLiteral(ZEDIREZOV_TEST_DATA "/") + QLatin1StringView(name);
+}
+
+// A one-memo template; the memo's attributes are spliced in as raw bytes.
+std::unique_ptr<ReportTemplate> oneMemo(const QByteArray &memoAttributes, QString *error = nullptr)
+{
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport><TfrxReportPage Name=\"Page1\">"
+                           "<TfrxMasterData Name=\"MasterData1\" Height=\"20\" RowCount=\"1\"><TfrxMemoView Name=\"Memo1\" "
+        + memoAttributes + "/></TfrxMasterData></TfrxReportPage></TfrxReport>";
+    return TemplateReader::read(xml, error);
+}
+
+} // namespace
+
+class TestTemplate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void attributeValues_data();
+    void attributeValues();
+    void colours_data();
+    void colours();
+    void fonts();
+    void classDefaults();
+    void features();
+    void pictures();
+    void unsupportedAndUnknown();
+    void lookupIgnoresCase();
+    void notATemplate_data();
+    void notATemplate();
+    void missingFile();
+};
+
+void TestTemplate::attributeValues_data()
+{
+    QTest::addColumn<QByteArray>("attributes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("left");
+
+    QTest::newRow("UTF-8 text, dot decimals") << QByteArray("Text=\"姓名\" Left=\"7.55906\"") << u"姓名"_s << 7.55906;
+    QTest::newRow("raw GBK text, comma decimals")
+        << (QByteArray("Text=\"") + encodeGbk(u"超声所见") + "\" Left=\"18,89765\"") << u"超声所见"_s << 18.89765;
+    QTest::newRow("character references and line breaks")
+        << QByteArray("Text=\"[db.&#34;name&#34;]&#13;&#10;&#60;b&#62; &amp; &#x4E2D;\" Left=\"-13,5\"")
+        << u"[db.\"name\"]\r\n<b> & 中"_s << -13.5;
+    QTest::newRow("3.x Memo.Text") << QByteArray("Memo.Text=\"old form\"") << u"old form"_s << 0.0;
+    QTest::newRow("DataField without text") << QByteArray("DataSetName=\"db\" DataField=\"name\"") << u"[db.\"name\"]"_s << 0.0;
+    QTest::newRow("damaged number keeps the default") << QByteArray("Text=\"\" Left=\"1,2,3\"") << QString() << 0.0;
+}
+
+void TestTemplate::attributeValues()
+{
+    QFETCH(QByteArray, attributes);
+    QFETCH(QString, text);
+    QFETCH(double, left);
+    const auto report = oneMemo(attributes);
+    QVERIFY(report);
+    const ReportObject *memo = report->findObject(u"Memo1");
+    QVERIFY(memo);
+    QCOMPARE(memo->text, text);
+    QCOMPARE(memo->rect.left(), left);
+}
+
+void TestTemplate::colours_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QColor>("colour");
+
+    QTest::newRow("red is the low byte") << QByteArray("255") << QColor(255, 0, 0);
+    QTest::newRow("blue") << QByteArray("16711680") << QColor(0, 0, 255);
+    QTest::newRow("clWindowText") << QByteArray("-16777208") << QColor(0, 0, 0);
+    QTest::newRow("clWindow") << QByteArray("-16777211") << QColor(255, 255, 255);
+    QTest::newRow("clBtnFace classic") << QByteArray("-16777201") << QColor(192, 192, 192);
+    QTest::newRow("old clWindowText") << QByteArray("-2147483640") << QColor(0, 0, 0);
+    QTest::newRow("clNone is transparent") << QByteArray("536870911") << QColor();
+}
+
+void TestTemplate::colours()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QColor, colour);
+    const auto report = oneMemo("Color=\"" + value + "\"");
+    QVERIFY(report);
+    QCOMPARE(report->findObject(u"Memo1")->fill, colour);
+}
+
+void TestTemplate::fonts()
+{
+    const auto report = oneMemo("Font.Height=\"-16\" Font.Style=\"5\" Font.Charset=\"134\" Font.Color=\"128\" Font.Name=\""
+                                + encodeGbk(u"宋体") + "\"");
+    QVERIFY(report);
+    const ReportObject *memo = report->findObject(u"Memo1");
+    QCOMPARE(memo->font.family(), u"宋体"_s);
+    QCOMPARE(memo->font.pixelSize(), 16); // 12 pt at 96 dpi
+    QVERIFY(memo->font.bold());
+    QVERIFY(!memo->font.italic());
+    QVERIFY(memo->font.underline());
+    QCOMPARE(memo->fontColor, QColor(128, 0, 0));
+}
+
+void TestTemplate::classDefaults()
+{
+    const auto report = oneMemo("Text=\"x\"");
+    QVERIFY(report);
+    const ReportObject *memo = report->findObject(u"Memo1");
+    QCOMPARE(memo->hAlign, HAlign::Left);
+    QCOMPARE(memo->vAlign, VAlign::Top);
+    QVERIFY(memo->wordWrap);
+    QCOMPARE(memo->gapX, 2.0);
+    QCOMPARE(memo->gapY, 1.0);
+    QCOMPARE(memo->lineSpacing, 2.0);
+    QCOMPARE(memo->stretchMode, StretchMode::DontStretch);
+    QCOMPARE(memo->shiftMode, ShiftMode::Always);
+    QCOMPARE(memo->expressionDelimiters, u"[,]"_s);
+    QCOMPARE(memo->frame.lines, 0);
+    QVERIFY(!memo->fill.isValid());
+    QVERIFY(report->options.collate);
+    QVERIFY(!report->options.doublePass);
+    QCOMPARE(report->options.outlineWidth, 120);
+}
+
+void TestTemplate::features()
+{
+    QString error;
+    const auto report = TemplateReader::load(dataFile("features.fr3"), &error);
+    QVERIFY2(report, qPrintable(error));
+    QCOMPARE(report->options.printer, u"预设"_s);
+    // The data-set and variable lists sit in the root's binary PropData.
+    QCOMPARE(report->dataSets.size(), 1);
+    QCOMPARE(report->dataSets[0].component, u"DM.dbDataset"_s);
+    QCOMPARE(report->dataSets[0].name, u"db"_s);
+    QCOMPARE(report->variables.size(), 2);
+    QVERIFY(report->variables[0].category);
+    QCOMPARE(report->variables[1].name, u"Hospital"_s);
+    QCOMPARE(report->variables[1].value, u"'第一医院'"_s);
+
+    QCOMPARE(report->pages.size(), size_t(1)); // the dialog page is not printed
+    const TemplatePage &page = *report->pages[0];
+    QCOMPARE(page.paperWidth, 210.0);
+    QCOMPARE(page.leftMargin, 10.0);
+    QCOMPARE(page.bands.size(), size_t(5));
+    QCOMPARE(page.objects.size(), size_t(1));
+    QCOMPARE(page.objects[0]->name, u"OnPage"_s);
+
+    const Band *master = report->findBand(u"MasterData1");
+    QVERIFY(master);
+    QCOMPARE(master->kind, BandKind::MasterData);
+    QCOMPARE(master->dataSetName, u"db"_s); // the component named by DataSet, mapped to its user name
+    QCOMPARE(master->rect.width(), 718.1107);
+
+    const ReportObject *title = report->findObject(u"Title");
+    QCOMPARE(title->text, u"超声检查报告单"_s);
+    QCOMPARE(title->font.family(), u"黑体"_s);
+    QCOMPARE(title->fontColor, QColor(Qt::red));
+    QCOMPARE(title->hAlign, HAlign::Center);
+
+    const ReportObject *frame = report->findObject(u"hostname");
+    QCOMPARE(frame->frame.lines, 15);
+    QCOMPARE(frame->frame.width, 2.0);
+    QCOMPARE(frame->frame.color, QColor(Qt::blue));
+
+    const ReportObject *rich = report->findObject(u"Rich1");
+    QCOMPARE(rich->kind, ObjectKind::Rich);
+    QVERIFY(rich->rtf.startsWith("{\\rtf1"));
+    QVERIFY(rich->rtf.endsWith("}")); // the stream's CR LF and NUL are gone
+
+    QCOMPARE(report->findObject(u"Gradient1")->kind, ObjectKind::Gradient);
+    QCOMPARE(report->findObject(u"Shape1")->shape, ShapeKind::Ellipse);
+    QCOMPARE(report->findObject(u"Line1")->kind, ObjectKind::Line);
+}
+
+void TestTemplate::pictures()
+{
+    QString error;
+    const auto report = TemplateReader::load(dataFile("features.fr3"), &error);
+    QVERIFY2(report, qPrintable(error));
+    // TBitmap and TJPEGImage write their size first, TdxSmartImage writes the file directly.
+    const QImage bmp = report->findObject(u"Picture1")->picture;
+    const QImage png = report->findObject(u"Picture2")->picture;
+    const QImage jpg = report->findObject(u"Picture3")->picture;
+    QCOMPARE(bmp.size(), QSize(32, 16));
+    QCOMPARE(png.size(), QSize(32, 16));
+    QCOMPARE(jpg.size(), QSize(32, 16));
+    QCOMPARE(bmp.pixelColor(24, 8), QColor(Qt::red));
+    QCOMPARE(png.pixelColor(24, 8), QColor(Qt::green));
+    QVERIFY(qAbs(jpg.pixelColor(24, 8).blue() - 255) < 8);
+    QVERIFY(!report->findObject(u"Picture3")->keepAspectRatio);
+    QVERIFY(report->findObject(u"logo")->picture.isNull()); // left for the filling
+    // A metafile draws nothing and is listed, not fatal.
+    QVERIFY(report->findObject(u"Metafile1")->picture.isNull());
+    QVERIFY2(report->errors.filter(u"Metafile1"_s).size() == 1, qPrintable(report->errors.join(u'\n')));
+}
+
+void TestTemplate::unsupportedAndUnknown()
+{
+    QString error;
+    const auto report = TemplateReader::load(dataFile("features.fr3"), &error);
+    QVERIFY2(report, qPrintable(error));
+    for (const char16_t *name : {u"Chart1", u"Cross1", u"Ole1", u"Query1"}) {
+        const QString n = QString::fromUtf16(name);
+        QCOMPARE(report->errors.filter(n).size(), 1);
+    }
+    QCOMPARE(report->findObject(u"Chart1")->kind, ObjectKind::Unsupported);
+    // Unknown kinds are kept as plain nodes, silently.
+    const ReportObject *barcode = report->findObject(u"BarCode1");
+    QVERIFY(barcode);
+    QCOMPARE(barcode->kind, ObjectKind::Plain);
+    QCOMPARE(barcode->attributes.value(u"FutureProperty"_s), u"1"_s);
+    QCOMPARE(report->errors.filter(u"BarCode1"_s).size(), 0);
+}
+
+void TestTemplate::lookupIgnoresCase()
+{
+    QString error;
+    const auto report = TemplateReader::load(dataFile("features.fr3"), &error);
+    QVERIFY(report);
+    QCOMPARE(report->findObject(u"HOSTNAME"), report->findObject(u"hostname"));
+    QVERIFY(report->findObject(u"picture1"));
+    QVERIFY(report->findObject(u"rich1"));
+    QVERIFY(!report->findObject(u"Picture9"));
+    ReportObject *memo = report->findObject(u"HostName");
+    memo->setText(u"第一医院"_s);
+    QCOMPARE(report->findObject(u"hostname")->text, u"第一医院"_s);
+}
+
+void TestTemplate::notATemplate_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("another root") << QByteArray("<?xml version=\"1.0\"?><html><body/></html>");
+    QTest::newRow("a JPEG") << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10);
+    QTest::newRow("cut off") << QByteArray("<TfrxReport><TfrxReportPage Name=\"Page1\"><TfrxMemoView Text=\"abc");
+    QTest::newRow("mismatched end") << QByteArray("<TfrxReport><TfrxReportPage></TfrxMemoView></TfrxReport>");
+}
+
+void TestTemplate::notATemplate()
+{
+    QFETCH(QByteArray, bytes);
+    QString error;
+    QVERIFY(!TemplateReader::read(bytes, &error));
+    QVERIFY2(error.startsWith(u"不是报表模板"), qPrintable(error));
+}
+
+void TestTemplate::missingFile()
+{
+    QString error;
+    QVERIFY(!TemplateReader::load(dataFile("no-such.fr3"), &error));
+    QVERIFY(error.contains(u"no-such.fr3"));
+}
+
+QTEST_GUILESS_MAIN(TestTemplate)
+#include "tst_template.moc"
