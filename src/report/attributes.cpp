@@ -125,6 +125,10 @@ FrameStyle readFrame(const Attributes &a)
     else if (style == u"fsDashDotDot")
         f.style = Qt::DashDotDotLine;
     f.doubleLine = style == u"fsDouble";
+    if (a.boolean("Frame.DropShadow", false)) {
+        f.shadowWidth = qBound(0.0, a.number("Frame.ShadowWidth", 4), 100.0);
+        f.shadowColor = a.color("Frame.ShadowColor", Qt::black);
+    }
     return f;
 }
 

@@ -273,8 +273,8 @@ QVariant LayoutPass::systemValue(SystemValue which) const
 {
     const QDateTime &start = m_preparer.startTime();
     switch (which) {
-    case SystemValue::Date: return start.date().startOfDay();
-    case SystemValue::Time: return QDateTime(QDate(1899, 12, 30), start.time());
+    case SystemValue::Date: return start.date();
+    case SystemValue::Time: return start.time();
     case SystemValue::Now: return start;
     case SystemValue::Page:
     case SystemValue::PageHash: return m_pageNumber;

@@ -42,8 +42,18 @@ void paintFrame(QPainter &p, const QRectF &r, const FrameStyle &f)
 
 void paintFill(QPainter &p, const PreparedItem &item)
 {
-    if (item.fill.isValid() && item.brush != Qt::NoBrush)
-        p.fillRect(item.rect, QBrush(item.fill, item.brush));
+    const FrameStyle &f = item.frame;
+    if (f.shadowWidth > 0 && f.shadowColor.isValid()) {
+        const QRectF r = item.rect;
+        p.fillRect(QRectF(r.right(), r.top() + f.shadowWidth, f.shadowWidth, r.height()), f.shadowColor);
+        p.fillRect(QRectF(r.left() + f.shadowWidth, r.bottom(), r.width(), f.shadowWidth), f.shadowColor);
+    }
+    if (item.brush == Qt::NoBrush)
+        return;
+    if (item.brush != Qt::SolidPattern) // a hatch without a colour draws black lines on the page
+        p.fillRect(item.rect, QBrush(item.fill.isValid() ? item.fill : QColor(Qt::black), item.brush));
+    else if (item.fill.isValid())
+        p.fillRect(item.rect, item.fill);
 }
 
 void paintText(QPainter &p, const PreparedItem &item)

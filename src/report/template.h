@@ -39,6 +39,8 @@ struct FrameStyle
     QColor color = Qt::black;
     Qt::PenStyle style = Qt::SolidLine;
     bool doubleLine = false;
+    double shadowWidth = 0; // a drop shadow right and below, 0 = none
+    QColor shadowColor = Qt::black;
 };
 
 /// One object of a template: geometry in pixels at 96 dpi, relative to its

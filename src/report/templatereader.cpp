@@ -72,6 +72,16 @@ bool isDatabaseComponent(QByteArrayView c)
     return c.endsWith("Query") || c.endsWith("Table") || c.endsWith("Database");
 }
 
+Qt::BrushStyle brushStyle(const QString &brush)
+{
+    static const QHash<QString, Qt::BrushStyle> styles{
+        {QStringLiteral("bsClear"), Qt::NoBrush},          {QStringLiteral("bsHorizontal"), Qt::HorPattern},
+        {QStringLiteral("bsVertical"), Qt::VerPattern},    {QStringLiteral("bsFDiagonal"), Qt::BDiagPattern},
+        {QStringLiteral("bsBDiagonal"), Qt::FDiagPattern}, {QStringLiteral("bsCross"), Qt::CrossPattern},
+        {QStringLiteral("bsDiagCross"), Qt::DiagCrossPattern}};
+    return styles.value(brush, Qt::SolidPattern);
+}
+
 QString unsupportedText(const QString &name, const QString &className)
 {
     return QStringLiteral("对象 %1 (%2) 不被支持, 未打印").arg(name, className);
@@ -279,6 +289,7 @@ std::unique_ptr<ReportObject> Builder::readObject(const XmlNode &node, const QFo
     o->frame = readFrame(a);
     o->fill = a.color("Fill.BackColor", a.color("Color", QColor()));
     o->font = readFont(a, parentFont, &o->fontColor);
+    o->brush = brushStyle(a.text("BrushStyle"));
     o->shiftMode = a.text("ShiftMode") == u"smWhenOverlapped" ? ShiftMode::WhenOverlapped
         : a.text("ShiftMode") == u"smDontShift"               ? ShiftMode::DontShift
                                                               : ShiftMode::Always;
@@ -370,11 +381,6 @@ void Builder::readShapeLike(const Attributes &a, ReportObject &o)
         o.endColor = a.color("EndColor", Qt::gray);
         o.horizontalGradient = a.text("Style") == u"gsHorizontal";
     }
-    const QString brush = a.text("BrushStyle");
-    o.brush = brush == u"bsClear" ? Qt::NoBrush : brush == u"bsHorizontal" ? Qt::HorPattern
-        : brush == u"bsVertical" ? Qt::VerPattern : brush == u"bsFDiagonal" ? Qt::FDiagPattern
-        : brush == u"bsBDiagonal" ? Qt::BDiagPattern : brush == u"bsCross" ? Qt::CrossPattern
-        : brush == u"bsDiagCross" ? Qt::DiagCrossPattern : Qt::SolidPattern;
 }
 
 } // namespace
