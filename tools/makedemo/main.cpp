@@ -77,8 +77,8 @@ void writePatientFolder(const QDir &root, const demo::DemoPatient &p, int seed)
     const QString label = u"%1  %2"_s.arg(name, p.folder);
     for (const QString &still : p.stills) {
         QByteArray jpeg = demo::jpegBytes(demo::ultrasoundFrame({640, 480}, ++seed, label, still));
-        if (still == p.damagedStill)
-            jpeg.truncate(jpeg.size() * 2 / 5); // cut off, as on a scratched disc
+        if (still == p.damagedStill) // cut off before its image data, as on a scratched disc
+            jpeg.truncate(qMax(0, int(jpeg.indexOf("\xff\xda"))));
         writeFile(folder + u'/' + still, jpeg);
     }
     for (int k = 1; k <= p.reportPictures; ++k) {
