@@ -1,8 +1,10 @@
 #include "application.h"
 
+#include "datamodule.h"
 #include "guarded.h"
 #include "mainform.h"
 #include "startup.h"
+#include "zoomwindow.h"
 
 #include <QApplication>
 #include <QFont>
@@ -37,6 +39,13 @@ void Application::start()
     if (!where.errorMessage.isEmpty())
         showStandardError(nullptr, where.errorMessage);
     guarded(m_mainForm.get(), [&] { m_mainForm->FormCreate(); });
+    // The data module opens the database from the path the window fixed.
+    m_dataModule = std::make_unique<data::TDM>(
+        data::DatabaseSettings{m_mainForm->settings().DatabaseFile, data::databasePasswordSetting()});
+    m_mainForm->setDataModule(m_dataModule.get());
+    guarded(m_mainForm.get(), [&] { m_dataModule->DataModuleCreate(); });
+    m_zoomWindow = std::make_unique<mediawidgets::Tfd_imageform>();
+    m_mainForm->setZoomWindow(m_zoomWindow.get());
     m_mainForm->show();
 }
 

@@ -4,6 +4,13 @@
 
 #include <memory>
 
+namespace zedirezov::data {
+class TDM;
+}
+namespace zedirezov::mediawidgets {
+class Tfd_imageform;
+}
+
 namespace zedirezov::app {
 
 class TMainForm;
@@ -24,9 +31,13 @@ public:
 
     TMainForm *mainForm() const { return m_mainForm.get(); }
 
+    data::TDM *dataModule() const { return m_dataModule.get(); }
+
 private:
     QStringList m_arguments;
     std::unique_ptr<TMainForm> m_mainForm;
+    std::unique_ptr<data::TDM> m_dataModule;
+    std::unique_ptr<mediawidgets::Tfd_imageform> m_zoomWindow;
 };
 
 /// Names the application and maps the workstation's font names to the

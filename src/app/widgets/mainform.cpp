@@ -1,6 +1,9 @@
 #include "mainform.h"
 
+#include "cliplist.h"
 #include "guarded.h"
+#include "thumbnailstrip.h"
+#include "zoomwindow.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -147,6 +150,7 @@ void TMainForm::createGrid(QWidget *panel)
     DBGridX->horizontalHeader()->setSectionsMovable(true);
     DBGridX->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     DBGridX->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    DBGridX->horizontalHeader()->setHighlightSections(false);
     DBGridX->verticalHeader()->setDefaultSectionSize(19);
     DBGridX->verticalHeader()->setFixedWidth(11); // the indicator column
 }
@@ -225,7 +229,8 @@ void TMainForm::createMediaPages(QWidget *)
     m_clipsPage = make<QWidget>(RzPageControl2, "TabSheet4");
     m_clipsPage->installEventFilter(this);
     RzPageControl2->addTab(m_clipsPage, QStringLiteral("动态图像"));
-    FilmLIst = make<QListView>(m_clipsPage, "FilmLIst");
+    FilmLIst = new mediawidgets::ClipList(m_clipsPage);
+    FilmLIst->setObjectName(QStringLiteral("FilmLIst"));
     Play_button = make<QPushButton>(m_clipsPage, "Play_button");
     Play_button->setText(QStringLiteral("播放"));
     Play_button->setFlat(true);
@@ -316,6 +321,10 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 
 void TMainForm::connectHandlers()
 {
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded(this, [&] { SpeedButton1Click(); }); });
+    connect(Butt_Select, &QPushButton::clicked, this, [this] { guarded(this, [&] { Butt_SelectClick(); }); });
+    connect(DBGridX, &QTableView::doubleClicked, this, [this] { guarded(this, [&] { DBGridXDblClick(); }); });
+    connect(Play_button, &QPushButton::clicked, this, [this] { guarded(this, [&] { FilmLIst->Play_buttonClick(); }); });
     connect(Check_View_Report, &QRadioButton::clicked, this,
             [this] { guarded(this, [&] { Check_View_ReportClick(); }); });
     connect(Check_View_All, &QRadioButton::clicked, this,
@@ -337,10 +346,14 @@ void TMainForm::Check_View_ReportClick()
         RzPageControl1->setCurrentWidget(TabSheet2);
 }
 
-void TMainForm::suiButton2Click()
+void TMainForm::setZoomWindow(mediawidgets::Tfd_imageform *zoom)
 {
-    // Closing the patient query comes with the data module.
-    close();
+    m_zoom = zoom;
+    delete m_strip;
+    m_strip = new mediawidgets::ThumbnailStrip(BottomBar, delimgpop, zoom, this);
+    connect(m_strip, &mediawidgets::ThumbnailStrip::clipFolderChanged, FilmLIst,
+            &mediawidgets::ClipList::setFolder);
+    connect(m_strip, &mediawidgets::ThumbnailStrip::stillUnreadable, this, &TMainForm::showUnreadableStill);
 }
 
 } // namespace zedirezov::app

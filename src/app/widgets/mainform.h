@@ -19,7 +19,15 @@ class QTableView;
 class QTextEdit;
 class QToolBar;
 class QToolButton;
-class QListView;
+
+namespace zedirezov::data {
+class TDM;
+}
+namespace zedirezov::mediawidgets {
+class ClipList;
+class Tfd_imageform;
+class ThumbnailStrip;
+}
 
 namespace zedirezov::app {
 
@@ -40,9 +48,23 @@ public:
 
     const Settings &settings() const { return m_settings; }
 
+    /// The data module and the zoom window, created after the window.
+    void setDataModule(data::TDM *dm);
+    void setZoomWindow(mediawidgets::Tfd_imageform *zoom);
+    mediawidgets::ThumbnailStrip *thumbnailStrip() const { return m_strip; }
+
     // Event handlers, named after their control and event.
     void Check_View_ReportClick();
     void suiButton2Click();
+    void SpeedButton1Click();
+    void Butt_SelectClick();
+    void DBGridXDblClick();
+
+    // The opening of a patient and its parts.
+    void ShowPatientDetails();
+    void LoadPatientImages(const QString &storedPath);
+    QString ResolveImageFolder(const QString &storedPath);
+    void LoadPatientReport(int id, bool wysiwyg);
 
     // Controls other parts of the program work with.
     QLineEdit *Edt_CDPath = nullptr;
@@ -64,7 +86,7 @@ public:
     QTextEdit *RE = nullptr;
     QTabWidget *RzPageControl2 = nullptr;
     QScrollArea *BottomBar = nullptr;
-    QListView *FilmLIst = nullptr;
+    mediawidgets::ClipList *FilmLIst = nullptr;
     QPushButton *Play_button = nullptr;
     QMenu *delimgpop = nullptr;
 
@@ -87,8 +109,17 @@ private:
     void layoutAnchored();
     void layoutMediaPages();
     void connectHandlers();
+    void connectGrid();
+    void appendDetailsLine(const QString &line);
+    void showUnreadableStill(const QString &path, const QString &reason);
+    void showPendingError();
 
     Settings m_settings;
+    data::TDM *m_dm = nullptr;
+    mediawidgets::Tfd_imageform *m_zoom = nullptr;
+    mediawidgets::ThumbnailStrip *m_strip = nullptr;
+    bool m_opening = false; // an opening of a patient is under way
+    QString m_pendingError; // shown once the opening has ended
     QWidget *m_leftPanel = nullptr;
     QWidget *m_toolbarDock = nullptr;
     QWidget *m_imagesPage = nullptr;

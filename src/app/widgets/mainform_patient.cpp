@@ -1,0 +1,183 @@
+// The main window's handlers of the search panel, the grid and the opening of
+// a patient. Each runs through guarded(); the work is done by the data layer,
+// the patient view and the media parts.
+#include "mainform.h"
+
+#include "browseforfolderu.h"
+#include "cliplist.h"
+#include "datamodule.h"
+#include "guarded.h"
+#include "imagefolder.h"
+#include "patientopening.h"
+#include "patientsearch.h"
+#include "paths.h"
+#include "thumbnailstrip.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTableView>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <utility>
+
+namespace zedirezov::app {
+
+void TMainForm::setDataModule(data::TDM *dm)
+{
+    m_dm = dm;
+    DBGridX->setModel(&dm->MDC);
+    connectGrid();
+}
+
+// The grid and the query's current row follow each other both ways.
+void TMainForm::connectGrid()
+{
+    auto applyWidths = [this] {
+        QHeaderView *header = DBGridX->horizontalHeader();
+        for (int c = 0; c < m_dm->MDC.columnCount(); ++c)
+            header->resizeSection(c, m_dm->MDC.headerData(c, Qt::Horizontal, data::ResultModel::WidthRole).toInt());
+    };
+    applyWidths();
+    connect(&m_dm->MDC, &QAbstractItemModel::modelReset, this, applyWidths);
+    connect(DBGridX->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid() && current.row() != m_dm->MDC.currentRow())
+                    m_dm->MDC.setCurrentRow(current.row());
+            });
+    connect(&m_dm->MDC, &data::ResultModel::currentRowChanged, this, [this](int row) {
+        if (row < 0 || row == DBGridX->currentIndex().row())
+            return;
+        const QModelIndex index = m_dm->MDC.index(row, qMax(0, DBGridX->currentIndex().column()));
+        DBGridX->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        DBGridX->scrollTo(index);
+    });
+}
+
+void TMainForm::suiButton2Click()
+{
+    if (m_dm)
+        m_dm->Mqry.close();
+    close();
+}
+
+void TMainForm::SpeedButton1Click()
+{
+    // No filter, no title, no start of its own; a typed name of a file that
+    // does not exist is accepted and then refused below.
+    QFileDialog OD(this);
+    OD.setObjectName(QStringLiteral("OD"));
+    OD.setFileMode(QFileDialog::AnyFile);
+    OD.setAcceptMode(QFileDialog::AcceptOpen);
+    OD.setOption(QFileDialog::DontUseNativeDialog);
+    if (OD.exec() != QDialog::Accepted || OD.selectedFiles().isEmpty())
+        return;
+    m_settings.DatabaseFile = QDir::toNativeSeparators(QFileInfo(OD.selectedFiles().constFirst()).absoluteFilePath());
+    if (!paths::fileExists(m_settings.DatabaseFile)) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("警告"),
+                        m_settings.DatabaseFile + QStringLiteral("文件不存在!"), QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("DatabaseMissingWarning"));
+        box.exec();
+        return;
+    }
+    Edt_CDPath->setText(m_settings.DatabaseFile);
+    // The chosen database's folder becomes the backup set: its images and
+    // templates lie beside it. The hospital name and the logo stay as read.
+    m_settings.backupSet = BackupSet(QFileInfo(m_settings.DatabaseFile).absolutePath());
+    m_settings.ExeDir = m_settings.backupSet.folder();
+    if (!m_dm)
+        return;
+    m_dm->Mqry.close();
+    m_dm->setDatabaseFile(m_settings.DatabaseFile);
+    m_dm->OpenDatabase(true);
+}
+
+void TMainForm::Butt_SelectClick()
+{
+    if (!m_dm)
+        return;
+    const data::SearchFields fields{edt_name->text(), Edt_Doc->text(), Edt_CSID->text(), Check_GroupDoc->isChecked()};
+    if (data::PatientSearch(*m_dm, fields) == data::SearchOutcome::NotConnected)
+        m_dm->MDC.removeColumns();
+}
+
+void TMainForm::DBGridXDblClick()
+{
+    if (!m_dm || m_opening)
+        return; // an opening is under way (a dialog of it is open): this one is refused
+    m_opening = true;
+    const auto done = qScopeGuard([this] {
+        m_opening = false;
+        QTimer::singleShot(0, this, &TMainForm::showPendingError);
+    });
+    view::PatientOpeningSteps steps;
+    steps.isQueryOpen = [this] { return m_dm->Mqry.isOpen(); };
+    steps.clearDetails = [this] { RE->clear(); };
+    steps.readText = [this](const QString &column) { return m_dm->Mqry.field(column).text(); };
+    steps.readInteger = [this](const QString &column) { return m_dm->Mqry.field(column).toInt(); };
+    steps.appendDetailsLine = [this](const QString &line) { appendDetailsLine(line); };
+    steps.loadPatientImages = [this](const QString &path) { LoadPatientImages(path); };
+    steps.loadPatientReport = [this](int id) { LoadPatientReport(id, true); };
+    steps.switchView = [this] { Check_View_ReportClick(); };
+    view::DBGridXDblClick(steps);
+}
+
+void TMainForm::ShowPatientDetails()
+{
+    DBGridXDblClick();
+}
+
+// Plain text only: a value holding "<" must not be taken for markup.
+void TMainForm::appendDetailsLine(const QString &line)
+{
+    QTextCursor cursor(RE->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!RE->document()->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(line);
+}
+
+void TMainForm::LoadPatientImages(const QString &storedPath)
+{
+    const std::optional<QString> folder =
+        media::LoadPatientImages(storedPath, m_settings.backupSet, mediawidgets::imageRootDialogs());
+    if (folder && m_strip)
+        m_strip->FillThumbnailStrip(*folder);
+}
+
+QString TMainForm::ResolveImageFolder(const QString &storedPath)
+{
+    return media::ResolveImageFolder(storedPath, m_settings.backupSet, mediawidgets::imageRootDialogs());
+}
+
+void TMainForm::LoadPatientReport(int id, bool wysiwyg)
+{
+    m_settings.RichWysiwyg = wysiwyg;
+    m_dm->Mqry.close();
+    m_dm->Mqry.open();
+    m_dm->Mqry.locate(QStringLiteral("id"), id);
+}
+
+// A still that cannot be read is told once, after the opening has ended.
+void TMainForm::showUnreadableStill(const QString &path, const QString &reason)
+{
+    m_pendingError = QStringLiteral("无法读取图像 %1: %2").arg(QDir::toNativeSeparators(path), reason);
+    QTimer::singleShot(0, this, &TMainForm::showPendingError);
+}
+
+void TMainForm::showPendingError()
+{
+    if (m_opening || m_pendingError.isEmpty())
+        return; // the end of the opening shows it
+    showStandardError(this, std::exchange(m_pendingError, QString()));
+}
+
+} // namespace zedirezov::app
