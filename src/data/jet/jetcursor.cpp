@@ -37,9 +37,9 @@ public:
             const Bytes page = m_db->file.bytes(m_page, m_pageNumber);
             if (!rowSlot(page, m_rowTable, slot, page.size, start, end, flags))
                 continue;
-            RowRef row{m_page, m_pageNumber, start, end - start};
-            if (start < m_rowTable + 2 * m_rows || start > end)
+            if (start < m_rowTable + 2 * m_rows || start > end || end > page.size)
                 throwDamaged(m_pageNumber);
+            RowRef row{m_page, m_pageNumber, start, end - start};
             if (flags & format::RowFlagPointer)
                 row = followMoved(row);
             decodeRow(*m_db, *m_def, row, m_wanted, m_values);
