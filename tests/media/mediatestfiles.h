@@ -56,4 +56,23 @@ inline QByteArray damagedJpegBytes()
     return bytes;
 }
 
+/// A small JPEG whose frame header claims 60000 x 60000 pixels.
+inline QByteArray hugeJpegBytes()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG");
+    }
+    const qsizetype sof = bytes.indexOf(QByteArray("\xff\xc0", 2));
+    if (sof >= 0) {
+        const char size[4] = {char(0xEA), char(0x60), char(0xEA), char(0x60)};
+        bytes.replace(sof + 5, 4, QByteArray(size, 4));
+    }
+    return bytes;
+}
+
 } // namespace zedirezov::testing

@@ -3,6 +3,7 @@
 
 #include "mediatestfiles.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,6 +105,7 @@ void TestMediaFiles::decodeFailures_data()
     QTest::newRow("not a picture") << QByteArray("this is no JPEG picture\n");
     QTest::newRow("cut after the header") << damagedJpegBytes();
     QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("header claims 60000 x 60000") << hugeJpegBytes();
 }
 
 void TestMediaFiles::decodeFailures()
@@ -112,10 +114,13 @@ void TestMediaFiles::decodeFailures()
     QTemporaryDir temp;
     const QString path = temp.filePath(u"c9.jpg"_s);
     QVERIFY(writeBytes(path, bytes));
+    QElapsedTimer timer;
+    timer.start();
     for (const DecodedStill &still : {decodeStillScaled(path, {106, 80}), decodeStill(path)}) {
         QVERIFY(still.image.isNull());
         QVERIFY2(!still.error.isEmpty(), "the reader's reason is kept for the error box");
     }
+    QVERIFY(timer.elapsed() < 2000);
     const QString text = unreadableStillText(path, u"Unsupported image format"_s);
     QVERIFY(text.contains(QDir::toNativeSeparators(path)));
     QVERIFY(text.contains(u"Unsupported image format"_s));

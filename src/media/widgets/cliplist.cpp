@@ -26,6 +26,9 @@ ClipList::ClipList(QWidget *parent) : QListWidget(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setIconSize(QSize(16, 16));
+    QPalette look = palette();
+    look.setColor(QPalette::Base, QColor(0xF1, 0xEE, 0xE4)); // the reference look
+    setPalette(look);
     updateGrid();
     setFolder(QDir::currentPath());
 }
