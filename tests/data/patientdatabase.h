@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVariant>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace zedirezov::testing {
 
 /// The 50 columns of the workstation's patient table, in their order:
@@ -68,6 +70,43 @@ inline void writePatientDatabase(const QString &path, const QList<QHash<QString,
     for (const auto &values : rows)
         table.addRow(rowOf(columns, values));
     db.write(path);
+}
+
+} // namespace zedirezov::testing
+
+namespace zedirezov::testing {
+
+/// Patients for the search: names, doctors and numbers chosen so that each
+/// case of the search finds a known set of ids.
+inline QList<QHash<QString, QVariant>> searchPatients()
+{
+    const auto p = [](int id, const QVariant &name, const QVariant &doctor, const QVariant &csid) {
+        return QHash<QString, QVariant>{{QStringLiteral("id"), id},
+                                        {QStringLiteral("name"), name},
+                                        {QStringLiteral("jianchadoc"), doctor},
+                                        {QStringLiteral("csid"), csid},
+                                        {QStringLiteral("sex"), QStringLiteral("女")},
+                                        {QStringLiteral("money"), QStringLiteral("120")}};
+    };
+    const QVariant null;
+    return {
+        p(1, u"王芳"_s, u"张三"_s, 20240001.0),
+        p(2, u"张三"_s, u"李四"_s, 20240002.0),
+        p(3, u"Li Lei"_s, u"张三"_s, 20240003.0),
+        p(4, u"O'Brien"_s, u"李四"_s, 20240004.0),
+        p(5, u"x' or '1'='1"_s, u"张三"_s, 5.0),
+        p(6, u"   "_s, u"王五"_s, 6.0),
+        p(7, u"王芳华"_s, u"王五"_s, 7.0),
+        p(8, u"WANG fang"_s, u"王五"_s, 8.0),
+        p(9, null, null, null),
+        p(10, u"王芳"_s, u"李四"_s, 20240010.0),
+        p(11, u"*"_s, u"%"_s, 11.0),
+        p(12, u"王芳 "_s, u"张三"_s, 12.0),
+        p(13, u"陈静"_s, u"Zhou"_s, 13.0),
+        p(14, u"陈静"_s, u"an"_s, 14.0),
+        p(15, u"陈静"_s, u"Bo"_s, 15.0),
+        p(16, u"陈静"_s, u"zhou"_s, 16.5),
+    };
 }
 
 } // namespace zedirezov::testing
