@@ -1,0 +1,346 @@
+// The whole viewer on a backup set: start-up, the search, the opening of a
+// patient, and the failures that reach the standard error box.
+#include "application.h"
+#include "cliplist.h"
+#include "datamodule.h"
+#include "jetwriter.h"
+#include "mainform.h"
+#include "thumbnailstrip.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+using namespace zedirezov;
+using namespace zedirezov::app;
+
+namespace {
+
+// Runs fn on the next modal dialog of type T, from inside its own exec() loop.
+template <typename T, typename Fn>
+void onModal(Fn fn, int tries = 200)
+{
+    QTimer::singleShot(10, [=] {
+        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            fn(d);
+            return;
+        }
+        if (tries > 0)
+            onModal<T>(fn, tries - 1);
+        else
+            qWarning("no modal dialog appeared");
+    });
+}
+
+// Answers the next message box with OK and keeps its caption and text.
+struct BoxSeen
+{
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+std::shared_ptr<BoxSeen> expectBox()
+{
+    auto seen = std::make_shared<BoxSeen>();
+    onModal<QMessageBox>([seen](QMessageBox *box) {
+        seen->caption = box->windowTitle();
+        seen->text = box->text();
+        seen->icon = box->icon();
+        box->button(QMessageBox::Ok)->click();
+    });
+    return seen;
+}
+
+bool copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + u'/' + QDir(from).relativeFilePath(source);
+        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(source, target))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestApplication : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startsOnTheBackupSet();
+    void searchFillsTheGrid();
+    void openingShowsThePatient();
+    void openingAThenB();
+    void viewSwitchAfterOpening();
+    void emptyImagePathKeepsTheStrip();
+    void damagedStillIsToldOnce();
+    void missingColumnStopsTheOpening();
+    void wrongPasswordAtStartup();
+    void missingDatabaseSaysNothing();
+    void pathButtonWithMissingFile();
+
+private:
+    void start(const QString &folder);
+    void search(const QString &name = {});
+    void openRow(int row);
+
+    QString m_demo;
+    QTemporaryDir m_dir;
+    std::unique_ptr<Application> m_app;
+    TMainForm *m_form = nullptr;
+};
+
+void TestApplication::initTestCase()
+{
+    m_demo = QStringLiteral(ZEDIREZOV_BINARY_DIR "/demo");
+    if (!QFile::exists(m_demo + u"/dir.fy"_s))
+        QSKIP("the demo backup set has not been built");
+}
+
+void TestApplication::init()
+{
+    qunsetenv("ZEDIREZOV_DATABASE_PASSWORD");
+}
+
+void TestApplication::cleanup()
+{
+    m_app.reset();
+    m_form = nullptr;
+}
+
+void TestApplication::start(const QString &folder)
+{
+    m_app = std::make_unique<Application>(QStringList{folder});
+    m_app->start();
+    m_form = m_app->mainForm();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+}
+
+void TestApplication::search(const QString &name)
+{
+    m_form->edt_name->setText(name);
+    QTest::mouseClick(m_form->Butt_Select, Qt::LeftButton);
+}
+
+void TestApplication::openRow(int row)
+{
+    QTableView *grid = m_form->DBGridX;
+    const QRect r = grid->visualRect(grid->model()->index(row, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+void TestApplication::startsOnTheBackupSet()
+{
+    start(m_demo);
+    QCOMPARE(m_form->Edt_CDPath->text(), QDir::toNativeSeparators(m_demo + u"/dir.fy"_s));
+    QVERIFY(m_app->dataModule()->Mconnect.isConnected());
+    QVERIFY(!m_app->dataModule()->Mqry.isOpen());
+    QCOMPARE(m_form->DBGridX->model()->columnCount(), 13);
+    QCOMPARE(m_form->DBGridX->model()->rowCount(), 0);
+    QCOMPARE(m_form->settings().HospitalName.isEmpty(), false);
+}
+
+void TestApplication::searchFillsTheGrid()
+{
+    start(m_demo);
+    search();
+    const int all = m_form->DBGridX->model()->rowCount();
+    QVERIFY(all > 20);
+    search(u"王芳"_s);
+    QCOMPARE(m_form->DBGridX->model()->rowCount(), 1);
+    QCOMPARE(m_form->DBGridX->model()->index(0, 1).data().toString(), u"王芳"_s);
+    search(u"王"_s); // whole values only
+    QCOMPARE(m_form->DBGridX->model()->rowCount(), 0);
+}
+
+void TestApplication::openingShowsThePatient()
+{
+    start(m_demo);
+    search(u"王芳"_s);
+    openRow(0);
+    const QStringList lines = m_form->RE->toPlainText().split(u'\n');
+    QVERIFY(lines.size() > 32);
+    QCOMPARE(lines.at(0), u"                        病人详细资料          "_s);
+    QCOMPARE(lines.at(2), u"【 姓  名 】:王芳"_s);
+    QCOMPARE(m_form->thumbnailStrip()->ThumbnailImages().size(), 6);
+    QCOMPARE(m_form->FilmLIst->count(), 1);
+    QCOMPARE(m_form->FilmLIst->item(0)->text(), u"clip1.avi"_s);
+    // Neither view chosen yet: the details page stays in front.
+    QCOMPARE(m_form->RzPageControl1->currentWidget(), m_form->TabSheet2);
+    QCOMPARE(m_app->dataModule()->Mqry.currentRow(), 0);
+}
+
+void TestApplication::openingAThenB()
+{
+    start(m_demo);
+    search();
+    openRow(0);
+    openRow(2);
+    const QString text = m_form->RE->toPlainText();
+    QCOMPARE(text.count(u"病人详细资料"_s), 1);
+    QVERIFY(text.contains(u"【 姓  名 】:张伟"_s));
+    QVERIFY(!text.contains(u"王芳"_s));
+    const auto &thumbs = m_form->thumbnailStrip()->ThumbnailImages();
+    QCOMPARE(thumbs.size(), 3);
+    QVERIFY(thumbs.at(2)->path().endsWith(u"C3.JPG"_s));
+    QCOMPARE(m_form->FilmLIst->item(0)->text(), u"CLIP2.AVI"_s);
+    // Opening the same patient again gives the same screen.
+    openRow(2);
+    QCOMPARE(m_form->RE->toPlainText(), text);
+    QCOMPARE(m_app->dataModule()->Mqry.currentRow(), 2);
+    QCOMPARE(m_form->DBGridX->currentIndex().row(), 2);
+}
+
+void TestApplication::viewSwitchAfterOpening()
+{
+    start(m_demo);
+    search();
+    QTest::mouseClick(m_form->Check_View_Report, Qt::LeftButton);
+    m_form->Check_View_Report->setChecked(true);
+    m_form->RzPageControl1->setCurrentWidget(m_form->TabSheet2);
+    openRow(1);
+    QCOMPARE(m_form->RzPageControl1->currentWidget(), m_form->TabSheet1);
+    m_form->Check_View_All->setChecked(true);
+    openRow(1);
+    QCOMPARE(m_form->RzPageControl1->currentWidget(), m_form->TabSheet2);
+}
+
+void TestApplication::emptyImagePathKeepsTheStrip()
+{
+    start(m_demo);
+    search();
+    openRow(0); // six stills and a clip
+    openRow(13); // id 14 has no stored image path
+    QVERIFY(m_form->RE->toPlainText().contains(u"【超 声 号】:20240014"_s));
+    QCOMPARE(m_form->thumbnailStrip()->ThumbnailImages().size(), 6);
+    QCOMPARE(m_form->FilmLIst->count(), 1);
+}
+
+void TestApplication::damagedStillIsToldOnce()
+{
+    start(m_demo);
+    search();
+    auto seen = expectBox();
+    openRow(8); // id 9: c2.jpg is cut short
+    QTRY_VERIFY(!seen->text.isEmpty());
+    QCOMPARE(seen->caption, u"zedirezov"_s);
+    QCOMPARE(seen->icon, QMessageBox::Critical);
+    QVERIFY2(seen->text.contains(u"c2.jpg"_s), qPrintable(seen->text));
+    const auto &thumbs = m_form->thumbnailStrip()->ThumbnailImages();
+    QCOMPARE(thumbs.size(), 3);
+    QCOMPARE(thumbs.at(1)->state(), mediawidgets::ThumbnailImage::State::Unreadable);
+    QCOMPARE(thumbs.at(2)->state(), mediawidgets::ThumbnailImage::State::Ready);
+    // The rest of the opening ran: the details are there.
+    QVERIFY(m_form->RE->toPlainText().contains(u"20240009"_s));
+}
+
+void TestApplication::missingColumnStopsTheOpening()
+{
+    // A patient table without baogaoshijian: the lines before it stay.
+    const QString set = m_dir.filePath(u"nocolumn"_s);
+    QVERIFY(QDir().mkpath(set));
+    using jet::ColumnType;
+    jetwriter::Database db;
+    db.setPassword(u"5170264"_s);
+    QList<jetwriter::Column> columns;
+    const QStringList names{u"id"_s, u"csid"_s, u"name"_s, u"sex"_s, u"age"_s, u"ageunit"_s, u"songjianpart"_s,
+                            u"patientsource"_s, u"bednum"_s, u"zhuyuannum"_s, u"menzhennum"_s, u"shenqingdoc"_s,
+                            u"jianchadoc"_s, u"baogaodoc"_s, u"shenhedoc"_s, u"jianyi"_s, u"yinyangxing"_s,
+                            u"shebeixinghao"_s, u"baogaoriqi"_s};
+    for (const QString &n : names)
+        columns << jetwriter::Column{n, n == u"id"_s ? ColumnType::LongInteger : ColumnType::Text};
+    QVariantList row;
+    for (const QString &n : names)
+        row << (n == u"id"_s ? QVariant(7) : QVariant(n));
+    db.addTable(u"patient"_s, columns).addRow(row);
+    db.write(set + u"/dir.fy"_s);
+
+    start(set);
+    search();
+    QCOMPARE(m_form->DBGridX->model()->rowCount(), 1);
+    auto seen = expectBox();
+    openRow(0);
+    QTRY_VERIFY(!seen->text.isEmpty());
+    QCOMPARE(seen->text, u"Field 'baogaoshijian' not found."_s);
+    const QStringList lines = m_form->RE->toPlainText().split(u'\n');
+    QCOMPARE(lines.size(), 18); // the title and lines 1 to 17
+    QCOMPARE(lines.last(), u"【报告日期】:baogaoriqi"_s);
+}
+
+void TestApplication::wrongPasswordAtStartup()
+{
+    qputenv("ZEDIREZOV_DATABASE_PASSWORD", "not-the-one");
+    auto seen = expectBox();
+    start(m_demo);
+    QTRY_VERIFY(!seen->text.isEmpty());
+    QCOMPARE(seen->caption, u"zedirezov"_s);
+    QCOMPARE(seen->text, u"Not a valid password."_s);
+    QVERIFY(!seen->text.contains(u"not-the-one"_s));
+    QVERIFY(m_form->isVisible());
+    QVERIFY(!m_app->dataModule()->Mconnect.isConnected());
+    search();
+    QCOMPARE(m_form->DBGridX->model()->rowCount(), 0);
+    QCOMPARE(m_form->DBGridX->model()->columnCount(), 0);
+}
+
+void TestApplication::missingDatabaseSaysNothing()
+{
+    QTemporaryDir empty;
+    QVERIFY(QDir(empty.path()).mkdir(u"dir.fy"_s)); // a folder of that name is no file
+    start(empty.path());
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(m_form->Edt_CDPath->text(), QDir::toNativeSeparators(empty.path() + u"/dir.fy"_s));
+    search();
+    QCOMPARE(m_form->DBGridX->model()->columnCount(), 0);
+    openRow(0); // nothing happens before a successful search
+    QVERIFY(m_form->RE->toPlainText().isEmpty());
+}
+
+void TestApplication::pathButtonWithMissingFile()
+{
+    start(m_demo);
+    const QString before = m_form->Edt_CDPath->text();
+    const QString typed = m_dir.filePath(u"none.fy"_s);
+    auto seen = std::make_shared<BoxSeen>();
+    onModal<QFileDialog>([typed, seen](QFileDialog *d) {
+        d->selectFile(typed);
+        onModal<QMessageBox>([seen](QMessageBox *box) {
+            seen->caption = box->windowTitle();
+            seen->text = box->text();
+            seen->icon = box->icon();
+            box->button(QMessageBox::Ok)->click();
+        });
+        static_cast<QDialog *>(d)->accept();
+    });
+    QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+    QTRY_VERIFY(!seen->text.isEmpty());
+    QCOMPARE(seen->caption, u"警告"_s);
+    QCOMPARE(seen->icon, QMessageBox::Warning);
+    QCOMPARE(seen->text, QDir::toNativeSeparators(typed) + u"文件不存在!"_s);
+    QCOMPARE(m_form->Edt_CDPath->text(), before);
+}
+
+QTEST_MAIN(TestApplication)
+#include "tst_application.moc"
