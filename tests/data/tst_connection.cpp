@@ -1,0 +1,287 @@
+// The connection to the backup database: its connection string, the password
+// check, the failures a backup set can bring, and that nothing is written.
+
+#include "patientdatabase.h"
+
+#include "connectionstring.h"
+#include "databasesettings.h"
+#include "datamodule.h"
+#include "failure.h"
+#include "patientsearch.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace zedirezov;
+
+namespace {
+
+QByteArray sha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(ZEDIREZOV_SHARED_DIR "/fixtures/jet-real/") + QString::fromLatin1(name);
+}
+
+/// The failure text of connecting, or an empty text when it connects.
+QString connectFailure(const QString &file, const QString &password)
+{
+    data::TDM dm({file, password});
+    try {
+        dm.DataModuleCreate();
+    } catch (const Failure &failure) {
+        if (dm.Mconnect.isConnected())
+            return u"connected despite the failure"_s;
+        return failure.text();
+    }
+    return dm.Mconnect.isConnected() ? QString() : u"not connected"_s;
+}
+
+} // namespace
+
+class TestConnection : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {};
+        return path;
+    }
+
+private Q_SLOTS:
+    void connectionString_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("workstation path") << u"D:\\备份\\dir.fy"_s << u"5170264"_s;
+        QTest::newRow("semicolon in the path") << u"/media/cd;1/dir.fy"_s << u"5170264"_s;
+        QTest::newRow("piece-like path") << u"/a;Data Source=b/dir.fy"_s << u"x"_s;
+        QTest::newRow("semicolons and equals in the password") << u"/a/dir.fy"_s << u"p;w=d;"_s;
+        QTest::newRow("password holding the password piece")
+            << u"/a/dir.fy"_s << u";Persist Security Info=False;Jet OLEDB:Database Password=x"_s;
+        QTest::newRow("empty password") << u"/a/dir.fy"_s << QString();
+    }
+
+    void connectionString()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, password);
+        const QString text = data::composeConnectionString(file, password);
+        QCOMPARE(text, u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source="_s + file
+                           + u";Persist Security Info=False;Jet OLEDB:Database Password="_s + password);
+        const auto parsed = data::parseConnectionString(text);
+        QVERIFY(parsed);
+        QCOMPARE(parsed->dataSource, file);
+        QCOMPARE(parsed->password, password);
+    }
+
+    void foreignConnectionStringIsRefused()
+    {
+        QVERIFY(!data::parseConnectionString(u"Provider=Other;Data Source=/a/dir.fy"_s));
+        QVERIFY(!data::parseConnectionString(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/a/dir.fy"_s));
+        data::Connection connection;
+        connection.setConnectionString(u"Provider=Other;Password=secret7"_s); // stored, nothing tried
+        QVERIFY(!connection.isConnected());
+        try {
+            connection.setConnected(true);
+            QFAIL("connected with a foreign connection string");
+        } catch (const Failure &failure) {
+            QVERIFY(!failure.text().contains(u"secret7"_s));
+        }
+        QVERIFY(!connection.isConnected());
+    }
+
+    void connectsThroughASemicolonFolder()
+    {
+        QVERIFY(QDir(m_dir.path()).mkpath(u"cd;1=x"_s));
+        const QString path = m_dir.filePath(u"cd;1=x/dir.fy"_s);
+        testing::writePatientDatabase(path, {{{u"id"_s, 7}}});
+        data::TDM dm({path, u"5170264"_s});
+        dm.DataModuleCreate();
+        QVERIFY(dm.Mconnect.isConnected());
+        QCOMPARE(dm.Mconnect.databaseFile(), path);
+        data::PatientSearch(dm, {});
+        QCOMPARE(dm.Mqry.field(u"id").toInt(), 7);
+    }
+
+    void password_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("Access 2000, right") << fixture("V2000_with-password.mdb") << u"password"_s << true;
+        QTest::newRow("Access 2000, wrong") << fixture("V2000_with-password.mdb") << u"5170264"_s << false;
+        QTest::newRow("Access 2000, other case") << fixture("V2000_with-password.mdb") << u"Password"_s << false;
+        QTest::newRow("Access 2003, right") << fixture("V2003_with-password.mdb") << u"password"_s << true;
+        QTest::newRow("Access 2003, empty") << fixture("V2003_with-password.mdb") << QString() << false;
+        QTest::newRow("no password, any given") << fixture("testV2000.mdb") << u"5170264"_s << true;
+        QTest::newRow("no password, empty given") << fixture("testV2000.mdb") << QString() << true;
+        QTest::newRow("Jet 3, no password") << fixture("nwind-jet3.mdb") << u"5170264"_s << true;
+    }
+
+    void password()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, password);
+        QFETCH(bool, accepted);
+        if (!QFileInfo::exists(file))
+            QSKIP("the shared real Jet files are absent");
+        QCOMPARE(connectFailure(file, password), accepted ? QString() : u"Not a valid password."_s);
+    }
+
+    void passwordOfAWrittenDatabase()
+    {
+        const QString path = m_dir.filePath(u"pw.fy"_s);
+        testing::writePatientDatabase(path, {{{u"id"_s, 1}}}, u"5170264"_s);
+        QCOMPARE(connectFailure(path, u"5170264"_s), QString());
+        QCOMPARE(connectFailure(path, u"517026"_s), u"Not a valid password."_s);
+        QCOMPARE(connectFailure(path, u"51702640"_s), u"Not a valid password."_s);
+        const QString open = m_dir.filePath(u"open.fy"_s);
+        testing::writePatientDatabase(open, {{{u"id"_s, 1}}}, QString());
+        QCOMPARE(connectFailure(open, u"anything"_s), QString());
+    }
+
+    void passwordSetting()
+    {
+        qunsetenv("ZEDIREZOV_DATABASE_PASSWORD");
+        QCOMPARE(data::databasePasswordSetting(), u"5170264"_s);
+        qputenv("ZEDIREZOV_DATABASE_PASSWORD", "geheim");
+        QCOMPARE(data::databasePasswordSetting(), u"geheim"_s);
+        qputenv("ZEDIREZOV_DATABASE_PASSWORD", "");
+        QCOMPARE(data::databasePasswordSetting(), QString());
+        qunsetenv("ZEDIREZOV_DATABASE_PASSWORD");
+    }
+
+    void badFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QByteArray random(64 * 1024, '\0');
+        for (qsizetype i = 0; i < random.size(); ++i)
+            random[i] = char((i * 2654435761u) >> 13);
+        QTest::newRow("empty file") << QByteArray() << u"is empty"_s;
+        QTest::newRow("random bytes") << random << u"is not a Jet database"_s;
+        QTest::newRow("text file") << QByteArray("[autorun]\r\nhostname=x\r\n") << u"is not a Jet database"_s;
+    }
+
+    void badFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        const QString path = writeFile(u"bad.fy"_s, bytes);
+        const QString failure = connectFailure(path, u"5170264"_s);
+        QVERIFY2(failure.contains(message), qPrintable(failure));
+        QVERIFY(!failure.contains(u"5170264"_s));
+    }
+
+    void truncatedFile()
+    {
+        const QString whole = m_dir.filePath(u"whole.fy"_s);
+        testing::writePatientDatabase(whole, testing::searchPatients());
+        QFile file(whole);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        for (const qsizetype cut : {qsizetype(100), qsizetype(4096), qsizetype(5000), bytes.size() - 4096}) {
+            const QString path = writeFile(u"cut%1.fy"_s.arg(cut), bytes.left(cut));
+            // Connecting may succeed on a file cut after its catalog; the search then fails.
+            data::TDM dm({path, u"5170264"_s});
+            QString text;
+            try {
+                dm.DataModuleCreate();
+                data::PatientSearch(dm, {});
+                for (int row = 0; row < dm.Mqry.rowCount(); ++row) {
+                    dm.Mqry.setCurrentRow(row);
+                    dm.Mqry.field(u"jinchasuojian").text();
+                }
+            } catch (const Failure &failure) {
+                text = failure.text();
+            }
+            QVERIFY2(!text.isEmpty(), qPrintable(u"cut at %1"_s.arg(cut)));
+            QVERIFY(!text.contains(u"5170264"_s));
+        }
+    }
+
+    void missingFileAndFolderAreNoFailure()
+    {
+        for (const QString &path : {m_dir.filePath(u"absent.fy"_s), m_dir.filePath(u"folder.fy"_s)}) {
+            QDir(m_dir.path()).mkdir(u"folder.fy"_s);
+            data::TDM dm({path, u"5170264"_s});
+            dm.DataModuleCreate(); // nothing is reported
+            QVERIFY(!dm.Mconnect.isConnected());
+        }
+    }
+
+    void reopeningFromAnotherFile()
+    {
+        const QString first = m_dir.filePath(u"first.fy"_s);
+        const QString second = m_dir.filePath(u"second.fy"_s);
+        testing::writePatientDatabase(first, {{{u"id"_s, 1}}});
+        testing::writePatientDatabase(second, {{{u"id"_s, 2}}, {{u"id"_s, 3}}});
+        data::TDM dm({first, u"5170264"_s});
+        dm.DataModuleCreate();
+        data::PatientSearch(dm, {});
+        QCOMPARE(dm.MDC.rowCount(), 1);
+        dm.setDatabaseFile(second);
+        dm.OpenDatabase(true);
+        QVERIFY(!dm.Mqry.isOpen()); // the grid empties until the next search
+        data::PatientSearch(dm, {});
+        QCOMPARE(dm.MDC.rowCount(), 2);
+    }
+
+    void fileIsUnchanged_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("written") << QString() << u"5170264"_s;
+        QTest::newRow("Access 2003") << fixture("V2003_with-password.mdb") << u"password"_s;
+    }
+
+    void fileIsUnchanged()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, password);
+        if (file.isEmpty()) {
+            file = m_dir.filePath(u"unchanged.fy"_s);
+            testing::writePatientDatabase(file, testing::searchPatients());
+        }
+        if (!QFileInfo::exists(file))
+            QSKIP("the shared real Jet files are absent");
+        const QByteArray before = sha256(file);
+        const QDateTime modified = QFileInfo(file).lastModified();
+        {
+            data::TDM dm({file, password});
+            dm.DataModuleCreate();
+            if (dm.Mconnect.database()->table(u"patient")) {
+                data::PatientSearch(dm, {});
+                for (int row = 0; row < dm.Mqry.rowCount(); ++row) {
+                    dm.Mqry.setCurrentRow(row);
+                    for (const QString &name : dm.Mqry.columnNames())
+                        dm.Mqry.field(name).text();
+                }
+                data::PatientSearch(dm, {u"王芳"_s, QString(), QString(), true});
+            }
+        }
+        QCOMPARE(sha256(file), before);
+        QCOMPARE(QFileInfo(file).lastModified(), modified);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"
