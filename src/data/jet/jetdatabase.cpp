@@ -79,6 +79,10 @@ public:
     {
         return makeCursor(m_db, m_def, wanted);
     }
+    QVariantList row(quint32 position, const QList<int> &wanted) const override
+    {
+        return readRow(*m_db, *m_def, position, wanted);
+    }
 
 private:
     std::shared_ptr<Shared> m_db;

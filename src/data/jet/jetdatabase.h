@@ -58,6 +58,8 @@ public:
     virtual bool next() = 0;
     /// The value of wanted column k (index into the list given to Table::cursor()).
     virtual QVariant value(int k) const = 0;
+    /// Where the current row is, for Table::row(); valid after next() returned true.
+    virtual quint32 position() const = 0;
 };
 
 class Table
@@ -73,6 +75,10 @@ public:
     virtual qint64 rowCount() const = 0;
     /// A cursor over the rows in table order, decoding the given columns.
     virtual std::unique_ptr<Cursor> cursor(const QList<int> &wantedColumns) const = 0;
+    /// One row again, at a position a cursor gave: a search can scan its criteria
+    /// columns only and decode the shown columns later. NULLs when the row has been
+    /// deleted meanwhile. Throws Failure on a damaged page.
+    virtual QVariantList row(quint32 position, const QList<int> &wantedColumns) const = 0;
 };
 
 /// A Jet 3 or Jet 4 database file, opened read-only with positioned reads.
@@ -94,6 +100,7 @@ public:
     virtual QDateTime creationDate() const = 0;
     virtual QStringList tableNames() const = 0; ///< user tables, in catalog order
     /// A user table by name without regard to case; nullptr when absent.
+    /// Throws Failure when its definition is damaged.
     virtual std::unique_ptr<Table> table(QStringView name) const = 0;
 };
 

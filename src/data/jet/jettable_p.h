@@ -68,6 +68,9 @@ RowRef rowAt(Shared &db, quint32 pointer, quint32 referrer);
 bool rowSlot(const Bytes &page, int rowTable, int slot, int pageSize, int &start, int &end,
              quint16 &flags);
 
+/// One row at a position a cursor gave; NULLs when it is gone.
+QVariantList readRow(Shared &db, const TableDef &def, quint32 position, const QList<int> &wanted);
+
 std::unique_ptr<Cursor> makeCursor(std::shared_ptr<Shared> db, std::shared_ptr<const TableDef> def,
                                    const QList<int> &wanted);
 

@@ -104,6 +104,8 @@ private slots:
     void movedRowsInTableOrder();
     void deletedColumns();
     void wantedColumnsOnly();
+    void rowsAgainByPosition_data();
+    void rowsAgainByPosition();
     void lookupWithoutCase();
     void jet3();
 };
@@ -327,6 +329,42 @@ void TestJetReader::wantedColumnsOnly()
     QCOMPARE(c->value(4), QVariant(u"abcdefg"_s));
     QVERIFY(!c->value(5).isValid());
     QVERIFY(!c->value(-1).isValid());
+}
+
+void TestJetReader::rowsAgainByPosition_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("moved rows") << realFile(u"overflowTestV2000.mdb"_s) << u"Table1"_s;
+    QTest::newRow("Jet 3, memos") << realFile(u"nwind-jet3.mdb"_s) << u"Employees"_s;
+    QTest::newRow("memo chains") << edgeFile() << u"memos"_s;
+}
+
+void TestJetReader::rowsAgainByPosition()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, table);
+    if (!QFileInfo::exists(path))
+        QSKIP("fixture absent");
+    const auto t = jet::Database::open(path)->table(table);
+    QList<int> all;
+    for (int i = t->columns().size() - 1; i >= 0; --i)
+        all.append(i);
+    QList<quint32> positions;
+    QList<QVariantList> rows;
+    const auto c = t->cursor(all);
+    while (c->next()) {
+        positions.append(c->position());
+        QVariantList row;
+        for (int k = 0; k < all.size(); ++k)
+            row.append(c->value(k));
+        rows.append(row);
+    }
+    QVERIFY(!rows.isEmpty());
+    for (qsizetype r = rows.size() - 1; r >= 0; --r)
+        QCOMPARE(t->row(positions[r], all), rows[r]);
+    QCOMPARE(t->row(positions[0], {0, 99}).size(), 2);
+    QVERIFY(!t->row(positions[0], {99}).at(0).isValid());
 }
 
 void TestJetReader::lookupWithoutCase()
