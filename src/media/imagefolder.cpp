@@ -1,5 +1,6 @@
 #include "imagefolder.h"
 
+#include "failure.h"
 #include "paths.h"
 
 #include <QDir>
@@ -92,6 +93,15 @@ QString ResolveImageFolder(const QString &storedPath, const BackupSet &set, cons
     if (storedPath.isEmpty())
         return {};
     return resolve(storedPath, set, dialogs);
+}
+
+QString resolveImageFolderWithoutDialog(const QString &storedPath, const BackupSet &set)
+{
+    const ImageRootDialogs refuse{[&set](const QString &, const QString &) -> QString {
+                                      throw Failure(u"找不到离线图像文件夹：%1"_s.arg(set.imagesRoot()));
+                                  },
+                                  [] {}};
+    return ResolveImageFolder(storedPath, set, refuse);
 }
 
 std::optional<QString> LoadPatientImages(const QString &storedPath, const BackupSet &set,

@@ -51,6 +51,10 @@ void AskImageRoot(QString &root, const BackupSet &set, const ImageRootDialogs &d
 /// that is missing, or (nothing chosen) the missing images root itself.
 QString ResolveImageFolder(const QString &storedPath, const BackupSet &set, const ImageRootDialogs &dialogs);
 
+/// ResolveImageFolder for a run without a window: a missing images root is a
+/// Failure naming it instead of a question.
+QString resolveImageFolderWithoutDialog(const QString &storedPath, const BackupSet &set);
+
 /// The folder to fill the thumbnail strip with: none at all for an empty
 /// stored path (the strip and the clips keep what they show); empty text when
 /// the name names no folder (the strip empties as for a missing folder);

@@ -1,5 +1,6 @@
 #include "imagefolder.h"
 
+#include "failure.h"
 #include "textcodec.h"
 
 #include <QDir>
@@ -50,6 +51,7 @@ private slots:
     void rootPresentFolderNamedInOtherCase();
     void rootMissingFolderChosen();
     void rootMissingCancelled();
+    void withoutDialog();
     void chosenRootEndingInSeparator();
     void trailingBackslashNamesTheRoot();
     void nameThatIsNotOneFolder_data();
@@ -179,6 +181,19 @@ void TestImageFolder::rootMissingCancelled()
     QCOMPARE(LoadPatientImages(u"D:\\data\\病人图像\\P1"_s, m_set, m_fake.dialogs()), want);
     QCOMPARE(m_fake.warnings, 2);
     QCOMPARE(m_fake.prompts.size(), 2);
+}
+
+void TestImageFolder::withoutDialog()
+{
+    QCOMPARE(resolveImageFolderWithoutDialog(QString(), m_set), QString());
+    try {
+        resolveImageFolderWithoutDialog(u"D:\\x\\P1"_s, m_set);
+        QFAIL("a missing images root must fail");
+    } catch (const Failure &failure) {
+        QVERIFY(failure.text().contains(QDir::toNativeSeparators(root())));
+    }
+    makeRoot();
+    QCOMPARE(resolveImageFolderWithoutDialog(u"D:\\x\\P1"_s, m_set), root() + u"/P1"_s);
 }
 
 void TestImageFolder::chosenRootEndingInSeparator()

@@ -106,9 +106,7 @@ void TestThumbnailStrip::stillsAtTheirPlaces()
         QCOMPARE(centreColour(t->picture()).hue() / 20, QColor(colours.at(i)).hue() / 20);
     }
     QCOMPARE(thumbnails.at(2)->path(), folder + u"/C003.JPG"_s);
-    m_window->grab().save(m_temp->filePath(u"strip.png"_s));
-    QVERIFY(QFile::copy(m_temp->filePath(u"strip.png"_s), QStringLiteral(ZEDIREZOV_BINARY_DIR "/tst_thumbnailstrip.png"))
-            || QFile::exists(QStringLiteral(ZEDIREZOV_BINARY_DIR "/tst_thumbnailstrip.png")));
+    m_window->grab().save(QStringLiteral(ZEDIREZOV_BINARY_DIR "/tst_thumbnailstrip.png"));
 }
 
 void TestThumbnailStrip::onlyStillsAreShown()
@@ -209,6 +207,7 @@ void TestThumbnailStrip::damagedStillIsPlaceholderReportedOnce()
     QVERIFY(!errors.first().at(1).toString().isEmpty());
     const QImage shot = t.at(1)->grab().toImage();
     QVERIFY(shot.pixelColor(53, 40) != shot.pixelColor(20, 40)); // the cross is drawn
+    m_window->grab().save(QStringLiteral(ZEDIREZOV_BINARY_DIR "/tst_thumbnailstrip_damaged.png"));
 }
 
 void TestThumbnailStrip::doubleClickShowsFullPicture()
