@@ -22,6 +22,11 @@ QString settingOr(const char *name, const char16_t *fallback)
 
 } // namespace
 
+ValueFormatter::ValueFormatter()
+    : ValueFormatter(QString::fromUtf16(kDefaultShortDate), QString::fromUtf16(kDefaultLongTime))
+{
+}
+
 ValueFormatter::ValueFormatter(QString shortDate, QString longTime)
     : m_shortDate(std::move(shortDate)), m_longTime(std::move(longTime))
 {

@@ -16,6 +16,8 @@ public:
     static constexpr char16_t kDefaultShortDate[] = u"yyyy-M-d";
     static constexpr char16_t kDefaultLongTime[] = u"H:mm:ss";
 
+    /// The fixed defaults, whatever the environment says.
+    ValueFormatter();
     /// Formats in Qt's date and time pattern syntax (yyyy, M, d, H, mm, ss, ...).
     ValueFormatter(QString shortDate, QString longTime);
 
