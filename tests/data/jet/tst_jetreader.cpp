@@ -4,10 +4,13 @@
 
 #include "failure.h"
 #include "jetdatabase.h"
+#include "jetformat.h"
 #include "libmdboracle.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -87,6 +90,43 @@ bool sameValue(const QVariant &ours, const QString &theirs, ColumnType type)
     }
 }
 
+void rc4(char *data, int size, quint32 key32)
+{
+    quint8 key[4] = {quint8(key32), quint8(key32 >> 8), quint8(key32 >> 16), quint8(key32 >> 24)};
+    quint8 s[256];
+    for (int i = 0; i < 256; ++i)
+        s[i] = quint8(i);
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + s[i] + key[i % 4]) & 0xFF;
+        std::swap(s[i], s[j]);
+    }
+    for (int n = 0, i = 0, j = 0; n < size; ++n) {
+        i = (i + 1) & 0xFF;
+        j = (j + s[i]) & 0xFF;
+        std::swap(s[i], s[j]);
+        data[n] = char(quint8(data[n]) ^ s[(s[i] + s[j]) & 0xFF]);
+    }
+}
+
+// The file with a database encoding key: every page but the header RC4-encoded
+// with the key XOR its page number.
+QByteArray encodedCopy(QByteArray bytes, quint32 key)
+{
+    namespace f = jet::format;
+    auto header = [&bytes] {
+        for (int i = 0; i < f::HeaderObscuredLengthJet4; ++i)
+            bytes[f::HeaderObscuredOffset + i] =
+                char(quint8(bytes[f::HeaderObscuredOffset + i]) ^ f::HeaderKeystream[i]);
+    };
+    header();
+    for (int i = 0; i < 4; ++i)
+        bytes[f::HeaderEncodingKeyOffset + i] = char(key >> (8 * i));
+    header();
+    for (int p = 1; p < bytes.size() / f::PageSizeJet4; ++p)
+        rc4(bytes.data() + p * f::PageSizeJet4, f::PageSizeJet4, key ^ quint32(p));
+    return bytes;
+}
+
 } // namespace
 
 class TestJetReader : public QObject
@@ -107,6 +147,7 @@ private slots:
     void rowsAgainByPosition_data();
     void rowsAgainByPosition();
     void lookupWithoutCase();
+    void encodedPages();
     void jet3();
 };
 
@@ -365,6 +406,32 @@ void TestJetReader::rowsAgainByPosition()
         QCOMPARE(t->row(positions[r], all), rows[r]);
     QCOMPARE(t->row(positions[0], {0, 99}).size(), 2);
     QVERIFY(!t->row(positions[0], {99}).at(0).isValid());
+}
+
+void TestJetReader::encodedPages()
+{
+    QFile plain(edgeFile());
+    QVERIFY(plain.open(QIODevice::ReadOnly));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"encoded.mdb"_s);
+    QFile encoded(path);
+    QVERIFY(encoded.open(QIODevice::WriteOnly));
+    encoded.write(encodedCopy(plain.readAll(), 0x5A17C3E9));
+    encoded.close();
+
+    QList<OracleTable> expected;
+    QVERIFY(readWithLibmdb(path, expected));
+    QCOMPARE(expected.size(), 3);
+    const auto db = jet::Database::open(path);
+    QCOMPARE(db->password(), u"pässwörd"_s);
+    const auto table = db->table(u"memos");
+    const auto c = table->cursor({0, 1});
+    for (const QStringList &want : expected[1].rows) {
+        QVERIFY(c->next());
+        QCOMPARE(QString::number(c->value(0).toInt()), want[0]);
+        QCOMPARE(asLibmdbText(c->value(1).toString()), want[1]);
+    }
+    QVERIFY(!c->next());
 }
 
 void TestJetReader::lookupWithoutCase()
