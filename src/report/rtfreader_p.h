@@ -1,0 +1,137 @@
+#pragma once
+
+// Private parts of the RTF reader: the group state and the builder that turns
+// tokens into a QTextDocument. Only rtfreader*.cpp include this.
+
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTextCursor>
+
+#include <vector>
+
+class QTextDocument;
+class QTextTable;
+
+namespace zedirezov::report::rtf {
+
+enum class Destination { Text, FontTable, ColorTable, Skip };
+
+/// Character and paragraph properties; each group starts with a copy of its parent's.
+struct State
+{
+    Destination destination = Destination::Text;
+    // character
+    int font = -1;          // index into the font table; -1 = none named
+    int halfPoints = 0;     // \fs; 0 = the default font's size
+    bool bold = false, italic = false, underline = false, strike = false, hidden = false;
+    int color = 0;          // \cf index; 0 = automatic
+    int background = 0;     // \cb / \highlight index
+    int vertical = 0;       // 1 superscript, -1 subscript
+    // paragraph
+    Qt::Alignment alignment = Qt::AlignLeft;
+    int leftIndent = 0, rightIndent = 0, firstIndent = 0;  // twips
+    int spaceBefore = 0, spaceAfter = 0, lineSpacing = 0;  // twips; \sl, negative = exactly
+    bool lineMultiple = false;
+    bool inTable = false;
+    // reading
+    int unicodeSkip = 1;    // \uc
+};
+
+struct FontEntry
+{
+    QString name;
+    int codePage = 0;
+};
+
+/// Builds the document as the reader walks the tokens.
+class Builder
+{
+public:
+    Builder(QTextDocument *document, const QFont &defaultFont);
+
+    State &state() { return m_stack.back(); }
+    bool pushGroup();
+    void popGroup();
+    int depth() const { return int(m_stack.size()); }
+
+    void setDocumentCodePage(int codePage) { m_documentCodePage = codePage; }
+    void setDefaultFontIndex(int index) { m_defaultFontIndex = index; }
+
+    void addByte(char byte);
+    void addUnicode(char32_t code);
+    void addText(const QString &text);
+    void paragraph();
+    void lineBreak();
+    void tab() { addText(QStringLiteral("\t")); }
+
+    /// Writes the pending run with the properties it was collected under.
+    void flushText();
+    void selectFont(int index);
+    void resetCharacter();
+    void resetParagraph();
+
+    // tables
+    void rowDefinition();
+    void cellBoundary(int twips);
+    void cellBorder() { m_rowBordered = true; }
+    void cellGap(int twips) { m_rowGap = twips; }
+    void endCell();
+    void endRow();
+
+    // font and colour tables
+    void fontTableNumber(int index);
+    void fontTableCharset(int charset);
+    void fontTableCodePage(int codePage);
+    void colorComponent(char which, int value);
+
+    /// Flushes what is pending and removes the empty paragraph that a final \par leaves.
+    void finish();
+
+private:
+    void flushFontName();
+    void flushColorEntry();
+    void applyBlockFormat(const State &state);
+    void enterTableCell();
+    void leaveTable();
+    QTextCharFormat charFormat(const State &state) const;
+    int codePageFor(const State &state) const;
+
+    QTextDocument *m_document;
+    QTextCursor m_cursor;
+    QFont m_defaultFont;
+    std::vector<State> m_stack;
+    QByteArray m_bytes;        // bytes of the current run, decoded together (GBK pairs)
+    QString m_text;            // decoded text of the current run
+    State m_runState;          // the properties the pending run was written with
+    bool m_blockStarted = false;
+    bool m_lastWasParagraph = false;
+
+    QHash<int, FontEntry> m_fonts;
+    int m_fontNumber = -1;
+    QByteArray m_fontName;
+    QList<QColor> m_colors;
+    int m_red = -1, m_green = -1, m_blue = -1;
+    int m_documentCodePage = 1252;
+    int m_defaultFontIndex = -1;
+
+    QTextTable *m_table = nullptr;
+    int m_row = 0, m_column = 0;
+    int m_cellRow = -1, m_cellColumn = -1;  // the cell the cursor is in
+    bool m_rowEnded = false;
+    QList<int> m_boundaries;   // \cellx of the row being defined, twips
+    bool m_rowBordered = false;
+    int m_rowGap = 0;
+};
+
+/// Decodes bytes of a Windows code page (936 = GBK).
+QString decodeCodePage(const QByteArray &bytes, int codePage);
+
+/// The code page of an RTF \fcharset value; 0 when it names none.
+int codePageOfCharset(int charset);
+
+} // namespace zedirezov::report::rtf
