@@ -141,6 +141,7 @@ private slots:
     void valueTypes();
     void nullAndEmptyAndNonBmp();
     void wholeMemos();
+    void bytesAndSmallNumbers();
     void movedRowsInTableOrder();
     void deletedColumns();
     void wantedColumnsOnly();
@@ -325,6 +326,31 @@ void TestJetReader::wholeMemos()
     QCOMPARE(last.last(), u"memo \U00020BB7 outside the BMP"_s);
 }
 
+void TestJetReader::bytesAndSmallNumbers()
+{
+    const auto table = jet::Database::open(edgeFile())->table(u"extras");
+    QVERIFY(table);
+    const auto c = table->cursor({1, 2, 3, 4});
+    QVERIFY(c->next());
+    QCOMPARE(c->value(0), QVariant(255));
+    QCOMPARE(c->value(1), QVariant(1.5f));
+    QCOMPARE(c->value(2), QVariant(QByteArray("\x00\x01\xfe\xff", 4)));
+    QCOMPARE(c->value(3), QVariant(QByteArray("OLE bytes \x00\x01", 12)));
+    QVERIFY(c->next());
+    QCOMPARE(c->value(0), QVariant(0));
+    QCOMPARE(c->value(1), QVariant(-3.25e-5f));
+    QVERIFY(c->value(2).isValid()); // empty, not NULL
+    QCOMPARE(c->value(2).toByteArray(), QByteArray());
+    QVERIFY(!c->value(3).isValid());
+    QVERIFY(c->next());
+    QVERIFY(!c->value(0).isValid());
+    QVERIFY(!c->value(1).isValid());
+    QByteArray all(256, Qt::Uninitialized);
+    for (int i = 0; i < 256; ++i)
+        all[i] = char(i);
+    QCOMPARE(c->value(3).toByteArray(), all.repeated(12)); // in an LVAL row
+}
+
 void TestJetReader::movedRowsInTableOrder()
 {
     const QString path = realFile(u"overflowTestV2000.mdb"_s);
@@ -421,7 +447,7 @@ void TestJetReader::encodedPages()
 
     QList<OracleTable> expected;
     QVERIFY(readWithLibmdb(path, expected));
-    QCOMPARE(expected.size(), 3);
+    QCOMPARE(expected.size(), 5);
     const auto db = jet::Database::open(path);
     QCOMPARE(db->password(), u"pässwörd"_s);
     const auto table = db->table(u"memos");

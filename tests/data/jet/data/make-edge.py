@@ -23,4 +23,13 @@ cols = [j.Column('k', j.T_LONG)] + [j.Column('column_with_a_rather_long_name_%03
 wide = db.add_table('wide', cols)
 for r in range(3):
     wide.add_row([r] + [('v%d_%d' % (r, i)) if (i + r) % 4 else None for i in range(180)])
+types = db.add_table('typecheck', j.typecheck_columns())
+for row in j.typecheck_rows():
+    types.add_row(row)
+extras = db.add_table('extras', [j.Column('k', j.T_LONG), j.Column('b', j.T_BYTE),
+                                 j.Column('f', j.T_FLOAT), j.Column('raw', j.T_BINARY, 16),
+                                 j.Column('blob', j.T_OLE)])
+extras.add_row([1, 255, 1.5, b'\x00\x01\xfe\xff', b'OLE bytes \x00\x01'])
+extras.add_row([2, 0, -3.25e-5, b'', None])
+extras.add_row([3, None, None, None, bytes(range(256)) * 12])
 db.close()
