@@ -2,6 +2,7 @@
 
 #include "attributes_p.h"
 #include "dataprovider.h"
+#include "fontmetrics_p.h"
 #include "preparer.h"
 #include "rtfreader.h"
 #include "textcodec.h"
@@ -192,7 +193,9 @@ QString LayoutPass::expandMemoText(const ReportObject &o)
 void LayoutPass::breakText(const QString &text, PreparedItem &item, bool wordWrap) const
 {
     const bool turned = item.rotation == 90 || item.rotation == 270;
-    const double width = (turned ? item.rect.height() : item.rect.width()) - 2 * item.gapX;
+    // One gap, not two: the workstation's designs put texts into boxes that fit them
+    // with one gap to spare (a 4-character label of 19 px in a 79 px box).
+    const double width = (turned ? item.rect.height() : item.rect.width()) - item.gapX;
     item.lines.clear();
     QString normal = text;
     normal.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n")).replace(u'\r', u'\n');
@@ -231,7 +234,9 @@ void LayoutPass::textItem(ReportObject &o, PreparedItem &item, double *neededHei
     item.gapY = o.gapY;
     item.rotation = o.rotation;
     item.clipped = o.clipped;
-    item.lineHeight = QFontMetricsF(o.font).height() + o.lineSpacing;
+    const LineMetrics metrics = lineMetrics(o.font);
+    item.ascent = metrics.ascent;
+    item.lineHeight = metrics.ascent + metrics.descent + o.lineSpacing;
     breakText(expandMemoText(o), item, o.wordWrap);
     *neededHeight = item.lines.size() * item.lineHeight + 2 * item.gapY;
 }

@@ -90,7 +90,7 @@ void paintText(QPainter &p, const PreparedItem &item)
             x += (inner.width() - w) / 2;
         else if (item.hAlign == HAlign::Right)
             x += inner.width() - w;
-        p.drawText(QPointF(x, y + fm.ascent()), line);
+        p.drawText(QPointF(x, y + item.ascent), line);
         y += item.lineHeight;
     }
     p.restore();

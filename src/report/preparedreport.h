@@ -36,6 +36,7 @@ struct PreparedItem
     double gapX = 2;
     double gapY = 1;
     double lineHeight = 15;
+    double ascent = 12; // from the top of a line to its baseline
     int rotation = 0;
     bool clipped = true;
 

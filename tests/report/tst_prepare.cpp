@@ -1,0 +1,237 @@
+#include "dataprovider.h"
+#include "failure.h"
+#include "preparer.h"
+#include "preparetools.h"
+
+#include <QTest>
+
+using namespace zedirezov;
+using namespace zedirezov::report;
+using namespace zedirezov::report::testing;
+using namespace Qt::StringLiterals;
+
+class TestPrepare : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void wrappingMemoStretchesItsBand();
+    void bandThatDoesNotFitStartsANewPage();
+    void totalPagesWithDoublePass();
+    void bandsStackByKind();
+    void pageObjectsOnEveryPage();
+    void expressionsAndVariables();
+    void beforePrintForEachBandAndObject();
+    void hookFailureEndsThePreparation();
+    void unknownDataSetPrintsNoRecord();
+    void invisibleBandsAndObjects();
+};
+
+void TestPrepare::wrappingMemoStretchesItsBand()
+{
+    auto report = loadData("stretch.fr3");
+    QVERIFY(report);
+    MapDataProvider data;
+    data.addDataSet(u"db"_s);
+    const PreparedReport r = Preparer(*report, &data).prepare();
+    QCOMPARE(r.pageCount(), 1);
+    const PreparedItem *findings = findItem(r, u"Findings"_s).item;
+    const PreparedItem *below = findItem(r, u"Below"_s).item;
+    const PreparedItem *beside = findItem(r, u"Beside"_s).item;
+    const PreparedItem *line = findItem(r, u"RightLine"_s).item;
+    const PreparedItem *after = findItem(r, u"AfterText"_s).item;
+    QVERIFY(findings && below && beside && line && after);
+    const double top = 10 * PxPerMm; // the band starts at the top margin, whatever its Top says
+    QCOMPARE(findings->rect.top(), top);
+    QVERIFY2(findings->lines.size() >= 4, qPrintable(findings->lines.join(u'|')));
+    QVERIFY(findings->rect.height() > 4 * 15);
+    const double growth = findings->rect.height() - 18.89765;
+    // The memo below moves by the growth; the one beside (shift when overlapped) stays.
+    QCOMPARE(below->rect.top(), top + 20 + growth);
+    QCOMPARE(beside->rect.top(), top);
+    // The band ends under its lowest object; the max-height line reaches its bottom.
+    const double bandBottom = below->rect.bottom();
+    QCOMPARE(line->line.y2(), bandBottom);
+    // The child band follows the stretched band directly.
+    QCOMPARE(after->rect.top(), bandBottom);
+}
+
+void TestPrepare::bandThatDoesNotFitStartsANewPage()
+{
+    auto report = loadData("pagebreak.fr3");
+    QVERIFY(report);
+    const PreparedReport r = Preparer(*report, nullptr).prepare();
+    // A4 with 10 mm margins: 1046 px between them, less a 20 px header and a 20 px footer:
+    // ten bands of 100 px fit on a page, 20 records take two pages.
+    QCOMPARE(r.pageCount(), 2);
+    const double pageBottom = (297 - 10) * PxPerMm;
+    for (int page = 0; page < 2; ++page) {
+        const auto head = itemsOn(r, page, u"Head"_s);
+        const auto foot = itemsOn(r, page, u"Foot"_s);
+        const auto rows = itemsOn(r, page, u"Row"_s);
+        QCOMPARE(head.size(), 1);
+        QCOMPARE(foot.size(), 1);
+        QCOMPARE(rows.size(), 10);
+        QCOMPARE(head[0]->rect.top(), 10 * PxPerMm);
+        QCOMPARE(rows[0]->rect.top(), 10 * PxPerMm + 20);
+        QCOMPARE(foot[0]->rect.top(), pageBottom - 20);
+        QVERIFY(rows.last()->rect.bottom() <= foot[0]->rect.top());
+        // Page# and TotalPages# are filled in once the pages are complete.
+        QCOMPARE(foot[0]->lines, QStringList{u"第%1页 共2页"_s.arg(page + 1)});
+        // Without a double pass the plain TotalPages is 0.
+        QCOMPARE(itemsOn(r, page, u"Plain"_s)[0]->lines, QStringList{u"0"_s});
+    }
+    QCOMPARE(itemsOn(r, 1, u"Row"_s)[0]->lines, QStringList{u"第11行"_s});
+    QVERIFY(r.errors.isEmpty());
+}
+
+void TestPrepare::totalPagesWithDoublePass()
+{
+    auto report = loadData("doublepass.fr3");
+    QVERIFY(report);
+    QVERIFY(report->options.doublePass);
+    int calls = 0;
+    Preparer preparer(*report, nullptr);
+    preparer.setBeforePrint([&](const QString &) { ++calls; });
+    const PreparedReport r = preparer.prepare();
+    QCOMPARE(r.pageCount(), 2);
+    for (int page = 0; page < 2; ++page) {
+        QCOMPARE(itemsOn(r, page, u"Plain"_s)[0]->lines, QStringList{u"2"_s});
+        QCOMPARE(itemsOn(r, page, u"Foot"_s)[0]->lines, QStringList{u"第%1页 共2页"_s.arg(page + 1)});
+    }
+    // Both passes raise the event: 20 rows, 2 headers, 2 footers, each band with its objects.
+    QCOMPARE(calls, 2 * (20 * 2 + 2 * 2 + 2 * 3));
+}
+
+void TestPrepare::bandsStackByKind()
+{
+    auto report = loadData("features.fr3");
+    QVERIFY(report);
+    MapDataProvider data;
+    data.setValue(u"db"_s, u"name"_s, u"王芳"_s);
+    const PreparedReport r = Preparer(*report, &data).prepare();
+    QCOMPARE(r.pageCount(), 1);
+    const double margin = 10 * PxPerMm;
+    const PreparedItem *title = findItem(r, u"Title"_s).item;
+    const PreparedItem *header = findItem(r, u"HeaderText"_s).item;
+    const PreparedItem *name = findItem(r, u"NameLabel"_s).item;
+    const PreparedItem *summary = findItem(r, u"SummaryText"_s).item;
+    const PreparedItem *footer = findItem(r, u"PageNo"_s).item;
+    QVERIFY(title && header && name && summary && footer);
+    // Title, page header, master data, summary; the footer at the bottom margin.
+    QCOMPARE(title->rect.top(), margin);
+    QCOMPARE(header->rect.top(), margin + 45.35436);
+    QCOMPARE(name->rect.top(), margin + 45.35436 + 22.67718);
+    QCOMPARE(summary->rect.top(), name->rect.top() + 90);
+    QCOMPARE(footer->rect.top(), (297 - 10) * PxPerMm - 22.67718);
+    QCOMPARE(title->rect.left(), margin);
+}
+
+void TestPrepare::pageObjectsOnEveryPage()
+{
+    auto report = loadData("pagebreak.fr3");
+    QVERIFY(report);
+    auto loose = std::make_unique<ReportObject>();
+    loose->kind = ObjectKind::Memo;
+    loose->name = u"Stamp"_s;
+    loose->text = u"第[Page#]页"_s;
+    loose->rect = QRectF(500, 5, 100, 20);
+    report->pages[0]->objects.push_back(std::move(loose));
+    const PreparedReport r = Preparer(*report, nullptr).prepare();
+    QCOMPARE(r.pageCount(), 2);
+    for (int page = 0; page < 2; ++page) {
+        const auto stamp = itemsOn(r, page, u"Stamp"_s);
+        QCOMPARE(stamp.size(), 1);
+        QCOMPARE(stamp[0]->rect.topLeft(), QPointF(10 * PxPerMm + 500, 10 * PxPerMm + 5));
+        QCOMPARE(stamp[0]->lines, QStringList{u"第%1页"_s.arg(page + 1)});
+    }
+}
+
+void TestPrepare::expressionsAndVariables()
+{
+    auto report = loadData("features.fr3");
+    QVERIFY(report);
+    MapDataProvider data;
+    data.setValue(u"db"_s, u"name"_s, u"王芳"_s);
+    Preparer preparer(*report, &data);
+    const PreparedReport r = preparer.prepare();
+    QCOMPARE(findItem(r, u"NameLabel"_s).item->lines, QStringList{u"姓名：王芳"_s});
+    QCOMPARE(findItem(r, u"HeaderText"_s).item->lines, QStringList{u"页眉 第一医院"_s});
+    // A host variable takes the place of the template's.
+    Preparer host(*report, &data);
+    host.setVariable(u"hospital"_s, u"第二医院"_s);
+    QCOMPARE(findItem(host.prepare(), u"HeaderText"_s).item->lines, QStringList{u"页眉 第二医院"_s});
+}
+
+void TestPrepare::beforePrintForEachBandAndObject()
+{
+    auto report = loadData("features.fr3");
+    QVERIFY(report);
+    MapDataProvider data;
+    data.addDataSet(u"db"_s);
+    QStringList senders;
+    Preparer preparer(*report, &data);
+    preparer.setBeforePrint([&](const QString &sender) {
+        if (senders.isEmpty()) // what the hook puts in is printed, from the first band on
+            report->findObject(u"HOSTNAME")->setText(u"第一医院"_s);
+        senders << sender;
+    });
+    const PreparedReport r = preparer.prepare();
+    QCOMPARE(findItem(r, u"hostname"_s).item->lines, QStringList{u"第一医院"_s});
+    for (const char16_t *name : {u"ReportTitle1", u"Title", u"PageHeader1", u"MasterData1", u"Picture1", u"Rich1",
+                                 u"ReportSummary1", u"PageFooter1", u"PageNo", u"OnPage"})
+        QCOMPARE(senders.count(QString::fromUtf16(name)), 1);
+    QVERIFY(senders.indexOf(u"ReportTitle1"_s) < senders.indexOf(u"Title"_s));
+    QVERIFY(senders.indexOf(u"MasterData1"_s) < senders.indexOf(u"NameLabel"_s));
+    QVERIFY(senders.indexOf(u"NameLabel"_s) < senders.indexOf(u"ReportSummary1"_s));
+}
+
+void TestPrepare::hookFailureEndsThePreparation()
+{
+    auto report = loadData("pagebreak.fr3");
+    QVERIFY(report);
+    int calls = 0;
+    Preparer preparer(*report, nullptr);
+    preparer.setBeforePrint([&](const QString &) {
+        if (++calls == 5)
+            throw Failure(u"图片 rpt1.jpg 不能读取"_s);
+    });
+    PreparedReport r;
+    try {
+        r = preparer.prepare();
+    } catch (...) {
+        QFAIL("the preparation let an exception out");
+    }
+    QCOMPARE(r.errors, QStringList{u"图片 rpt1.jpg 不能读取"_s});
+    QCOMPARE(r.errorText(), u"发生下列的错误:\n图片 rpt1.jpg 不能读取"_s);
+    QCOMPARE(calls, 5);
+}
+
+void TestPrepare::unknownDataSetPrintsNoRecord()
+{
+    auto report = loadData("stretch.fr3");
+    QVERIFY(report);
+    MapDataProvider other;
+    other.addDataSet(u"elsewhere"_s);
+    const PreparedReport r = Preparer(*report, &other).prepare();
+    QCOMPARE(r.pageCount(), 1);
+    QVERIFY(!findItem(r, u"Findings"_s).item);
+    QVERIFY(!findItem(r, u"AfterText"_s).item);
+}
+
+void TestPrepare::invisibleBandsAndObjects()
+{
+    auto report = loadData("features.fr3");
+    QVERIFY(report);
+    report->findBand(u"ReportSummary1")->visible = false;
+    report->findObject(u"NameLabel")->visible = false;
+    MapDataProvider data;
+    data.addDataSet(u"db"_s);
+    const PreparedReport r = Preparer(*report, &data).prepare();
+    QVERIFY(!findItem(r, u"SummaryText"_s).item);
+    QVERIFY(!findItem(r, u"NameLabel"_s).item);
+    QVERIFY(findItem(r, u"hostname"_s).item);
+}
+
+QTEST_MAIN(TestPrepare)
+#include "tst_prepare.moc"
