@@ -1,0 +1,90 @@
+// The jet4write program: a JSON description in, a database libmdb reads out.
+
+#include "mdboracle.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestJet4Write : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int run(const QByteArray &description, const QString &out, QByteArray *errors = nullptr)
+    {
+        const QString in = m_dir.filePath(u"description.json"_s);
+        QFile f(in);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return -1;
+        f.write(description);
+        f.close();
+        QProcess p;
+        p.start(QStringLiteral(JET4WRITE_PATH), {in, out});
+        if (!p.waitForFinished(60000))
+            return -1;
+        if (errors)
+            *errors = p.readAllStandardError();
+        return p.exitCode();
+    }
+
+private slots:
+    void writesTheDescription();
+    void failures_data();
+    void failures();
+};
+
+void TestJet4Write::writesTheDescription()
+{
+    const QString out = m_dir.filePath(u"out.mdb"_s);
+    const QByteArray description = R"({"password": "5170264", "tables": [
+      {"name": "patient", "columns": [
+        {"name": "id", "type": "long"}, {"name": "csid", "type": "double"},
+        {"name": "name", "type": "text", "size": 50}, {"name": "jinchasuojian", "type": "memo"},
+        {"name": "baogaoriqi", "type": "datetime"}, {"name": "fee", "type": "currency"},
+        {"name": "paid", "type": "boolean"}, {"name": "n", "type": "integer"}],
+       "rows": [[1, 20240001, "王芳", "肝脏：正常。\r\n胆囊：正常。", "2024-03-14T09:41:07", "12.34", true, 7],
+                [2, null, null, null, null, null, false, null]]},
+      {"name": "empty", "columns": [{"name": "k", "type": "byte"}], "rows": []}]})";
+    QCOMPARE(run(description, out), 0);
+    QCOMPARE(mdboracle::tableNames(out), (QStringList{u"patient"_s, u"empty"_s}));
+    const auto dump = mdboracle::readTable(out, u"patient"_s);
+    QVERIFY(dump);
+    QCOMPARE(dump->rows.size(), 2);
+    QCOMPARE(dump->rows[0], (QStringList{u"1"_s, u"20240001"_s, u"王芳"_s, u"肝脏：正常。\r\n胆囊：正常。"_s,
+                                         u"2024-03-14 09:41:07"_s, u"12.3400"_s, u"1"_s, u"7"_s}));
+    QCOMPARE(dump->rows[1], (QStringList{u"2"_s, {}, {}, {}, {}, {}, u"0"_s, {}}));
+}
+
+void TestJet4Write::failures_data()
+{
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("not JSON") << QByteArray("{tables") << 1 << QByteArray("no JSON description");
+    QTest::newRow("unknown type") << QByteArray(R"({"tables":[{"name":"t","columns":[{"name":"a","type":"float128"}]}]})")
+                                  << 1 << QByteArray("Unknown column type");
+    QTest::newRow("text too long") << QByteArray(R"({"tables":[{"name":"t","columns":[{"name":"a","type":"text","size":2}],"rows":[["abc"]]}]})")
+                                   << 1 << QByteArray("t.a: text longer");
+}
+
+void TestJet4Write::failures()
+{
+    QFETCH(QByteArray, description);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, message);
+    QByteArray errors;
+    QCOMPARE(run(description, m_dir.filePath(u"bad.mdb"_s), &errors), exitCode);
+    QVERIFY2(errors.contains(message), errors.constData());
+
+    QProcess usage;
+    usage.start(QStringLiteral(JET4WRITE_PATH), {u"only-one-argument"_s});
+    QVERIFY(usage.waitForFinished(10000));
+    QCOMPARE(usage.exitCode(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestJet4Write)
+#include "tst_jet4write.moc"
