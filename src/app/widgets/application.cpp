@@ -7,7 +7,7 @@
 #include "zoomwindow.h"
 
 #include <QApplication>
-#include <QFont>
+#include "preparedreport.h"
 
 namespace zedirezov::app {
 
@@ -16,12 +16,7 @@ void initialiseApplication()
     // The name heads the standard error box; setApplicationDisplayName would
     // append it to every window title.
     QCoreApplication::setApplicationName(QStringLiteral("zedirezov"));
-    const QStringList song{QStringLiteral("AR PL UMing CN"), QStringLiteral("WenQuanYi Zen Hei")};
-    const QStringList hei{QStringLiteral("WenQuanYi Zen Hei")};
-    for (const char16_t *name : {u"宋体", u"SimSun", u"新宋体", u"NSimSun", u"仿宋_GB2312", u"FangSong"})
-        QFont::insertSubstitutions(QString::fromUtf16(name), song);
-    for (const char16_t *name : {u"黑体", u"SimHei", u"微软雅黑", u"Microsoft YaHei", u"楷体_GB2312", u"KaiTi"})
-        QFont::insertSubstitutions(QString::fromUtf16(name), hei);
+    report::installFontSubstitutions();
 }
 
 Application::Application(const QStringList &arguments)

@@ -2,6 +2,7 @@
 
 #include "cliplist.h"
 #include "guarded.h"
+#include "reportpreview.h"
 #include "thumbnailstrip.h"
 #include "zoomwindow.h"
 
@@ -160,9 +161,7 @@ void TMainForm::createReportPage()
     TabSheet1 = make<QWidget>(RzPageControl1, "TabSheet1");
     RzPageControl1->addWidget(TabSheet1);
     createToolbar(TabSheet1);
-    frxPrv = make<QScrollArea>(TabSheet1, "frxPrv");
-    frxPrv->setBackgroundRole(QPalette::Dark);
-    frxPrv->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    frxPrv = make<report::ReportPreview>(TabSheet1, "frxPrv");
 }
 
 void TMainForm::createToolbar(QWidget *page)

@@ -23,6 +23,9 @@ class QToolButton;
 namespace zedirezov::data {
 class TDM;
 }
+namespace zedirezov::report {
+class ReportPreview;
+}
 namespace zedirezov::mediawidgets {
 class ClipList;
 class Tfd_imageform;
@@ -82,7 +85,7 @@ public:
     QWidget *TabSheet1 = nullptr;
     QWidget *TabSheet2 = nullptr;
     QToolBar *TBToolbar1 = nullptr;
-    QScrollArea *frxPrv = nullptr;
+    report::ReportPreview *frxPrv = nullptr;
     QTextEdit *RE = nullptr;
     QTabWidget *RzPageControl2 = nullptr;
     QScrollArea *BottomBar = nullptr;

@@ -8,6 +8,7 @@
 #include "datamodule.h"
 #include "guarded.h"
 #include "imagefolder.h"
+#include "stilldecoder.h"
 #include "patientopening.h"
 #include "patientsearch.h"
 #include "paths.h"
@@ -169,7 +170,7 @@ void TMainForm::LoadPatientReport(int id, bool wysiwyg)
 // A still that cannot be read is told once, after the opening has ended.
 void TMainForm::showUnreadableStill(const QString &path, const QString &reason)
 {
-    m_pendingError = QStringLiteral("无法读取图像 %1: %2").arg(QDir::toNativeSeparators(path), reason);
+    m_pendingError = media::unreadableStillText(path, reason);
     QTimer::singleShot(0, this, &TMainForm::showPendingError);
 }
 
