@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QtEndian>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,50 +128,69 @@ QByteArray encodedCopy(QByteArray bytes, quint32 key)
     return bytes;
 }
 
-} // namespace
-
-class TestJetReader : public QObject
+// A Jet 3 row of text columns only, with one-byte offsets and the jump table
+// that says where they pass each multiple of 256.
+QByteArray jet3TextRow(const QList<QByteArray> &values)
 {
-    Q_OBJECT
-
-private slots:
-    void againstLibmdb_data();
-    void againstLibmdb();
-    void header_data();
-    void header();
-    void valueTypes();
-    void nullAndEmptyAndNonBmp();
-    void wholeMemos();
-    void bytesAndSmallNumbers();
-    void movedRowsInTableOrder();
-    void deletedColumns();
-    void wantedColumnsOnly();
-    void rowsAgainByPosition_data();
-    void rowsAgainByPosition();
-    void lookupWithoutCase();
-    void encodedPages();
-    void jet3();
-};
-
-void TestJetReader::againstLibmdb_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<bool>("movedRows"); // libmdb returns moved rows last
-    const char *files[] = {"DateTestDatabase.mdb", "V2000_with-password.mdb",
-                           "V2003_with-password.mdb", "adox_jet4.mdb", "delColTestV2000.mdb",
-                           "nwind-jet3.mdb", "overflowTestV2000.mdb",
-                           "testUnicodeCompV2003.mdb", "testV2000.mdb"};
-    for (const char *f : files)
-        QTest::newRow(f) << realFile(QString::fromLatin1(f)) << (qstrcmp(f, "overflowTestV2000.mdb") == 0 || qstrcmp(f, "nwind-jet3.mdb") == 0);
-    QTest::newRow("generated edge.mdb") << edgeFile() << false;
+    const int n = int(values.size());
+    QByteArray row(1, char(n));
+    QList<int> offsets;
+    for (const QByteArray &v : values) {
+        offsets.append(int(row.size()));
+        row.append(v);
+    }
+    offsets.append(int(row.size())); // eod
+    const int mask = (n + 7) / 8;
+    int jumps = 0;
+    while ((int(row.size()) + n + 1 + jumps + 1 + mask - 1) / 256 != jumps)
+        ++jumps;
+    for (int i = n; i >= 0; --i)
+        row.append(char(offsets[i] & 0xFF));
+    for (int j = jumps - 1; j >= 0; --j) {
+        int first = 0xFF; // an unused last entry
+        for (int i = 0; i <= n && first == 0xFF; ++i)
+            if (offsets[i] >= 256 * (j + 1))
+                first = i;
+        row.append(char(first));
+    }
+    row.append(char(n));
+    for (int b = 0; b < mask; ++b)
+        row.append(char(b + 1 < mask || n % 8 == 0 ? 0xFF : (1 << (n % 8)) - 1));
+    return row;
 }
 
-void TestJetReader::againstLibmdb()
+// The Jet 3 sample with the data page of its first customer replaced by two
+// rows longer than 256 bytes: one passes 256 and 512, one has an unused jump entry.
+QByteArray withLongJet3Rows(QByteArray file)
 {
-    QFETCH(QString, path);
-    QFETCH(bool, movedRows);
-    if (!QFileInfo::exists(path))
-        QSKIP("fixture absent");
+    const int pageSize = jet::format::PageSizeJet3;
+    const qsizetype at = file.indexOf("ALFKI");
+    if (at < 0)
+        return QByteArray();
+    char *page = file.data() + (at / pageSize) * pageSize;
+    QList<QByteArray> a, b;
+    for (int i = 0; i < 11; ++i) {
+        a.append(QByteArray(50, char('a' + i)));
+        b.append(QByteArray(i == 10 ? 50 : 45, char('A' + i)));
+    }
+    const QByteArray rows[] = {jet3TextRow(a), jet3TextRow(b)};
+    std::memset(page + 8, 0, pageSize - 8);
+    int end = pageSize;
+    for (int r = 0; r < 2; ++r) {
+        end -= int(rows[r].size());
+        std::memcpy(page + end, rows[r].constData(), rows[r].size());
+        qToLittleEndian<quint16>(quint16(end), page + 10 + 2 * r);
+    }
+    qToLittleEndian<quint16>(2, page + 8);
+    qToLittleEndian<quint16>(quint16(end - 14), page + 2);
+    return file;
+}
+
+} // namespace
+
+// Same tables, columns, row counts and values as libmdb.
+void compareWithLibmdb(const QString &path, bool movedRows)
+{
     QList<OracleTable> expected;
     QVERIFY(readWithLibmdb(path, expected));
 
@@ -233,6 +253,72 @@ void TestJetReader::againstLibmdb()
             matched[found] = true;
         }
     }
+}
+
+class TestJetReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void againstLibmdb_data();
+    void againstLibmdb();
+    void header_data();
+    void header();
+    void valueTypes();
+    void nullAndEmptyAndNonBmp();
+    void wholeMemos();
+    void bytesAndSmallNumbers();
+    void movedRowsInTableOrder();
+    void deletedColumns();
+    void wantedColumnsOnly();
+    void rowsAgainByPosition_data();
+    void rowsAgainByPosition();
+    void lookupWithoutCase();
+    void encodedPages();
+    void jet3();
+    void jet3JumpTable();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_longJet3Rows;
+};
+
+void TestJetReader::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QFile sample(realFile(u"nwind-jet3.mdb"_s));
+    if (!sample.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = withLongJet3Rows(sample.readAll());
+    QVERIFY(!bytes.isEmpty());
+    m_longJet3Rows = m_dir.filePath(u"long-rows-jet3.mdb"_s);
+    QFile out(m_longJet3Rows);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+}
+
+void TestJetReader::againstLibmdb_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("movedRows"); // libmdb returns moved rows last
+    const char *files[] = {"DateTestDatabase.mdb", "V2000_with-password.mdb",
+                           "V2003_with-password.mdb", "adox_jet4.mdb", "delColTestV2000.mdb",
+                           "nwind-jet3.mdb", "overflowTestV2000.mdb",
+                           "testUnicodeCompV2003.mdb", "testV2000.mdb"};
+    for (const char *f : files)
+        QTest::newRow(f) << realFile(QString::fromLatin1(f)) << (qstrcmp(f, "overflowTestV2000.mdb") == 0 || qstrcmp(f, "nwind-jet3.mdb") == 0);
+    QTest::newRow("generated edge.mdb") << edgeFile() << false;
+    QTest::newRow("Jet 3 rows over 256 bytes") << m_longJet3Rows << true;
+}
+
+void TestJetReader::againstLibmdb()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, movedRows);
+    if (!QFileInfo::exists(path))
+        QSKIP("fixture absent");
+    compareWithLibmdb(path, movedRows);
 }
 
 void TestJetReader::header_data()
@@ -490,6 +576,30 @@ void TestJetReader::jet3()
     QCOMPARE(rows, (QStringList{u"1 Speedy Express (503) 555-9831"_s,
                                 u"2 United Package (503) 555-3199"_s,
                                 u"3 Federal Shipping (503) 555-9931"_s}));
+}
+
+void TestJetReader::jet3JumpTable()
+{
+    if (m_longJet3Rows.isEmpty())
+        QSKIP("fixture absent");
+    const auto table = jet::Database::open(m_longJet3Rows)->table(u"Customers");
+    QList<int> all;
+    for (int i = 0; i < 11; ++i)
+        all.append(i);
+    QStringList expected[2];
+    for (int i = 0; i < 11; ++i) {
+        expected[0].append(QString(50, QChar(u'a' + i)));
+        expected[1].append(QString(i == 10 ? 50 : 45, QChar(u'A' + i)));
+    }
+    int found = 0;
+    const auto c = table->cursor(all);
+    while (c->next()) {
+        QStringList row;
+        for (int k = 0; k < 11; ++k)
+            row.append(c->value(k).toString());
+        found += row == expected[0] || row == expected[1];
+    }
+    QCOMPARE(found, 2);
 }
 
 QTEST_GUILESS_MAIN(TestJetReader)
