@@ -84,6 +84,9 @@ struct Table::Private
 
     QByteArray encodeRow(const QVariantList &values);
     void encodeFixed(const ColumnLayout &c, const QVariant &v, char *fixed, QByteArray &mask) const;
+    /// Encodes text and binary values; memo and OLE values go to `longValues`.
+    qsizetype encodeShortValues(const QVariantList &values, QHash<int, QByteArray> &encoded,
+                                QList<QPair<int, QByteArray>> &longValues) const;
     void addEncodedRow(const QByteArray &row);
     void finish();
     /// The definition stream split over pages, with the map pointers filled in.

@@ -156,31 +156,16 @@ QByteArray Table::Private::encodeRow(const QVariantList &values)
     if (varColumns.isEmpty())
         return row + mask;
 
-    // Short values first, then memos inline while the row stays within its limit.
     QHash<int, QByteArray> encoded;
     QList<QPair<int, QByteArray>> longValues;
-    qsizetype shortBytes = 0;
-    for (int k : std::as_const(varColumns)) {
-        const QVariant &v = values[k];
-        const Column &c = layout[k].column;
-        if (v.isNull())
-            continue;
-        if (c.type == ColumnType::Text) {
-            const QString text = v.toString();
-            if (text.size() > (c.size > 0 ? c.size : 255))
-                throw Failure(u"%1.%2: text longer than %3 characters"_s.arg(name, c.name).arg(c.size));
-            encoded.insert(k, encodeText(text, c.compress));
-            shortBytes += encoded[k].size();
-        } else if (c.type == ColumnType::Binary) {
-            encoded.insert(k, v.toByteArray());
-            shortBytes += encoded[k].size();
-        } else {
-            longValues.append({k, c.type == ColumnType::Memo ? encodeText(v.toString(), c.compress)
-                                                             : v.toByteArray()});
-        }
-    }
     const qsizetype trailer = 2 + 2 * varColumns.size() + 2 + maskLength;
-    qsizetype budget = format::MaxRowLength - (row.size() + shortBytes + trailer) - 12 * longValues.size();
+    const qsizetype fixedAndShort = row.size() + encodeShortValues(values, encoded, longValues) + trailer;
+    // Refused before any long value is stored, so a refused row leaves no LVAL rows behind.
+    if (fixedAndShort + 12 * longValues.size() > format::MaxRowLength)
+        throw Failure(u"Table %1: a row of %2 bytes is longer than %3"_s.arg(name)
+                          .arg(fixedAndShort + 12 * longValues.size()).arg(format::MaxRowLength));
+    // Memos stay in the row while it has room, in column order; the rest go to LVAL pages.
+    qsizetype budget = format::MaxRowLength - fixedAndShort - 12 * longValues.size();
     for (const auto &[k, data] : std::as_const(longValues)) {
         if (data.size() <= inlineLimit && data.size() <= budget) {
             QByteArray value(12, '\0');
@@ -200,13 +185,39 @@ QByteArray Table::Private::encodeRow(const QVariantList &values)
             mask[k >> 3] = char(mask[k >> 3] | (1 << (k & 7)));
         }
     }
-    if (row.size() + trailer > format::MaxRowLength)
-        throw Failure(u"Table %1: a row of %2 bytes is longer than %3"_s.arg(name).arg(row.size() + trailer).arg(format::MaxRowLength));
     put<quint16>(row, quint16(row.size())); // end of the variable data
     for (auto it = offsets.crbegin(); it != offsets.crend(); ++it)
         put<quint16>(row, *it);
     put<quint16>(row, quint16(varColumns.size()));
     return row + mask;
+}
+
+qsizetype Table::Private::encodeShortValues(const QVariantList &values, QHash<int, QByteArray> &encoded,
+                                            QList<QPair<int, QByteArray>> &longValues) const
+{
+    qsizetype bytes = 0;
+    for (int k : std::as_const(varColumns)) {
+        const QVariant &v = values[k];
+        const Column &c = layout[k].column;
+        if (v.isNull())
+            continue;
+        if (c.type == ColumnType::Text) {
+            const QString text = v.toString();
+            const int limit = c.size > 0 ? c.size : 255;
+            if (text.size() > limit)
+                throw Failure(u"%1.%2: text longer than %3 characters"_s.arg(name, c.name).arg(limit));
+            bytes += encoded.insert(k, encodeText(text, c.compress))->size();
+        } else if (c.type == ColumnType::Binary) {
+            const int limit = c.size > 0 ? c.size : 255;
+            if (v.toByteArray().size() > limit)
+                throw Failure(u"%1.%2: more than %3 bytes"_s.arg(name, c.name).arg(limit));
+            bytes += encoded.insert(k, v.toByteArray())->size();
+        } else {
+            longValues.append({k, c.type == ColumnType::Memo ? encodeText(v.toString(), c.compress)
+                                                             : v.toByteArray()});
+        }
+    }
+    return bytes;
 }
 
 void Table::Private::addEncodedRow(const QByteArray &row)
