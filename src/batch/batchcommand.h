@@ -37,5 +37,7 @@ QList<BatchCommand> batchCommands();
 
 /// The subcommands, one per file.
 BatchCommand listCommand();
+BatchCommand detailsCommand();
+BatchCommand folderCommand();
 
 } // namespace zedirezov::batch

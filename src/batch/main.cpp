@@ -18,7 +18,7 @@ namespace zedirezov::batch {
 
 QList<BatchCommand> batchCommands()
 {
-    return {listCommand()};
+    return {listCommand(), detailsCommand(), folderCommand()};
 }
 
 } // namespace zedirezov::batch

@@ -1,0 +1,41 @@
+#include "patientlookup.h"
+
+#include "datamodule.h"
+#include "failure.h"
+#include "patientsearch.h"
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace zedirezov::batch {
+
+std::unique_ptr<data::TDM> openPatient(const BackupSet &set, int id)
+{
+    auto dm = std::make_unique<data::TDM>(data::DatabaseSettings{set.databaseFile(), data::databasePasswordSetting()});
+    dm->DataModuleCreate();
+    if (data::PatientSearch(*dm, {}) == data::SearchOutcome::NotConnected)
+        throw Failure(u"%1文件不存在!"_s.arg(set.databaseFile()));
+    if (!dm->Mqry.locate(u"id", id))
+        throw Failure(u"no patient with id %1"_s.arg(id));
+    return dm;
+}
+
+int parseIdArgument(const QStringList &args, qsizetype &i)
+{
+    if (i + 1 >= args.size())
+        throw UsageError{u"--id needs a number"_s};
+    bool ok = false;
+    const int id = args.at(++i).toInt(&ok);
+    if (!ok)
+        throw UsageError{u"--id needs a number, not %1"_s.arg(args.at(i))};
+    return id;
+}
+
+void writeLine(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+} // namespace zedirezov::batch

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "batchcommand.h"
+
+#include <memory>
+
+namespace zedirezov::data {
+class TDM;
+}
+
+namespace zedirezov::batch {
+
+/// Opens the backup set's database as the viewer's start-up does, lists every
+/// patient as a search with no criterion does, and makes the row with this
+/// `id` current. Throws Failure when there is no database or no such row.
+std::unique_ptr<data::TDM> openPatient(const BackupSet &set, int id);
+
+/// The value of an `--id N` argument pair; throws UsageError otherwise.
+int parseIdArgument(const QStringList &args, qsizetype &i);
+
+/// Writes one line of text to standard output in UTF-8.
+void writeLine(const QString &line);
+
+} // namespace zedirezov::batch

@@ -1,0 +1,108 @@
+// zedirezov-batch details and folder on the demo backup set, run as a program.
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestBatchCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void details();
+    void folder_data();
+    void folder();
+    void errors_data();
+    void errors();
+
+private:
+    struct Run
+    {
+        int status;
+        QString out;
+        QString err;
+    };
+    Run run(const QStringList &args) const;
+    QString m_demo;
+};
+
+void TestBatchCommands::initTestCase()
+{
+    m_demo = QStringLiteral(ZEDIREZOV_BINARY_DIR "/demo");
+    if (!QFile::exists(m_demo + u"/dir.fy"_s))
+        QSKIP("the demo backup set has not been built");
+}
+
+TestBatchCommands::Run TestBatchCommands::run(const QStringList &args) const
+{
+    QProcess p;
+    p.start(QStringLiteral(ZEDIREZOV_BINARY_DIR "/src/batch/zedirezov-batch"), args);
+    if (!p.waitForFinished(20000))
+        return {-1, {}, {}};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+void TestBatchCommands::details()
+{
+    const Run r = run({u"--backup-set"_s, m_demo, u"details"_s, u"--id"_s, u"2"_s});
+    QCOMPARE(r.status, 0);
+    const QStringList lines = r.out.split(u'\n');
+    QCOMPARE(lines.first(), u"                        病人详细资料          "_s);
+    QCOMPARE(lines.at(1), u"【超 声 号】:20240002"_s);
+    // The address over two lines, the telephone on the line after it.
+    const int address = int(lines.indexOf(u"【 地  址 】:江宁市建设路14号"_s));
+    QVERIFY(address > 0);
+    QCOMPARE(lines.at(address + 1), u"幸福小区3栋2单元501室"_s);
+    QVERIFY(lines.at(address + 2).startsWith(u"【 电  话 】:"_s));
+    QVERIFY(lines.contains(u"【检查结论】:"_s));
+}
+
+void TestBatchCommands::folder_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("folder"); // below the images root
+    QTest::newRow("workstation path") << u"D:\\ploxdata\\病人图像\\20240003"_s << u"/20240003"_s;
+    QTest::newRow("segment removed inside a later one") << u"D:\\1\\21\\P1203"_s << u"/2P1203"_s;
+    QTest::newRow("trailing backslash") << u"D:\\data\\P1203\\"_s << u"/"_s;
+}
+
+void TestBatchCommands::folder()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, folder);
+    const Run r = run({u"--backup-set"_s, m_demo, u"folder"_s, u"--imagepath"_s, stored});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out.trimmed(), QDir::toNativeSeparators(m_demo + u"/病人图像"_s + folder).trimmed());
+}
+
+void TestBatchCommands::errors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no such id") << QStringList{u"details"_s, u"--id"_s, u"999"_s} << 1 << u"999"_s;
+    QTest::newRow("id not a number") << QStringList{u"details"_s, u"--id"_s, u"x"_s} << 2 << u"usage"_s;
+    QTest::newRow("details without id") << QStringList{u"details"_s} << 2 << u"usage"_s;
+    QTest::newRow("folder without path") << QStringList{u"folder"_s} << 2 << u"usage"_s;
+}
+
+void TestBatchCommands::errors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const Run r = run(QStringList{u"--backup-set"_s, m_demo} + args);
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    // No images root in an empty folder: an error, never a dialog.
+    QTemporaryDir empty;
+    const Run missing = run({u"--backup-set"_s, empty.path(), u"folder"_s, u"--imagepath"_s, u"D:\\a\\b"_s});
+    QCOMPARE(missing.status, 1);
+    QVERIFY(missing.err.contains(u"病人图像"_s));
+}
+
+QTEST_GUILESS_MAIN(TestBatchCommands)
+#include "tst_batchcommands.moc"
