@@ -83,6 +83,7 @@ private slots:
     void memos_data();
     void memos();
     void fullRowMovesMemoOut();
+    void refusedRowLeavesNoLongValue();
     void rowCounts_data();
     void rowCounts();
     void usageMaps_data();
@@ -232,6 +233,31 @@ void TestJetWriter::fullRowMovesMemoOut()
     QCOMPARE(dump->rows.value(0).value(7), chinese(400));
     QCOMPARE(dump->rows.value(0).value(6), chinese(255));
     QCOMPARE(lvalPages(path), 1);
+}
+
+void TestJetWriter::refusedRowLeavesNoLongValue()
+{
+    const QString path = nextPath();
+    QList<Column> cols;
+    QVariantList values;
+    for (int k = 0; k < 45; ++k) {
+        cols.append({u"t%1"_s.arg(k), ColumnType::Text, 50});
+        values.append(chinese(50));
+    }
+    cols.append({u"m"_s, ColumnType::Memo});
+    values.append(chinese(3000));
+    jetwriter::Database db;
+    auto &t = db.addTable(u"t"_s, cols);
+    QVERIFY_THROWS_EXCEPTION(Failure, t.addRow(values));
+    values = QVariantList(46);
+    values[45] = u"短"_s;
+    t.addRow(values);
+    db.write(path);
+    QCOMPARE(lvalPages(path), 0);
+    const auto dump = mdboracle::readTable(path, u"t"_s);
+    QVERIFY(dump);
+    QCOMPARE(dump->rows.size(), 1);
+    QCOMPARE(dump->rows[0].last(), u"短"_s);
 }
 
 void TestJetWriter::rowCounts_data()
