@@ -8,6 +8,7 @@
 #include "failure.h"
 #include "patientsearch.h"
 #include "querytext.h"
+#include "valueformatter.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -295,6 +296,44 @@ private Q_SLOTS:
         QCOMPARE(query.rowCount(), 1);
         QVERIFY(query.locate(u"id", id));
         QCOMPARE(query.field(u"name").text(), u"王芳"_s);
+    }
+
+    void realFilesReadThrough_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("password");
+        for (const char *name : {"testV2000.mdb", "V2003_with-password.mdb", "DateTestDatabase.mdb",
+                                 "testUnicodeCompV2003.mdb", "overflowTestV2000.mdb", "delColTestV2000.mdb",
+                                 "adox_jet4.mdb", "nwind-jet3.mdb"})
+            QTest::newRow(name) << QStringLiteral(ZEDIREZOV_SHARED_DIR "/fixtures/jet-real/") + QString::fromLatin1(name)
+                                << (QByteArray(name).contains("password") ? u"password"_s : u"5170264"_s);
+    }
+
+    void realFilesReadThrough()
+    {
+        // Every table of files that Access wrote, through the query and the formatter.
+        QFETCH(QString, file);
+        QFETCH(QString, password);
+        if (!QFileInfo::exists(file))
+            QSKIP("the shared real Jet files are absent");
+        data::TDM dm({file, password});
+        dm.DataModuleCreate();
+        data::Query &query = dm.Mqry;
+        for (const QString &table : dm.Mconnect.database()->tableNames()) {
+            query.close();
+            query.setQueryText(u"select * from [%1]"_s.arg(table));
+            query.open();
+            QCOMPARE(qint64(query.rowCount()), dm.Mconnect.database()->table(table)->rowCount());
+            const QStringList names = query.columnNames();
+            for (int r = 0; r < query.rowCount(); ++r) {
+                query.setCurrentRow(r);
+                for (int c = 0; c < names.size(); ++c) {
+                    const QVariant kept = query.value(r, c);
+                    QCOMPARE(query.field(names[c]).value(), kept);
+                    QCOMPARE(query.field(names[c]).text(), query.formatter().text(kept));
+                }
+            }
+        }
     }
 
     void emptyResultHasNoCurrentRow()
