@@ -2,7 +2,7 @@
 
 #include "mdboracle.h"
 
-#include <jetformat.h>
+#include <jetdatabase.h>
 #include <textcodec.h>
 
 #include <QDir>
@@ -36,26 +36,6 @@ int runMakedemo(const QStringList &args)
     if (!p.waitForFinished(120000))
         return -1;
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
-QString headerPassword(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray h = f.read(4096);
-    for (int k = 0; k < 128; ++k)
-        h[0x18 + k] = char(h[0x18 + k] ^ zedirezov::jet::format::HeaderKeystream[k]);
-    const qint32 day = qint32(qFromLittleEndian<double>(h.constData() + 0x72));
-    QString pw;
-    for (int k = 0; k < 40; k += 2) {
-        const quint16 unit = quint16(quint8(h[0x42 + k]) ^ quint8(day >> (8 * (k % 4))))
-                             | quint16((quint8(h[0x43 + k]) ^ quint8(day >> (8 * (k % 4 + 1)))) << 8);
-        if (!unit)
-            break;
-        pw.append(QChar(unit));
-    }
-    return pw;
 }
 
 struct Chunk { QByteArray id; qsizetype offset; quint32 size; };
@@ -133,7 +113,21 @@ void TestMakeDemo::database()
     QCOMPARE(m_patients->rows.size(), 36);
     for (int k = 0; k < 36; ++k)
         QCOMPARE(m_patients->rows[k][0], QString::number(k + 1));
-    QCOMPARE(headerPassword(m_demo + u"/dir.fy"_s), u"5170264"_s);
+
+    // The viewer's own reader: the password, and NULL kept apart from empty text.
+    const auto db = zedirezov::jet::Database::open(m_demo + u"/dir.fy"_s);
+    QCOMPARE(db->password(), u"5170264"_s);
+    const auto table = db->table(u"patient"_s);
+    QCOMPARE(table->rowCount(), 36);
+    auto cursor = table->cursor({0, 32, 21});
+    QHash<int, QVariant> format, date;
+    while (cursor->next()) {
+        format.insert(cursor->value(0).toInt(), cursor->value(1));
+        date.insert(cursor->value(0).toInt(), cursor->value(2));
+    }
+    QCOMPARE(format.value(19), QVariant(QString(u""_s)));
+    QVERIFY(!date.value(22).isValid());
+    QCOMPARE(format.value(30).isValid(), false); // the nearly empty row: rep_format is NULL
 
     QSet<QString> doctors, formats;
     for (const QStringList &r : std::as_const(m_patients->rows)) {

@@ -161,7 +161,7 @@ QVariant &column(QVariantList &row, const char16_t *name)
     return row[columnNames().indexOf(QStringView(name))];
 }
 
-// What makes single patients special; the list in the demo's README says the same.
+// What makes single patients special (tools/makedemo/README.md lists them).
 void applySpecials(int id, DemoPatient &d)
 {
     QVariantList &r = d.row;
@@ -219,6 +219,7 @@ void applySpecials(int id, DemoPatient &d)
         for (int k = 3; k < r.size(); ++k)
             if (k != columnNames().indexOf(u"imagepath"_s) && k != columnNames().indexOf(u"baogaoriqi"_s))
                 r[k] = k % 2 ? QVariant() : QVariant(QString(u""_s));
+        column(r, u"rep_format") = QVariant(); // NULL: the report cannot name its template
         break;
     default:
         break;
