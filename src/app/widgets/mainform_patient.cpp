@@ -10,6 +10,9 @@
 #include "imagefolder.h"
 #include "stilldecoder.h"
 #include "patientopening.h"
+#include "patientreport.h"
+#include "preparedreport.h"
+#include "reportpreview.h"
 #include "patientsearch.h"
 #include "paths.h"
 #include "thumbnailstrip.h"
@@ -165,6 +168,21 @@ void TMainForm::LoadPatientReport(int id, bool wysiwyg)
     m_dm->Mqry.close();
     m_dm->Mqry.open();
     m_dm->Mqry.locate(QStringLiteral("id"), id);
+    // Prepared once: a second preparation only repeated the first and showed
+    // each of its errors twice.
+    const PatientReportSettings settings{m_settings.backupSet, m_settings.HospitalName, m_settings.LogoFile,
+                                         m_settings.RichWysiwyg,
+                                         [this](const QString &path) { return ResolveImageFolder(path); }};
+    const PatientReport prepared = preparePatientReport(m_dm->Mqry, settings);
+    if (prepared.filled)
+        m_settings.ExportFileName = prepared.exportFileName;
+    frxPrv->setReport(prepared.pages);
+    frxPrv->setZoom(1.0);
+    if (!prepared.errors.isEmpty()) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), prepared.pages->errorText(), QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("ReportErrorBox"));
+        box.exec();
+    }
 }
 
 // A still that cannot be read is told once, after the opening has ended.

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "backupset.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace zedirezov::data {
+class Query;
+}
+namespace zedirezov::report {
+class PreparedReport;
+}
+
+namespace zedirezov::app {
+
+/// What preparing a patient's report needs besides the patient query.
+struct PatientReportSettings
+{
+    BackupSet backupSet;
+    QString hospitalName;
+    QString logoFile;
+    bool richWysiwyg = false;
+    /// The patient folder for a stored image path (may ask, or throw Failure).
+    std::function<QString(const QString &storedImagePath)> resolveImageFolder;
+};
+
+/// A prepared report of the current patient.
+struct PatientReport
+{
+    std::shared_ptr<report::PreparedReport> pages; ///< never null; no page when no template
+    QStringList errors;     ///< of the template reading and the preparation, each once
+    bool filled = false;    ///< the filling ran: exportFileName is set
+    QString exportFileName; ///< report date and name, when filled
+};
+
+/// The template file for a row's `rep_format`: the backup set's template folder
+/// and the name with the workstation's template folder prefix removed, found
+/// without regard to case. Empty when the name is empty or would leave the
+/// template folder.
+QString templatePathFor(const BackupSet &set, const QString &repFormat);
+
+/// Loads the template that the current row of `query` names and prepares it
+/// once for that row, with the filling hooked in. A missing template gives a
+/// report without pages and no error, as the workstation showed it.
+PatientReport preparePatientReport(const data::Query &query, const PatientReportSettings &settings);
+
+} // namespace zedirezov::app
