@@ -39,5 +39,6 @@ QList<BatchCommand> batchCommands();
 BatchCommand listCommand();
 BatchCommand detailsCommand();
 BatchCommand folderCommand();
+BatchCommand exportCommand();
 
 } // namespace zedirezov::batch

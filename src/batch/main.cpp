@@ -4,8 +4,9 @@
 #include "batchoutput.h"
 
 #include "failure.h"
+#include "preparedreport.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 
 #include <cstdio>
@@ -18,7 +19,7 @@ namespace zedirezov::batch {
 
 QList<BatchCommand> batchCommands()
 {
-    return {listCommand(), detailsCommand(), folderCommand()};
+    return {listCommand(), detailsCommand(), folderCommand(), exportCommand()};
 }
 
 } // namespace zedirezov::batch
@@ -43,7 +44,12 @@ int usage(const QString &problem)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    // The report's fonts and pictures need Qt Gui, though no window is shown:
+    // a script on a machine without a display must run all the same.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    report::installFontSubstitutions();
     QStringList args = QCoreApplication::arguments().mid(1);
 
     BatchContext context{BackupSet(QDir::currentPath())};
