@@ -40,7 +40,7 @@ struct Column
 {
     QString name;
     ColumnType type = ColumnType::Text;
-    int size = 0; ///< declared length in bytes (text: twice the characters)
+    int size = 0; ///< declared length in bytes (Jet 4 text: twice the characters; Boolean: 0)
 };
 
 /// A forward cursor over a table's rows that decodes only the columns asked for.
@@ -48,8 +48,8 @@ struct Column
 /// Values: NULL is an invalid QVariant (isNull() and !isValid()), distinct from an
 /// empty QString. Boolean -> bool, Byte/Integer/LongInteger -> int, Currency ->
 /// jet::Currency, Single -> float, Double and Numeric -> double, DateTime ->
-/// QDateTime in Qt::UTC holding the stored wall-clock time (no zone applied),
-/// Text and Memo -> QString, Binary and OleObject -> QByteArray, Guid -> QUuid.
+/// QDateTime in Qt::UTC holding the stored wall-clock time (no zone applied;
+/// an invalid QDateTime for a stored number no calendar holds), Text and Memo -> QString, Binary and OleObject -> QByteArray, Guid -> QUuid.
 class Cursor
 {
 public:
@@ -73,7 +73,8 @@ public:
     virtual int columnIndex(QStringView name) const = 0;
     /// The row count stored in the table definition.
     virtual qint64 rowCount() const = 0;
-    /// A cursor over the rows in table order, decoding the given columns.
+    /// A cursor over the rows in table order, decoding the given columns (an index
+    /// out of range gives NULLs). Throws Failure when the table's page map is damaged.
     virtual std::unique_ptr<Cursor> cursor(const QList<int> &wantedColumns) const = 0;
     /// One row again, at a position a cursor gave: a search can scan its criteria
     /// columns only and decode the shown columns later. NULLs when the row has been
@@ -90,7 +91,7 @@ public:
 
     /// Opens the file. Throws Failure with a clear text for a missing file, a
     /// folder, an empty, truncated or foreign file, and for a damaged page
-    /// ("the database file is damaged at page N").
+    /// ("The database file is damaged at page N.").
     static std::unique_ptr<Database> open(const QString &path);
 
     virtual int jetVersion() const = 0;       ///< 3 or 4
