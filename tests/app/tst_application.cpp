@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -160,6 +161,18 @@ void TestApplication::startsOnTheBackupSet()
     QCOMPARE(m_form->DBGridX->model()->columnCount(), 13);
     QCOMPARE(m_form->DBGridX->model()->rowCount(), 0);
     QCOMPARE(m_form->settings().HospitalName.isEmpty(), false);
+    // The 13 titles in order, with their widths; jianchadoc has no title of its own.
+    QStringList titles;
+    QList<int> widths;
+    for (int c = 0; c < 13; ++c) {
+        titles << m_form->DBGridX->model()->headerData(c, Qt::Horizontal).toString();
+        widths << m_form->DBGridX->horizontalHeader()->sectionSize(c);
+    }
+    QCOMPARE(titles, (QStringList{u"超声号"_s, u"姓名"_s, u"性别"_s, u"年龄"_s, u"单位"_s, u"送检部位"_s,
+                                  u"病人来源"_s, u"床号"_s, u"住院号"_s, u"门诊号"_s, u"申请医师"_s,
+                                  u"jianchadoc"_s, u"收费"_s}));
+    QCOMPARE(widths, (QList<int>{146, 50, 32, 35, 50, 50, 50, 50, 50, 50, 52, 50, 50}));
+    QVERIFY(m_form->DBGridX->horizontalHeader()->sectionsMovable());
 }
 
 void TestApplication::searchFillsTheGrid()
