@@ -3,6 +3,7 @@
 #include "mdboracle.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,6 +36,8 @@ private slots:
     void writesTheDescription();
     void failures_data();
     void failures();
+    void sameBytesAsThePrototype_data();
+    void sameBytesAsThePrototype();
 };
 
 void TestJet4Write::writesTheDescription()
@@ -84,6 +87,46 @@ void TestJet4Write::failures()
     usage.start(QStringLiteral(JET4WRITE_PATH), {u"only-one-argument"_s});
     QVERIFY(usage.waitForFinished(10000));
     QCOMPARE(usage.exitCode(), 2);
+}
+
+void TestJet4Write::sameBytesAsThePrototype_data()
+{
+    QTest::addColumn<QString>("rows");
+    QTest::newRow("demo: two tables, every memo kind, password") << QString();
+    QTest::newRow("20000 generated patients, reference maps") << u"20000"_s;
+}
+
+// The reference prototype was proven against two readers; the port writes the same bytes.
+void TestJet4Write::sameBytesAsThePrototype()
+{
+    QFETCH(QString, rows);
+    const QString prototype = QStringLiteral(ZEDIREZOV_SHARED_DIR) + u"/tools/jet4-prototype"_s;
+    const QString python = QStandardPaths::findExecutable(u"python3"_s);
+    if (python.isEmpty() || !QFile::exists(prototype + u"/jet4proto.py"_s))
+        QSKIP("python3 or the reference prototype is not available");
+    const QString expected = m_dir.filePath(u"prototype.mdb"_s);
+    const QString description = m_dir.filePath(u"prototype.json"_s);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"PYTHONDONTWRITEBYTECODE"_s, u"1"_s); // the shared folder stays as it is
+    p.setProcessEnvironment(env);
+    QStringList args{QStringLiteral(ZEDIREZOV_TEST_DATA) + u"/prototype_description.py"_s, prototype,
+                     expected, description};
+    if (!rows.isEmpty())
+        args.append(rows);
+    p.start(python, args);
+    QVERIFY(p.waitForFinished(120000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString out = m_dir.filePath(u"port.mdb"_s);
+    QProcess write;
+    write.start(QStringLiteral(JET4WRITE_PATH), {description, out});
+    QVERIFY(write.waitForFinished(60000));
+    QCOMPARE(write.exitCode(), 0);
+    QFile a(expected), b(out);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray want = a.readAll(), got = b.readAll();
+    QCOMPARE(got.size(), want.size());
+    QVERIFY2(got == want, "the writer's bytes differ from the prototype's");
 }
 
 QTEST_GUILESS_MAIN(TestJet4Write)

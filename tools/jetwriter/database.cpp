@@ -39,6 +39,8 @@ struct Database::Private
     QByteArray mapRow(QList<int> pages, bool forceInline);
     void writeCatalog();
     void complete(const QString &path);
+    QList<quint32> writeUsageMaps(const QList<Table::Private *> &all); ///< pg_rows of the map rows
+    void writeDefinitions(const QList<Table::Private *> &all, const QList<quint32> &maps);
     QByteArray globalMap() const;
     QByteArray header() const;
 
@@ -125,11 +127,18 @@ void Database::Private::complete(const QString &path)
     for (const auto &t : tables)
         t->d->finish();
     writeCatalog();
-
-    // Each table's owned map and an empty free-space map, the same pair per long-value column.
     QList<Table::Private *> all{catalog.get()};
     for (const auto &t : tables)
         all.append(t->d.get());
+    writeDefinitions(all, writeUsageMaps(all));
+    store.put(1, globalMap());
+    store.put(0, header());
+    store.complete(path);
+}
+
+QList<quint32> Database::Private::writeUsageMaps(const QList<Table::Private *> &all)
+{
+    // Each table's owned map and an empty free-space map, the same pair per long-value column.
     QList<QByteArray> rows;
     for (Table::Private *t : all) {
         rows.append(mapRow(t->dataPages, false));
@@ -143,18 +152,23 @@ void Database::Private::complete(const QString &path)
     QList<quint32> where;
     for (qsizetype k = 0; k < rows.size(); k += perPage) {
         const int page = store.allocate();
-        RowPage mapPage(QByteArray(4, '\0'));
+        RowPage mapPage(QByteArray(4, '\0')); // usage-map pages belong to no table
         for (qsizetype j = k; j < qMin(rows.size(), k + perPage); ++j)
             where.append(pgRow(page, mapPage.add(rows[j])));
         store.put(page, mapPage.bytes());
     }
+    return where;
+}
+
+void Database::Private::writeDefinitions(const QList<Table::Private *> &all, const QList<quint32> &maps)
+{
     int next = 0;
     for (Table::Private *t : all) {
-        const quint32 own = where[next++];
-        const quint32 free = where[next++];
+        const quint32 own = maps[next++];
+        const quint32 free = maps[next++];
         QHash<int, QPair<quint32, quint32>> lvMaps;
         for (int k : t->longColumns) {
-            lvMaps.insert(k, {where[next], where[next + 1]});
+            lvMaps.insert(k, {maps[next], maps[next + 1]});
             next += 2;
         }
         QList<QByteArray> pages = t->definitionPages(own, free, lvMaps);
@@ -162,13 +176,10 @@ void Database::Private::complete(const QString &path)
         for (qsizetype k = 1; k < pages.size(); ++k)
             numbers.append(store.allocate());
         for (qsizetype k = 0; k + 1 < pages.size(); ++k)
-            qToLittleEndian<quint32>(quint32(numbers[k + 1]), pages[k].data() + 4);
+            qToLittleEndian<quint32>(quint32(numbers[k + 1]), pages[k].data() + format::TableDefNextPageOffset);
         for (qsizetype k = 0; k < pages.size(); ++k)
             store.put(numbers[k], pages[k]);
     }
-    store.put(1, globalMap());
-    store.put(0, header());
-    store.complete(path);
 }
 
 QByteArray Database::Private::globalMap() const
