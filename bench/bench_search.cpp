@@ -148,6 +148,12 @@ int main(int argc, char *argv[])
                 dm.MDC.data(dm.MDC.index(row, column));
     });
     report("search, no criterion, first rows", all, baseline, 0.2, dm.MDC.rowCount());
+    // The grid's columns of every row are decoded once, when the grid first shows them.
+    const double end = seconds([&] {
+        for (int column = 0; column < dm.MDC.columnCount(); ++column)
+            dm.MDC.data(dm.MDC.index(dm.MDC.rowCount() - 1, column));
+    });
+    std::printf("%-36s %8.3f s\n", "then showing the last row", end);
     std::printf("open query: %.1f MB held by the rows, RSS grew by %.1f MB\n",
                 double(dm.Mqry.memoryBytes()) / 1e6, double(rssKiB() - rssBefore) / 1024.0);
 

@@ -3,6 +3,7 @@
 #include "jetdatabase.h"
 
 #include <QDateTime>
+#include <QtEndian>
 
 #include <cstring>
 
@@ -73,7 +74,7 @@ bool isFixedType(int typeId)
 
 void ColumnStore::append(const QVariant &value)
 {
-    const bool null = !value.isValid() || value.isNull();
+    const bool null = !value.isValid(); // the reader gives NULL as an invalid QVariant
     if (!null && m_kind == Kind::Text && value.typeId() != QMetaType::QString)
         becomeOther(); // a reader surprise: keep such values as they came
     if (!null && m_kind == Kind::Fixed) {
@@ -84,7 +85,8 @@ void ColumnStore::append(const QVariant &value)
     }
     switch (m_kind) {
     case Kind::Text:
-        appendIndex(null ? 0 : internText(value.toString()));
+        // Read the text in place: no copy of the string for a value kept already.
+        appendIndex(null ? 0 : internText(*static_cast<const QString *>(value.constData())));
         break;
     case Kind::Fixed:
         m_bits.push_back(null ? 0 : fixedBits(value));
@@ -174,8 +176,8 @@ void ColumnStore::appendIndex(quint32 index)
         m_indexes = std::move(wider);
         m_indexWidth = needed;
     }
-    for (int b = 0; b < m_indexWidth; ++b)
-        m_indexes.append(char(index >> (8 * b)));
+    const quint32 little = qToLittleEndian(index);
+    m_indexes.append(reinterpret_cast<const char *>(&little), m_indexWidth);
 }
 
 quint32 ColumnStore::internText(const QString &text)

@@ -94,7 +94,7 @@ Criterion::Criterion(const jet::Column &column, const QString &parameter, const 
 
 bool Criterion::matches(const QVariant &value) const
 {
-    if (!value.isValid() || value.isNull())
+    if (!value.isValid())
         return false; // NULL equals nothing
     switch (m_kind) {
     case Kind::Text:

@@ -45,7 +45,7 @@ QVariant Field::value() const
 bool Field::isNull() const
 {
     const QVariant v = value();
-    return !v.isValid() || v.isNull();
+    return !v.isValid(); // NULL, as distinct from an empty text
 }
 
 QString Field::text() const
@@ -56,7 +56,7 @@ QString Field::text() const
 QDateTime Field::dateTime() const
 {
     const QVariant v = value();
-    if (!v.isValid() || v.isNull())
+    if (!v.isValid())
         return oleZeroDateTime();
     switch (v.typeId()) {
     case QMetaType::QDateTime:
@@ -79,7 +79,7 @@ QDateTime Field::dateTime() const
 int Field::toInt() const
 {
     const QVariant v = value();
-    if (!v.isValid() || v.isNull())
+    if (!v.isValid())
         failNoValue(m_name);
     double number = 0;
     switch (v.typeId()) {

@@ -92,7 +92,7 @@ bool Query::locate(QStringView column, const QVariant &value)
     const int index = m_rows->columnIndex(column);
     for (int row = 0; row < m_rows->rowCount(); ++row) {
         const QVariant candidate = m_rows->value(row, index);
-        if (candidate.isNull() || !candidate.isValid())
+        if (!candidate.isValid())
             continue;
         const bool equal = candidate.typeId() == QMetaType::QString
             ? candidate.toString().compare(value.toString(), Qt::CaseInsensitive) == 0

@@ -37,14 +37,19 @@ bool isFixedSize(jet::ColumnType type)
     }
 }
 
-} // namespace
-
-/// The tests of a query, each on a column of the kept ones.
-struct CriterionList
+/// Moves `cursor`, now on row `at` (-1: before the first), to row `ordinal`;
+/// false when the table ends first (the file lost rows since the query opened).
+bool advance(jet::Cursor &cursor, qint64 &at, qint64 ordinal)
 {
-    QList<int> places; // index into the kept columns
-    QList<Criterion> tests;
-};
+    while (at < ordinal) {
+        if (!cursor.next())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+} // namespace
 
 QueryRows::QueryRows(const jet::Database &database, const QueryPlan &plan,
                      const QHash<QString, QString> &parameters, const ValueFormatter &formatter)
@@ -66,23 +71,13 @@ QueryRows::QueryRows(const jet::Database &database, const QueryPlan &plan,
     const int orderColumn = plan.orderBy.isEmpty() ? -1 : m_table->columnIndex(plan.orderBy);
     if (!plan.orderBy.isEmpty() && orderColumn < 0)
         failNoValueGiven();
-
-    keepStoredColumns(plan);
-    // One pass: the tested columns are kept ones, and decoding the kept columns
-    // of every row costs less than a second pass to the matching rows.
-    CriterionList criteria;
-    for (qsizetype k = 0; k < tests.size(); ++k) {
-        criteria.places.append(m_slot[tested[k]]);
-        criteria.tests.append(tests[k]);
-    }
-    storeRows(criteria);
-    for (ColumnStore &store : m_stores)
-        store.finish();
-    if (orderColumn >= 0)
-        orderBy(orderColumn);
+    keepColumns(plan);
+    findRows(tested, tests, orderColumn);
 }
 
-void QueryRows::keepStoredColumns(const QueryPlan &plan)
+QueryRows::~QueryRows() = default;
+
+void QueryRows::keepColumns(const QueryPlan &plan)
 {
     const QList<jet::Column> &all = columns();
     QList<bool> keep(all.size(), false);
@@ -91,8 +86,6 @@ void QueryRows::keepStoredColumns(const QueryPlan &plan)
             keep[c] = true;
     for (const QueryPlan::Condition &condition : plan.conditions)
         keep[m_table->columnIndex(condition.column)] = true;
-    if (const int c = m_table->columnIndex(plan.orderBy); c >= 0)
-        keep[c] = true;
     // Numbers and date-times cost 8 bytes a row: keep them all (id among them).
     for (qsizetype c = 0; c < all.size(); ++c)
         if (isFixedSize(all[c].type))
@@ -113,39 +106,66 @@ void QueryRows::keepStoredColumns(const QueryPlan &plan)
     }
 }
 
-void QueryRows::storeRows(const CriterionList &criteria)
+void QueryRows::findRows(const QList<int> &tested, const QList<Criterion> &tests, int orderColumn)
 {
-    const auto cursor = m_table->cursor(m_storedColumns);
+    // Decode only what the tests and the order need: with no test, no column.
+    QList<int> wanted = tested;
+    if (orderColumn >= 0)
+        wanted.append(orderColumn);
+    std::vector<QString> keys;
+    std::vector<bool> nullKeys;
+    const auto cursor = m_table->cursor(wanted);
     for (qint64 ordinal = 0; cursor->next(); ++ordinal) {
         bool matches = true;
-        for (qsizetype k = 0; k < criteria.tests.size() && matches; ++k)
-            matches = criteria.tests[k].matches(cursor->value(criteria.places[k]));
+        for (qsizetype k = 0; k < tests.size() && matches; ++k)
+            matches = tests[k].matches(cursor->value(int(k)));
         if (!matches)
             continue;
-        for (qsizetype k = 0; k < m_stores.size(); ++k)
-            m_stores[k].append(cursor->value(int(k)));
         m_ordinals.push_back(quint32(ordinal));
+        if (orderColumn >= 0) {
+            const QVariant key = cursor->value(int(tests.size()));
+            keys.push_back(key.toString());
+            nullKeys.push_back(!key.isValid());
+        }
     }
-}
-
-void QueryRows::orderBy(int column)
-{
-    // Stable: rows of one doctor keep their table order. NULL sorts first.
-    const ColumnStore &store = m_stores[m_slot[column]];
-    std::vector<QString> keys(m_ordinals.size());
-    for (size_t row = 0; row < keys.size(); ++row)
-        keys[row] = store.at(qsizetype(row)).toString();
-    std::vector<bool> nulls(keys.size());
-    for (size_t row = 0; row < keys.size(); ++row)
-        nulls[row] = store.at(qsizetype(row)).isNull();
+    if (orderColumn < 0)
+        return;
+    // Stable: the rows of one doctor keep their table order. NULL sorts first.
     m_order.resize(m_ordinals.size());
     for (size_t row = 0; row < m_order.size(); ++row)
         m_order[row] = quint32(row);
     std::stable_sort(m_order.begin(), m_order.end(), [&](quint32 a, quint32 b) {
-        if (nulls[a] != nulls[b])
-            return bool(nulls[a]);
+        if (nullKeys[a] != nullKeys[b])
+            return bool(nullKeys[a]);
         return keys[a].compare(keys[b], Qt::CaseInsensitive) < 0;
     });
+}
+
+void QueryRows::fillTo(qsizetype keptRow) const
+{
+    for (; m_filled <= keptRow; ++m_filled) {
+        bool found = false;
+        if (!m_fillEnded) {
+            if (!m_fill) {
+                m_fill = m_table->cursor(m_storedColumns);
+                m_fillOrdinal = -1;
+            }
+            try {
+                found = advance(*m_fill, m_fillOrdinal, m_ordinals[m_filled]);
+            } catch (...) { // a damaged page: the next asking starts again and fails again
+                m_fill.reset();
+                throw;
+            }
+            m_fillEnded = !found;
+        }
+        for (qsizetype k = 0; k < m_stores.size(); ++k)
+            m_stores[k].append(found ? m_fill->value(int(k)) : QVariant());
+    }
+    if (m_filled == qsizetype(m_ordinals.size()) && m_fill) {
+        m_fill.reset();
+        for (ColumnStore &store : m_stores)
+            store.finish();
+    }
 }
 
 QVariant QueryRows::value(int row, int column) const
@@ -153,35 +173,33 @@ QVariant QueryRows::value(int row, int column) const
     if (row < 0 || row >= rowCount() || column < 0 || column >= qsizetype(m_slot.size()))
         return {};
     const quint32 kept = m_order.empty() ? quint32(row) : m_order[row];
-    if (m_slot[column] >= 0)
-        return m_stores[m_slot[column]].at(kept);
-    return lazyValue(m_ordinals[kept], column);
+    if (m_slot[column] < 0)
+        return lazyValue(m_ordinals[kept], column);
+    fillTo(kept);
+    return m_stores[m_slot[column]].at(kept);
 }
 
 QVariant QueryRows::lazyValue(qint64 ordinal, int column) const
 {
     if (ordinal != m_cachedOrdinal) {
+        m_cachedOrdinal = -1;
         // The cursor only goes forward: start again for a row before it.
-        if (!m_fetch || m_fetchOrdinal >= ordinal) {
+        if (!m_fetch || m_fetchOrdinal > ordinal) {
             m_fetch = m_table->cursor(m_lazyColumns);
             m_fetchOrdinal = -1;
         }
         try {
-            while (m_fetchOrdinal < ordinal) {
-                if (!m_fetch->next()) { // the file lost rows since the query opened
-                    m_fetch.reset();
-                    return {};
-                }
-                ++m_fetchOrdinal;
+            if (!advance(*m_fetch, m_fetchOrdinal, ordinal)) {
+                m_fetch.reset();
+                return {};
             }
-            m_cached.clear();
-            for (qsizetype k = 0; k < m_lazyColumns.size(); ++k)
-                m_cached.append(m_fetch->value(int(k)));
         } catch (...) {
             m_fetch.reset();
-            m_cachedOrdinal = -1;
             throw;
         }
+        m_cached.clear();
+        for (qsizetype k = 0; k < m_lazyColumns.size(); ++k)
+            m_cached.append(m_fetch->value(int(k)));
         m_cachedOrdinal = ordinal;
     }
     return m_cached.value(m_lazySlot[column]);

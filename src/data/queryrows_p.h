@@ -13,40 +13,53 @@
 
 namespace zedirezov::data {
 
+class Criterion;
 class ValueFormatter;
 
-/// The rows of an open query. The columns the grid, the tests and the order
-/// need are kept for every row (ColumnStore); the others, memos among them,
-/// are read back from the file for one row at a time, so that the open list of
-/// 200,000 patients stays small.
+/// The rows of an open query. Opening finds the matching rows with only the
+/// tested columns decoded. The columns the grid and the tests need are then
+/// decoded as rows are asked for, in table order, and kept for every row
+/// (ColumnStore); the others, memos among them, are read back from the file
+/// for one row at a time. So the first rows of 200,000 patients show at once
+/// and the open list stays small.
 class QueryRows
 {
 public:
     /// Runs `plan` with `parameters` (keys in lower case); throws Failure.
     QueryRows(const jet::Database &database, const QueryPlan &plan,
               const QHash<QString, QString> &parameters, const ValueFormatter &formatter);
+    ~QueryRows();
 
     int rowCount() const { return int(m_ordinals.size()); }
     const QList<jet::Column> &columns() const { return m_table->columns(); }
     int columnIndex(QStringView name) const { return m_table->columnIndex(name); }
+    /// A value of a row in the result's order; throws Failure on a damaged page.
     QVariant value(int row, int column) const;
     qsizetype memoryBytes() const;
 
 private:
-    void keepStoredColumns(const QueryPlan &plan);
-    void storeRows(const struct CriterionList &criteria);
-    void orderBy(int column);
+    void keepColumns(const QueryPlan &plan);
+    void findRows(const QList<int> &tested, const QList<Criterion> &tests, int orderColumn);
+    void fillTo(qsizetype keptRow) const;
     QVariant lazyValue(qint64 ordinal, int column) const;
 
     std::unique_ptr<jet::Table> m_table;
-    std::vector<int> m_slot;        // per column: index into m_stores, or -1
+    std::vector<int> m_slot;         // per column: index into m_stores, or -1
     QList<int> m_storedColumns;
-    QList<ColumnStore> m_stores;
-    std::vector<quint32> m_ordinals; // per kept row: its place in the table
-    std::vector<quint32> m_order;    // view row -> kept row; empty: the same
-    QList<int> m_lazyColumns;
     std::vector<int> m_lazySlot;     // per column: index into m_lazyColumns, or -1
-    // The one row read back last, and a cursor left just after it.
+    QList<int> m_lazyColumns;
+    std::vector<quint32> m_ordinals; // per matching row: its place in the table
+    std::vector<quint32> m_order;    // result row -> matching row; empty: the same
+
+    // Kept columns of the matching rows [0, size of the stores), and the cursor
+    // that decodes the next ones.
+    mutable QList<ColumnStore> m_stores;
+    mutable qsizetype m_filled = 0;
+    mutable std::unique_ptr<jet::Cursor> m_fill;
+    mutable qint64 m_fillOrdinal = -1;
+    mutable bool m_fillEnded = false; // the file lost rows since the query opened
+
+    // The one row read back last, and a cursor left on it.
     mutable std::unique_ptr<jet::Cursor> m_fetch;
     mutable qint64 m_fetchOrdinal = -1;
     mutable qint64 m_cachedOrdinal = -1;

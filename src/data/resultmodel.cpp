@@ -1,5 +1,6 @@
 #include "resultmodel.h"
 
+#include "failure.h"
 #include "gridcolumns.h"
 #include "query.h"
 
@@ -50,7 +51,14 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole: {
         // A column the table lacks shows empty cells.
         const int column = m_columns[index.column()];
-        return column < 0 ? QString() : m_query->text(index.row(), column);
+        if (column < 0)
+            return QString();
+        try {
+            return m_query->text(index.row(), column);
+        } catch (const Failure &) {
+            // Painting cannot show a box; opening the patient reports the damage.
+            return QString();
+        }
     }
     case Qt::TextAlignmentRole:
         return int(gridColumns().at(index.column()).alignment | Qt::AlignVCenter);

@@ -75,7 +75,7 @@ QDateTime ValueFormatter::parseDateTime(QStringView text) const
 
 QString ValueFormatter::text(const QVariant &value) const
 {
-    if (!value.isValid() || value.isNull())
+    if (!value.isValid())
         return {};
     switch (value.typeId()) {
     case QMetaType::Bool:
