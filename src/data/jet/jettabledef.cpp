@@ -21,7 +21,8 @@ const format::TableDefLayout &layoutOf(const PageFile &file)
 // continuation page from its 8-byte header on.
 QByteArray tableDefStream(PageFile &file, quint32 first)
 {
-    QByteArray stream = file.page(first, first);
+    // A table's page comes from the catalog, whose definition is on page 2.
+    QByteArray stream = file.page(first, format::CatalogTableDefPage);
     if (quint8(stream.at(0)) != format::PageTableDef)
         throwDamaged(first);
     QSet<quint32> seen{first};

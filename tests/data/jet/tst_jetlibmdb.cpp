@@ -320,7 +320,7 @@ void TestJetLibmdb::encodedPages()
 
     QList<OracleTable> expected;
     QVERIFY(readWithLibmdb(path, expected));
-    QCOMPARE(expected.size(), 5);
+    QCOMPARE(expected.size(), 6);
     const auto db = jet::Database::open(path);
     QCOMPARE(db->password(), u"pässwörd"_s);
     const auto table = db->table(u"memos");

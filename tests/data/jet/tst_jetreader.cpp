@@ -31,6 +31,8 @@ private slots:
     void header_data();
     void header();
     void valueTypes();
+    void datesLibmdbCannotShow();
+    void datesAroundTheEpoch();
     void nullAndEmptyAndNonBmp();
     void wholeMemos();
     void bytesAndSmallNumbers();
@@ -100,6 +102,38 @@ void TestJetReader::valueTypes()
     QCOMPARE(c->value(7), QVariant(false));
     QVERIFY(!c->next());
     QVERIFY(!c->next());
+}
+
+void TestJetReader::datesLibmdbCannotShow()
+{
+    // Before 1899-12-30 the whole days are negative; far dates are plain numbers.
+    const QString path = realFile(u"DateTestDatabase.mdb"_s);
+    if (!QFileInfo::exists(path))
+        QSKIP("fixture absent");
+    const auto table = jet::Database::open(path)->table(u"DateTest");
+    const auto c = table->cursor({1, 2, 3});
+    QStringList dates;
+    while (c->next())
+        for (int k = 0; k < 3; ++k)
+            dates.append(c->value(k).toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+    QCOMPARE(dates.mid(3, 9), (QStringList{u"9999-01-01 00:00:00"_s, u"9999-01-01 00:00:00"_s,
+                                          u"9999-01-01 00:00:00"_s, u"1898-01-01 00:00:00"_s,
+                                          u"1899-01-01 00:00:00"_s, u"1900-01-01 00:00:00"_s,
+                                          u"0632-01-01 00:00:00"_s, u"0633-01-01 00:00:00"_s,
+                                          u"0634-01-01 00:00:00"_s}));
+}
+
+void TestJetReader::datesAroundTheEpoch()
+{
+    // The time of day counts forward also before 1899-12-30: -1.25 is 06:00.
+    const auto table = jet::Database::open(edgeFile())->table(u"dates");
+    const auto c = table->cursor({1});
+    QStringList dates;
+    while (c->next())
+        dates.append(c->value(0).toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
+    QCOMPARE(dates, (QStringList{u"1899-12-29 06:00:00"_s, u"1899-12-30 00:00:00"_s,
+                                 u"1900-01-01 12:00:00"_s, u"2024-03-14 14:35:20"_s,
+                                 u"1800-06-15 18:30:00"_s, u"2024-02-29 23:59:59"_s}));
 }
 
 void TestJetReader::nullAndEmptyAndNonBmp()

@@ -32,4 +32,9 @@ extras = db.add_table('extras', [j.Column('k', j.T_LONG), j.Column('b', j.T_BYTE
 extras.add_row([1, 255, 1.5, b'\x00\x01\xfe\xff', b'OLE bytes \x00\x01'])
 extras.add_row([2, 0, -3.25e-5, b'', None])
 extras.add_row([3, None, None, None, bytes(range(256)) * 12])
+when = db.add_table('dates', [j.Column('k', j.T_LONG), j.Column('d', j.T_DATETIME)])
+D = j._dt.datetime
+for k, d in enumerate([D(1899, 12, 29, 6), D(1899, 12, 30), D(1900, 1, 1, 12), D(2024, 3, 14, 14, 35, 20),
+                       D(1800, 6, 15, 18, 30), D(2024, 2, 29, 23, 59, 59)], 1):
+    when.add_row([k, d])
 db.close()
