@@ -116,7 +116,7 @@ private:
     QByteArray m_fontName;
     QList<QColor> m_colors;
     int m_red = -1, m_green = -1, m_blue = -1;
-    int m_documentCodePage = 1252;
+    int m_documentCodePage = 936;  // without \ansicpg: the workstation's system code page
     int m_defaultFontIndex = -1;
 
     QTextTable *m_table = nullptr;

@@ -74,6 +74,8 @@ void TestRtfReader::text_data()
         << "{\\rtf1\\ansi\\ansicpg936 " + gbkEscapes(u"超声"_s) + "}" << u"超声"_s;
     QTest::newRow("GBK split by a format change")
         << "{\\rtf1\\ansi\\ansicpg936 " + gbkEscapes(u"超"_s) + "\\b " + gbkEscapes(u"声"_s) + "}" << u"超声"_s;
+    QTest::newRow("raw GBK without a code page")
+        << "{\\rtf1\\ansi " + zedirezov::encodeGbk(u"结论"_s) + "}" << u"结论"_s;
     QTest::newRow("cp1252 bytes") << QByteArray("{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'93q\\'94}")
                                   << u"café \u201Cq\u201D"_s;
     QTest::newRow("\\u with \\uc1 skips one fallback")
