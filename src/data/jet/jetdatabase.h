@@ -83,7 +83,8 @@ public:
 };
 
 /// A Jet 3 or Jet 4 database file, opened read-only with positioned reads.
-/// Other programs may hold and even write the file meanwhile.
+/// Other programs may hold and even write the file meanwhile. A database, its
+/// tables and cursors share one page cache: use them from one thread at a time.
 class Database
 {
 public:
