@@ -56,12 +56,28 @@ void paintFill(QPainter &p, const PreparedItem &item)
         p.fillRect(item.rect, item.fill);
 }
 
+// Whether the lines stay inside the box, so that no clip is needed (clips are slow).
+bool fitsInside(const PreparedItem &item, const QFontMetricsF &fm)
+{
+    if (item.rotation)
+        return false;
+    const QRectF inner = item.rect.adjusted(item.gapX, item.gapY, -item.gapX, -item.gapY);
+    if (item.lines.size() * item.lineHeight > inner.height() + item.lineHeight - item.ascent - 0.01)
+        return false;
+    for (const QString &line : item.lines) {
+        if (fm.horizontalAdvance(line) > inner.width() + item.gapX)
+            return false;
+    }
+    return true;
+}
+
 void paintText(QPainter &p, const PreparedItem &item)
 {
     if (item.lines.isEmpty())
         return;
     p.save();
-    if (item.clipped)
+    const QFontMetricsF fm(item.font);
+    if (item.clipped && !fitsInside(item, fm))
         p.setClipRect(item.rect, Qt::IntersectClip);
     QRectF box = item.rect;
     if (item.rotation) {
@@ -76,7 +92,6 @@ void paintText(QPainter &p, const PreparedItem &item)
     const QRectF inner = box.adjusted(item.gapX, item.gapY, -item.gapX, -item.gapY);
     p.setFont(item.font);
     p.setPen(item.color);
-    const QFontMetricsF fm(item.font);
     const double textHeight = item.lines.size() * item.lineHeight;
     double y = inner.top();
     if (item.vAlign == VAlign::Center)
@@ -114,9 +129,13 @@ void paintPicture(QPainter &p, const PreparedItem &item)
     if (item.image.isNull())
         return;
     p.save();
-    p.setClipRect(item.rect, Qt::IntersectClip);
+    const QRectF target = pictureTarget(item);
+    // A clip and antialiased image edges each cost more than the scaling itself.
+    if (!item.rect.contains(target.adjusted(0.5, 0.5, -0.5, -0.5)))
+        p.setClipRect(item.rect, Qt::IntersectClip);
+    p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(pictureTarget(item), item.image);
+    p.drawImage(target, item.image);
     p.restore();
 }
 

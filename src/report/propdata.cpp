@@ -107,30 +107,39 @@ bool PropReader::readValue(PropValue *value, int depth)
     }
 }
 
-int hexDigit(char c)
+// Pictures make PropData megabytes long: a table keeps the conversion at memory speed.
+struct HexTable
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
+    qint8 value[256];
+    constexpr HexTable() : value()
+    {
+        for (int i = 0; i < 256; ++i)
+            value[i] = -1;
+        for (int i = 0; i < 10; ++i)
+            value['0' + i] = qint8(i);
+        for (int i = 0; i < 6; ++i) {
+            value['A' + i] = qint8(10 + i);
+            value['a' + i] = qint8(10 + i);
+        }
+    }
+};
+constexpr HexTable Hex;
 
 } // namespace
 
 QByteArray hexToBytes(QByteArrayView hex)
 {
     QByteArray out(hex.size() / 2, Qt::Uninitialized);
+    const auto *in = reinterpret_cast<const uchar *>(hex.data());
+    char *to = out.data();
+    int bad = 0;
     for (qsizetype i = 0; i < out.size(); ++i) {
-        const int hi = hexDigit(hex[2 * i]);
-        const int lo = hexDigit(hex[2 * i + 1]);
-        if (hi < 0 || lo < 0)
-            return {};
-        out[i] = char(hi * 16 + lo);
+        const int hi = Hex.value[in[2 * i]];
+        const int lo = Hex.value[in[2 * i + 1]];
+        bad |= hi | lo; // negative once any digit was bad
+        to[i] = char((hi << 4) | lo);
     }
-    return out;
+    return bad < 0 ? QByteArray() : out;
 }
 
 QList<PropEntry> readPropData(QByteArrayView bytes)

@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <future>
+#include <thread>
+
 namespace zedirezov::report {
 
 namespace {
@@ -106,8 +110,18 @@ private:
     void noteDatabaseComponents(const XmlNode &node);
     void addDataSet(const Attributes &a);
     void addVariable(const Attributes &a);
+    void decodePictures();
+
+    // Embedded pictures are decoded after the tree is read, several at a time.
+    struct PendingPicture
+    {
+        QImage *target = nullptr;
+        QByteArray hex;
+        QString errorFormat; // %1: the reason
+    };
 
     std::unique_ptr<ReportTemplate> m_report;
+    std::vector<PendingPicture> m_pictures;
 };
 
 std::unique_ptr<ReportTemplate> Builder::build(const XmlNode &root)
@@ -123,6 +137,7 @@ std::unique_ptr<ReportTemplate> Builder::build(const XmlNode &root)
             readLists(*child);
         // Styles, dialog pages and anything unknown: not printed.
     }
+    decodePictures();
     return std::move(m_report);
 }
 
@@ -230,12 +245,9 @@ void Builder::readPage(const XmlNode &node)
     page->columnWidth = a.number("ColumnWidth", 0);
     page->visible = a.boolean("Visible", true);
     page->titleBeforeHeader = a.boolean("TitleBeforeHeader", true);
-    if (a.has("BackPicture.PropData")) {
-        QString problem;
-        page->backPicture = readPicture(node.raw("BackPicture.PropData"), &problem);
-        if (page->backPicture.isNull())
-            m_report->addError(QStringLiteral("页面 %1 的背景图片不能显示: %2").arg(page->name, problem));
-    }
+    if (a.has("BackPicture.PropData"))
+        m_pictures.push_back({&page->backPicture, node.raw("BackPicture.PropData"),
+                              QStringLiteral("页面 %1 的背景图片不能显示: %2").arg(page->name)});
     QFont pageFont(QStringLiteral("Arial"));
     pageFont.setPixelSize(13);
     pageFont = readFont(a, pageFont, nullptr);
@@ -339,12 +351,31 @@ void Builder::readPictureView(const XmlNode &node, const Attributes &a, ReportOb
     o.keepAspectRatio = a.boolean("KeepAspectRatio", true);
     o.stretched = a.boolean("Stretched", true);
     o.center = a.boolean("Center", false);
-    if (!a.has("Picture.PropData"))
-        return;
-    QString problem;
-    o.picture = readPicture(node.raw("Picture.PropData"), &problem);
-    if (o.picture.isNull())
-        m_report->addError(QStringLiteral("图片 %1 不能显示: %2").arg(o.name, problem));
+    if (a.has("Picture.PropData"))
+        m_pictures.push_back({&o.picture, node.raw("Picture.PropData"), QStringLiteral("图片 %1 不能显示: %2").arg(o.name)});
+}
+
+void Builder::decodePictures()
+{
+    // Decoding is most of the reading time of a template with photographs; the
+    // pictures are independent, so they are decoded side by side.
+    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::vector<QString> problems(m_pictures.size());
+    for (size_t start = 0; start < m_pictures.size(); start += workers) {
+        std::vector<std::future<void>> jobs;
+        for (size_t i = start; i < std::min(start + workers, m_pictures.size()); ++i) {
+            jobs.push_back(std::async(std::launch::async, [this, i, &problems] {
+                *m_pictures[i].target = readPicture(m_pictures[i].hex, &problems[i]);
+            }));
+        }
+        for (auto &job : jobs)
+            job.get();
+    }
+    for (size_t i = 0; i < m_pictures.size(); ++i) {
+        if (m_pictures[i].target->isNull())
+            m_report->addError(m_pictures[i].errorFormat.arg(problems[i]));
+    }
+    m_pictures.clear();
 }
 
 void Builder::readRich(const XmlNode &node, const Attributes &a, ReportObject &o)
