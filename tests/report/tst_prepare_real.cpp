@@ -3,6 +3,8 @@
 #include "preparetools.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -133,6 +135,7 @@ class TestPrepareReal : public QObject
 
 private slots:
     void everyRealTemplate();
+    void damagedRealTemplates();
 };
 
 void TestPrepareReal::everyRealTemplate()
@@ -170,6 +173,34 @@ void TestPrepareReal::everyRealTemplate()
     for (const QString &f : std::as_const(failures))
         qInfo("  failed: %s", qPrintable(f));
     QVERIFY(passRate >= 0.9);
+}
+
+void TestPrepareReal::damagedRealTemplates()
+{
+    const QDir folder(QStringLiteral(ZEDIREZOV_SHARED_DIR "/fixtures/fr3-real"));
+    const QStringList files = folder.entryList({u"*.fr3"_s, u"*.FR3"_s}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        QSKIP("the real templates are not at hand");
+    QRandomGenerator random(20091231);
+    for (const QString &file : files) {
+        QFile f(folder.filePath(file));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray good = f.readAll();
+        for (int round = 0; round < 3; ++round) {
+            QByteArray bad = good;
+            for (int k = 0; k < 16; ++k)
+                bad[random.bounded(int(bad.size()))] = "0\"<>=9&#,.-x"[random.bounded(13)];
+            QString error;
+            auto t = TemplateReader::read(bad, &error);
+            if (!t)
+                continue;
+            EmptyRows rows;
+            collectDataSets(*t, rows);
+            const PreparedReport r = Preparer(*t, &rows).prepare();
+            if (r.pageCount() > 0)
+                QVERIFY(!r.renderPage(0, 24).isNull());
+        }
+    }
 }
 
 QTEST_MAIN(TestPrepareReal)

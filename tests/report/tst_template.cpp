@@ -2,6 +2,8 @@
 #include "templatereader.h"
 #include "textcodec.h"
 
+#include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace zedirezov;
@@ -44,6 +46,7 @@ private slots:
     void notATemplate_data();
     void notATemplate();
     void missingFile();
+    void damagedFilesNeverCrash();
 };
 
 void TestTemplate::attributeValues_data()
@@ -261,6 +264,32 @@ void TestTemplate::missingFile()
     QString error;
     QVERIFY(!TemplateReader::load(dataFile("no-such.fr3"), &error));
     QVERIFY(error.contains(u"no-such.fr3"));
+}
+
+void TestTemplate::damagedFilesNeverCrash()
+{
+    QFile file(dataFile("features.fr3"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    // Cut at many places (inside PropData hex, inside attributes, between elements) and with
+    // bytes overwritten: each read gives a template or an error, never a crash.
+    int read = 0;
+    for (qsizetype cut = 0; cut < good.size(); cut += 97) {
+        QString error;
+        read += TemplateReader::read(good.left(cut), &error) != nullptr;
+    }
+    QRandomGenerator random(5170264);
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bad = good;
+        for (int k = 0; k < 8; ++k)
+            bad[random.bounded(int(bad.size()))] = char(random.bounded(256));
+        QString error;
+        if (auto report = TemplateReader::read(bad, &error))
+            ++read;
+        else
+            QVERIFY(!error.isEmpty());
+    }
+    QVERIFY(read > 0);
 }
 
 QTEST_GUILESS_MAIN(TestTemplate)
