@@ -237,8 +237,19 @@ void TestJetDamage::fileShrinksWhileRead()
     QVERIFY_THROWS_EXCEPTION(Failure, while (cursor->next()) {});
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool AddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool AddressSanitizer = false;
+#endif
+
 void TestJetDamage::cleanupTestCase()
 {
+    // The address checker's own quarantine holds hundreds of megabytes.
+    if (AddressSanitizer)
+        QSKIP("memory is measured without the address checker");
     // The whole run, damaged files and all, stays far below 100 MB.
     QVERIFY2(peakMemoryKb() < 100 * 1024, qPrintable(QString::number(peakMemoryKb())));
 }
