@@ -86,6 +86,21 @@ QVariant evaluateNode(const Node &node, const ExpressionContext &context)
         throw ExpressionError{u"未知的函数“%1”"_s.arg(node.name)};
     case Node::Kind::Aggregate:
         return evaluateAggregate(node, context);
+    case Node::Kind::Index: {
+        const QVariant base = evaluateNode(*node.children.at(0), context);
+        const qint64 index = toInteger(evaluateNode(*node.children.at(1), context), context.regional());
+        if (base.metaType().id() == QMetaType::QVariantList) {
+            const QVariantList items = base.toList();
+            if (index >= 0 && index < items.size())
+                return items.at(index);
+        } else if (isText(base)) {
+            // Pascal strings count from 1.
+            const QString text = base.toString();
+            if (index >= 1 && index <= text.size())
+                return QVariant(QString(text.at(index - 1)));
+        }
+        throw ExpressionError{u"下标 %1 超出范围"_s.arg(index)};
+    }
     }
     return {};
 }

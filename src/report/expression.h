@@ -151,7 +151,8 @@ struct ExpandedText
 
 /// Expands a whole memo text: each delimited expression is evaluated and replaced
 /// by its value, formatted by `format` (an expression's entry in `perExpression`,
-/// the memo's `Formats` items, takes its place when it has a kind other than text);
+/// the memo's `Formats` items, takes its place when it has a kind other than text,
+/// and a format written in the expression itself, "[<Date> #dyyyy-mm-dd]", wins);
 /// an expression that fails is replaced by nothing and reported in `errors`.
 ExpandedText expandText(const QString &text, const ExpressionContext &context,
                         const ExpressionDelimiters &delimiters = {},

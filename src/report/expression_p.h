@@ -21,7 +21,7 @@ struct ExpressionError
 
 struct Node
 {
-    enum class Kind { Literal, List, Field, Name, System, Unary, Binary, Call, Aggregate };
+    enum class Kind { Literal, List, Field, Name, System, Unary, Binary, Call, Aggregate, Index };
 
     Kind kind = Kind::Literal;
     QVariant literal;                          // Literal

@@ -91,6 +91,7 @@ private:
     NodePtr parseMultiplicative();
     NodePtr parseUnary();
     NodePtr parseOperand();
+    NodePtr parsePostfix(NodePtr operand);
     NodePtr parseNumber();
     NodePtr parseString();
     NodePtr parseReference();
@@ -209,11 +210,24 @@ NodePtr Parser::parseUnary()
     else if (takeSymbol(u"-")) op = u"-"_s;
     else if (takeSymbol(u"+")) op = u"+"_s;
     if (op.isEmpty())
-        return parseOperand();
+        return parsePostfix(parseOperand());
     auto node = newNode(Node::Kind::Unary);
     node->name = op;
     node->children = {parseUnary()};
     return node;
+}
+
+// Indexing of a list or text that the script keeps: Months[Month].
+NodePtr Parser::parsePostfix(NodePtr operand)
+{
+    while (peek() == u'[') {
+        ++m_pos;
+        auto node = newNode(Node::Kind::Index);
+        node->children = {operand, parseRelational()};
+        expect(u']');
+        operand = node;
+    }
+    return operand;
 }
 
 NodePtr Parser::parseOperand()
@@ -389,6 +403,11 @@ NodePtr Parser::parseIdentifier()
         ++m_pos;
         const QString field = identifierAt();
         m_pos += field.size();
+        skipBlanks();
+        if (peek() == u'(') {  // a method of a script object: kept as an unknown function
+            ++m_pos;
+            return parseCall(name + u'.' + field);
+        }
         auto node = newNode(Node::Kind::Field);
         node->dataSet = name;
         node->name = field;

@@ -67,6 +67,37 @@ qsizetype closingOf(const QString &text, qsizetype start, const ExpressionDelimi
     return -1;
 }
 
+// "[<Date> #dyyyy-mm-dd]": an expression may carry its own format after a blank,
+// "#" and the kind's letter (d date-time, n number, b boolean).
+std::optional<DisplayFormat> takeOwnFormat(QString *source)
+{
+    QChar quote;
+    for (qsizetype i = 1; i + 1 < source->size(); ++i) {
+        const QChar c = source->at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+            continue;
+        }
+        if (c != u'#' || !source->at(i - 1).isSpace())
+            continue;
+        const QChar letter = source->at(i + 1).toLower();
+        DisplayFormat format;
+        if (letter == u'd') format.kind = FormatKind::DateTime;
+        else if (letter == u'n') format.kind = FormatKind::Numeric;
+        else if (letter == u'b') format.kind = FormatKind::Boolean;
+        else continue;
+        format.formatStr = source->mid(i + 2);
+        source->truncate(i);
+        return format;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QList<TextExpression> findExpressions(const QString &text, const ExpressionDelimiters &delimiters)
@@ -112,14 +143,17 @@ ExpandedText expandText(const QString &text, const ExpressionContext &context,
         const TextExpression &found = expressions.at(i);
         result.text += QStringView(text).mid(done, found.start - done);
         done = found.start + found.length;
+        QString source = found.source;
+        const std::optional<DisplayFormat> ownFormat = takeOwnFormat(&source);
         QString error;
-        const QVariant value = Expression::parse(found.source).evaluate(context, &error);
+        const QVariant value = Expression::parse(source).evaluate(context, &error);
         if (!error.isEmpty()) {
             result.errors.append(error);
             continue;
         }
-        const bool own = i < perExpression.size() && perExpression.at(i).kind != FormatKind::Text;
-        result.text += applyDisplayFormat(value, own ? perExpression.at(i) : format, regional);
+        const bool listed = i < perExpression.size() && perExpression.at(i).kind != FormatKind::Text;
+        const DisplayFormat &used = ownFormat ? *ownFormat : listed ? perExpression.at(i) : format;
+        result.text += applyDisplayFormat(value, used, regional);
     }
     result.text += QStringView(text).mid(done);
     return result;

@@ -1,6 +1,11 @@
 #include "expression.h"
 
+#include "textcodec.h"
+
+#include <QDir>
+#include <QFile>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -77,6 +82,7 @@ private slots:
     void delimiters();
     void systemValuesUsed();
     void aggregateHook();
+    void realTemplateExpressions();
 };
 
 void TestExpression::evaluate_data()
@@ -165,6 +171,11 @@ void TestExpression::evaluate_data()
     row("COUNT of a band", u"COUNT(MasterData1)"_s, qint64(1));
     row("MIN of two values", u"Min(3, 2)"_s, qint64(2));
     row("SUM of an unknown field", uR"(SUM(<db."zz">, MasterData1))"_s, QVariant(), uR"(db."zz")"_s);
+    row("index of a text", u"'abc'[2]"_s, u"b"_s);
+    row("index of a list", u"[10, 20][1]"_s, qint64(20));
+    row("index out of range", u"'abc'[9]"_s, QVariant(), u"下标"_s);
+    row("method of a script object", uR"(Engine.GetAnchorPage(<db."name">))"_s, QVariant(),
+        u"Engine.GetAnchorPage"_s);
     row("unknown function", u"Foo(1)"_s, QVariant(), u"Foo"_s);
     row("wrong argument count", u"Copy('a')"_s, QVariant(), u"Copy"_s);
     row("incomplete", u"1 +"_s, QVariant(), u"1 +"_s);
@@ -227,6 +238,10 @@ void TestExpression::expand_data()
         u"%2.2f"_s);
     row("date without format", uR"([db."baogaoriqi"])"_s, u"2009-12-31 15:24:05"_s);
     row("NULL prints nothing", uR"(<[db."empty"]>)"_s, u"<>"_s);
+    row("own date format", uR"([db."baogaoriqi" #dyyyy年m月d日])"_s, u"2009年12月31日"_s);
+    row("own numeric format wins", uR"([db."weight" #n%2.1f])"_s, u"61.5"_s, 0, u"[,]"_s, u"fkNumeric"_s,
+        u"%2.3f"_s);
+    row("# inside a string is no format", u"[IIF(1 = 1, 'a #d', 'b')]"_s, u"a #d"_s);
 }
 
 void TestExpression::expand()
@@ -318,6 +333,51 @@ void TestExpression::aggregateHook()
 
     Expression::parse(u"SUM(<db.\"weight\">, Other)"_s).evaluate(context, &error);
     QVERIFY2(error.contains(u"Other"_s), qPrintable(error));
+}
+
+// Every expression in the memo texts of the real templates parses: only
+// evaluation may fail (script objects, fields of data sets not at hand).
+void TestExpression::realTemplateExpressions()
+{
+    const QDir dir(QStringLiteral(ZEDIREZOV_SHARED_DIR "/fixtures/fr3-real"));
+    const QStringList files = dir.entryList({u"*.fr3"_s, u"*.FR3"_s}, QDir::Files);
+    if (files.isEmpty())
+        QSKIP("the real templates are not at hand");
+
+    class AnyValue : public TableContext
+    {
+    public:
+        std::optional<QVariant> field(const QString &, const QString &) const override { return QVariant(1); }
+        std::optional<QVariant> variable(const QString &) const override { return QVariant(1); }
+    } context;
+
+    static const QRegularExpression textAttribute(u"\\s(?:Memo\\.)?Text=\"([^\"]*)\""_s);
+    static const QRegularExpression reference(u"&#(\\d+);"_s);
+    int expressions = 0;
+    QStringList syntaxErrors;
+    for (const QString &name : files) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString xml = zedirezov::decodeUtf8OrGbk(file.readAll());
+        for (auto it = textAttribute.globalMatch(xml); it.hasNext();) {
+            QString text = it.next().captured(1);
+            QString decoded;
+            qsizetype done = 0;
+            for (auto ref = reference.globalMatch(text); ref.hasNext();) {
+                const auto match = ref.next();
+                decoded += QStringView(text).mid(done, match.capturedStart() - done);
+                decoded += QChar(match.captured(1).toInt());
+                done = match.capturedEnd();
+            }
+            decoded += QStringView(text).mid(done);
+            expressions += int(findExpressions(decoded, {}).size());
+            for (const QString &error : expandText(decoded, context).errors)
+                if (error.contains(u"有错误"_s))
+                    syntaxErrors.append(name + u": "_s + error);
+        }
+    }
+    QVERIFY(expressions > 500);
+    QVERIFY2(syntaxErrors.isEmpty(), qPrintable(syntaxErrors.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestExpression)
