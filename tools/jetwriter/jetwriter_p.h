@@ -9,6 +9,8 @@
 #include <QList>
 
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace zedirezov::jetwriter {
 
@@ -85,7 +87,7 @@ struct Table::Private
     QByteArray encodeRow(const QVariantList &values);
     void encodeFixed(const ColumnLayout &c, const QVariant &v, char *fixed, QByteArray &mask) const;
     /// Encodes text and binary values; memo and OLE values go to `longValues`.
-    qsizetype encodeShortValues(const QVariantList &values, QHash<int, QByteArray> &encoded,
+    qsizetype encodeShortValues(const QVariantList &values, std::vector<std::optional<QByteArray>> &encoded,
                                 QList<QPair<int, QByteArray>> &longValues) const;
     void addEncodedRow(const QByteArray &row);
     void finish();

@@ -156,7 +156,7 @@ QByteArray Table::Private::encodeRow(const QVariantList &values)
     if (varColumns.isEmpty())
         return row + mask;
 
-    QHash<int, QByteArray> encoded;
+    std::vector<std::optional<QByteArray>> encoded(varColumns.size()); // by variable index
     QList<QPair<int, QByteArray>> longValues;
     const qsizetype trailer = 2 + 2 * varColumns.size() + 2 + maskLength;
     const qsizetype fixedAndShort = row.size() + encodeShortValues(values, encoded, longValues) + trailer;
@@ -170,18 +170,19 @@ QByteArray Table::Private::encodeRow(const QVariantList &values)
         if (data.size() <= inlineLimit && data.size() <= budget) {
             QByteArray value(12, '\0');
             qToLittleEndian<quint32>(quint32(data.size()) | format::LongValueInline, value.data());
-            encoded.insert(k, value + data);
+            encoded[layout[k].varIndex] = value + data;
             budget -= data.size();
         } else {
-            encoded.insert(k, lval.at(k).store(data));
+            encoded[layout[k].varIndex] = lval.at(k).store(data);
         }
     }
     QList<quint16> offsets;
-    for (int k : std::as_const(varColumns)) {
+    offsets.reserve(varColumns.size());
+    for (qsizetype v = 0; v < varColumns.size(); ++v) {
         offsets.append(quint16(row.size()));
-        const auto it = encoded.constFind(k);
-        if (it != encoded.constEnd()) {
-            row.append(*it);
+        if (encoded[v]) {
+            const int k = varColumns[v];
+            row.append(*encoded[v]);
             mask[k >> 3] = char(mask[k >> 3] | (1 << (k & 7)));
         }
     }
@@ -192,7 +193,8 @@ QByteArray Table::Private::encodeRow(const QVariantList &values)
     return row + mask;
 }
 
-qsizetype Table::Private::encodeShortValues(const QVariantList &values, QHash<int, QByteArray> &encoded,
+qsizetype Table::Private::encodeShortValues(const QVariantList &values,
+                                            std::vector<std::optional<QByteArray>> &encoded,
                                             QList<QPair<int, QByteArray>> &longValues) const
 {
     qsizetype bytes = 0;
@@ -206,12 +208,14 @@ qsizetype Table::Private::encodeShortValues(const QVariantList &values, QHash<in
             const int limit = c.size > 0 ? c.size : 255;
             if (text.size() > limit)
                 throw Failure(u"%1.%2: text longer than %3 characters"_s.arg(name, c.name).arg(limit));
-            bytes += encoded.insert(k, encodeText(text, c.compress))->size();
+            encoded[layout[k].varIndex] = encodeText(text, c.compress);
+            bytes += encoded[layout[k].varIndex]->size();
         } else if (c.type == ColumnType::Binary) {
             const int limit = c.size > 0 ? c.size : 255;
             if (v.toByteArray().size() > limit)
                 throw Failure(u"%1.%2: more than %3 bytes"_s.arg(name, c.name).arg(limit));
-            bytes += encoded.insert(k, v.toByteArray())->size();
+            encoded[layout[k].varIndex] = v.toByteArray();
+            bytes += encoded[layout[k].varIndex]->size();
         } else {
             longValues.append({k, c.type == ColumnType::Memo ? encodeText(v.toString(), c.compress)
                                                              : v.toByteArray()});
