@@ -138,44 +138,61 @@ RowRef rowAt(Shared &db, quint32 pointer, quint32 referrer)
     return row;
 }
 
+namespace {
+
+// Inline map: the first page, then one bit per page from it on.
+void markInline(const RowRef &map, quint32 count, std::vector<bool> &owned)
+{
+    const Bytes b = map.bytes();
+    const quint32 first = b.u32(1);
+    for (qint64 i = 0; i < qint64(b.size - 5) * 8; ++i) {
+        if (!(b.data[5 + (i >> 3)] & (1 << (i & 7))))
+            continue;
+        if (first + i >= count)
+            throwDamaged(map.number);
+        owned[first + i] = true;
+    }
+}
+
+// Reference map: entry k names a bitmap page for the k-th run of pages.
+void markReferenced(Shared &db, const RowRef &map, quint32 count, std::vector<bool> &owned)
+{
+    const Bytes b = map.bytes();
+    const qint64 perPage = format::pagesPerBitmapPage(db.file.pageSize());
+    for (int k = 0; 1 + 4 * (k + 1) <= b.size; ++k) {
+        const quint32 bitmapPage = b.u32(1 + 4 * k);
+        if (bitmapPage == 0)
+            continue;
+        const QByteArray bitmap = db.file.page(bitmapPage, map.number);
+        if (quint8(bitmap.at(0)) != format::PageUsageBitmap)
+            throwDamaged(map.number);
+        const auto *bits =
+            reinterpret_cast<const uchar *>(bitmap.constData()) + format::UsageBitmapPageHeader;
+        for (qint64 i = 0; i < perPage; ++i) {
+            if (!(bits[i >> 3] & (1 << (i & 7))))
+                continue;
+            if (k * perPage + i >= count)
+                throwDamaged(bitmapPage);
+            owned[k * perPage + i] = true;
+        }
+    }
+}
+
+} // namespace
+
 std::vector<quint32> ownedPages(Shared &db, const TableDef &def)
 {
+    // A page named twice, or pages out of order, still come once and ascending.
     const quint32 count = db.file.pageCount();
     std::vector<bool> owned(count, false);
     const RowRef map = rowAt(db, def.ownedMap, def.page);
-    const Bytes b = map.bytes();
-    const quint8 type = b.u8(0);
-    if (type == format::UsageMapInline) {
-        const quint32 first = b.u32(1);
-        for (qint64 i = 0; i < qint64(b.size - 5) * 8; ++i) {
-            if (!(b.data[5 + (i >> 3)] & (1 << (i & 7))))
-                continue;
-            if (first + i >= count)
-                throwDamaged(map.number);
-            owned[first + i] = true;
-        }
-    } else if (type == format::UsageMapReference) {
-        const qint64 perPage = format::pagesPerBitmapPage(db.file.pageSize());
-        for (int k = 0; 1 + 4 * (k + 1) <= b.size; ++k) {
-            const quint32 bitmapPage = b.u32(1 + 4 * k);
-            if (bitmapPage == 0)
-                continue;
-            const QByteArray bitmap = db.file.page(bitmapPage, map.number);
-            if (quint8(bitmap.at(0)) != format::PageUsageBitmap)
-                throwDamaged(map.number);
-            const auto *bits = reinterpret_cast<const uchar *>(bitmap.constData())
-                + format::UsageBitmapPageHeader;
-            for (qint64 i = 0; i < perPage; ++i) {
-                if (!(bits[i >> 3] & (1 << (i & 7))))
-                    continue;
-                if (k * perPage + i >= count)
-                    throwDamaged(bitmapPage);
-                owned[k * perPage + i] = true;
-            }
-        }
-    } else {
+    const quint8 type = map.bytes().u8(0);
+    if (type == format::UsageMapInline)
+        markInline(map, count, owned);
+    else if (type == format::UsageMapReference)
+        markReferenced(db, map, count, owned);
+    else
         throwDamaged(map.number);
-    }
     std::vector<quint32> pages;
     for (quint32 p = 0; p < count; ++p)
         if (owned[p])
