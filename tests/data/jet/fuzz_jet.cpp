@@ -31,9 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (int i = 0; i < table->columns().size(); ++i)
                 all.append(i);
             const auto cursor = table->cursor(all);
-            while (cursor->next())
+            for (int r = 0; cursor->next(); ++r) {
                 for (int k = 0; k < all.size(); ++k)
                     cursor->value(k);
+                if (r < 16)
+                    table->row(cursor->position(), all);
+            }
         }
     } catch (const Failure &) {
     }
