@@ -449,6 +449,11 @@ void TestJetWriter::deterministic()
         values.append(chinese(50));
     }
     QVERIFY_THROWS_EXCEPTION(Failure, db.addTable(u"full"_s, full).addRow(values));
+
+    // Nothing is added once the file is written.
+    db.write(nextPath());
+    QVERIFY_THROWS_EXCEPTION(Failure, t.addRow({u"late"_s}));
+    QVERIFY_THROWS_EXCEPTION(Failure, db.write(nextPath()));
 }
 
 QTEST_GUILESS_MAIN(TestJetWriter)

@@ -54,8 +54,9 @@ private:
 
 /// A Jet 4 database without indexes, written page by page. Without a path the pages
 /// are kept in memory until write(path); with a path they go into that file as they
-/// are made (constant memory) and finish() completes it. The output is the same for
-/// the same content: the creation date is fixed unless set.
+/// are made (constant memory) and finish() completes it; until then the file is no
+/// database. The output is the same for the same content: the creation date is fixed
+/// (2024-03-01 09:30) unless set.
 class Database
 {
 public:

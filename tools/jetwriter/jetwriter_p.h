@@ -102,6 +102,7 @@ struct Table::Private
     QList<int> varColumns;   ///< column numbers in variable-index order
     QList<int> longColumns;  ///< memo and OLE column numbers
     bool system = false;
+    bool closed = false; ///< the database was written: no more rows
     int tdefPage = 0;
     int fixedLength = 0;
     int maskLength = 0;

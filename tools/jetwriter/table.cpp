@@ -241,6 +241,7 @@ void Table::Private::addEncodedRow(const QByteArray &row)
 
 void Table::Private::finish()
 {
+    closed = true;
     if (current)
         store->put(currentPage, current->bytes());
     current.reset();
@@ -316,6 +317,8 @@ qint64 Table::rowCount() const { return d->rowCount; }
 
 void Table::addRow(const QVariantList &values)
 {
+    if (d->closed)
+        throw Failure(u"Table %1: the database was already written"_s.arg(d->name));
     d->addEncodedRow(d->encodeRow(values));
 }
 
