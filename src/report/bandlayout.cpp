@@ -42,6 +42,7 @@ struct Placed
 {
     ReportObject *object = nullptr;
     PreparedItem item;
+    LaidBand inner; // a subreport's items, relative to its top-left corner
     QRectF design;
     double height = 0;
     double shift = 0;
@@ -80,8 +81,13 @@ LaidBand LayoutPass::layoutObjects(const std::vector<std::unique_ptr<ReportObjec
         p.object = o.get();
         p.design = o->rect.normalized();
         double needed = p.design.height();
-        p.item = objectItem(*o, &needed);
-        p.height = o->stretchMode == StretchMode::ActualHeight ? needed : p.design.height();
+        if (o->kind == ObjectKind::Subreport) {
+            p.inner = layoutSubreport(*o);
+            p.height = std::max(p.design.height(), p.inner.height); // it grows the band like stretched text
+        } else {
+            p.item = objectItem(*o, &needed);
+            p.height = o->stretchMode == StretchMode::ActualHeight ? needed : p.design.height();
+        }
         placed.append(std::move(p));
     }
     // Objects below one that grew move down by its growth (ShiftMode), in order from the top.
@@ -102,8 +108,8 @@ LaidBand LayoutPass::layoutObjects(const std::vector<std::unique_ptr<ReportObjec
         }
     }
     double height = designHeight;
-    if (stretched) {
-        for (const Placed &p : placed)
+    for (const Placed &p : placed) {
+        if (stretched || p.object->kind == ObjectKind::Subreport)
             height = std::max(height, p.design.top() + p.shift + p.height);
     }
     LaidBand laid;
@@ -115,6 +121,16 @@ LaidBand LayoutPass::layoutObjects(const std::vector<std::unique_ptr<ReportObjec
             h = std::max(h, height - top);
         if (!stretched && designHeight > 0 && top < designHeight)
             h = std::min(h, designHeight - top); // a band that does not stretch cuts its content
+        if (p.object->kind == ObjectKind::Subreport) {
+            for (auto &[index, memo] : p.inner.pageDependent)
+                laid.pageDependent.append({index + int(laid.items.size()), memo});
+            for (PreparedItem &item : p.inner.items) {
+                item.rect.translate(p.design.left(), top);
+                item.line.translate(p.design.left(), top);
+                laid.items.append(std::move(item));
+            }
+            continue;
+        }
         const QPointF delta(0, p.shift);
         p.item.rect = QRectF(p.design.left(), top, p.design.width(), h);
         if (p.item.type == PreparedItem::Type::Line && p.object->stretchMode == StretchMode::MaxHeight

@@ -45,17 +45,8 @@ LayoutPass::LayoutPass(Preparer &preparer, int firstPassPages)
 void LayoutPass::run(PreparedReport &out)
 {
     m_out = &out;
-    QStringList subreportPages;
     for (const auto &page : m_report.pages) {
-        for (const auto &band : page->bands) {
-            for (const auto &o : band->objects) {
-                if (o->className == u"TfrxSubreport")
-                    subreportPages << o->attributes.value(QStringLiteral("Page")).toLower();
-            }
-        }
-    }
-    for (const auto &page : m_report.pages) {
-        if (page->visible && !subreportPages.contains(page->name.toLower()))
+        if (page->visible && !m_report.subreportPages.contains(page->name, Qt::CaseInsensitive))
             runPage(*page);
     }
     m_totalPages = int(out.pages.size());
@@ -67,9 +58,19 @@ void LayoutPass::runPage(TemplatePage &page)
     m_templatePage = &page;
     m_firstOfTemplatePage = true;
     startPage();
+    forEachBodyBand(page, [this](Band &band) { printChain(band, true); });
+    if (Band *summary = firstOf(page, BandKind::ReportSummary))
+        printChain(*summary, true);
+    finishPage(true);
+}
+
+// The data bands once per record, with the headers and footers that belong to them.
+template<typename Print>
+void LayoutPass::forEachBodyBand(TemplatePage &page, Print print)
+{
     std::vector<Band *> body;
     for (const auto &b : page.bands) {
-        if (isBodyBand(b->kind))
+        if (isBodyBand(b->kind) && !b->vertical)
             body.push_back(b.get());
     }
     std::stable_sort(body.begin(), body.end(), [](Band *a, Band *b) { return a->rect.top() < b->rect.top(); });
@@ -79,7 +80,7 @@ void LayoutPass::runPage(TemplatePage &page)
             const int n = records(band);
             for (int row = 1; row <= n; ++row) {
                 m_line = row;
-                printChain(band, true);
+                print(band);
             }
             m_line = 1;
             continue;
@@ -95,11 +96,55 @@ void LayoutPass::runPage(TemplatePage &page)
                 owner = isDataBand(body[j]->kind) ? body[j] : nullptr;
         }
         if (owner && records(*owner) > 0)
-            printChain(band, true);
+            print(band);
     }
-    if (Band *summary = firstOf(page, BandKind::ReportSummary))
-        printChain(*summary, true);
-    finishPage(true);
+}
+
+Band *LayoutPass::childOf(const Band &band) const
+{
+    if (band.child.isEmpty())
+        return nullptr;
+    Band *child = m_report.findBand(band.child);
+    return child && child->kind == BandKind::Child && child != &band ? child : nullptr;
+}
+
+LaidBand LayoutPass::layoutSubreport(const ReportObject &o)
+{
+    // The named page's title, data bands and summary, stacked inside the object.
+    LaidBand laid;
+    const QString pageName = o.attributes.value(QStringLiteral("Page"));
+    TemplatePage *page = nullptr;
+    for (const auto &p : m_report.pages) {
+        if (p->name.compare(pageName, Qt::CaseInsensitive) == 0)
+            page = p.get();
+    }
+    if (!page || page == m_templatePage || m_subreportDepth >= 4)
+        return laid;
+    ++m_subreportDepth;
+    auto stack = [&](Band &first) {
+        int depth = 0;
+        for (Band *band = &first; band && depth < MaxChildChain; band = childOf(*band), ++depth) {
+            m_preparer.raiseBeforePrint(band->name);
+            if (!band->visible)
+                continue;
+            LaidBand part = layoutBand(*band);
+            for (auto &[index, memo] : part.pageDependent)
+                laid.pageDependent.append({index + int(laid.items.size()), memo});
+            for (PreparedItem &item : part.items) {
+                item.rect.translate(band->rect.left(), laid.height);
+                item.line.translate(band->rect.left(), laid.height);
+                laid.items.append(std::move(item));
+            }
+            laid.height += part.height;
+        }
+    };
+    if (Band *title = firstOf(*page, BandKind::ReportTitle))
+        stack(*title);
+    forEachBodyBand(*page, stack);
+    if (Band *summary = firstOf(*page, BandKind::ReportSummary))
+        stack(*summary);
+    --m_subreportDepth;
+    return laid;
 }
 
 int LayoutPass::records(const Band &band) const
@@ -206,14 +251,8 @@ void LayoutPass::printChain(Band &band, bool body, int depth)
         m_cursor += laid.height;
         m_bodyOnPage = m_bodyOnPage || body;
     }
-    if (band.child.isEmpty() || depth >= MaxChildChain)
-        return;
-    for (const auto &b : m_templatePage->bands) {
-        if (b->kind == BandKind::Child && b->name.compare(band.child, Qt::CaseInsensitive) == 0 && b.get() != &band) {
-            printChain(*b, body, depth + 1);
-            break;
-        }
-    }
+    if (Band *child = childOf(band); child && depth < MaxChildChain)
+        printChain(*child, body, depth + 1);
 }
 
 void LayoutPass::placeAt(LaidBand &laid, QPointF origin)

@@ -42,12 +42,15 @@ private:
     bool newPageIfFull(double height);
     int records(const Band &band) const;
     void fillInPageNumbers();
+    template<typename Print> void forEachBodyBand(TemplatePage &page, Print print);
+    Band *childOf(const Band &band) const;
 
     // objects (bandlayout.cpp)
     LaidBand layoutBand(Band &band);
     LaidBand layoutObjects(const std::vector<std::unique_ptr<ReportObject>> &objects, double designHeight,
                            bool stretched, const QString &owner);
     PreparedItem objectItem(ReportObject &o, double *neededHeight);
+    LaidBand layoutSubreport(const ReportObject &o);
     void textItem(ReportObject &o, PreparedItem &item, double *neededHeight);
     void richItem(ReportObject &o, PreparedItem &item, double *neededHeight);
     void pictureItem(ReportObject &o, PreparedItem &item);
@@ -69,6 +72,7 @@ private:
     bool m_firstOfTemplatePage = true;
     int m_templatePageStart = 1;
     mutable int m_variableDepth = 0;
+    int m_subreportDepth = 0;
     QList<std::tuple<int, int, ReportObject *>> m_pageDependent; // page, item, memo
 };
 

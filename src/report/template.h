@@ -17,7 +17,8 @@ namespace zedirezov::report {
 
 /// What an object of a template draws. Unsupported kinds (cross-tables, OLE,
 /// charts, database components) and unknown kinds draw nothing.
-enum class ObjectKind { Memo, Picture, Rich, Line, Shape, Gradient, Unsupported, Plain };
+/// Subreport: the bands of another page laid out inside the object's rectangle.
+enum class ObjectKind { Memo, Picture, Rich, Line, Shape, Gradient, Subreport, Unsupported, Plain };
 
 enum class BandKind {
     ReportTitle, ReportSummary, PageHeader, PageFooter, Header, Footer, MasterData, DetailData,
@@ -116,6 +117,7 @@ public:
     QRectF rect; // Top only orders bands of the same role
     bool visible = true;
     bool stretched = false;
+    bool vertical = false; // a cross band laid out left to right: not printed
     bool startNewPage = false;
     bool printOnFirstPage = true;
     bool printOnLastPage = true;

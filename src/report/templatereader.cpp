@@ -60,6 +60,8 @@ ObjectKind objectKind(QByteArrayView c)
         return ObjectKind::Shape;
     if (c == "TfrxGradientView")
         return ObjectKind::Gradient;
+    if (c == "TfrxSubreport")
+        return ObjectKind::Subreport;
     if (c == "TfrxCrossView" || c == "TfrxDBCrossView" || c == "TfrxOLEView" || c == "TfrxChartView")
         return ObjectKind::Unsupported;
     return ObjectKind::Plain;
@@ -273,6 +275,7 @@ std::unique_ptr<Band> Builder::readBand(const XmlNode &node, BandKind kind, cons
                         qBound(0.0, a.number("Height", 0), 100000.0));
     band->visible = a.boolean("Visible", true);
     band->stretched = a.boolean("Stretched", false);
+    band->vertical = a.boolean("Vertical", false);
     band->startNewPage = a.boolean("StartNewPage", false);
     band->printOnFirstPage = a.boolean("PrintOnFirstPage", true);
     band->printOnLastPage = a.boolean("PrintOnLastPage", true);
@@ -321,6 +324,9 @@ std::unique_ptr<ReportObject> Builder::readObject(const XmlNode &node, const QFo
     case ObjectKind::Shape:
     case ObjectKind::Gradient: readShapeLike(a, *o); break;
     case ObjectKind::Unsupported: m_report->addError(unsupportedText(o->name, o->className)); break;
+    case ObjectKind::Subreport:
+        m_report->subreportPages.append(a.text("Page"));
+        break;
     case ObjectKind::Plain: break;
     }
     return o;

@@ -25,6 +25,7 @@ private slots:
     void hookFailureEndsThePreparation();
     void unknownDataSetPrintsNoRecord();
     void invisibleBandsAndObjects();
+    void subreportInsideItsObject();
 };
 
 void TestPrepare::wrappingMemoStretchesItsBand()
@@ -231,6 +232,23 @@ void TestPrepare::invisibleBandsAndObjects()
     QVERIFY(!findItem(r, u"SummaryText"_s).item);
     QVERIFY(!findItem(r, u"NameLabel"_s).item);
     QVERIFY(findItem(r, u"hostname"_s).item);
+}
+
+void TestPrepare::subreportInsideItsObject()
+{
+    auto report = loadData("subreport.fr3");
+    QVERIFY(report);
+    const PreparedReport r = Preparer(*report, nullptr).prepare();
+    QCOMPARE(r.pageCount(), 1); // the page of the subreport is not printed on its own
+    const QPointF band(10 * PxPerMm, 10 * PxPerMm);
+    const auto rows = itemsOn(r, 0, u"InnerRow"_s);
+    QCOMPARE(rows.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(rows[i]->rect.topLeft(), band + QPointF(100 + 10, 20 + 20 * i));
+        QCOMPARE(rows[i]->lines, QStringList{u"行%1"_s.arg(i + 1)});
+    }
+    // The subreport grows to its 60 px of rows and pushes the text below it.
+    QCOMPARE(findItem(r, u"After"_s).item->rect.top(), band.y() + 40 + (60 - 18.89765));
 }
 
 QTEST_MAIN(TestPrepare)

@@ -137,7 +137,19 @@ def pagebreak(double_pass):
     write('doublepass.fr3' if double_pass else 'pagebreak.fr3',
           el('TfrxReport', [page([footer, master, header])], Version='4.7', **extra))
 
+def subreport():
+    outer = el('TfrxMasterData', [
+        memo('Before', 0, 0, 200, 18.89765, '子报表前'),
+        el('TfrxSubreport', Name='Subreport1', Left='100', Top='20', Width='300', Height='18,89765', Page='Page2'),
+        memo('After', 0, 40, 200, 18.89765, '子报表后'),
+    ], Name='MasterData1', Height='60', Left='0', Top='100', Width='718,1107', RowCount='1')
+    inner = el('TfrxMasterData', [memo('InnerRow', 10, 0, 200, 18.89765, '行[Line#]')],
+               Name='MasterData2', Height='20', Left='0', Top='50', Width='718,1107', RowCount='3')
+    cross = el('TfrxMasterData', [], Name='MasterData3', Height='900', Left='0', Top='10', Width='30', RowCount='5', Vertical='True')
+    write('subreport.fr3', el('TfrxReport', [page([outer]), page([inner, cross], Name='Page2')], Version='4.7'))
+
 features()
+subreport()
 stretch()
 pagebreak(False)
 pagebreak(True)
