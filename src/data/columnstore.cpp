@@ -6,10 +6,14 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <limits>
 
 namespace zedirezov::data {
 
 namespace {
+
+// A stored number that no calendar holds comes as an invalid QDateTime.
+constexpr qint64 kInvalidDateTime = std::numeric_limits<qint64>::min();
 
 qint64 fixedBits(const QVariant &value)
 {
@@ -26,8 +30,10 @@ qint64 fixedBits(const QVariant &value)
         std::memcpy(&bits, &d, sizeof bits);
         return bits;
     }
-    case QMetaType::QDateTime:
-        return value.toDateTime().toMSecsSinceEpoch();
+    case QMetaType::QDateTime: {
+        const QDateTime dateTime = value.toDateTime();
+        return dateTime.isValid() ? dateTime.toMSecsSinceEpoch() : kInvalidDateTime;
+    }
     default:
         return value.value<jet::Currency>().tenThousandths;
     }
@@ -49,7 +55,7 @@ QVariant fromBits(int typeId, qint64 bits)
         return typeId == QMetaType::Float ? QVariant(float(d)) : QVariant(d);
     }
     case QMetaType::QDateTime:
-        return QDateTime::fromMSecsSinceEpoch(bits, Qt::UTC);
+        return bits == kInvalidDateTime ? QDateTime() : QDateTime::fromMSecsSinceEpoch(bits, Qt::UTC);
     default:
         return QVariant::fromValue(jet::Currency{bits});
     }

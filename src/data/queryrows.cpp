@@ -37,18 +37,6 @@ bool isFixedSize(jet::ColumnType type)
     }
 }
 
-/// Moves `cursor`, now on row `at` (-1: before the first), to row `ordinal`;
-/// false when the table ends first (the file lost rows since the query opened).
-bool advance(jet::Cursor &cursor, qint64 &at, qint64 ordinal)
-{
-    while (at < ordinal) {
-        if (!cursor.next())
-            return false;
-        ++at;
-    }
-    return true;
-}
-
 } // namespace
 
 QueryRows::QueryRows(const jet::Database &database, const QueryPlan &plan,
@@ -115,13 +103,13 @@ void QueryRows::findRows(const QList<int> &tested, const QList<Criterion> &tests
     std::vector<QString> keys;
     std::vector<bool> nullKeys;
     const auto cursor = m_table->cursor(wanted);
-    for (qint64 ordinal = 0; cursor->next(); ++ordinal) {
+    while (cursor->next()) {
         bool matches = true;
         for (qsizetype k = 0; k < tests.size() && matches; ++k)
             matches = tests[k].matches(cursor->value(int(k)));
         if (!matches)
             continue;
-        m_ordinals.push_back(quint32(ordinal));
+        m_positions.push_back(cursor->position());
         if (orderColumn >= 0) {
             const QVariant key = cursor->value(int(tests.size()));
             keys.push_back(key.toString());
@@ -131,7 +119,7 @@ void QueryRows::findRows(const QList<int> &tested, const QList<Criterion> &tests
     if (orderColumn < 0)
         return;
     // Stable: the rows of one doctor keep their table order. NULL sorts first.
-    m_order.resize(m_ordinals.size());
+    m_order.resize(m_positions.size());
     for (size_t row = 0; row < m_order.size(); ++row)
         m_order[row] = quint32(row);
     std::stable_sort(m_order.begin(), m_order.end(), [&](quint32 a, quint32 b) {
@@ -143,25 +131,33 @@ void QueryRows::findRows(const QList<int> &tested, const QList<Criterion> &tests
 
 void QueryRows::fillTo(qsizetype keptRow) const
 {
+    // In table order, so that each store only appends; a cursor walks the rows
+    // faster than reading each again by its position.
     for (; m_filled <= keptRow; ++m_filled) {
-        bool found = false;
-        if (!m_fillEnded) {
-            if (!m_fill) {
-                m_fill = m_table->cursor(m_storedColumns);
-                m_fillOrdinal = -1;
+        const quint32 position = m_positions[m_filled];
+        if (!m_fillEnded && !m_fill)
+            m_fill = m_table->cursor(m_storedColumns);
+        try {
+            while (!m_fillEnded && !(m_fillOnRow && m_fill->position() == position)) {
+                m_fillOnRow = m_fill->next();
+                m_fillEnded = !m_fillOnRow; // the file changed meanwhile: read by position
             }
-            try {
-                found = advance(*m_fill, m_fillOrdinal, m_ordinals[m_filled]);
-            } catch (...) { // a damaged page: the next asking starts again and fails again
-                m_fill.reset();
-                throw;
-            }
-            m_fillEnded = !found;
+        } catch (...) { // a damaged page: the next asking starts again and fails again
+            m_fill.reset();
+            m_fillOnRow = false;
+            throw;
         }
-        for (qsizetype k = 0; k < m_stores.size(); ++k)
-            m_stores[k].append(found ? m_fill->value(int(k)) : QVariant());
+        if (m_fillEnded) {
+            const QVariantList values = m_table->row(position, m_storedColumns);
+            for (qsizetype k = 0; k < m_stores.size(); ++k)
+                m_stores[k].append(values.value(k));
+        } else {
+            for (qsizetype k = 0; k < m_stores.size(); ++k)
+                m_stores[k].append(m_fill->value(int(k)));
+        }
     }
-    if (m_filled == qsizetype(m_ordinals.size()) && m_fill) {
+    if (m_filled == qsizetype(m_positions.size()) && !m_finished) {
+        m_finished = true;
         m_fill.reset();
         for (ColumnStore &store : m_stores)
             store.finish();
@@ -174,40 +170,25 @@ QVariant QueryRows::value(int row, int column) const
         return {};
     const quint32 kept = m_order.empty() ? quint32(row) : m_order[row];
     if (m_slot[column] < 0)
-        return lazyValue(m_ordinals[kept], column);
+        return lazyValue(m_positions[kept], column);
     fillTo(kept);
     return m_stores[m_slot[column]].at(kept);
 }
 
-QVariant QueryRows::lazyValue(qint64 ordinal, int column) const
+QVariant QueryRows::lazyValue(quint32 position, int column) const
 {
-    if (ordinal != m_cachedOrdinal) {
-        m_cachedOrdinal = -1;
-        // The cursor only goes forward: start again for a row before it.
-        if (!m_fetch || m_fetchOrdinal > ordinal) {
-            m_fetch = m_table->cursor(m_lazyColumns);
-            m_fetchOrdinal = -1;
-        }
-        try {
-            if (!advance(*m_fetch, m_fetchOrdinal, ordinal)) {
-                m_fetch.reset();
-                return {};
-            }
-        } catch (...) {
-            m_fetch.reset();
-            throw;
-        }
-        m_cached.clear();
-        for (qsizetype k = 0; k < m_lazyColumns.size(); ++k)
-            m_cached.append(m_fetch->value(int(k)));
-        m_cachedOrdinal = ordinal;
+    if (!m_cachedValid || position != m_cachedPosition) {
+        m_cachedValid = false;
+        m_cached = m_table->row(position, m_lazyColumns);
+        m_cachedPosition = position;
+        m_cachedValid = true;
     }
     return m_cached.value(m_lazySlot[column]);
 }
 
 qsizetype QueryRows::memoryBytes() const
 {
-    qsizetype bytes = qsizetype(m_ordinals.capacity() + m_order.capacity()) * 4;
+    qsizetype bytes = qsizetype(m_positions.capacity() + m_order.capacity()) * 4;
     for (const ColumnStore &store : m_stores)
         bytes += store.bytes();
     return bytes;

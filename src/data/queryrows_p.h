@@ -17,11 +17,11 @@ class Criterion;
 class ValueFormatter;
 
 /// The rows of an open query. Opening finds the matching rows with only the
-/// tested columns decoded. The columns the grid and the tests need are then
-/// decoded as rows are asked for, in table order, and kept for every row
-/// (ColumnStore); the others, memos among them, are read back from the file
-/// for one row at a time. So the first rows of 200,000 patients show at once
-/// and the open list stays small.
+/// tested columns decoded and notes where each row is. The columns the grid and
+/// the tests need are decoded as rows are asked for, in table order, and kept
+/// for every row (ColumnStore); the others, memos among them, are read back
+/// from the file for the one row asked for. So the first rows of 200,000
+/// patients show at once and the open list stays small.
 class QueryRows
 {
 public:
@@ -30,7 +30,7 @@ public:
               const QHash<QString, QString> &parameters, const ValueFormatter &formatter);
     ~QueryRows();
 
-    int rowCount() const { return int(m_ordinals.size()); }
+    int rowCount() const { return int(m_positions.size()); }
     const QList<jet::Column> &columns() const { return m_table->columns(); }
     int columnIndex(QStringView name) const { return m_table->columnIndex(name); }
     /// A value of a row in the result's order; throws Failure on a damaged page.
@@ -41,29 +41,28 @@ private:
     void keepColumns(const QueryPlan &plan);
     void findRows(const QList<int> &tested, const QList<Criterion> &tests, int orderColumn);
     void fillTo(qsizetype keptRow) const;
-    QVariant lazyValue(qint64 ordinal, int column) const;
+    QVariant lazyValue(quint32 position, int column) const;
 
     std::unique_ptr<jet::Table> m_table;
     std::vector<int> m_slot;         // per column: index into m_stores, or -1
     QList<int> m_storedColumns;
     std::vector<int> m_lazySlot;     // per column: index into m_lazyColumns, or -1
     QList<int> m_lazyColumns;
-    std::vector<quint32> m_ordinals; // per matching row: its place in the table
-    std::vector<quint32> m_order;    // result row -> matching row; empty: the same
+    std::vector<quint32> m_positions; // per matching row: where the reader finds it
+    std::vector<quint32> m_order;     // result row -> matching row; empty: the same
 
-    // Kept columns of the matching rows [0, size of the stores), and the cursor
-    // that decodes the next ones.
+    // Kept columns of the matching rows [0, m_filled), decoded as they are asked for.
     mutable QList<ColumnStore> m_stores;
     mutable qsizetype m_filled = 0;
+    mutable bool m_finished = false;
     mutable std::unique_ptr<jet::Cursor> m_fill;
-    mutable qint64 m_fillOrdinal = -1;
-    mutable bool m_fillEnded = false; // the file lost rows since the query opened
+    mutable bool m_fillOnRow = false;
+    mutable bool m_fillEnded = false;
 
-    // The one row read back last, and a cursor left on it.
-    mutable std::unique_ptr<jet::Cursor> m_fetch;
-    mutable qint64 m_fetchOrdinal = -1;
-    mutable qint64 m_cachedOrdinal = -1;
-    mutable QList<QVariant> m_cached;
+    // The other columns of the one row read back last.
+    mutable quint32 m_cachedPosition = 0;
+    mutable bool m_cachedValid = false;
+    mutable QVariantList m_cached;
 };
 
 } // namespace zedirezov::data

@@ -51,6 +51,8 @@ QString ValueFormatter::timeText(QTime time) const
 
 QString ValueFormatter::dateTimeText(const QDateTime &dateTime) const
 {
+    if (!dateTime.isValid())
+        return {};
     // The stored wall-clock time, whatever zone the value carries.
     const QDate date = dateTime.date();
     const QTime time = dateTime.time();

@@ -70,6 +70,7 @@ private Q_SLOTS:
         QTest::newRow("one second past midnight") << QVariant(at(2024, 12, 1, 0, 0, 1)) << u"2024-12-1 0:00:01"_s;
         QTest::newRow("milliseconds only") << QVariant(at(2024, 12, 1, 0, 0, 0, 400)) << u"2024-12-1"_s;
         QTest::newRow("OLE zero date") << QVariant(at(1899, 12, 30)) << u"1899-12-30"_s;
+        QTest::newRow("date no calendar holds") << QVariant(QDateTime()) << QString();
         QTest::newRow("binary") << QVariant(QByteArray("\x01\xab", 2)) << u"01AB"_s;
     }
 
