@@ -132,7 +132,7 @@ LaidBand LayoutPass::layoutObjects(const std::vector<std::unique_ptr<ReportObjec
             continue;
         }
         const QPointF delta(0, p.shift);
-        p.item.rect = QRectF(p.design.left(), top, p.design.width(), h);
+        p.item.rect = QRectF(p.design.left(), top, p.item.rect.width(), h);
         if (p.item.type == PreparedItem::Type::Line && p.object->stretchMode == StretchMode::MaxHeight
             && p.item.line.dx() == 0)
             p.item.line.setP2(QPointF(p.item.line.x2(), top + h));
@@ -239,6 +239,44 @@ void LayoutPass::breakText(const QString &text, PreparedItem &item, bool wordWra
         item.lines.clear();
 }
 
+QVariant LayoutPass::memoValue(const ReportObject &o, const QString &expanded)
+{
+    // A memo that is one expression has that expression's value; any other has its text.
+    const QString text = o.text.trimmed();
+    const QList<TextExpression> found = findExpressions(text, ExpressionDelimiters::parse(o.expressionDelimiters));
+    if (found.size() != 1 || found[0].start != 0 || found[0].length != text.size())
+        return expanded;
+    return Expression::parse(found[0].source).evaluate(*this);
+}
+
+void LayoutPass::applyHighlight(const ReportObject &o, const QString &expanded, PreparedItem &item)
+{
+    const QString condition = o.attributes.value(QStringLiteral("Highlight.Condition"));
+    if (condition.trimmed().isEmpty())
+        return;
+    m_memoValue = memoValue(o, expanded);
+    QString problem;
+    const QVariant result = Expression::parse(condition).evaluate(*this, &problem);
+    m_memoValue.reset();
+    if (!problem.isEmpty()) {
+        error(QStringLiteral("%1: %2").arg(o.name, problem));
+        return;
+    }
+    const bool on = result.typeId() == QMetaType::Bool ? result.toBool() : result.toDouble() != 0;
+    if (!on)
+        return;
+    // The highlight's own font and colour replace the memo's where it gives them.
+    XmlNode node;
+    for (auto it = o.attributes.cbegin(); it != o.attributes.cend(); ++it) {
+        if (it.key().startsWith(u"Highlight."))
+            node.attributes.append({it.key().sliced(10).toLatin1(), it.value().toUtf8()});
+    }
+    const Attributes a(node);
+    item.font = readFont(a, item.font, &item.color);
+    if (a.has("Color"))
+        item.fill = a.color("Color", item.fill);
+}
+
 void LayoutPass::textItem(ReportObject &o, PreparedItem &item, double *neededHeight)
 {
     item.type = PreparedItem::Type::Text;
@@ -253,7 +291,18 @@ void LayoutPass::textItem(ReportObject &o, PreparedItem &item, double *neededHei
     const LineMetrics metrics = lineMetrics(o.font);
     item.ascent = metrics.ascent;
     item.lineHeight = metrics.ascent + metrics.descent + o.lineSpacing;
-    breakText(expandMemoText(o), item, o.wordWrap);
+    const QString text = expandMemoText(o);
+    applyHighlight(o, text, item);
+    const bool autoWidth = o.attributes.value(QStringLiteral("AutoWidth")).compare(u"True", Qt::CaseInsensitive) == 0;
+    breakText(text, item, o.wordWrap && !autoWidth);
+    if (autoWidth) {
+        // The box takes the width of its longest line.
+        const QFontMetricsF fm(item.font);
+        double width = 0;
+        for (const QString &line : std::as_const(item.lines))
+            width = std::max(width, fm.horizontalAdvance(line));
+        item.rect.setWidth(width + 2 * item.gapX);
+    }
     *neededHeight = item.lines.size() * item.lineHeight + 2 * item.gapY;
 }
 

@@ -288,6 +288,8 @@ std::optional<QVariant> LayoutPass::field(const QString &dataSet, const QString 
 
 std::optional<QVariant> LayoutPass::variable(const QString &name) const
 {
+    if (m_memoValue && name.compare(u"Value", Qt::CaseInsensitive) == 0)
+        return m_memoValue;
     if (auto host = m_preparer.hostVariable(name))
         return host;
     for (const Variable &v : m_report.variables) {

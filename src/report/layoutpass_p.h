@@ -52,6 +52,8 @@ private:
     PreparedItem objectItem(ReportObject &o, double *neededHeight);
     LaidBand layoutSubreport(const ReportObject &o);
     void textItem(ReportObject &o, PreparedItem &item, double *neededHeight);
+    QVariant memoValue(const ReportObject &o, const QString &expanded);
+    void applyHighlight(const ReportObject &o, const QString &expanded, PreparedItem &item);
     void richItem(ReportObject &o, PreparedItem &item, double *neededHeight);
     void pictureItem(ReportObject &o, PreparedItem &item);
     QString expandMemoText(const ReportObject &o);
@@ -73,6 +75,7 @@ private:
     int m_templatePageStart = 1;
     mutable int m_variableDepth = 0;
     int m_subreportDepth = 0;
+    std::optional<QVariant> m_memoValue; // `Value` while a highlight condition is evaluated
     QList<std::tuple<int, int, ReportObject *>> m_pageDependent; // page, item, memo
 };
 

@@ -26,6 +26,7 @@ private slots:
     void unknownDataSetPrintsNoRecord();
     void invisibleBandsAndObjects();
     void subreportInsideItsObject();
+    void highlightCondition();
 };
 
 void TestPrepare::wrappingMemoStretchesItsBand()
@@ -249,6 +250,30 @@ void TestPrepare::subreportInsideItsObject()
     }
     // The subreport grows to its 60 px of rows and pushes the text below it.
     QCOMPARE(findItem(r, u"After"_s).item->rect.top(), band.y() + 40 + (60 - 18.89765));
+}
+
+void TestPrepare::highlightCondition()
+{
+    auto report = loadData("pagebreak.fr3");
+    QVERIFY(report);
+    ReportObject *row = report->findObject(u"Row");
+    row->attributes.insert(u"Highlight.Condition"_s, u"<Line#> mod 2"_s); // zebra rows
+    row->attributes.insert(u"Highlight.Color"_s, u"255"_s);
+    row->attributes.insert(u"Highlight.Font.Color"_s, u"16777215"_s);
+    ReportObject *head = report->findObject(u"Head");
+    head->text = u"[<Page#> - 1]"_s;
+    head->attributes.insert(u"Highlight.Condition"_s, u"Value = 0"_s); // the memo's own value
+    head->attributes.insert(u"Highlight.Font.Style"_s, u"1"_s);
+    const PreparedReport r = Preparer(*report, nullptr).prepare();
+    const auto rows = itemsOn(r, 0, u"Row"_s);
+    QCOMPARE(rows.size(), 10);
+    for (int i = 0; i < rows.size(); ++i) {
+        const bool odd = (i + 1) % 2 == 1;
+        QCOMPARE(rows[i]->fill, odd ? QColor(Qt::red) : QColor());
+        QCOMPARE(rows[i]->color, odd ? QColor(Qt::white) : QColor(Qt::black));
+    }
+    QVERIFY(itemsOn(r, 0, u"Head"_s)[0]->font.bold());
+    QVERIFY(r.errors.isEmpty());
 }
 
 QTEST_MAIN(TestPrepare)
