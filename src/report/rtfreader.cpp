@@ -387,7 +387,10 @@ bool RtfReader::read(const QByteArray &data, QTextDocument *document)
         QByteArray text = data;
         while (text.endsWith('\0'))
             text.chop(1);
-        document->setPlainText(decodeUtf8OrGbk(text));
+        // The workstation's texts end their lines with CR LF; a lone CR would show as a glyph.
+        QString plain = decodeUtf8OrGbk(text);
+        plain.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+        document->setPlainText(plain);
         return true;
     }
     Builder builder(document, m_defaultFont);

@@ -209,6 +209,7 @@ void TestRtfReader::plainText_data()
     QTest::newRow("GBK") << zedirezov::encodeGbk(kChinese) << kChinese;
     QTest::newRow("brackets stay") << QByteArray("[db.\"name\"] {not rtf}") << u"[db.\"name\"] {not rtf}"_s;
     QTest::newRow("two lines") << QByteArray("a\r\nb") << u"a\nb"_s;
+    QTest::newRow("three paragraphs") << QByteArray("a\r\n\r\nb") << u"a\n\nb"_s;
 }
 
 void TestRtfReader::plainText()
@@ -217,7 +218,7 @@ void TestRtfReader::plainText()
     QFETCH(QString, expected);
     QVERIFY(!RtfReader::isRtf(data));
     const auto document = read(data);
-    QCOMPARE(document->toPlainText().remove(u'\r'), expected);
+    QCOMPARE(document->toPlainText(), expected);
 }
 
 void TestRtfReader::damaged_data()

@@ -3,7 +3,7 @@
 and b5p1.fr3 .. b5p6.fr3: ultrasound examination reports on A4 and B5 paper with
 1 to 6 report pictures, in the form the workstation's designer saves them
 (attributes only, two-space indentation, the data-set list in the report's binary
-PropData, font names as raw GBK bytes, texts in UTF-8, RTF in the rich views).
+PropData, all texts in UTF-8, RTF with GBK escapes in the rich views).
 Run from this folder: python3 make_templates.py"""
 
 import struct
@@ -39,7 +39,7 @@ def element(name, attrs, children=(), depth=0):
     return head + b'>\n' + b''.join(children) + pad + b'</' + name.encode() + b'>\n'
 
 
-SONGTI = esc('宋体').encode('gbk')  # the workstation's engine writes font names in its code page
+SONGTI = '宋体'  # UTF-8 throughout, as the Chinese 4.x designers of the real templates write it
 
 
 def font(height, bold=False):
