@@ -94,7 +94,8 @@ private Q_SLOTS:
             QVERIFY(!failure.text().isEmpty());
             QVERIFY(!failure.text().contains(u"5170264"_s));
         }
-        QVERIFY2(timer.elapsed() < 2000, qPrintable(u"%1 ms"_s.arg(timer.elapsed())));
+        // A quarter of a second at most in a release build; room for sanitizer builds.
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(u"%1 ms"_s.arg(timer.elapsed())));
     }
 };
 
