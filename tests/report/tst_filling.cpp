@@ -113,6 +113,8 @@ class TestFilling : public QObject
 
 private slots:
     void initTestCase();
+    void demoTemplates_data();
+    void demoTemplates();
     void pictures_data();
     void pictures();
     void exportFileName_data();
@@ -133,6 +135,67 @@ void TestFilling::initTestCase()
 {
     if (!QFile::exists(kTemplates + u"/a4p1.fr3"_s))
         QFAIL("the demo templates are missing");
+}
+
+void TestFilling::demoTemplates_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSizeF>("paper");
+    QTest::addColumn<int>("pictures");
+    for (int n = 1; n <= 6; ++n) {
+        QTest::addRow("a4p%d", n) << u"a4p%1.fr3"_s.arg(n) << QSizeF(210, 297) << n;
+        QTest::addRow("b5p%d", n) << u"b5p%1.fr3"_s.arg(n) << QSizeF(176, 250) << n;
+    }
+}
+
+// Each demo template offers every target of the filling and prepares one page.
+void TestFilling::demoTemplates()
+{
+    QFETCH(QString, file);
+    QFETCH(QSizeF, paper);
+    QFETCH(int, pictures);
+
+    Fixture f;
+    f.setRow(file, u"D:\\ploxdata\\image\\P001"_s);
+    f.writePictures({1, 2, 3, 4, 5, 6});
+    f.data.setValue(u"db"_s, u"baogaoriqi"_s, QDateTime(QDate(2009, 12, 31), QTime(15, 24, 5)));
+    auto report = loadTemplate(file);
+    QVERIFY(report);
+    QCOMPARE(report->errors, QStringList());
+    QCOMPARE(report->pages.size(), size_t(1));
+    QCOMPARE(QSizeF(report->pages.front()->paperWidth, report->pages.front()->paperHeight), paper);
+    QCOMPARE(report->dataSetUserName(u"db"_s), u"db"_s);
+    QCOMPARE(report->findObject(u"hostname")->className, u"TfrxMemoView"_s);
+    QCOMPARE(report->findObject(u"logo")->kind, ObjectKind::Picture);
+    QCOMPARE(report->findObject(u"Rich1")->dataField, u"jinchasuojian"_s);
+    QCOMPARE(report->findObject(u"Rich2")->dataField, u"jianchajielun"_s);
+    for (int k = 1; k <= 6; ++k) {
+        const ReportObject *picture = report->findObject(u"Picture%1"_s.arg(k));
+        QCOMPARE(picture != nullptr, k <= pictures);
+        if (picture)
+            QCOMPARE(picture->kind, ObjectKind::Picture);
+    }
+
+    DataSetFillingRow row(f.data);
+    ReportFilling filling(row, f.settings());
+    Preparer preparer(*report, &f.data);
+    filling.attach(preparer);
+    const PreparedReport prepared = preparer.prepare();
+    QCOMPARE(prepared.pageCount(), 1);
+    QCOMPARE(prepared.errors, QStringList());
+    int pictureItems = 0;
+    QString texts;
+    for (const PreparedItem &item : prepared.pages.front().items) {
+        if (item.type == PreparedItem::Type::Picture && item.name.startsWith(u"Picture"_s) && !item.image.isNull())
+            ++pictureItems;
+        texts += item.lines.join(QString());
+    }
+    QCOMPARE(pictureItems, pictures);
+    QVERIFY(texts.contains(kHospital));
+    QVERIFY(texts.contains(u"超声检查报告单"_s));
+    QVERIFY(texts.contains(u"姓名：王芳"_s));
+    QVERIFY(texts.contains(u"2009-12-31"_s));  // the report date in its display format, without the time
+    QVERIFY(!texts.contains(u"15:24"_s));
 }
 
 void TestFilling::pictures_data()
