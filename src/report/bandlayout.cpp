@@ -52,7 +52,7 @@ struct Placed
 
 LaidBand LayoutPass::layoutBand(Band &band)
 {
-    LaidBand laid = layoutObjects(band.objects, band.rect.height(), band.stretched, band.name);
+    LaidBand laid = layoutObjects(band.objects, band.rect.height(), band.stretched);
     if (band.fill.isValid() || band.frame.lines) {
         PreparedItem box;
         box.name = band.name;
@@ -67,9 +67,8 @@ LaidBand LayoutPass::layoutBand(Band &band)
 }
 
 LaidBand LayoutPass::layoutObjects(const std::vector<std::unique_ptr<ReportObject>> &objects, double designHeight,
-                                   bool stretched, const QString &owner)
+                                   bool stretched)
 {
-    Q_UNUSED(owner);
     QList<Placed> placed;
     for (const auto &o : objects) {
         if (o->kind == ObjectKind::Plain || o->kind == ObjectKind::Unsupported)

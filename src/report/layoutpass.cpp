@@ -184,7 +184,7 @@ void LayoutPass::startPage()
         }
     }
     // Objects outside bands: once on every page, at their place in the printable area.
-    LaidBand loose = layoutObjects(tp.objects, 0, false, tp.name);
+    LaidBand loose = layoutObjects(tp.objects, 0, false);
     placeAt(loose, origin);
 
     Band *title = firstOf(tp, BandKind::ReportTitle);

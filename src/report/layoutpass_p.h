@@ -48,7 +48,7 @@ private:
     // objects (bandlayout.cpp)
     LaidBand layoutBand(Band &band);
     LaidBand layoutObjects(const std::vector<std::unique_ptr<ReportObject>> &objects, double designHeight,
-                           bool stretched, const QString &owner);
+                           bool stretched);
     PreparedItem objectItem(ReportObject &o, double *neededHeight);
     LaidBand layoutSubreport(const ReportObject &o);
     void textItem(ReportObject &o, PreparedItem &item, double *neededHeight);
