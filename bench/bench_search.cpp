@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -133,6 +134,10 @@ int main(int argc, char *argv[])
         std::printf("writing %d patients: %.1f s\n", kRows, seconds([&] { writeDatabase(path); }));
     std::printf("file size %.1f MB\n", double(QFileInfo(path).size()) / 1e6);
 
+    if (QStandardPaths::findExecutable(u"mdb-export"_s).isEmpty()) {
+        std::fprintf(stderr, "mdb-export (package mdbtools) is needed for the baseline\n");
+        return 1;
+    }
     mdbExportSeconds(path); // warm the page cache for both sides
     const double baseline = mdbExportSeconds(path);
     std::printf("%-36s %8.3f s  (baseline)\n", "mdb-export dir.fy patient", baseline);
