@@ -5,6 +5,8 @@
 #include "datamodule.h"
 #include "jetwriter.h"
 #include "mainform.h"
+#include "preparedreport.h"
+#include "reportpreview.h"
 #include "thumbnailstrip.h"
 
 #include <QApplication>
@@ -97,6 +99,9 @@ private slots:
     void emptyImagePathKeepsTheStrip();
     void damagedStillIsToldOnce();
     void missingColumnStopsTheOpening();
+    void openingPreparesTheReport();
+    void rowsWithoutTemplateShowNoPage();
+    void missingImagesRootIsAskedOncePerStep();
     void wrongPasswordAtStartup();
     void missingDatabaseSaysNothing();
     void pathButtonWithMissingFile();
@@ -300,6 +305,96 @@ void TestApplication::missingColumnStopsTheOpening()
     const QStringList lines = m_form->RE->toPlainText().split(u'\n');
     QCOMPARE(lines.size(), 18); // the title and lines 1 to 17
     QCOMPARE(lines.last(), u"【报告日期】:baogaoriqi"_s);
+}
+
+// All the texts of a prepared page, in the order they were laid out.
+static QString pageText(const report::PreparedReport *report, int page = 0)
+{
+    QStringList texts;
+    for (const report::PreparedItem &item : report->pages.at(page).items)
+        texts << item.lines.join(u'\n');
+    return texts.join(u'\n');
+}
+
+static int pictureCount(const report::PreparedReport *report)
+{
+    int n = 0;
+    for (const report::PreparedItem &item : report->pages.at(0).items)
+        n += item.type == report::PreparedItem::Type::Picture && !item.image.isNull();
+    return n;
+}
+
+void TestApplication::openingPreparesTheReport()
+{
+    start(m_demo);
+    search();
+    const int rows = m_form->DBGridX->model()->rowCount();
+    openRow(1); // id 2: a4p2.fr3, two report pictures
+    const report::PreparedReport *report = m_form->frxPrv->report();
+    QVERIFY(report);
+    QCOMPARE(report->pageCount(), 1);
+    QVERIFY(report->errors.isEmpty());
+    const QString text = pageText(report);
+    QVERIFY(text.contains(u"江宁市第一人民医院"_s)); // "hostname"
+    QVERIFY(text.contains(u"李娜"_s));
+    QCOMPARE(pictureCount(report), 3); // the logo and rpt1, rpt2
+    QCOMPARE(m_form->settings().ExportFileName, u"2024-3-4 8:31:34李娜"_s);
+    QCOMPARE(m_form->frxPrv->zoom(), 1.0);
+    QVERIFY(m_form->settings().RichWysiwyg);
+    // The report re-opened the query: the same rows, the opened patient current.
+    QCOMPARE(m_form->DBGridX->model()->rowCount(), rows);
+    QCOMPARE(m_app->dataModule()->Mqry.currentRow(), 1);
+    QCOMPARE(m_form->DBGridX->currentIndex().row(), 1);
+    // Opening it again prepares the same pages.
+    openRow(1);
+    QCOMPARE(pageText(m_form->frxPrv->report()), text);
+}
+
+void TestApplication::rowsWithoutTemplateShowNoPage()
+{
+    start(m_demo);
+    search();
+    openRow(1);
+    const QString exportName = m_form->settings().ExportFileName;
+    for (int row : {17, 18}) { // id 18 names a4p9.fr3, which the set lacks; id 19 names none
+        openRow(row);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(m_form->frxPrv->report()->pageCount(), 0);
+        QCOMPARE(m_form->settings().ExportFileName, exportName); // an export offers the previous name
+        QCOMPARE(m_app->dataModule()->Mqry.currentRow(), row);
+    }
+}
+
+void TestApplication::missingImagesRootIsAskedOncePerStep()
+{
+    // Without the images root the strip asks once and the report once, not at every band.
+    const QString set = m_dir.filePath(u"noroot"_s);
+    QVERIFY(QDir().mkpath(set));
+    for (const QString &name : {u"dir.fy"_s, u"Autorun.inf"_s, u"cross.bmp"_s})
+        QVERIFY(QFile::copy(m_demo + u'/' + name, set + u'/' + name));
+    QVERIFY(QDir().mkpath(set + u"/reportformat"_s));
+    QVERIFY(QFile::copy(m_demo + u"/reportformat/a4p2.fr3"_s, set + u"/reportformat/a4p2.fr3"_s));
+    start(set);
+    search();
+    int chooser = 0, warnings = 0;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *d = qobject_cast<QFileDialog *>(modal)) {
+            ++chooser;
+            d->reject();
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            warnings += box->windowTitle() == u"WARNING"_s;
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    answer.start(20);
+    openRow(1);
+    answer.stop();
+    QCOMPARE(chooser, 2);
+    QCOMPARE(warnings, 2);
+    QCOMPARE(m_form->frxPrv->report()->pageCount(), 1);
+    QVERIFY(pageText(m_form->frxPrv->report()).contains(u"李娜"_s));
 }
 
 void TestApplication::wrongPasswordAtStartup()
