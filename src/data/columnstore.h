@@ -11,8 +11,9 @@
 namespace zedirezov::data {
 
 /// The values of one column over the rows of an open query, kept compactly so
-/// that 200,000 patients fit in a few megabytes: texts once each in one
-/// buffer with a narrow index per row, numbers and date-times as 8 bytes.
+/// that 200,000 patients fit in a few megabytes: texts in one buffer (frequent
+/// ones once) with an index of 1, 2 or 4 bytes per row, numbers and date-times
+/// as 8 bytes.
 /// Values come back as the reader gave them (type and NULL kept).
 class ColumnStore
 {
@@ -38,7 +39,7 @@ private:
 
     Kind m_kind;
     qsizetype m_size = 0;
-    // Text: index 0 is NULL; distinct value i lives at m_starts[i-1]..m_starts[i].
+    // Text: index 0 is NULL; text i (from 1) lives from m_starts[i-2] (0 for i = 1) to m_starts[i-1].
     QString m_texts;
     std::vector<quint32> m_starts;
     QByteArray m_indexes;
