@@ -1,6 +1,8 @@
 // zedirezov-batch details and folder on the demo backup set, run as a program.
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +17,9 @@ private slots:
     void details();
     void folder_data();
     void folder();
+    void exportPdf();
+    void exportErrors_data();
+    void exportErrors();
     void errors_data();
     void errors();
 
@@ -76,6 +81,63 @@ void TestBatchCommands::folder()
     const Run r = run({u"--backup-set"_s, m_demo, u"folder"_s, u"--imagepath"_s, stored});
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out.trimmed(), QDir::toNativeSeparators(m_demo + u"/病人图像"_s + folder).trimmed());
+}
+
+static QString tool(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void TestBatchCommands::exportPdf()
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        QSKIP("poppler-utils is not installed");
+    QTemporaryDir out;
+    const Run r = run({u"--backup-set"_s, m_demo, u"export"_s, u"--id"_s, u"2"_s, u"--format"_s, u"pdf"_s,
+                       u"--out"_s, out.path()});
+    QCOMPARE(r.status, 0);
+    const QString pdf = out.filePath(u"2024-3-4 8:31:34李娜.pdf"_s); // ExportFileName + ".pdf"
+    QCOMPARE(r.out.trimmed(), QDir::toNativeSeparators(pdf));
+    QVERIFY(QFile::exists(pdf));
+    // The filled texts come back as text: vector text with the fonts embedded.
+    const QString text = tool(u"pdftotext"_s, {pdf, u"-"_s});
+    for (const QString &filled : {u"江宁市第一人民医院"_s, u"超声检查报告单"_s, u"李娜"_s, u"MZ100202"_s,
+                                  u"宫内可见一胎儿"_s})
+        QVERIFY2(text.contains(filled), qPrintable(filled));
+    const QStringList fonts = tool(u"pdffonts"_s, {pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    QVERIFY(!fonts.isEmpty());
+    for (const QString &font : fonts)
+        QVERIFY2(font.contains(u" yes "_s), qPrintable(font)); // emb
+    // The logo and the two report pictures of a4p2.fr3.
+    const QStringList images = tool(u"pdfimages"_s, {u"-list"_s, pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    QCOMPARE(images.size(), 3);
+    const QString info = tool(u"pdfinfo"_s, {pdf});
+    QVERIFY2(QRegularExpression(u"Pages:\\s+1\\n"_s).match(info).hasMatch(), qPrintable(info));
+    QVERIFY2(info.contains(u"595 x 842 pts (A4)"_s), qPrintable(info));
+}
+
+void TestBatchCommands::exportErrors_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no template file") << u"18"_s << u"no report"_s;
+    QTest::newRow("no template named") << u"19"_s << u"no report"_s;
+    QTest::newRow("no such patient") << u"999"_s << u"999"_s;
+}
+
+void TestBatchCommands::exportErrors()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, message);
+    QTemporaryDir out;
+    const Run r = run({u"--backup-set"_s, m_demo, u"export"_s, u"--id"_s, id, u"--format"_s, u"pdf"_s,
+                       u"--out"_s, out.path()});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(QDir(out.path()).isEmpty());
 }
 
 void TestBatchCommands::errors_data()
