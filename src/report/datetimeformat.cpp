@@ -39,6 +39,7 @@ public:
 private:
     qsizetype count(QStringView format, qsizetype at, QChar letter) const;
     bool writeAmPm(QStringView format, qsizetype *i);
+    qsizetype writeCode(QChar letter, qsizetype n, bool minute);
     QString nested(QStringView format) const;
     int hour12() const;
 
@@ -95,6 +96,55 @@ bool DateTimeWriter::writeAmPm(QStringView format, qsizetype *i)
     return true;
 }
 
+// Writes the code of `n` letters at the start of the text; returns how many
+// letters it took, or 0 when the letter is no code.
+qsizetype DateTimeWriter::writeCode(QChar letter, qsizetype n, bool minute)
+{
+    switch (letter.unicode()) {
+    case 'c':
+        m_out += nested(m_regional.shortDate);
+        if (m_time.msecsSinceStartOfDay() != 0)
+            m_out += u' ' + nested(m_regional.longTime);
+        return 1;
+    case 'd':
+        if (n <= 2) m_out += padded(m_date.day(), int(n));
+        else if (n == 3) m_out += namesLocale().dayName(m_date.dayOfWeek(), QLocale::ShortFormat);
+        else if (n == 4) m_out += namesLocale().dayName(m_date.dayOfWeek(), QLocale::LongFormat);
+        else if (n == 5) m_out += nested(m_regional.shortDate);
+        else m_out += nested(m_regional.longDate);
+        return qMin<qsizetype>(n, 6);
+    case 'm':
+        if (minute) {
+            m_out += padded(m_time.minute(), n >= 2 ? 2 : 1);
+            return qMin<qsizetype>(n, 2);
+        }
+        if (n <= 2) m_out += padded(m_date.month(), int(n));
+        else if (n == 3) m_out += namesLocale().monthName(m_date.month(), QLocale::ShortFormat);
+        else m_out += namesLocale().monthName(m_date.month(), QLocale::LongFormat);
+        return qMin<qsizetype>(n, 4);
+    case 'y':
+        m_out += n <= 2 ? padded(m_date.year() % 100, 2) : padded(m_date.year(), 4);
+        return n;
+    case 'h':
+        m_out += padded(m_twelveHour ? hour12() : m_time.hour(), n >= 2 ? 2 : 1);
+        return qMin<qsizetype>(n, 2);
+    case 'n':
+        m_out += padded(m_time.minute(), n >= 2 ? 2 : 1);
+        return qMin<qsizetype>(n, 2);
+    case 's':
+        m_out += padded(m_time.second(), n >= 2 ? 2 : 1);
+        return qMin<qsizetype>(n, 2);
+    case 'z':
+        m_out += padded(m_time.msec(), n >= 3 ? 3 : 1);
+        return qMin<qsizetype>(n, 3);
+    case 't':
+        m_out += nested(n >= 2 ? m_regional.longTime : m_regional.shortTime);
+        return qMin<qsizetype>(n, 2);
+    default:
+        return 0;
+    }
+}
+
 QString DateTimeWriter::write(QStringView format)
 {
     m_twelveHour = mentionsAmPm(format);
@@ -112,71 +162,20 @@ QString DateTimeWriter::write(QStringView format)
         }
         if (letter == u'a' && writeAmPm(format, &i))
             continue;
-        const qsizetype n = count(format, i, letter);
         // "m" right after an hour means minutes, even across separators ("hh:mm").
         const bool minute = letter == u'm' && lastLetter == u'h';
         if (letter.isLetter() && letter.unicode() < 128)
             lastLetter = letter;
-        switch (letter.unicode()) {
-        case 'c':
-            m_out += nested(m_regional.shortDate);
-            if (m_time.msecsSinceStartOfDay() != 0)
-                m_out += u' ' + nested(m_regional.longTime);
-            i += 1;
+        if (const qsizetype taken = writeCode(letter, count(format, i, letter), minute)) {
+            i += taken;
             continue;
-        case 'd':
-            if (n == 1 || n == 2) m_out += padded(m_date.day(), int(n));
-            else if (n == 3) m_out += namesLocale().dayName(m_date.dayOfWeek(), QLocale::ShortFormat);
-            else if (n == 4) m_out += namesLocale().dayName(m_date.dayOfWeek(), QLocale::LongFormat);
-            else if (n == 5) m_out += nested(m_regional.shortDate);
-            else m_out += nested(m_regional.longDate);
-            i += qMin<qsizetype>(n, 6);
-            continue;
-        case 'm':
-            if (minute) {
-                m_out += padded(m_time.minute(), n >= 2 ? 2 : 1);
-                i += qMin<qsizetype>(n, 2);
-            } else {
-                if (n <= 2) m_out += padded(m_date.month(), int(n));
-                else if (n == 3) m_out += namesLocale().monthName(m_date.month(), QLocale::ShortFormat);
-                else m_out += namesLocale().monthName(m_date.month(), QLocale::LongFormat);
-                i += qMin<qsizetype>(n, 4);
-            }
-            continue;
-        case 'y':
-            m_out += n <= 2 ? padded(m_date.year() % 100, 2) : padded(m_date.year(), 4);
-            i += n;
-            continue;
-        case 'h':
-            m_out += padded(m_twelveHour ? hour12() : m_time.hour(), n >= 2 ? 2 : 1);
-            i += qMin<qsizetype>(n, 2);
-            continue;
-        case 'n':
-            m_out += padded(m_time.minute(), n >= 2 ? 2 : 1);
-            i += qMin<qsizetype>(n, 2);
-            continue;
-        case 's':
-            m_out += padded(m_time.second(), n >= 2 ? 2 : 1);
-            i += qMin<qsizetype>(n, 2);
-            continue;
-        case 'z':
-            m_out += padded(m_time.msec(), n >= 3 ? 3 : 1);
-            i += qMin<qsizetype>(n, 3);
-            continue;
-        case 't':
-            m_out += nested(n >= 2 ? m_regional.longTime : m_regional.shortTime);
-            i += qMin<qsizetype>(n, 2);
-            continue;
-        case '/':
-            m_out += m_regional.dateSeparator;
-            break;
-        case ':':
-            m_out += m_regional.timeSeparator;
-            break;
-        default:
-            m_out += c;
-            break;
         }
+        if (c == u'/')
+            m_out += m_regional.dateSeparator;
+        else if (c == u':')
+            m_out += m_regional.timeSeparator;
+        else
+            m_out += c;
         ++i;
     }
     return m_out;
