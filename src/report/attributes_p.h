@@ -40,4 +40,15 @@ QImage readPicture(QByteArrayView hex, QString *problem);
 /// The picture from raw bytes (a file, or a data field), magic bytes sniffed.
 QImage decodePictureBytes(QByteArrayView bytes, QString *problem);
 
+/// The kind of object an element name stands for.
+ObjectKind objectKind(QByteArrayView className);
+/// A BrushStyle identifier (bsSolid, bsClear, bsHorizontal, ...).
+Qt::BrushStyle brushStyle(const QString &brush);
+/// The attributes of text objects.
+void readMemo(const Attributes &a, ReportObject &o);
+/// The attributes and the RTF of rich-text objects.
+void readRich(const XmlNode &node, const Attributes &a, ReportObject &o);
+/// The attributes of lines, shapes and gradients.
+void readShapeLike(const Attributes &a, ReportObject &o);
+
 } // namespace zedirezov::report

@@ -9,6 +9,8 @@
 #include <QPolygonF>
 #include <QTextDocument>
 
+#include <mutex>
+
 namespace zedirezov::report {
 
 namespace {
@@ -255,6 +257,12 @@ QImage PreparedReport::renderPage(int page, double dpi) const
 QString PreparedReport::errorText() const
 {
     return QStringLiteral("发生下列的错误:\n") + errors.join(u'\n');
+}
+
+void ensureFontSubstitutions()
+{
+    static std::once_flag once;
+    std::call_once(once, installFontSubstitutions);
 }
 
 void installFontSubstitutions()

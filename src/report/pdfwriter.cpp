@@ -34,7 +34,7 @@ bool writePdf(const PreparedReport &report, const QString &path, QString *error)
     };
     if (report.pageCount() == 0)
         return fail(QStringLiteral("报表没有页"));
-    installFontSubstitutions();
+    ensureFontSubstitutions();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail(file.errorString());

@@ -90,5 +90,7 @@ public:
 /// Maps the workstation's Windows font names (宋体, 黑体, SimSun …) to the fonts
 /// installed here; call before the first font is used. Harmless on Windows.
 void installFontSubstitutions();
+/// installFontSubstitutions() once per process; the preparation and the PDF writer call it.
+void ensureFontSubstitutions();
 
 } // namespace zedirezov::report

@@ -29,7 +29,7 @@ std::optional<QVariant> Preparer::hostVariable(const QString &name) const
 
 PreparedReport Preparer::prepare()
 {
-    installFontSubstitutions();
+    ensureFontSubstitutions();
     if (!m_start.isValid())
         m_start = QDateTime::currentDateTime();
     m_errors = m_report.errors;

@@ -55,6 +55,8 @@ private slots:
     void itemsAtAnyScale();
     void richTextWithItsExpression();
     void richTextWithoutDelimiters();
+    void richTextFromAField_data();
+    void richTextFromAField();
     void outsideThePaperIsCut();
 };
 
@@ -125,6 +127,32 @@ void TestRender::richTextWithoutDelimiters()
     data.setValue(u"db"_s, u"findings"_s, u"肝脏大小正常"_s);
     const PreparedReport r = Preparer(*report, &data).prepare();
     QCOMPARE(findItem(r, u"Rich1"_s).item->document->toPlainText().trimmed(), u"备注： [db.\"findings\"]"_s);
+}
+
+void TestRender::richTextFromAField_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain text") << QVariant(u"肝脏大小正常 [不算]"_s) << u"肝脏大小正常 [不算]"_s;
+    QTest::newRow("RTF as the database gives it")
+        << QVariant(u"{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0 \\'b8\\'ce\\'d4\\'e0\\par}"_s)
+        << u"肝脏"_s;
+    QTest::newRow("NULL") << QVariant() << QString();
+}
+
+void TestRender::richTextFromAField()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, shown);
+    auto report = loadData("features.fr3");
+    ReportObject *rich = report->findObject(u"Rich1");
+    rich->dataSetName = u"db"_s;
+    rich->dataField = u"findings"_s;
+    rich->setExpressionDelimiters(u"[]"_s);
+    MapDataProvider data;
+    data.setValue(u"db"_s, u"findings"_s, value);
+    const PreparedReport r = Preparer(*report, &data).prepare();
+    QCOMPARE(findItem(r, u"Rich1"_s).item->document->toPlainText().trimmed(), shown);
 }
 
 void TestRender::outsideThePaperIsCut()
