@@ -59,8 +59,12 @@ void LayoutPass::runPage(TemplatePage &page)
     m_firstOfTemplatePage = true;
     startPage();
     forEachBodyBand(page, [this](Band &band) { printChain(band, true); });
-    if (Band *summary = firstOf(page, BandKind::ReportSummary))
+    if (Band *summary = firstOf(page, BandKind::ReportSummary)) {
+        // The summary spans the page, under the longest column.
+        m_column = 0;
+        m_cursor = m_columnBottom;
         printChain(*summary, true);
+    }
     finishPage(true);
 }
 
@@ -197,6 +201,18 @@ void LayoutPass::startPage()
         return;
     if (Band *columnHeader = firstOf(tp, BandKind::ColumnHeader))
         printChain(*columnHeader, false);
+    m_column = 0;
+    m_columnTop = m_columnBottom = m_cursor;
+}
+
+double LayoutPass::columnOffset() const
+{
+    const TemplatePage &tp = *m_templatePage;
+    if (tp.columns < 2 || m_column == 0)
+        return 0;
+    if (m_column < tp.columnPositions.size())
+        return tp.columnPositions[m_column] * PxPerMm;
+    return m_column * tp.columnWidth * PxPerMm;
 }
 
 bool LayoutPass::printTitle(Band &title)
@@ -227,10 +243,17 @@ void LayoutPass::finishPage(bool last)
     placeAt(laid, QPointF(tp.leftMargin * PxPerMm + footer->rect.left(), y));
 }
 
-bool LayoutPass::newPageIfFull(double height)
+bool LayoutPass::newPageIfFull(double height, bool inColumns)
 {
     if (m_cursor + height <= m_footerTop + 0.5 || !m_bodyOnPage)
         return false;
+    if (inColumns && m_column + 1 < m_templatePage->columns) {
+        // The next column of the same page starts under the page header.
+        ++m_column;
+        m_cursor = m_columnTop;
+        m_bodyOnPage = false;
+        return true;
+    }
     finishPage(false);
     startPage();
     return true;
@@ -245,10 +268,13 @@ void LayoutPass::printChain(Band &band, bool body, int depth)
             startPage();
         }
         LaidBand laid = layoutBand(band);
+        const bool inColumns = body && band.kind != BandKind::ReportSummary;
         if (body)
-            newPageIfFull(laid.height);
-        placeAt(laid, QPointF(m_templatePage->leftMargin * PxPerMm + band.rect.left(), m_cursor));
+            newPageIfFull(laid.height, inColumns);
+        const double x = m_templatePage->leftMargin * PxPerMm + band.rect.left() + (inColumns ? columnOffset() : 0);
+        placeAt(laid, QPointF(x, m_cursor));
         m_cursor += laid.height;
+        m_columnBottom = std::max(m_columnBottom, m_cursor);
         m_bodyOnPage = m_bodyOnPage || body;
     }
     if (Band *child = childOf(band); child && depth < MaxChildChain)

@@ -39,7 +39,8 @@ private:
     void printChain(Band &band, bool body, int depth = 0);
     bool printTitle(Band &title);
     void placeAt(LaidBand &laid, QPointF origin);
-    bool newPageIfFull(double height);
+    bool newPageIfFull(double height, bool inColumns);
+    double columnOffset() const;
     int records(const Band &band) const;
     void fillInPageNumbers();
     template<typename Print> void forEachBodyBand(TemplatePage &page, Print print);
@@ -70,7 +71,10 @@ private:
     int m_line = 1;
     double m_cursor = 0;
     double m_footerTop = 0;
-    bool m_bodyOnPage = false;
+    bool m_bodyOnPage = false; // in the current column
+    int m_column = 0;
+    double m_columnTop = 0;
+    double m_columnBottom = 0;
     bool m_firstOfTemplatePage = true;
     int m_templatePageStart = 1;
     mutable int m_variableDepth = 0;

@@ -141,8 +141,9 @@ public:
     double rightMargin = 10;
     double topMargin = 10;
     double bottomMargin = 10;
-    int columns = 1;
-    double columnWidth = 0;
+    int columns = 1;        // data bands flow down one column after the other
+    double columnWidth = 0; // millimetres
+    QList<double> columnPositions; // millimetres from the left margin, one per column
     bool visible = true;
     bool titleBeforeHeader = true;
     QImage backPicture;

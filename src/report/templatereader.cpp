@@ -210,7 +210,13 @@ void Builder::readPage(const XmlNode &node)
     page->topMargin = qBound(0.0, a.number("TopMargin", 0), page->paperHeight / 2);
     page->bottomMargin = qBound(0.0, a.number("BottomMargin", 0), page->paperHeight / 2);
     page->columns = qBound(1, a.integer("Columns", 1), 20);
-    page->columnWidth = a.number("ColumnWidth", 0);
+    page->columnWidth = qBound(0.0, a.number("ColumnWidth", 0), page->paperWidth);
+    for (QString position : a.text("ColumnPositions.Text").split(u'\n', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const double mm = position.trimmed().replace(u',', u'.').toDouble(&ok);
+        if (ok && page->columnPositions.size() < page->columns)
+            page->columnPositions.append(qBound(0.0, mm, page->paperWidth));
+    }
     page->visible = a.boolean("Visible", true);
     page->titleBeforeHeader = a.boolean("TitleBeforeHeader", true);
     if (a.has("BackPicture.PropData"))

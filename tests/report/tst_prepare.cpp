@@ -27,6 +27,7 @@ private slots:
     void invisibleBandsAndObjects();
     void subreportInsideItsObject();
     void highlightCondition();
+    void dataBandsFlowInColumns();
 };
 
 void TestPrepare::wrappingMemoStretchesItsBand()
@@ -274,6 +275,31 @@ void TestPrepare::highlightCondition()
     }
     QVERIFY(itemsOn(r, 0, u"Head"_s)[0]->font.bold());
     QVERIFY(r.errors.isEmpty());
+}
+
+void TestPrepare::dataBandsFlowInColumns()
+{
+    auto report = loadData("columns.fr3");
+    QVERIFY(report);
+    QCOMPARE(report->pages[0]->columns, 2);
+    QCOMPARE(report->pages[0]->columnPositions, (QList<double>{0, 95}));
+    const PreparedReport r = Preparer(*report, nullptr).prepare();
+    // Ten rows of 100 px fill a column; 29 rows fill both columns of page 1 and most of one of page 2.
+    QCOMPARE(r.pageCount(), 2);
+    const auto first = itemsOn(r, 0, u"Row"_s);
+    QCOMPARE(first.size(), 20);
+    const double left = 10 * PxPerMm, top = 10 * PxPerMm + 20;
+    QCOMPARE(first[0]->rect.topLeft(), QPointF(left, top));
+    QCOMPARE(first[10]->rect.topLeft(), QPointF(left + 95 * PxPerMm, top)); // column 2 starts under the header
+    QCOMPARE(first[10]->lines, QStringList{u"第11行"_s});
+    QCOMPARE(itemsOn(r, 1, u"Row"_s).size(), 9);
+    QCOMPARE(itemsOn(r, 1, u"Row"_s)[0]->rect.left(), left);
+    // The summary spans the page under the last row; headers and footers are on both pages.
+    const PreparedItem *end = findItem(r, u"End"_s).item;
+    QCOMPARE(findItem(r, u"End"_s).page, 1);
+    QCOMPARE(end->rect.topLeft(), QPointF(left, top + 900));
+    QCOMPARE(itemsOn(r, 1, u"Head"_s).size(), 1);
+    QCOMPARE(itemsOn(r, 0, u"Foot"_s)[0]->lines, QStringList{u"第1页"_s});
 }
 
 QTEST_MAIN(TestPrepare)

@@ -148,7 +148,20 @@ def subreport():
     cross = el('TfrxMasterData', [], Name='MasterData3', Height='900', Left='0', Top='10', Width='30', RowCount='5', Vertical='True')
     write('subreport.fr3', el('TfrxReport', [page([outer]), page([inner, cross], Name='Page2')], Version='4.7'))
 
+def columns():
+    header = el('TfrxPageHeader', [memo('Head', 0, 0, 300, 18.89765, '页眉')],
+                Name='PageHeader1', Height='20', Left='0', Top='18,89765', Width='718,1107')
+    master = el('TfrxMasterData', [memo('Row', 0, 0, 300, 18.89765, '第[Line#]行')],
+                Name='MasterData1', Height='100', Left='0', Top='60', Width='359', RowCount='29')
+    summary = el('TfrxReportSummary', [memo('End', 0, 0, 300, 18.89765, '完')],
+                 Name='ReportSummary1', Height='20', Left='0', Top='200', Width='718,1107')
+    footer = el('TfrxPageFooter', [memo('Foot', 0, 0, 300, 18.89765, '第[Page#]页')],
+                Name='PageFooter1', Height='20', Left='0', Top='300', Width='718,1107')
+    write('columns.fr3', el('TfrxReport', [page([footer, summary, master, header], Columns='2', ColumnWidth='95',
+                                                ColumnPositions__Text='0\r\n95')], Version='4.7'))
+
 features()
+columns()
 subreport()
 stretch()
 pagebreak(False)
