@@ -75,6 +75,8 @@ void TMainForm::suiButton2Click()
 
 void TMainForm::SpeedButton1Click()
 {
+    if (m_opening)
+        return; // the database stays while an opening reads it
     // No filter, no title, no start of its own; a typed name of a file that
     // does not exist is accepted and then refused below.
     QFileDialog OD(this);
@@ -106,7 +108,9 @@ void TMainForm::SpeedButton1Click()
 
 void TMainForm::Butt_SelectClick()
 {
-    if (!m_dm)
+    // While an opening waits in one of its dialogs, a search would move the
+    // row that its report is being prepared from: refused quietly.
+    if (!m_dm || m_opening)
         return;
     const data::SearchFields fields{edt_name->text(), Edt_Doc->text(), Edt_CSID->text(), Check_GroupDoc->isChecked()};
     if (data::PatientSearch(*m_dm, fields) == data::SearchOutcome::NotConnected)
