@@ -382,6 +382,9 @@ void TestApplication::missingImagesRootIsAskedOncePerStep()
         QWidget *modal = QApplication::activeModalWidget();
         if (auto *d = qobject_cast<QFileDialog *>(modal)) {
             ++chooser;
+            // A search while the opening waits here is refused: the row stays.
+            m_form->edt_name->setText(u"nobody"_s);
+            m_form->Butt_SelectClick();
             d->reject();
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             warnings += box->windowTitle() == u"WARNING"_s;
@@ -393,6 +396,7 @@ void TestApplication::missingImagesRootIsAskedOncePerStep()
     answer.stop();
     QCOMPARE(chooser, 2);
     QCOMPARE(warnings, 2);
+    QVERIFY(m_form->DBGridX->model()->rowCount() > 20);
     QCOMPARE(m_form->frxPrv->report()->pageCount(), 1);
     QVERIFY(pageText(m_form->frxPrv->report()).contains(u"李娜"_s));
 }
