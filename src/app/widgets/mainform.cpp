@@ -261,7 +261,11 @@ void TMainForm::applyColours()
         "QTabWidget#RzPageControl2 > QTabBar::tab { height: 18px; padding: 0 8px; background: #F7F6F5;"
         "  border: 1px solid #919B9C; border-top: none; border-bottom: 3px solid #F7F6F5; }"
         "QTabWidget#RzPageControl2 > QTabBar::tab:selected { border-bottom: 3px solid #F09B14; }"
-        "QListView#FilmLIst { background: #F1EEE4; }"));
+        "QListView#FilmLIst { background: #F1EEE4; }"
+        // The group boxes' captions sit in their top frame line, as on the workstation.
+        "QGroupBox { border: 1px solid #A5ACB2; border-radius: 3px; margin-top: 7px; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px;"
+        "  padding: 0 2px; }"));
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event)
