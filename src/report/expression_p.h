@@ -24,6 +24,7 @@ struct Node
     enum class Kind { Literal, List, Field, Name, System, Unary, Binary, Call, Aggregate, Index };
 
     Kind kind = Kind::Literal;
+    int depth = 1;                             // levels of the subtree, bounded by the parser
     QVariant literal;                          // Literal
     QString dataSet;                           // Field
     QString name;                              // Field: field; Name, Call: as written; Unary/Binary: operator

@@ -193,7 +193,7 @@ NodePtr ExpressionParser::parseCall(const QString &name)
         while (takeSymbol(u","));
     }
     expect(u')');
-    return node;
+    return seal(node);
 }
 
 // A band name argument: a bare identifier followed by "," or ")".
@@ -230,6 +230,7 @@ NodePtr ExpressionParser::parseAggregate(const QString &name, AggregateFunction 
         NodePtr argument = parseRelational();
         const QString source = m_text.mid(start, m_pos - start).trimmed();
         node->argument = std::make_shared<const Expression>(makeExpression(source, argument));
+        node->depth = argument->depth + 1;
         if (takeSymbol(u",")) {
             const auto band = takeBandName();
             if (!band) {
@@ -239,7 +240,7 @@ NodePtr ExpressionParser::parseAggregate(const QString &name, AggregateFunction 
                 call->name = name;
                 call->children = {argument, parseRelational()};
                 expect(u')');
-                return call;
+                return seal(call);
             }
             node->band = *band;
         }
@@ -252,7 +253,7 @@ NodePtr ExpressionParser::parseAggregate(const QString &name, AggregateFunction 
         node->flags = m_text.mid(start, m_pos - start).toInt();
     }
     expect(u')');
-    return node;
+    return seal(node, node->depth);
 }
 
 } // namespace zedirezov::report::detail

@@ -90,17 +90,29 @@ QString ExpressionParser::identifierAt() const
     return m_text.mid(m_pos, end - m_pos);
 }
 
+NodePtr ExpressionParser::seal(std::shared_ptr<Node> node, int extraDepth) const
+{
+    int depth = extraDepth;
+    for (const NodePtr &child : node->children)
+        depth = std::max(depth, child->depth);
+    node->depth = depth + 1;
+    if (node->depth > kMaxDepth)
+        fail(QStringLiteral("表达式嵌套太深"));
+    return node;
+}
+
 NodePtr ExpressionParser::binary(const QString &op, NodePtr left, NodePtr right)
 {
     auto node = newNode(Node::Kind::Binary);
     node->name = op;
     node->children = {std::move(left), std::move(right)};
-    return node;
+    return seal(node);
 }
 
 // Pascal precedence: comparisons bind loosest, then + - or xor, then * / div mod and.
 NodePtr ExpressionParser::parseRelational()
 {
+    const Nesting nesting(*this);
     NodePtr left = parseAdditive();
     for (;;) {
         QString op;
@@ -155,10 +167,11 @@ NodePtr ExpressionParser::parseUnary()
     else if (takeSymbol(u"+")) op = u"+"_s;
     if (op.isEmpty())
         return parsePostfix(parseOperand());
+    const Nesting nesting(*this);
     auto node = newNode(Node::Kind::Unary);
     node->name = op;
     node->children = {parseUnary()};
-    return node;
+    return seal(node);
 }
 
 // Indexing of a list or text that the script keeps: Months[Month].
@@ -169,7 +182,7 @@ NodePtr ExpressionParser::parsePostfix(NodePtr operand)
         auto node = newNode(Node::Kind::Index);
         node->children = {operand, parseRelational()};
         expect(u']');
-        operand = node;
+        operand = seal(node);
     }
     return operand;
 }
@@ -196,7 +209,7 @@ NodePtr ExpressionParser::parseOperand()
             while (takeSymbol(u","));
         }
         expect(u']');
-        return list;
+        return seal(list);
     }
     if (c == u'\'' || c == u'"' || (c == u'#' && peek(1).isDigit()))
         return parseString();

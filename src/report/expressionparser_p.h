@@ -47,6 +47,22 @@ private:
     void expect(QChar c);
     QString identifierAt() const;
 
+    // A damaged template may hold an expression nested without end: the tree
+    // is kept shallow enough for the evaluator's recursion.
+    static constexpr int kMaxDepth = 256;
+    struct Nesting
+    {
+        explicit Nesting(ExpressionParser &parser) : m_parser(parser)
+        {
+            if (++m_parser.m_nesting > kMaxDepth)
+                m_parser.fail(QStringLiteral("表达式嵌套太深"));
+        }
+        ~Nesting() { --m_parser.m_nesting; }
+        ExpressionParser &m_parser;
+    };
+    /// Fixes a node's depth from its children; fails when the tree grows too deep.
+    NodePtr seal(std::shared_ptr<Node> node, int extraDepth = 0) const;
+
     NodePtr binary(const QString &op, NodePtr left, NodePtr right);
     NodePtr parseRelational();
     NodePtr parseAdditive();
@@ -65,6 +81,7 @@ private:
 
     const QString &m_text;
     qsizetype m_pos = 0;
+    int m_nesting = 0;
 };
 
 } // namespace zedirezov::report::detail

@@ -40,12 +40,15 @@ qsizetype skipQuoted(const QString &text, qsizetype at)
 // Where the expression opened at `start` closes: the closing delimiter that is
 // not inside a quoted string and, for one-character bracket pairs, not the
 // partner of an inner opening bracket. -1 when it never closes.
-qsizetype closingOf(const QString &text, qsizetype start, const ExpressionDelimiters &delimiters)
+qsizetype closingOf(const QString &text, qsizetype start, const ExpressionDelimiters &delimiters,
+                    qsizetype *budget)
 {
     const bool nesting = delimiters.open.size() == 1 && delimiters.close.size() == 1
         && delimiters.open != delimiters.close;
     int depth = 0;
     for (qsizetype i = start; i < text.size(); ++i) {
+        if (--*budget < 0)
+            return -1;
         const QChar c = text.at(i);
         if (c == u'\'' || c == u'"') {
             const qsizetype end = skipQuoted(text, i);
@@ -105,13 +108,16 @@ QList<TextExpression> findExpressions(const QString &text, const ExpressionDelim
     QList<TextExpression> found;
     if (!delimiters.enabled())
         return found;
+    // Every opening that never closes scans to the end of the text; a damaged
+    // text full of them must not take quadratic time, so the scanning is bounded.
+    qsizetype budget = 16 * text.size() + 65536;
     qsizetype from = 0;
     for (;;) {
         const qsizetype start = text.indexOf(delimiters.open, from);
-        if (start < 0)
+        if (start < 0 || budget < 0)
             break;
         const qsizetype inner = start + delimiters.open.size();
-        const qsizetype close = closingOf(text, inner, delimiters);
+        const qsizetype close = closingOf(text, inner, delimiters, &budget);
         if (close < 0) {
             // This opening never closes; a later one may still hold an expression.
             from = inner;

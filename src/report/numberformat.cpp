@@ -38,6 +38,9 @@ bool readSpec(QStringView format, qsizetype *i, PercentSpec *spec)
     }
     if (*i >= n)
         return false;
+    // Widths and precisions beyond these only come from damaged templates.
+    spec->width = qMin(spec->width, 255);
+    spec->precision = qMin(spec->precision, 64);
     spec->type = format.at((*i)++).toLower();
     return true;
 }

@@ -62,10 +62,20 @@ QString decodeCodePage(const QByteArray &bytes, int codePage)
 }
 
 Builder::Builder(QTextDocument *document, const QFont &defaultFont)
-    : m_document(document), m_cursor(document), m_defaultFont(defaultFont)
+    : m_document(document), m_editBlock(document), m_cursor(document), m_defaultFont(defaultFont)
 {
     m_stack.emplace_back();
     document->setDefaultFont(defaultFont);
+    document->setUndoRedoEnabled(false);
+    // Outside an edit block every insertion lays its paragraph out again to place
+    // the cursor, which takes time in the square of a long paragraph's length.
+    m_editBlock.beginEditBlock();
+}
+
+Builder::~Builder()
+{
+    if (!m_editBlock.isNull())
+        m_editBlock.endEditBlock();
 }
 
 bool Builder::pushGroup()
@@ -302,6 +312,8 @@ void Builder::finish()
 {
     flushText();
     leaveTable();
+    m_editBlock.endEditBlock();
+    m_editBlock = QTextCursor();
     // The closing \par of the last paragraph leaves an empty block behind it.
     if (m_lastWasParagraph && m_document->blockCount() > 1) {
         QTextCursor end(m_document);

@@ -64,6 +64,10 @@ const QHash<QByteArray, Word> &words()
         {"green", Word::Green}, {"blue", Word::Blue}, {"trowd", Word::RowDefinition},
         {"cellx", Word::CellBoundary}, {"cell", Word::Cell}, {"row", Word::Row},
         {"intbl", Word::InTable}, {"trgaph", Word::RowGap}, {"bin", Word::Binary},
+        {"clbrdrt", Word::Border}, {"clbrdrb", Word::Border}, {"clbrdrl", Word::Border},
+        {"clbrdrr", Word::Border}, {"trbrdrt", Word::Border}, {"trbrdrb", Word::Border},
+        {"trbrdrl", Word::Border}, {"trbrdrr", Word::Border}, {"trbrdrh", Word::Border},
+        {"trbrdrv", Word::Border},
         {"emdash", Word::Text}, {"endash", Word::Text}, {"bullet", Word::Text},
         {"lquote", Word::Text}, {"rquote", Word::Text}, {"ldblquote", Word::Text},
         {"rdblquote", Word::Text}, {"emspace", Word::Text}, {"enspace", Word::Text},
@@ -348,6 +352,7 @@ void Parser::applyTable(Word kind, int parameter)
     case Word::RowDefinition: m_builder.rowDefinition(); return;
     case Word::CellBoundary: m_builder.cellBoundary(parameter); return;
     case Word::RowGap: m_builder.cellGap(parameter); return;
+    case Word::Border: m_builder.cellBorder(); return;
     case Word::InTable: m_builder.flushText(); m_builder.state().inTable = true; return;
     case Word::Cell: m_builder.endCell(); return;
     case Word::Row: m_builder.endRow(); return;

@@ -53,6 +53,9 @@ class Builder
 {
 public:
     Builder(QTextDocument *document, const QFont &defaultFont);
+    ~Builder();
+    Builder(const Builder &) = delete;
+    Builder &operator=(const Builder &) = delete;
 
     State &state() { return m_stack.back(); }
     bool pushGroup();
@@ -102,6 +105,7 @@ private:
     int codePageFor(const State &state) const;
 
     QTextDocument *m_document;
+    QTextCursor m_editBlock;   // holds the document in one edit block while it is built
     QTextCursor m_cursor;
     QFont m_defaultFont;
     std::vector<State> m_stack;
@@ -120,7 +124,7 @@ private:
     int m_defaultFontIndex = -1;
 
     QTextTable *m_table = nullptr;
-    int m_row = 0, m_column = 0;
+    int m_row = 0, m_column = 0, m_columnCount = 0;
     int m_cellRow = -1, m_cellColumn = -1;  // the cell the cursor is in
     bool m_rowEnded = false;
     QList<int> m_boundaries;   // \cellx of the row being defined, twips

@@ -1,5 +1,6 @@
 #include "rtfreader_p.h"
 
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextTable>
 
@@ -8,6 +9,10 @@ namespace zedirezov::report::rtf {
 // Rows come as \trowd, the \cellx boundaries, then paragraphs marked \intbl,
 // each cell closed by \cell and the row by \row. The table is made when its
 // first cell gets content and grows by a row at each new row.
+
+namespace {
+constexpr int kMaxColumns = 64;
+} // namespace
 
 void Builder::rowDefinition()
 {
@@ -19,7 +24,8 @@ void Builder::rowDefinition()
 
 void Builder::cellBoundary(int twips)
 {
-    m_boundaries.append(twips);
+    if (m_boundaries.size() < kMaxColumns)
+        m_boundaries.append(twips);
 }
 
 void Builder::enterTableCell()
@@ -41,7 +47,15 @@ void Builder::enterTableCell()
             }
             format.setColumnWidthConstraints(widths);
         }
+        // The document keeps a paragraph in front of every table; when it is
+        // empty it is only that, and takes no room.
+        if (m_cursor.block().length() <= 1) {
+            QTextBlockFormat collapsed = m_cursor.blockFormat();
+            collapsed.setLineHeight(0, QTextBlockFormat::FixedHeight);
+            m_cursor.setBlockFormat(collapsed);
+        }
         m_table = m_cursor.insertTable(1, columns, format);
+        m_columnCount = columns;
         m_row = m_column = 0;
         m_cellRow = m_cellColumn = -1;
         m_rowEnded = false;
@@ -51,8 +65,17 @@ void Builder::enterTableCell()
         m_column = 0;
         m_rowEnded = false;
     }
-    if (m_column >= m_table->columns())
-        m_table->appendColumns(m_column - m_table->columns() + 1);
+    // Cells beyond the last one a row defined go into it; damaged data could
+    // otherwise widen the table without end.
+    // The count is kept here: asking the table makes it re-index its cells,
+    // which after every insertion would cost time in the square of the text.
+    if (m_column >= m_columnCount) {
+        if (m_columnCount < kMaxColumns) {
+            m_table->appendColumns(1);
+            ++m_columnCount;
+        }
+        m_column = qMin(m_column, m_columnCount - 1);
+    }
     if (m_cellRow != m_row || m_cellColumn != m_column) {
         m_cursor = m_table->cellAt(m_row, m_column).firstCursorPosition();
         m_cellRow = m_row;

@@ -3,7 +3,9 @@
 #include "textcodec.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QHash>
 #include <QRegularExpression>
 #include <QTest>
@@ -83,6 +85,9 @@ private slots:
     void systemValuesUsed();
     void aggregateHook();
     void realTemplateExpressions();
+    void damagedTexts_data();
+    void damagedTexts();
+    void randomTexts();
 };
 
 void TestExpression::evaluate_data()
@@ -378,6 +383,57 @@ void TestExpression::realTemplateExpressions()
     }
     QVERIFY(expressions > 500);
     QVERIFY2(syntaxErrors.isEmpty(), qPrintable(syntaxErrors.join(u'\n')));
+}
+
+// Texts a damaged template could hold: errors, never a crash or a long wait.
+void TestExpression::damagedTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("errors");
+
+    QTest::newRow("deep parentheses") << u'[' + QString(100000, u'(') + u'1' + QString(100000, u')') + u']' << true;
+    QTest::newRow("long sum") << u"[1"_s + u"+1"_s.repeated(100000) + u']' << true;
+    QTest::newRow("many nots") << u'[' + u"not "_s.repeated(50000) + u"1]"_s << true;
+    QTest::newRow("deep calls") << u'[' + u"Trim("_s.repeated(50000) + u"'a'"_s + QString(50000, u')') + u']'
+                                << true;
+    QTest::newRow("openings without end") << QString(200000, u'[') << false;
+    QTest::newRow("openings and a quote") << u"['"_s.repeated(100000) << false;
+    QTest::newRow("huge width") << u"[Format('%999999999.999999999f', [1])]"_s << false;
+}
+
+void TestExpression::damagedTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, errors);
+    QElapsedTimer timer;
+    timer.start();
+    TableContext context;
+    const ExpandedText result = expandText(text, context);
+    QCOMPARE(!result.errors.isEmpty(), errors);
+    QVERIFY(result.text.size() < 10000 || result.text == text);
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+}
+
+// Random pieces of the expression language, joined at random: any outcome but a crash.
+void TestExpression::randomTexts()
+{
+    static const QStringList pieces = {
+        u"["_s, u"]"_s, u"("_s, u")"_s, u"<"_s, u">"_s, u"'"_s, u"\""_s, u","_s, u"+"_s, u"-"_s, u"*"_s,
+        u"/"_s, u" div "_s, u" mod "_s, u" and "_s, u" not "_s, u"="_s, u"<>"_s, u"#"_s, u"#13"_s, u" #d"_s,
+        u"db."_s, u"\"name\""_s, u"<db.\"age\">"_s, u"IIF("_s, u"SUM("_s, u"COUNT("_s, u"Copy("_s,
+        u"FormatFloat('#,##0.00', "_s, u"FormatDateTime('yyyy', "_s, u"Page#"_s, u"Line#"_s, u"0"_s, u"12.5"_s,
+        u"$FF"_s, u"1e400"_s, u"'a''b'"_s, u"姓名"_s, u"MasterData1"_s, u"Months"_s, u"[1,2]"_s, u"."_s,
+    };
+    QRandomGenerator random(20091231);
+    TableContext context;
+    for (int round = 0; round < 5000; ++round) {
+        QString text;
+        const int count = int(random.bounded(1, 24));
+        for (int i = 0; i < count; ++i)
+            text += pieces.at(random.bounded(int(pieces.size())));
+        expandText(text, context);
+        Expression::parse(text).evaluate(context);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestExpression)

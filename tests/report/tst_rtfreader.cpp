@@ -2,7 +2,9 @@
 
 #include "textcodec.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
@@ -60,6 +62,7 @@ private slots:
     void damaged_data();
     void damaged();
     void richViewOfRealTemplate();
+    void randomDamage();
 };
 
 void TestRtfReader::text_data()
@@ -196,6 +199,8 @@ void TestRtfReader::table()
     QCOMPARE(widths.size(), 2);
     QCOMPARE(widths.at(0).rawValue(), 96.0);   // 1440 twips
     QCOMPARE(widths.at(1).rawValue(), 192.0);
+    QVERIFY(table->format().border() > 0);              // the row declares cell borders
+    QCOMPARE(table->format().cellPadding(), 108 / 15.0);  // \trgaph
     QCOMPARE(document->firstBlock().text(), u"before"_s);
     QCOMPARE(document->lastBlock().text(), u"after"_s);
 }
@@ -231,6 +236,8 @@ void TestRtfReader::damaged_data()
     QTest::newRow("deep nesting") << QByteArray("{\\rtf1 top") + QByteArray(5000, '{') + "x" << u"top"_s;
     QTest::newRow("huge parameter") << QByteArray("{\\rtf1\\fs99999999999999 a\\u99999999999 b") << u"a"_s;
     QTest::newRow("\\bin beyond the end") << QByteArray("{\\rtf1 a\\bin999999 xyz") << u"a"_s;
+    QTest::newRow("cells without end")
+        << QByteArray("{\\rtf1\\trowd\\cellx100") + QByteArray("\\intbl a\\cell").repeated(20000) << u"\na"_s;
 }
 
 void TestRtfReader::damaged()
@@ -269,6 +276,36 @@ void TestRtfReader::richViewOfRealTemplate()
     const QTextCharFormat format = formatOf(*document, u"备注"_s);
     QCOMPARE(format.fontFamilies().toStringList(), QStringList{u"宋体"_s});
     QCOMPARE(format.fontPointSize(), 10.0);
+}
+
+// Documents damaged at random: the reader returns, whatever it makes of them.
+void TestRtfReader::randomDamage()
+{
+    const QByteArray sample = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 "
+        + gbkEscapes(u"宋体"_s) + ";}}{\\colortbl ;\\red255\\green0\\blue0;}{\\*\\generator x;}"
+          "\\pard\\qc\\b\\f0\\fs24 " + gbkEscapes(kChinese) + "\\b0\\par\\uc1\\u36229?\\line\\tab "
+          "\\trowd\\cellx1440\\cellx2880\\pard\\intbl A\\cell B\\cell\\row\\pard\\li720 end\\par}";
+    static const QByteArray alphabet = "{}\\'*;0123456789-abcdefghijklmnopqrstuvwxyz \r\n";
+    QRandomGenerator random(1899);
+    QElapsedTimer timer;
+    timer.start();
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray damaged = sample;
+        const int edits = int(random.bounded(1, 12));
+        for (int e = 0; e < edits && !damaged.isEmpty(); ++e) {
+            const int at = int(random.bounded(int(damaged.size())));
+            switch (random.bounded(4)) {
+            case 0: damaged[at] = alphabet.at(random.bounded(int(alphabet.size()))); break;
+            case 1: damaged.insert(at, alphabet.at(random.bounded(int(alphabet.size())))); break;
+            case 2: damaged.remove(at, int(random.bounded(1, 8))); break;
+            default: damaged.truncate(at); break;
+            }
+        }
+        QTextDocument document;
+        RtfReader reader;
+        reader.read(damaged, &document);
+    }
+    QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
 }
 
 QTEST_MAIN(TestRtfReader)
