@@ -138,7 +138,8 @@ void Builder::addText(const QString &text)
 void Builder::addUnicode(char32_t code)
 {
     if (state().destination == Destination::FontTable) {
-        m_fontName += QString::fromUcs4(&code, 1).toUtf8();
+        m_fontNameText += decodeCodePage(m_fontName, fontNameCodePage()) + QString::fromUcs4(&code, 1);
+        m_fontName.clear();
         return;
     }
     addText(QString::fromUcs4(&code, 1));
@@ -280,14 +281,19 @@ void Builder::fontTableCodePage(int codePage)
         m_fonts[m_fontNumber].codePage = codePage;
 }
 
+int Builder::fontNameCodePage() const
+{
+    const int codePage = m_fonts.value(m_fontNumber).codePage;
+    return codePage != 0 ? codePage : m_documentCodePage;
+}
+
 void Builder::flushFontName()
 {
-    if (m_fontNumber >= 0 && !m_fontName.trimmed().isEmpty()) {
-        FontEntry &entry = m_fonts[m_fontNumber];
-        const int codePage = entry.codePage != 0 ? entry.codePage : m_documentCodePage;
-        entry.name = decodeCodePage(m_fontName.trimmed(), codePage);
-    }
+    const QString name = (m_fontNameText + decodeCodePage(m_fontName, fontNameCodePage())).trimmed();
+    if (m_fontNumber >= 0 && !name.isEmpty())
+        m_fonts[m_fontNumber].name = name;
     m_fontName.clear();
+    m_fontNameText.clear();
 }
 
 void Builder::colorComponent(char which, int value)

@@ -15,7 +15,8 @@ using rtf::Destination;
 
 namespace {
 
-// Destinations whose text is not part of the document.
+// Destinations whose text is not part of the document. \listtext and \pntext
+// stay: they hold the numbers of list paragraphs for readers without lists.
 bool isSkippedDestination(const QByteArray &word)
 {
     static const QList<QByteArray> skipped = {
@@ -26,7 +27,7 @@ bool isSkippedDestination(const QByteArray &word)
         "nonshppict", "shp", "shpinst", "sp", "bkmkstart", "bkmkend", "xe", "tc", "template",
         "docvar", "pn", "pnseclvl", "atnid", "atnauthor", "private", "objdata", "blipuid",
         "userprops", "operator", "title", "subject", "author", "keywords", "comment", "company",
-        "falt", "panose", "fontemb", "fontfile", "listtext", "pntxta", "pntxtb", "wgrffmtfilter",
+        "falt", "panose", "fontemb", "fontfile", "pntxta", "pntxtb", "wgrffmtfilter",
         "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn", "protusertbl", "mhtmltag",
         "htmltag",
     };

@@ -97,6 +97,7 @@ public:
 
 private:
     void flushFontName();
+    int fontNameCodePage() const;
     void flushColorEntry();
     void applyBlockFormat(const State &state);
     void enterTableCell();
@@ -117,7 +118,8 @@ private:
 
     QHash<int, FontEntry> m_fonts;
     int m_fontNumber = -1;
-    QByteArray m_fontName;
+    QByteArray m_fontName;     // bytes of the font name being read
+    QString m_fontNameText;    // what \u gave of it
     QList<QColor> m_colors;
     int m_red = -1, m_green = -1, m_blue = -1;
     int m_documentCodePage = 936;  // without \ansicpg: the workstation's system code page

@@ -99,6 +99,10 @@ void TestRtfReader::text_data()
                       "{\\author A}}{\\pict\\pngblip 89504e470d0a}{\\*\\unknown x}{\\field{\\*\\fldinst HYPERLINK"
                       " x}{\\fldrslt link}} visible}")
         << u"link visible"_s;
+    QTest::newRow("list numbers kept")
+        << QByteArray("{\\rtf1{\\*\\pn\\pnlvlbody\\pndec}{\\pntext 1.\\tab}first\\par"
+                      "{\\listtext 2.\\tab}second}")
+        << u"1.\tfirst\u20292.\tsecond"_s;
     QTest::newRow("\\bin data skipped") << QByteArray("{\\rtf1 a{\\*\\blob\\bin3 }}}}b}") << u"ab"_s;
     QTest::newRow("hidden text") << QByteArray("{\\rtf1 a{\\v hidden}b}") << u"ab"_s;
     QTest::newRow("special characters")
@@ -147,6 +151,11 @@ void TestRtfReader::characterFormats()
     // The group's end restores the properties before it.
     QCOMPARE(formatOf(*document, u"after"_s).fontWeight(), int(QFont::Normal));
     QCOMPARE(formatOf(*document, u"after"_s).fontPointSize(), 20.0);
+
+    // A font name written with \u, as newer word processors do.
+    const auto unicodeName = read("{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 \\uc1\\u24494?\\u36719?"
+                                  "\\u38597?\\u40657?;}}\\f0 x}");
+    QCOMPARE(formatOf(*unicodeName, u"x"_s).fontFamilies().toStringList(), QStringList{u"微软雅黑"_s});
 }
 
 void TestRtfReader::paragraphFormats()
