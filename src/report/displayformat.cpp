@@ -1,6 +1,8 @@
 #include "displayformat.h"
 #include "displayformat_p.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -93,6 +95,30 @@ void fixedDigits(double value, int decimals, QString *integral, QString *fractio
     const qsizetype dot = text.indexOf(u'.');
     *integral = dot < 0 ? text : text.left(dot);
     *fraction = dot < 0 ? QString() : text.mid(dot + 1);
+}
+
+std::optional<QDateTime> parseDateText(const QString &text, const RegionalFormats &regional)
+{
+    static const QRegularExpression shape(
+        u"^\\s*(\\d{1,4})[-/.年](\\d{1,2})[-/.月](\\d{1,4})日?(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"_s);
+    const auto match = shape.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    int a = match.captured(1).toInt(), b = match.captured(2).toInt(), c = match.captured(3).toInt();
+    // The order of the parts follows the short date format: year first, or day or month first.
+    const QString order = regional.shortDate.toLower();
+    int year = a, month = b, day = c;
+    if (match.captured(1).size() <= 2 && match.captured(3).size() >= 3) {
+        year = c;
+        const bool dayFirst = order.indexOf(u'd') < order.indexOf(u'm');
+        day = dayFirst ? a : b;
+        month = dayFirst ? b : a;
+    }
+    const QDate date(year, month, day);
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time);
 }
 
 } // namespace format
@@ -215,6 +241,11 @@ QString applyDisplayFormat(const QVariant &value, const DisplayFormat &format,
             return formatDateTime(format.formatStr, asDateTime(value), regional);
         if (isNumberType(value))
             return formatDateTime(format.formatStr, dateTimeFromDays(value.toDouble()), regional);
+        // A date kept as text is read in the short date's order, as the workstation converts it.
+        if (value.metaType().id() == QMetaType::QString) {
+            if (const auto parsed = parseDateText(value.toString(), regional))
+                return formatDateTime(format.formatStr, *parsed, regional);
+        }
         return valueToText(value, regional);
     case FormatKind::Boolean: {
         const qsizetype comma = format.formatStr.indexOf(u',');

@@ -4,6 +4,8 @@
 
 #include "displayformat.h"
 
+#include <optional>
+
 namespace zedirezov::report::format {
 
 bool isNumberType(const QVariant &value);
@@ -16,5 +18,7 @@ bool hasNonZeroDigit(const QString &digits);
 /// Fixed-point digits of |value| with `decimals` places, split at the point;
 /// halves round away from zero.
 void fixedDigits(double value, int decimals, QString *integral, QString *fraction);
+/// Reads a date (and time) written in the short date format's order.
+std::optional<QDateTime> parseDateText(const QString &text, const RegionalFormats &regional);
 
 } // namespace zedirezov::report::format

@@ -3,6 +3,7 @@
 // Private parts of the expression evaluator: the parsed tree, the parser and
 // the value operations. Only expression*.cpp and the tests include this.
 
+#include "displayformat_p.h"
 #include "expression.h"
 
 #include <QVariant>
@@ -68,7 +69,6 @@ QVariant applyUnary(const QString &op, const QVariant &value, const RegionalForm
 std::optional<QVariant> callFunction(const QString &name, const std::vector<NodePtr> &arguments,
                                      const ExpressionContext &context);
 
-/// Reads a date (and time) written in the short date format's order.
-std::optional<QDateTime> parseDateText(const QString &text, const RegionalFormats &regional);
+using format::parseDateText;
 
 } // namespace zedirezov::report::detail

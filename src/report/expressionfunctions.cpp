@@ -279,28 +279,4 @@ std::optional<QVariant> callFunction(const QString &name, const std::vector<Node
     return it.value()(Arguments(name, arguments, context));
 }
 
-std::optional<QDateTime> parseDateText(const QString &text, const RegionalFormats &regional)
-{
-    static const QRegularExpression shape(
-        u"^\\s*(\\d{1,4})[-/.年](\\d{1,2})[-/.月](\\d{1,4})日?(?:\\s+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"_s);
-    const auto match = shape.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    int a = match.captured(1).toInt(), b = match.captured(2).toInt(), c = match.captured(3).toInt();
-    // The order of the parts follows the short date format: year first, or day or month first.
-    const QString order = regional.shortDate.toLower();
-    int year = a, month = b, day = c;
-    if (match.captured(1).size() <= 2 && match.captured(3).size() >= 3) {
-        year = c;
-        const bool dayFirst = order.indexOf(u'd') < order.indexOf(u'm');
-        day = dayFirst ? a : b;
-        month = dayFirst ? b : a;
-    }
-    const QDate date(year, month, day);
-    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time);
-}
-
 } // namespace zedirezov::report::detail

@@ -77,6 +77,9 @@ void TestDisplayFormat::apply_data()
     row("zzz", QDateTime(QDate(2009, 1, 1), QTime(1, 2, 3, 45)), u"fkDateTime", u"ss.zzz"_s, u"03.045"_s);
     row("date of a day number", 40178.5, u"fkDateTime", u"yyyy-mm-dd hh:nn"_s, u"2009-12-31 12:00"_s);
     row("date format of a word", u"明天"_s, u"fkDateTime", u"yyyy"_s, u"明天"_s);
+    row("date kept as text", u"2009-12-31 15:24:05"_s, u"fkDateTime", u"yyyy年m月d日 hh:nn"_s,
+        u"2009年12月31日 15:24"_s);
+    row("date kept as text with slashes", u"2009/3/7"_s, u"fkDateTime", u"yyyy-mm-dd"_s, u"2009-03-07"_s);
     // boolean and text
     row("boolean true", true, u"fkBoolean", u"No,Yes"_s, u"Yes"_s);
     row("boolean false", false, u"fkBoolean", u"否,是"_s, u"否"_s);
