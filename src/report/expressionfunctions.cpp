@@ -70,11 +70,11 @@ QVariant formatArguments(const Arguments &args)
         const QVariant list = args.value(1);
         values = list.metaType().id() == QMetaType::QVariantList ? list.toList() : QVariantList{list};
     }
-    // Each "%..." spec takes the next value; the text between specs is kept.
-    static const QRegularExpression spec(u"%%|%-?\\d*(\\.\\d+)?[dfnmegsxDFNMEGSX]"_s);
+    // Each "%..." conversion takes the next value; the text between them is kept.
+    static const QRegularExpression conversion(u"%%|%-?\\d*(\\.\\d+)?[dfnmegsxDFNMEGSX]"_s);
     QString out;
     qsizetype done = 0, next = 0;
-    for (auto it = spec.globalMatch(pattern); it.hasNext();) {
+    for (auto it = conversion.globalMatch(pattern); it.hasNext();) {
         const auto match = it.next();
         out += QStringView(pattern).mid(done, match.capturedStart() - done);
         done = match.capturedEnd();

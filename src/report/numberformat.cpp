@@ -12,7 +12,7 @@ using namespace format;
 namespace {
 
 // One "%[-][width][.precision]type" of a Delphi Format() pattern.
-struct PercentSpec
+struct PercentConversion
 {
     bool left = false;
     int width = 0;
@@ -20,66 +20,66 @@ struct PercentSpec
     QChar type;
 };
 
-// Reads the spec after a "%"; `*i` moves past it. False when the pattern ends first.
-bool readSpec(QStringView format, qsizetype *i, PercentSpec *spec)
+// Reads the conversion after a "%"; `*i` moves past it. False when the pattern ends first.
+bool readConversion(QStringView format, qsizetype *i, PercentConversion *conversion)
 {
     const qsizetype n = format.size();
     if (*i < n && format.at(*i) == u'-') {
-        spec->left = true;
+        conversion->left = true;
         ++*i;
     }
     while (*i < n && format.at(*i).isDigit())
-        spec->width = spec->width * 10 + format.at((*i)++).digitValue();
+        conversion->width = conversion->width * 10 + format.at((*i)++).digitValue();
     if (*i < n && format.at(*i) == u'.') {
         ++*i;
-        spec->precision = 0;
+        conversion->precision = 0;
         while (*i < n && format.at(*i).isDigit())
-            spec->precision = spec->precision * 10 + format.at((*i)++).digitValue();
+            conversion->precision = conversion->precision * 10 + format.at((*i)++).digitValue();
     }
     if (*i >= n)
         return false;
     // Widths and precisions beyond these only come from damaged templates.
-    spec->width = qMin(spec->width, 255);
-    spec->precision = qMin(spec->precision, 64);
-    spec->type = format.at((*i)++).toLower();
+    conversion->width = qMin(conversion->width, 255);
+    conversion->precision = qMin(conversion->precision, 64);
+    conversion->type = format.at((*i)++).toLower();
     return true;
 }
 
-QString fixedText(double number, const PercentSpec &spec, const RegionalFormats &regional)
+QString fixedText(double number, const PercentConversion &conversion, const RegionalFormats &regional)
 {
     QString integral, fraction;
-    fixedDigits(number, spec.precision < 0 ? 2 : spec.precision, &integral, &fraction);
-    if (spec.type == u'n' || spec.type == u'm')
+    fixedDigits(number, conversion.precision < 0 ? 2 : conversion.precision, &integral, &fraction);
+    if (conversion.type == u'n' || conversion.type == u'm')
         integral = groupThousands(integral, regional.thousandSeparator);
     QString piece = integral;
     if (!fraction.isEmpty())
         piece += regional.decimalSeparator + fraction;
     const bool negative = number < 0 && hasNonZeroDigit(integral + fraction);
-    if (spec.type == u'm')
+    if (conversion.type == u'm')
         return regional.currency + (negative ? u"-"_s : QString()) + piece;
     return negative ? u'-' + piece : piece;
 }
 
-QString specText(const PercentSpec &spec, const QVariant &value, const RegionalFormats &regional)
+QString conversionText(const PercentConversion &conversion, const QVariant &value, const RegionalFormats &regional)
 {
     double number = 0;
-    if (spec.type == u's' || !numberOf(value, regional, &number)) {
+    if (conversion.type == u's' || !numberOf(value, regional, &number)) {
         QString text = valueToText(value, regional);
-        if (spec.precision >= 0 && spec.type == u's')
-            text.truncate(spec.precision);
+        if (conversion.precision >= 0 && conversion.type == u's')
+            text.truncate(conversion.precision);
         return text;
     }
-    if (spec.type == u'd') {
+    if (conversion.type == u'd') {
         const QString digits = QString::number(qint64(std::trunc(number)));
-        return spec.precision > 0 ? digits.rightJustified(spec.precision, u'0') : digits;
+        return conversion.precision > 0 ? digits.rightJustified(conversion.precision, u'0') : digits;
     }
-    if (spec.type == u'x')
+    if (conversion.type == u'x')
         return QString::number(qint64(std::trunc(number)), 16).toUpper();
-    if (spec.type == u'e')
-        return QString::number(number, 'E', spec.precision < 0 ? 15 : qMax(0, spec.precision - 1));
-    if (spec.type == u'g')
+    if (conversion.type == u'e')
+        return QString::number(number, 'E', conversion.precision < 0 ? 15 : qMax(0, conversion.precision - 1));
+    if (conversion.type == u'g')
         return floatToStr(number, regional);
-    return fixedText(number, spec, regional);
+    return fixedText(number, conversion, regional);
 }
 
 } // namespace
@@ -99,12 +99,12 @@ QString formatPercent(QStringView format, const QVariant &value, const RegionalF
             ++i;
             continue;
         }
-        PercentSpec spec;
-        if (!readSpec(format, &i, &spec))
+        PercentConversion conversion;
+        if (!readConversion(format, &i, &conversion))
             break;
-        QString piece = specText(spec, value, regional);
-        if (piece.size() < spec.width)
-            piece = spec.left ? piece.leftJustified(spec.width) : piece.rightJustified(spec.width);
+        QString piece = conversionText(conversion, value, regional);
+        if (piece.size() < conversion.width)
+            piece = conversion.left ? piece.leftJustified(conversion.width) : piece.rightJustified(conversion.width);
         out += piece;
     }
     return out;
