@@ -105,6 +105,7 @@ private slots:
     void wrongPasswordAtStartup();
     void missingDatabaseSaysNothing();
     void pathButtonWithMissingFile();
+    void pathButtonMovesTheBackupSet();
 
 private:
     void start(const QString &folder);
@@ -452,6 +453,31 @@ void TestApplication::pathButtonWithMissingFile()
     QCOMPARE(seen->icon, QMessageBox::Warning);
     QCOMPARE(seen->text, QDir::toNativeSeparators(typed) + u"文件不存在!"_s);
     QCOMPARE(m_form->Edt_CDPath->text(), before);
+}
+
+void TestApplication::pathButtonMovesTheBackupSet()
+{
+    // Another backup set chosen by its database: it is opened, and its images follow it.
+    const QString other = m_dir.filePath(u"other set"_s);
+    QVERIFY(QDir().mkpath(other));
+    QVERIFY(copyTree(m_demo, other));
+    start(m_demo);
+    search();
+    QVERIFY(m_form->DBGridX->model()->rowCount() > 0);
+    onModal<QFileDialog>([other](QFileDialog *d) {
+        d->selectFile(other + u"/dir.fy"_s);
+        static_cast<QDialog *>(d)->accept();
+    });
+    QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+    QTRY_COMPARE(m_form->Edt_CDPath->text(), QDir::toNativeSeparators(other + u"/dir.fy"_s));
+    QCOMPARE(m_form->DBGridX->model()->rowCount(), 0); // empty until the next search
+    QVERIFY(m_app->dataModule()->Mconnect.isConnected());
+    QCOMPARE(m_form->settings().ExeDir, QDir::toNativeSeparators(other + u'/'));
+    search(u"王芳"_s);
+    openRow(0);
+    const auto &thumbs = m_form->thumbnailStrip()->ThumbnailImages();
+    QCOMPARE(thumbs.size(), 6);
+    QVERIFY2(thumbs.first()->path().startsWith(other), qPrintable(thumbs.first()->path()));
 }
 
 QTEST_MAIN(TestApplication)
