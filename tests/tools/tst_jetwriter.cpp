@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "testtexts.h"
 #include <QtEndian>
 
 using namespace Qt::StringLiterals;
@@ -19,14 +21,7 @@ using jetwriter::ColumnType;
 
 namespace {
 
-QString chinese(int characters)
-{
-    static const QString base = u"肝脏形态大小正常，包膜光滑，实质回声均匀。\r\n胆囊壁光滑，腔内未见异常回声。"_s;
-    QString out;
-    while (out.size() < characters)
-        out += base;
-    return out.left(characters);
-}
+using testing::chinese;
 
 QByteArray fileBytes(const QString &path)
 {

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "testtexts.h"
+
 using namespace Qt::StringLiterals;
 using namespace zedirezov;
 using jetwriter::Column;
@@ -38,14 +40,7 @@ for (const name of reader.getTableNames()) {
 console.log(JSON.stringify(out));
 )";
 
-QString chinese(int characters)
-{
-    static const QString base = u"肝脏形态大小正常，包膜光滑，实质回声均匀。\r\n胆囊壁光滑，腔内未见异常回声。"_s;
-    QString out;
-    while (out.size() < characters)
-        out += base;
-    return out.left(characters);
-}
+using testing::chinese;
 
 struct Case
 {

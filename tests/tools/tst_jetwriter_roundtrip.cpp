@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "testtexts.h"
+
 using namespace Qt::StringLiterals;
 using namespace zedirezov;
 using jetwriter::Column;
@@ -15,14 +17,7 @@ using jetwriter::ColumnType;
 
 namespace {
 
-QString chinese(int characters)
-{
-    static const QString base = u"肝脏形态大小正常，包膜光滑，实质回声均匀。\r\n胆囊壁光滑，腔内未见异常回声。"_s;
-    QString out;
-    while (out.size() < characters)
-        out += base;
-    return out.left(characters);
-}
+using testing::chinese;
 
 QList<QVariantList> readAll(const jet::Table &table)
 {
