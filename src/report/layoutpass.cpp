@@ -5,6 +5,7 @@
 #include "preparer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zedirezov::report {
 
@@ -247,16 +248,21 @@ bool LayoutPass::newPageIfFull(double height, bool inColumns)
 {
     if (m_cursor + height <= m_footerTop + 0.5 || !m_bodyOnPage)
         return false;
+    breakPage(inColumns);
+    return true;
+}
+
+void LayoutPass::breakPage(bool inColumns)
+{
     if (inColumns && m_column + 1 < m_templatePage->columns) {
         // The next column of the same page starts under the page header.
         ++m_column;
         m_cursor = m_columnTop;
         m_bodyOnPage = false;
-        return true;
+        return;
     }
     finishPage(false);
     startPage();
-    return true;
 }
 
 void LayoutPass::printChain(Band &band, bool body, int depth)
@@ -269,25 +275,60 @@ void LayoutPass::printChain(Band &band, bool body, int depth)
         }
         LaidBand laid = layoutBand(band);
         const bool inColumns = body && band.kind != BandKind::ReportSummary;
-        if (body)
-            newPageIfFull(laid.height, inColumns);
-        const double x = m_templatePage->leftMargin * PxPerMm + band.rect.left() + (inColumns ? columnOffset() : 0);
-        placeAt(laid, QPointF(x, m_cursor));
-        m_cursor += laid.height;
-        m_columnBottom = std::max(m_columnBottom, m_cursor);
+        if (body && band.allowSplit) {
+            placeSplitting(band, laid, inColumns);
+        } else {
+            if (body)
+                newPageIfFull(laid.height, inColumns);
+            placeBand(band, laid, inColumns);
+        }
         m_bodyOnPage = m_bodyOnPage || body;
     }
     if (Band *child = childOf(band); child && depth < MaxChildChain)
         printChain(*child, body, depth + 1);
 }
 
-void LayoutPass::placeAt(LaidBand &laid, QPointF origin)
+void LayoutPass::placeBand(const Band &band, LaidBand &laid, bool inColumns)
+{
+    const double x = m_templatePage->leftMargin * PxPerMm + band.rect.left() + (inColumns ? columnOffset() : 0);
+    // A band taller than the page even on a fresh one, which may not split, is cut off
+    // above the footer: it never draws over the footer or off the paper.
+    const double clipBottom = m_cursor + laid.height > m_footerTop + 0.5 ? m_footerTop : qInf();
+    placeAt(laid, QPointF(x, m_cursor), clipBottom);
+    m_cursor += laid.height;
+    m_columnBottom = std::max(m_columnBottom, m_cursor);
+}
+
+void LayoutPass::placeSplitting(const Band &band, LaidBand &laid, bool inColumns)
+{
+    // What fits goes on this page, the rest continues under the next page's header.
+    while (m_cursor + laid.height > m_footerTop + 0.5) {
+        const double avail = m_footerTop - m_cursor;
+        const bool fresh = !m_bodyOnPage;
+        if (fresh && avail < 1)
+            break; // no room on any page: placed clipped rather than making pages without end
+        LaidBand first = splitBand(laid, avail, fresh);
+        if (first.height > 0) {
+            placeBand(band, first, inColumns);
+            m_bodyOnPage = true;
+        }
+        breakPage(inColumns);
+    }
+    placeBand(band, laid, inColumns);
+}
+
+void LayoutPass::placeAt(LaidBand &laid, QPointF origin, double clipBottom)
 {
     PreparedPage &page = m_out->pages.last();
     const int base = int(page.items.size());
+    const QRectF above(-1e5, -1e5, 2e5, 1e5 + clipBottom);
     for (PreparedItem &item : laid.items) {
         item.rect.translate(origin);
         item.line.translate(origin);
+        if (item.clip.isValid())
+            item.clip.translate(origin);
+        if (std::isfinite(clipBottom))
+            item.clip = item.clip.isValid() ? item.clip.intersected(above) : above;
         page.items.append(std::move(item));
     }
     for (const auto &[index, memo] : laid.pageDependent)

@@ -16,6 +16,13 @@ struct LaidBand
     QList<QPair<int, ReportObject *>> pageDependent; // item index, memo using Page/TotalPages
 };
 
+/// Cuts a band that does not fit into the avail pixels left on its page: between the
+/// lines of its texts and rich texts, never through a line, and above whatever cannot
+/// be cut. Returns the part for this page and leaves the continuation in laid; returns
+/// a part of height 0 (laid untouched) when nothing fits. forced (a fresh page) cuts at
+/// avail even through what cannot be cut, which is then clipped there.
+LaidBand splitBand(LaidBand &laid, double avail, bool forced);
+
 /// One pass of a preparation over all template pages. It is also the context in
 /// which expressions see fields, variables and the page numbers.
 class LayoutPass : public ExpressionContext
@@ -38,8 +45,11 @@ private:
     void finishPage(bool last);
     void printChain(Band &band, bool body, int depth = 0);
     bool printTitle(Band &title);
-    void placeAt(LaidBand &laid, QPointF origin);
+    void placeAt(LaidBand &laid, QPointF origin, double clipBottom = qInf());
+    void placeBand(const Band &band, LaidBand &laid, bool inColumns);
+    void placeSplitting(const Band &band, LaidBand &laid, bool inColumns);
     bool newPageIfFull(double height, bool inColumns);
+    void breakPage(bool inColumns);
     double columnOffset() const;
     int records(const Band &band) const;
     void fillInPageNumbers();

@@ -179,14 +179,16 @@ void paintRich(QPainter &p, const PreparedItem &item)
         return;
     p.save();
     p.setClipRect(item.rect, Qt::IntersectClip);
-    p.translate(item.rect.topLeft() + QPointF(item.gapX, item.gapY));
+    p.translate(item.rect.topLeft() + QPointF(item.gapX, item.gapY - item.documentOffset));
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
+    // Only the part of the document this piece shows: a long findings text is drawn once per page.
+    context.clip = QRectF(-item.gapX, item.documentOffset - item.gapY, item.rect.width(), item.rect.height());
     item.document->documentLayout()->draw(&p, context);
     p.restore();
 }
 
-void paintItem(QPainter &p, const PreparedItem &item)
+void paintContent(QPainter &p, const PreparedItem &item)
 {
     switch (item.type) {
     case PreparedItem::Type::Line:
@@ -206,6 +208,18 @@ void paintItem(QPainter &p, const PreparedItem &item)
     else if (item.type == PreparedItem::Type::Rich)
         paintRich(p, item);
     paintFrame(p, item.rect, item.frame);
+}
+
+void paintItem(QPainter &p, const PreparedItem &item)
+{
+    if (!item.clip.isValid()) {
+        paintContent(p, item);
+        return;
+    }
+    p.save();
+    p.setClipRect(item.clip, Qt::IntersectClip);
+    paintContent(p, item);
+    p.restore();
 }
 
 } // namespace

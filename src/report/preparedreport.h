@@ -23,6 +23,7 @@ struct PreparedItem
     Type type = Type::Box;
     QString name; // the template object it comes from
     QRectF rect;
+    QRectF clip;  // invalid = none; set where a band was cut off, nothing draws outside it
     QColor fill;  // invalid = none
     Qt::BrushStyle brush = Qt::SolidPattern;
     FrameStyle frame;
@@ -54,8 +55,10 @@ struct PreparedItem
     QColor endColor;
     bool horizontalGradient = false;
 
-    // rich text, laid out to rect's width minus the gaps
+    // rich text, laid out to rect's width minus the gaps; a piece of a band cut
+    // over pages shows the document from documentOffset down (0 = from its start)
     std::shared_ptr<QTextDocument> document;
+    double documentOffset = 0;
 };
 
 struct PreparedPage

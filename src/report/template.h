@@ -119,6 +119,7 @@ public:
     bool stretched = false;
     bool vertical = false; // a cross band laid out left to right: not printed
     bool startNewPage = false;
+    bool allowSplit = false; // cut between text lines and continued on the next page when it does not fit
     bool printOnFirstPage = true;
     bool printOnLastPage = true;
     QString child;       // name of the child band printed right after this one

@@ -249,6 +249,7 @@ std::unique_ptr<Band> Builder::readBand(const XmlNode &node, BandKind kind, cons
     band->stretched = a.boolean("Stretched", false);
     band->vertical = a.boolean("Vertical", false);
     band->startNewPage = a.boolean("StartNewPage", false);
+    band->allowSplit = a.boolean("AllowSplit", false);
     band->printOnFirstPage = a.boolean("PrintOnFirstPage", true);
     band->printOnLastPage = a.boolean("PrintOnLastPage", true);
     band->child = a.text("Child");

@@ -182,7 +182,7 @@ def master_band(names, width, top, count, paper):
     height = y + 7
     attrs = [('Name', 'MasterData1'), ('Height', mm(height)), ('Left', '0'), ('Top', mm(top)),
              ('Width', mm(width)), ('DataSet', 'db'), ('DataSetName', 'db'), ('RowCount', '0'),
-             ('Stretched', 'True')]
+             ('Stretched', 'True'), ('AllowSplit', 'True')]
     return attrs, children, height
 
 

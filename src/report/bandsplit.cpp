@@ -1,0 +1,225 @@
+#include "layoutpass_p.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zedirezov::report {
+
+namespace {
+
+constexpr double Eps = 0.01;
+
+struct Extent
+{
+    double top = 0;
+    double bottom = 0;
+};
+
+Extent extentOf(const PreparedItem &item)
+{
+    if (item.type == PreparedItem::Type::Line)
+        return {std::min(item.line.y1(), item.line.y2()), std::max(item.line.y1(), item.line.y2())};
+    return {item.rect.top(), item.rect.bottom()};
+}
+
+bool straddles(const Extent &e, double cut)
+{
+    return e.top < cut - Eps && e.bottom > cut + Eps;
+}
+
+// Where the first line of a memo starts; none when its lines float in a taller box
+// (centred or at the bottom), where a cut would move them.
+std::optional<double> firstLineTop(const PreparedItem &item)
+{
+    const double inner = item.rect.height() - 2 * item.gapY;
+    const double free = inner - item.lines.size() * item.lineHeight;
+    if (item.vAlign != VAlign::Top && free > 0.5)
+        return std::nullopt;
+    return item.rect.top() + item.gapY;
+}
+
+// The heights in a rich document where it can be cut: tops of lines that no other
+// line (of a table cell beside it, say) runs across.
+QList<double> richBoundaries(const QTextDocument &doc)
+{
+    QList<QPair<double, double>> lines;
+    const QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *text = block.layout();
+        if (!text)
+            continue;
+        const double top = layout->blockBoundingRect(block).top();
+        for (int i = 0; i < text->lineCount(); ++i) {
+            const QTextLine line = text->lineAt(i);
+            lines.append({top + line.y(), top + line.y() + line.height()});
+        }
+    }
+    QList<double> out;
+    for (const auto &[top, bottom] : std::as_const(lines)) {
+        const bool across = std::any_of(lines.cbegin(), lines.cend(), [top](const QPair<double, double> &other) {
+            return other.first < top - Eps && other.second > top + Eps;
+        });
+        if (!across)
+            out.append(top);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The lowest place at or above cut where the item may be cut: cut itself, a line
+// boundary above it, or its top when it has to move to the continuation whole.
+double cutPoint(const PreparedItem &item, double cut, bool fixed)
+{
+    const Extent e = extentOf(item);
+    switch (item.type) {
+    case PreparedItem::Type::Box:
+    case PreparedItem::Type::Line: return cut;
+    case PreparedItem::Type::Text: {
+        if (item.lines.isEmpty())
+            return cut;
+        const std::optional<double> first = firstLineTop(item);
+        if (fixed || item.rotation || !first)
+            return e.top;
+        const int fit = int(std::floor((cut - *first) / item.lineHeight + 1e-6));
+        if (fit >= item.lines.size())
+            return cut; // all lines above the cut, only the gap below
+        return fit >= 1 ? *first + fit * item.lineHeight : e.top;
+    }
+    case PreparedItem::Type::Rich: {
+        if (!item.document)
+            return cut;
+        const double origin = item.rect.top() + item.gapY - item.documentOffset; // the document's top in the band
+        const double docCut = cut - origin;
+        if (docCut >= item.document->size().height() - Eps)
+            return cut;
+        double best = -1;
+        for (double b : richBoundaries(*item.document)) {
+            if (b <= docCut + Eps && origin + b > e.top + Eps)
+                best = b;
+        }
+        return best >= 0 ? origin + best : e.top;
+    }
+    default: return e.top; // pictures, shapes, gradients are never cut
+    }
+}
+
+bool showsSomething(const PreparedItem &item)
+{
+    return item.fill.isValid() || item.frame.lines || item.brush != Qt::SolidPattern;
+}
+
+// The item cut at at (its own cut) for a band cut at cut: the part above, and the
+// continuation placed at the top of the band's continuation.
+std::pair<PreparedItem, std::optional<PreparedItem>> cutItem(const PreparedItem &item, double at, double cut)
+{
+    PreparedItem upper = item;
+    PreparedItem lower = item;
+    const Extent e = extentOf(item);
+    if (item.type == PreparedItem::Type::Line) {
+        const QLineF l = item.line;
+        const double t = (at - l.y1()) / (l.y2() - l.y1());
+        const QPointF mid = l.pointAt(t);
+        upper.line = l.y1() < l.y2() ? QLineF(l.p1(), mid) : QLineF(mid, l.p2());
+        lower.line = (l.y1() < l.y2() ? QLineF(mid, l.p2()) : QLineF(l.p1(), mid)).translated(0, -cut);
+        lower.rect.translate(0, -cut);
+        return {upper, lower};
+    }
+    upper.rect.setBottom(at);
+    lower.rect = QRectF(item.rect.left(), 0, item.rect.width(), e.bottom - at);
+    bool rest = true;
+    if (item.type == PreparedItem::Type::Text && !item.lines.isEmpty()) {
+        const qsizetype fit = std::min(item.lines.size(), qsizetype(std::lround((at - *firstLineTop(item)) / item.lineHeight)));
+        upper.lines = item.lines.mid(0, fit);
+        lower.lines = item.lines.mid(fit);
+        lower.vAlign = VAlign::Top;
+        rest = !lower.lines.isEmpty() || showsSomething(item);
+    } else if (item.type == PreparedItem::Type::Rich && item.document) {
+        lower.documentOffset = item.documentOffset + (at - item.rect.top());
+        const double shown = lower.documentOffset - item.gapY;
+        rest = shown < item.document->size().height() - Eps || showsSomething(item);
+    }
+    return {upper, rest ? std::optional<PreparedItem>(lower) : std::nullopt};
+}
+
+double chooseCut(const LaidBand &laid, const QList<bool> &fixed, double avail)
+{
+    double cut = avail;
+    for (bool moved = true; moved && cut > Eps;) {
+        moved = false;
+        for (qsizetype i = 0; i < laid.items.size(); ++i) {
+            if (!straddles(extentOf(laid.items[i]), cut))
+                continue;
+            const double c = cutPoint(laid.items[i], cut, fixed[i]);
+            if (c < cut - Eps) {
+                cut = c;
+                moved = true;
+            }
+        }
+    }
+    return cut;
+}
+
+} // namespace
+
+LaidBand splitBand(LaidBand &laid, double avail, bool forced)
+{
+    // Memos that show the page number get their text again later: they move whole.
+    QList<bool> fixed(laid.items.size(), false);
+    QList<ReportObject *> dependent(laid.items.size(), nullptr);
+    for (const auto &[index, memo] : laid.pageDependent) {
+        fixed[index] = true;
+        dependent[index] = memo;
+    }
+    double cut = chooseCut(laid, fixed, avail);
+    if (cut <= Eps) {
+        if (!forced)
+            return {};
+        cut = avail;
+    }
+    LaidBand first;
+    LaidBand rest;
+    first.height = cut;
+    rest.height = laid.height - cut;
+    auto add = [&dependent](LaidBand &to, PreparedItem &&item, qsizetype from) {
+        if (dependent[from])
+            to.pageDependent.append({int(to.items.size()), dependent[from]});
+        to.items.append(std::move(item));
+    };
+    for (qsizetype i = 0; i < laid.items.size(); ++i) {
+        PreparedItem &item = laid.items[i];
+        const Extent e = extentOf(item);
+        if (!straddles(e, cut)) {
+            if (e.bottom <= cut + Eps) {
+                add(first, std::move(item), i);
+            } else {
+                item.rect.translate(0, -cut);
+                item.line.translate(0, -cut);
+                rest.height = std::max(rest.height, extentOf(item).bottom);
+                add(rest, std::move(item), i);
+            }
+            continue;
+        }
+        const double at = cutPoint(item, cut, fixed[i]);
+        if (at <= e.top + Eps) {
+            // Only on a fresh page: what cannot be cut and is taller than the page is clipped.
+            item.clip = QRectF(-1e5, -1e5, 2e5, 1e5 + cut);
+            add(first, std::move(item), i);
+            continue;
+        }
+        auto [upper, lower] = cutItem(item, at, cut);
+        add(first, std::move(upper), i);
+        if (lower) {
+            rest.height = std::max(rest.height, extentOf(*lower).bottom);
+            add(rest, std::move(*lower), i);
+        }
+    }
+    laid = std::move(rest);
+    return first;
+}
+
+} // namespace zedirezov::report
