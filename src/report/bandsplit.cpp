@@ -137,6 +137,9 @@ std::pair<PreparedItem, std::optional<PreparedItem>> cutItem(const PreparedItem 
         upper.lines = item.lines.mid(0, fit);
         lower.lines = item.lines.mid(fit);
         lower.vAlign = VAlign::Top;
+        // The continued lines start right at the top, as a rich text's do: the box
+        // reaches its gap above it, so that a text split over many pages does not grow.
+        lower.rect.setTop(-item.gapY);
         rest = !lower.lines.isEmpty() || showsSomething(item);
     } else if (item.type == PreparedItem::Type::Rich && item.document) {
         lower.documentOffset = item.documentOffset + (at - item.rect.top());

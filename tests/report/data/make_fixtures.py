@@ -160,9 +160,55 @@ def columns():
     write('columns.fr3', el('TfrxReport', [page([footer, summary, master, header], Columns='2', ColumnWidth='95',
                                                 ColumnPositions__Text='0\r\n95')], Version='4.7'))
 
+def split(rich):
+    """A findings text of 150 lines in a band that may split, a text under it and a band after it."""
+    header = el('TfrxPageHeader', [memo('Head', 0, 0, 300, 18.89765, '页眉')],
+                Name='PageHeader1', Height='20', Left='0', Top='18,89765', Width='718,1107')
+    footer = el('TfrxPageFooter', [memo('Foot', 0, 0, 300, 18.89765, '第[Page#]页 共[TotalPages#]页')],
+                Name='PageFooter1', Height='20', Left='0', Top='400', Width='718,1107')
+    if rich:
+        # Every tenth paragraph wraps to several lines: cuts fall inside paragraphs too.
+        paras = ''.join(f'Paragraph {n}' + (' with more words' * 6 if n % 10 == 0 else '') + '\\par '
+                        for n in range(1, 151))
+        rtf = ('{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\f0\\fs20 ' + paras + '}').encode()
+        long = el('TfrxRichView', Name='Long', Left='0', Top='20', Width='300', Height='18,89765', GapX='2', GapY='1',
+                  StretchMode='smActualHeight', PropData=prop_binary('RichEdit', rtf).hex().upper().encode())
+    else:
+        long = memo('Long', 0, 20, 300, 18.89765, '\r\n'.join(f'第{n}行' for n in range(1, 151)),
+                    StretchMode='smActualHeight')
+    master = el('TfrxMasterData', [
+        memo('Label', 0, 0, 300, 18.89765, '检查所见：'),
+        long,
+        el('TfrxPictureView', Name='Beside', Left='400', Top='0', Width='64', Height='32'),
+        memo('Below', 0, 40, 300, 18.89765, '检查结论：'),
+    ], Name='MasterData1', Height='60', Left='0', Top='100', Width='718,1107', RowCount='1',
+       Stretched='True', AllowSplit='True', Child='Child1')
+    after = el('TfrxChild', [memo('AfterText', 0, 0, 300, 18.89765, '下一个带')],
+               Name='Child1', Height='20', Left='0', Top='200', Width='718,1107')
+    write('splitrich.fr3' if rich else 'split.fr3',
+          el('TfrxReport', [page([footer, after, master, header])], Version='4.7'))
+
+def tallband():
+    """A band taller than the page that may not split, between two small ones."""
+    header = el('TfrxPageHeader', [memo('Head', 0, 0, 300, 18.89765, '页眉')],
+                Name='PageHeader1', Height='20', Left='0', Top='18,89765', Width='718,1107')
+    footer = el('TfrxPageFooter', [memo('Foot', 0, 0, 300, 18.89765, '第[Page#]页 共[TotalPages#]页')],
+                Name='PageFooter1', Height='20', Left='0', Top='900', Width='718,1107')
+    first = el('TfrxMasterData', [memo('First', 0, 0, 300, 18.89765, '前')],
+               Name='MasterData1', Height='40', Left='0', Top='60', Width='718,1107', RowCount='1')
+    tall = el('TfrxMasterData', [
+        el('TfrxShapeView', Name='TallShape', Left='0', Top='0', Width='400', Height='2000', Color='255'),
+    ], Name='MasterData2', Height='2000', Left='0', Top='120', Width='718,1107', RowCount='1')
+    last = el('TfrxMasterData', [memo('Last', 0, 0, 300, 18.89765, '后')],
+              Name='MasterData3', Height='40', Left='0', Top='2200', Width='718,1107', RowCount='1')
+    write('tallband.fr3', el('TfrxReport', [page([footer, last, tall, first, header])], Version='4.7'))
+
 features()
 columns()
 subreport()
 stretch()
 pagebreak(False)
 pagebreak(True)
+split(False)
+split(True)
+tallband()
