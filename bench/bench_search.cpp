@@ -1,7 +1,8 @@
 // bench_search: the patient search on a backup database of 200,000 patients,
 // measured against `mdb-export dir.fy patient > /dev/null` on the same file in
 // the same run. Goals: each search at most 0.2 of the export, connecting under
-// 0.05 of it, the open query under 100 MB.
+// 0.05 of it, the open query under 100 MB; showing a screenful of rows anywhere
+// and locating a late patient under 20 ms, whatever the grid showed before.
 
 #include "../tests/data/patientdatabase.h"
 
@@ -121,6 +122,23 @@ void report(const char *what, double s, double baseline, double goal, int rows)
                 s / baseline <= goal ? "ok" : "MISSED", rows);
 }
 
+// A time that must stay short whatever the number of rows: printed with its
+// ratio to the export, checked against a fixed goal.
+void reportShown(const char *what, double s, double baseline)
+{
+    constexpr double goal = 0.020;
+    std::printf("%-36s %8.4f s  ratio %.4f (goal <= %.0f ms) %s\n", what, s, s / baseline, goal * 1000,
+                s <= goal ? "ok" : "MISSED");
+}
+
+/// Asks the grid's model for every cell of rows [first, first + count).
+void showRows(const data::ResultModel &model, int first, int count)
+{
+    for (int row = first; row < first + count && row < model.rowCount(); ++row)
+        for (int column = 0; column < model.columnCount(); ++column)
+            model.data(model.index(row, column));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -153,12 +171,17 @@ int main(int argc, char *argv[])
                 dm.MDC.data(dm.MDC.index(row, column));
     });
     report("search, no criterion, first rows", all, baseline, 0.2, dm.MDC.rowCount());
-    // The grid's columns of every row are decoded once, when the grid first shows them.
-    const double end = seconds([&] {
-        for (int column = 0; column < dm.MDC.columnCount(); ++column)
-            dm.MDC.data(dm.MDC.index(dm.MDC.rowCount() - 1, column));
-    });
-    std::printf("%-36s %8.3f s\n", "then showing the last row", end);
+    // Each screenful is decoded when the grid first shows it: dragging the
+    // scroll bar to the end or into the middle costs a screenful, not the rows before.
+    constexpr int kScreen = 40;
+    reportShown("then showing the last row",
+                seconds([&] { showRows(dm.MDC, dm.MDC.rowCount() - 1, 1); }), baseline);
+    reportShown("then a screen in the middle",
+                seconds([&] { showRows(dm.MDC, dm.MDC.rowCount() / 2 + 7, kScreen); }), baseline);
+    bool located = false;
+    reportShown("locating the last id", seconds([&] { located = dm.Mqry.locate(u"id", kRows); }), baseline);
+    if (!located || dm.Mqry.currentRow() != dm.Mqry.rowCount() - 1)
+        std::printf("  the last id was not located\n");
     std::printf("open query: %.1f MB held by the rows, RSS grew by %.1f MB\n",
                 double(dm.Mqry.memoryBytes()) / 1e6, double(rssKiB() - rssBefore) / 1024.0);
 
@@ -166,7 +189,13 @@ int main(int argc, char *argv[])
         dm.Mqry.setCurrentRow(dm.Mqry.rowCount() - 1);
         dm.Mqry.field(u"jinchasuojian").text();
     });
-    std::printf("%-36s %8.3f s\n", "reading a memo of the last row", last);
+    std::printf("%-36s %8.4f s\n", "reading a memo of the last row", last);
+
+    // Scrolling through every row once: the most the open query holds.
+    const double every = seconds([&] { showRows(dm.MDC, 0, dm.MDC.rowCount()); });
+    std::printf("%-36s %8.3f s  ratio %.3f\n", "then showing every row", every, every / baseline);
+    std::printf("open query after every row: %.1f MB held by the rows, RSS grew by %.1f MB\n",
+                double(dm.Mqry.memoryBytes()) / 1e6, double(rssKiB() - rssBefore) / 1024.0);
 
     data::SearchFields byName;
     byName.name = u"欧阳测试"_s;

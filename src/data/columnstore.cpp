@@ -134,14 +134,14 @@ void ColumnStore::becomeOther()
     m_texts.clear();
     m_starts.clear();
     m_indexes.clear();
-    m_recent.fill(0);
+    m_recent.reset();
     m_bits.clear();
     m_nulls.clear();
 }
 
 void ColumnStore::finish()
 {
-    m_recent = {};
+    m_recent.reset();
     m_texts.squeeze();
     m_indexes.squeeze();
     m_starts.shrink_to_fit();
@@ -153,7 +153,17 @@ qsizetype ColumnStore::bytes() const
 {
     return m_texts.capacity() * 2 + m_indexes.capacity() + qsizetype(m_starts.capacity()) * 4
         + qsizetype(m_bits.capacity()) * 8 + qsizetype(m_nulls.capacity()) / 8
-        + m_values.capacity() * qsizetype(sizeof(QVariant));
+        + m_values.capacity() * qsizetype(sizeof(QVariant)) + (m_recent ? qsizetype(sizeof(Recent)) : 0);
+}
+
+bool ColumnStore::findInteger(qint64 number, std::vector<qsizetype> &rows) const
+{
+    if (m_kind != Kind::Fixed || (m_typeId != QMetaType::Int && m_typeId != QMetaType::UnknownType))
+        return false;
+    for (qsizetype row = 0; row < m_size; ++row)
+        if (m_bits[row] == number && !m_nulls[row])
+            rows.push_back(row);
+    return true;
 }
 
 quint32 ColumnStore::textIndex(qsizetype row) const
@@ -191,7 +201,9 @@ quint32 ColumnStore::internText(const QString &text)
     // A small table of recent values keeps each frequent value once (units,
     // departments, doctors) at the cost of one hash; rarer values may be kept
     // twice, which costs a little memory and never a wrong value.
-    quint32 &recent = m_recent[qHash(QStringView(text)) % kRecentSize];
+    if (!m_recent)
+        m_recent = std::make_unique<Recent>(); // zeroed
+    quint32 &recent = (*m_recent)[qHash(QStringView(text)) % kRecentSize];
     if (recent != 0 && textAt(recent) == text)
         return recent;
     m_texts += text;

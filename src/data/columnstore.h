@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace zedirezov::data {
@@ -13,7 +14,8 @@ namespace zedirezov::data {
 /// The values of one column over the rows of an open query, kept compactly so
 /// that 200,000 patients fit in a few megabytes: texts in one buffer (frequent
 /// ones once) with an index of 1, 2 or 4 bytes per row, numbers and date-times
-/// as 8 bytes.
+/// as 8 bytes. An open query keeps one store per column for a block of rows,
+/// or for all rows of a column it searches.
 /// Values come back as the reader gave them (type and NULL kept).
 class ColumnStore
 {
@@ -29,6 +31,9 @@ public:
     void finish();
     /// Bytes held, for the benchmark's memory figure.
     qsizetype bytes() const;
+    /// The rows holding whole number `number` (a stored int), in row order, for
+    /// a locate without a value per row; false when the store keeps other values.
+    bool findInteger(qint64 number, std::vector<qsizetype> &rows) const;
 
 private:
     quint32 textIndex(qsizetype row) const;
@@ -45,7 +50,9 @@ private:
     QByteArray m_indexes;
     int m_indexWidth = 1;
     static constexpr size_t kRecentSize = 4096;
-    std::array<quint32, kRecentSize> m_recent{};
+    using Recent = std::array<quint32, kRecentSize>;
+    std::unique_ptr<Recent> m_recent; // while appending texts only: a store of a block is small
+
     // Fixed: the value's bits, its type, and which rows are NULL.
     std::vector<qint64> m_bits;
     std::vector<bool> m_nulls;

@@ -89,20 +89,11 @@ Field Query::field(QStringView name) const
 bool Query::locate(QStringView column, const QVariant &value)
 {
     (void)field(column); // throws for a column the query lacks
-    const int index = m_rows->columnIndex(column);
-    for (int row = 0; row < m_rows->rowCount(); ++row) {
-        const QVariant candidate = m_rows->value(row, index);
-        if (!candidate.isValid())
-            continue;
-        const bool equal = candidate.typeId() == QMetaType::QString
-            ? candidate.toString().compare(value.toString(), Qt::CaseInsensitive) == 0
-            : QVariant::compare(candidate, value) == QPartialOrdering::Equivalent;
-        if (equal) {
-            setCurrentRow(row);
-            return true;
-        }
-    }
-    return false;
+    const int row = m_rows->locate(m_rows->columnIndex(column), value);
+    if (row < 0)
+        return false;
+    setCurrentRow(row);
+    return true;
 }
 
 void Query::setCurrentRow(int row)

@@ -37,6 +37,21 @@ bool isFixedSize(jet::ColumnType type)
     }
 }
 
+// Equality as locating a row compares: texts without regard to case, NULL equal to nothing.
+bool locateEquals(const QVariant &candidate, const QVariant &value)
+{
+    if (!candidate.isValid())
+        return false;
+    return candidate.typeId() == QMetaType::QString
+        ? candidate.toString().compare(value.toString(), Qt::CaseInsensitive) == 0
+        : QVariant::compare(candidate, value) == QPartialOrdering::Equivalent;
+}
+
+ColumnStore::Kind storeKind(jet::ColumnType type)
+{
+    return isFixedSize(type) ? ColumnStore::Kind::Fixed : ColumnStore::Kind::Text;
+}
+
 } // namespace
 
 QueryRows::QueryRows(const jet::Database &database, const QueryPlan &plan,
@@ -59,47 +74,43 @@ QueryRows::QueryRows(const jet::Database &database, const QueryPlan &plan,
     const int orderColumn = plan.orderBy.isEmpty() ? -1 : m_table->columnIndex(plan.orderBy);
     if (!plan.orderBy.isEmpty() && orderColumn < 0)
         failNoValueGiven();
-    keepColumns(plan);
     findRows(tested, tests, orderColumn);
+    keepColumns(plan);
+    m_blocks.resize((m_positions.size() + BlockRows - 1) / BlockRows);
 }
 
 QueryRows::~QueryRows() = default;
 
-void QueryRows::keepColumns(const QueryPlan &plan)
-{
-    const QList<jet::Column> &all = columns();
-    QList<bool> keep(all.size(), false);
-    for (const GridColumn &grid : gridColumns())
-        if (const int c = m_table->columnIndex(grid.field); c >= 0)
-            keep[c] = true;
-    for (const QueryPlan::Condition &condition : plan.conditions)
-        keep[m_table->columnIndex(condition.column)] = true;
-    // Numbers and date-times cost 8 bytes a row: keep them all (id among them).
-    for (qsizetype c = 0; c < all.size(); ++c)
-        if (isFixedSize(all[c].type))
-            keep[c] = true;
-
-    m_slot.assign(all.size(), -1);
-    m_lazySlot.assign(all.size(), -1);
-    for (qsizetype c = 0; c < all.size(); ++c) {
-        if (keep[c]) {
-            m_slot[c] = int(m_storedColumns.size());
-            m_storedColumns.append(int(c));
-            m_stores.append(ColumnStore(isFixedSize(all[c].type) ? ColumnStore::Kind::Fixed
-                                                                 : ColumnStore::Kind::Text));
-        } else {
-            m_lazySlot[c] = int(m_lazyColumns.size());
-            m_lazyColumns.append(int(c));
-        }
-    }
-}
-
 void QueryRows::findRows(const QList<int> &tested, const QList<Criterion> &tests, int orderColumn)
 {
-    // Decode only what the tests and the order need: with no test, no column.
+    m_keyColumn = m_table->columnIndex(u"id");
+    if (m_keyColumn >= 0) {
+        try {
+            scanRows(tested, tests, orderColumn);
+            return;
+        } catch (const Failure &) {
+            // A row whose id alone is damaged must not fail the search: scan
+            // again without it, and a locate reads the blocks instead.
+            m_positions.clear();
+            m_order.clear();
+            m_keys = ColumnStore();
+            m_keyColumn = -1;
+        }
+    }
+    scanRows(tested, tests, orderColumn);
+}
+
+void QueryRows::scanRows(const QList<int> &tested, const QList<Criterion> &tests, int orderColumn)
+{
+    // Decode only what the tests, the order and a locate need: a number or two a row.
     QList<int> wanted = tested;
     if (orderColumn >= 0)
         wanted.append(orderColumn);
+    const int keyAt = int(wanted.size());
+    if (m_keyColumn >= 0) {
+        wanted.append(m_keyColumn);
+        m_keys = ColumnStore(storeKind(columns().at(m_keyColumn).type));
+    }
     std::vector<QString> keys;
     std::vector<bool> nullKeys;
     const auto cursor = m_table->cursor(wanted);
@@ -110,12 +121,20 @@ void QueryRows::findRows(const QList<int> &tested, const QList<Criterion> &tests
         if (!matches)
             continue;
         m_positions.push_back(cursor->position());
+        if (m_keyColumn >= 0)
+            m_keys.append(cursor->value(keyAt));
         if (orderColumn >= 0) {
             const QVariant key = cursor->value(int(tests.size()));
             keys.push_back(key.toString());
             nullKeys.push_back(!key.isValid());
         }
     }
+    m_keys.finish();
+    orderRows(orderColumn, keys, nullKeys);
+}
+
+void QueryRows::orderRows(int orderColumn, const std::vector<QString> &keys, const std::vector<bool> &nullKeys)
+{
     if (orderColumn < 0)
         return;
     // Stable: the rows of one doctor keep their table order. NULL sorts first.
@@ -129,50 +148,116 @@ void QueryRows::findRows(const QList<int> &tested, const QList<Criterion> &tests
     });
 }
 
-void QueryRows::fillTo(qsizetype keptRow) const
+void QueryRows::keepColumns(const QueryPlan &plan)
 {
-    // In table order, so that each store only appends; a cursor walks the rows
-    // faster than reading each again by its position.
-    for (; m_filled <= keptRow; ++m_filled) {
-        const quint32 position = m_positions[m_filled];
-        if (!m_fillEnded && !m_fill)
-            m_fill = m_table->cursor(m_storedColumns);
-        try {
-            while (!m_fillEnded && !(m_fillOnRow && m_fill->position() == position)) {
-                m_fillOnRow = m_fill->next();
-                m_fillEnded = !m_fillOnRow; // the file changed meanwhile: read by position
-            }
-        } catch (...) { // a damaged page: the next asking starts again and fails again
-            m_fill.reset();
-            m_fillOnRow = false;
-            throw;
-        }
-        if (m_fillEnded) {
-            const QVariantList values = m_table->row(position, m_storedColumns);
-            for (qsizetype k = 0; k < m_stores.size(); ++k)
-                m_stores[k].append(values.value(k));
+    const QList<jet::Column> &all = columns();
+    QList<bool> keep(all.size(), false);
+    for (const GridColumn &grid : gridColumns())
+        if (const int c = m_table->columnIndex(grid.field); c >= 0)
+            keep[c] = true;
+    for (const QueryPlan::Condition &condition : plan.conditions)
+        keep[m_table->columnIndex(condition.column)] = true;
+    // Numbers and date-times cost 8 bytes a row: keep them all.
+    for (qsizetype c = 0; c < all.size(); ++c)
+        if (isFixedSize(all[c].type))
+            keep[c] = true;
+
+    m_slot.assign(all.size(), -1);
+    m_lazySlot.assign(all.size(), -1);
+    for (qsizetype c = 0; c < all.size(); ++c) {
+        if (c == m_keyColumn)
+            continue; // kept whole in m_keys
+        if (keep[c]) {
+            m_slot[c] = int(m_blockColumns.size());
+            m_blockColumns.append(int(c));
+            m_blockKinds.push_back(storeKind(all[c].type));
         } else {
-            for (qsizetype k = 0; k < m_stores.size(); ++k)
-                m_stores[k].append(m_fill->value(int(k)));
+            m_lazySlot[c] = int(m_lazyColumns.size());
+            m_lazyColumns.append(int(c));
         }
     }
-    if (m_filled == qsizetype(m_positions.size()) && !m_finished) {
-        m_finished = true;
-        m_fill.reset();
-        for (ColumnStore &store : m_stores)
-            store.finish();
+}
+
+const QueryRows::Block &QueryRows::block(int index) const
+{
+    std::unique_ptr<Block> &kept = m_blocks[size_t(index)];
+    if (!kept)
+        kept = decodeBlock(index);
+    return *kept;
+}
+
+std::unique_ptr<QueryRows::Block> QueryRows::decodeBlock(int index) const
+{
+    auto block = std::make_unique<Block>();
+    block->stores.reserve(m_blockKinds.size());
+    for (const ColumnStore::Kind kind : m_blockKinds)
+        block->stores.emplace_back(kind);
+    if (m_blockColumns.isEmpty())
+        return block;
+    const int first = index * BlockRows;
+    const int end = std::min(rowCount(), first + BlockRows);
+    for (int row = first; row < end; ++row) {
+        QVariantList values; // NULLs for a row deleted meanwhile
+        try {
+            values = m_table->row(m_positions[keptRow(row)], m_blockColumns);
+        } catch (const Failure &) {
+            // Its cells show empty; reading one of its columns reads the row
+            // again and reports the damage. The other rows show as they are.
+            if (block->damaged.empty())
+                block->damaged.assign(size_t(end - first), false);
+            block->damaged[size_t(row - first)] = true;
+        }
+        for (size_t k = 0; k < block->stores.size(); ++k)
+            block->stores[k].append(values.value(qsizetype(k)));
     }
+    for (ColumnStore &store : block->stores)
+        store.finish();
+    return block;
 }
 
 QVariant QueryRows::value(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= qsizetype(m_slot.size()))
         return {};
-    const quint32 kept = m_order.empty() ? quint32(row) : m_order[row];
+    const quint32 kept = keptRow(row);
+    if (column == m_keyColumn)
+        return m_keys.at(kept);
     if (m_slot[column] < 0)
         return lazyValue(m_positions[kept], column);
-    fillTo(kept);
-    return m_stores[m_slot[column]].at(kept);
+    const Block &rows = block(row / BlockRows);
+    const size_t at = size_t(row % BlockRows);
+    if (!rows.damaged.empty() && rows.damaged[at])
+        return m_table->row(m_positions[kept], {column}).value(0);
+    return rows.stores[size_t(m_slot[column])].at(qsizetype(at));
+}
+
+int QueryRows::locate(int column, const QVariant &value) const
+{
+    if (column >= 0 && column == m_keyColumn)
+        return locateKey(value);
+    // Block by block: the blocks before the row found are decoded, no more.
+    for (int row = 0; row < rowCount(); ++row)
+        if (locateEquals(this->value(row, column), value))
+            return row;
+    return -1;
+}
+
+int QueryRows::locateKey(const QVariant &value) const
+{
+    std::vector<qsizetype> kept;
+    if (value.typeId() == QMetaType::Int && m_keys.findInteger(value.toInt(), kept)) {
+        if (kept.empty() || m_order.empty())
+            return kept.empty() ? -1 : int(kept.front());
+        // Grouped: the first of them in the result's order.
+        for (size_t row = 0; row < m_order.size(); ++row)
+            if (std::binary_search(kept.begin(), kept.end(), qsizetype(m_order[row])))
+                return int(row);
+        return -1;
+    }
+    for (int row = 0; row < rowCount(); ++row)
+        if (locateEquals(m_keys.at(keptRow(row)), value))
+            return row;
+    return -1;
 }
 
 QVariant QueryRows::lazyValue(quint32 position, int column) const
@@ -188,9 +273,16 @@ QVariant QueryRows::lazyValue(quint32 position, int column) const
 
 qsizetype QueryRows::memoryBytes() const
 {
-    qsizetype bytes = qsizetype(m_positions.capacity() + m_order.capacity()) * 4;
-    for (const ColumnStore &store : m_stores)
-        bytes += store.bytes();
+    qsizetype bytes = qsizetype(m_positions.capacity() + m_order.capacity()) * 4 + m_keys.bytes()
+        + qsizetype(m_blocks.capacity() * sizeof(m_blocks.front()));
+    for (const std::unique_ptr<Block> &block : m_blocks) {
+        if (!block)
+            continue;
+        bytes += qsizetype(sizeof(Block) + block->stores.capacity() * sizeof(ColumnStore)
+                           + block->damaged.capacity() / 8);
+        for (const ColumnStore &store : block->stores)
+            bytes += store.bytes();
+    }
     return bytes;
 }
 

@@ -17,14 +17,18 @@ class Criterion;
 class ValueFormatter;
 
 /// The rows of an open query. Opening finds the matching rows with only the
-/// tested columns decoded and notes where each row is. The columns the grid and
-/// the tests need are decoded as rows are asked for, in table order, and kept
-/// for every row (ColumnStore); the others, memos among them, are read back
-/// from the file for the one row asked for. So the first rows of 200,000
-/// patients show at once and the open list stays small.
+/// tested columns and `id` decoded, and notes where each row is. The columns
+/// the grid shows, and the numbers and date-times, are decoded in blocks of
+/// rows of the result, a block when one of its rows is first asked for, and
+/// kept compactly (ColumnStore); the others, memos among them, are read back
+/// from the file for the one row asked for. So any screenful of 200,000
+/// patients shows at once, wherever it is, and the open list stays small.
 class QueryRows
 {
 public:
+    /// Rows of the result decoded together: a block costs about a millisecond.
+    static constexpr int BlockRows = 512;
+
     /// Runs `plan` with `parameters` (keys in lower case); throws Failure.
     QueryRows(const jet::Database &database, const QueryPlan &plan,
               const QHash<QString, QString> &parameters, const ValueFormatter &formatter);
@@ -35,29 +39,43 @@ public:
     int columnIndex(QStringView name) const { return m_table->columnIndex(name); }
     /// A value of a row in the result's order; throws Failure on a damaged page.
     QVariant value(int row, int column) const;
+    /// The first row whose column equals `value` (texts without regard to case;
+    /// NULL equals nothing), or -1.
+    int locate(int column, const QVariant &value) const;
     qsizetype memoryBytes() const;
 
 private:
-    void keepColumns(const QueryPlan &plan);
+    struct Block
+    {
+        std::vector<ColumnStore> stores; // per block column, the block's rows
+        std::vector<bool> damaged;       // per row when a row failed; else empty
+    };
+
+    void scanRows(const QList<int> &tested, const QList<Criterion> &tests, int orderColumn);
     void findRows(const QList<int> &tested, const QList<Criterion> &tests, int orderColumn);
-    void fillTo(qsizetype keptRow) const;
+    void orderRows(int orderColumn, const std::vector<QString> &keys, const std::vector<bool> &nullKeys);
+    void keepColumns(const QueryPlan &plan);
+    quint32 keptRow(int row) const { return m_order.empty() ? quint32(row) : m_order[size_t(row)]; }
+    const Block &block(int index) const;
+    std::unique_ptr<Block> decodeBlock(int index) const;
+    int locateKey(const QVariant &value) const;
     QVariant lazyValue(quint32 position, int column) const;
 
     std::unique_ptr<jet::Table> m_table;
-    std::vector<int> m_slot;         // per column: index into m_stores, or -1
-    QList<int> m_storedColumns;
+    std::vector<int> m_slot;         // per column: index into m_blockColumns, or -1
+    QList<int> m_blockColumns;
+    std::vector<ColumnStore::Kind> m_blockKinds;
     std::vector<int> m_lazySlot;     // per column: index into m_lazyColumns, or -1
     QList<int> m_lazyColumns;
-    std::vector<quint32> m_positions; // per matching row: where the reader finds it
+    std::vector<quint32> m_positions; // per matching row, in table order: where the reader finds it
     std::vector<quint32> m_order;     // result row -> matching row; empty: the same
 
-    // Kept columns of the matching rows [0, m_filled), decoded as they are asked for.
-    mutable QList<ColumnStore> m_stores;
-    mutable qsizetype m_filled = 0;
-    mutable bool m_finished = false;
-    mutable std::unique_ptr<jet::Cursor> m_fill;
-    mutable bool m_fillOnRow = false;
-    mutable bool m_fillEnded = false;
+    // `id` of every matching row, read while opening, so that locating a
+    // patient reads no block; -1 when the table has none or a row's id failed.
+    int m_keyColumn = -1;
+    ColumnStore m_keys;
+
+    mutable std::vector<std::unique_ptr<Block>> m_blocks; // per block of the result, once decoded
 
     // The other columns of the one row read back last.
     mutable quint32 m_cachedPosition = 0;
