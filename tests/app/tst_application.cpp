@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -33,9 +34,10 @@ using namespace zedirezov::app;
 
 namespace {
 
-// Runs fn on the next modal dialog of type T, from inside its own exec() loop.
+// Runs fn on the next modal dialog of type T, from inside its own exec() loop;
+// it waits up to 30 s, as a loaded machine may be slow to show it.
 template <typename T, typename Fn>
-void onModal(Fn fn, int tries = 200)
+void onModal(Fn fn, int tries = 3000)
 {
     QTimer::singleShot(10, [=] {
         if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
@@ -113,6 +115,8 @@ private:
     void openRow(int row);
 
     QString m_demo;
+    QPointer<QWidget> m_lastModal;
+    int m_modalSeconds = 0;
     QTemporaryDir m_dir;
     std::unique_ptr<Application> m_app;
     TMainForm *m_form = nullptr;
@@ -120,6 +124,20 @@ private:
 
 void TestApplication::initTestCase()
 {
+    // A box that nobody answers would block the run for good: close it after a
+    // while, so the test fails instead of hanging.
+    auto *watchdog = new QTimer(this);
+    connect(watchdog, &QTimer::timeout, this, [this] {
+        QWidget *modal = QApplication::activeModalWidget();
+        m_modalSeconds = modal && modal == m_lastModal ? m_modalSeconds + 1 : 0;
+        m_lastModal = modal;
+        if (m_modalSeconds > 45) {
+            qWarning("closing a dialog nobody answered: %s", qPrintable(modal->windowTitle()));
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+        }
+    });
+    watchdog->start(1000);
     m_demo = QStringLiteral(ZEDIREZOV_BINARY_DIR "/demo");
     if (!QFile::exists(m_demo + u"/dir.fy"_s))
         QSKIP("the demo backup set has not been built");
@@ -263,7 +281,7 @@ void TestApplication::damagedStillIsToldOnce()
     search();
     auto seen = expectBox();
     openRow(8); // id 9: c2.jpg is cut short
-    QTRY_VERIFY(!seen->text.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!seen->text.isEmpty(), 30000);
     QCOMPARE(seen->caption, u"zedirezov"_s);
     QCOMPARE(seen->icon, QMessageBox::Critical);
     QVERIFY2(seen->text.contains(u"c2.jpg"_s), qPrintable(seen->text));
@@ -301,7 +319,7 @@ void TestApplication::missingColumnStopsTheOpening()
     QCOMPARE(m_form->DBGridX->model()->rowCount(), 1);
     auto seen = expectBox();
     openRow(0);
-    QTRY_VERIFY(!seen->text.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!seen->text.isEmpty(), 30000);
     QCOMPARE(seen->text, u"Field 'baogaoshijian' not found."_s);
     const QStringList lines = m_form->RE->toPlainText().split(u'\n');
     QCOMPARE(lines.size(), 18); // the title and lines 1 to 17
@@ -407,7 +425,7 @@ void TestApplication::wrongPasswordAtStartup()
     qputenv("ZEDIREZOV_DATABASE_PASSWORD", "not-the-one");
     auto seen = expectBox();
     start(m_demo);
-    QTRY_VERIFY(!seen->text.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!seen->text.isEmpty(), 30000);
     QCOMPARE(seen->caption, u"zedirezov"_s);
     QCOMPARE(seen->text, u"Not a valid password."_s);
     QVERIFY(!seen->text.contains(u"not-the-one"_s));
@@ -448,7 +466,7 @@ void TestApplication::pathButtonWithMissingFile()
         static_cast<QDialog *>(d)->accept();
     });
     QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
-    QTRY_VERIFY(!seen->text.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!seen->text.isEmpty(), 30000);
     QCOMPARE(seen->caption, u"警告"_s);
     QCOMPARE(seen->icon, QMessageBox::Warning);
     QCOMPARE(seen->text, QDir::toNativeSeparators(typed) + u"文件不存在!"_s);
@@ -469,7 +487,7 @@ void TestApplication::pathButtonMovesTheBackupSet()
         static_cast<QDialog *>(d)->accept();
     });
     QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
-    QTRY_COMPARE(m_form->Edt_CDPath->text(), QDir::toNativeSeparators(other + u"/dir.fy"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(m_form->Edt_CDPath->text(), QDir::toNativeSeparators(other + u"/dir.fy"_s), 30000);
     QCOMPARE(m_form->DBGridX->model()->rowCount(), 0); // empty until the next search
     QVERIFY(m_app->dataModule()->Mconnect.isConnected());
     QCOMPARE(m_form->settings().ExeDir, QDir::toNativeSeparators(other + u'/'));

@@ -19,7 +19,7 @@ using namespace zedirezov::mediawidgets;
 namespace {
 
 // Runs inside the dialog's own exec() loop once the dialog is up.
-template <typename T, typename Fn> void onModal(Fn fn, int tries = 200)
+template <typename T, typename Fn> void onModal(Fn fn, int tries = 3000)
 {
     QTimer::singleShot(10, [=] {
         if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
