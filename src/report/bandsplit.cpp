@@ -54,8 +54,13 @@ QList<double> richBoundaries(const QTextDocument &doc)
         if (!text)
             continue;
         const double top = layout->blockBoundingRect(block).top();
+        const QString chars = block.text();
         for (int i = 0; i < text->lineCount(); ++i) {
             const QTextLine line = text->lineAt(i);
+            // A blank line shows nothing to cut through (the empty block Qt keeps before a
+            // table even overlaps the block above it).
+            if (chars.mid(line.textStart(), line.textLength()).trimmed().isEmpty())
+                continue;
             lines.append({top + line.y(), top + line.y() + line.height()});
         }
     }

@@ -55,7 +55,8 @@ QList<DocLine> documentLines(const QTextDocument &doc)
         const double top = doc.documentLayout()->blockBoundingRect(block).top();
         for (int i = 0; i < block.layout()->lineCount(); ++i) {
             const QTextLine line = block.layout()->lineAt(i);
-            lines.append({top + line.y(), top + line.y() + line.height()});
+            if (!block.text().mid(line.textStart(), line.textLength()).trimmed().isEmpty()) // blank: nothing to lose
+                lines.append({top + line.y(), top + line.y() + line.height()});
         }
     }
     return lines;
@@ -91,36 +92,41 @@ void TestPrepareSplit::splitBandContinuesOnNextPages()
     QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(u'\n')));
     QVERIFY2(r.pageCount() >= 2, qPrintable(QString::number(r.pageCount())));
     const QList<Found> pieces = allOf(r, u"Long"_s);
-    // One piece on every page, in page order, each in the body between header and footer.
-    QCOMPARE(pieces.size(), r.pageCount());
-    for (int page = 0; page < r.pageCount(); ++page) {
-        QCOMPARE(pieces[page].page, page);
+    const int last = r.pageCount() - 1;
+    for (int page = 0; page <= last; ++page) {
         QCOMPARE(itemsOn(r, page, u"Head"_s).size(), 1);
         const auto foot = itemsOn(r, page, u"Foot"_s);
         QCOMPARE(foot.size(), 1);
         QCOMPARE(foot[0]->lines, QStringList{u"第%1页 共%2页"_s.arg(page + 1).arg(r.pageCount())});
+        for (const PreparedItem &item : r.pages[page].items)
+            QVERIFY2(!item.clip.isValid(), qPrintable(item.name)); // nothing is cut off
+    }
+    // One piece a page from the first on, each in the body between header and footer
+    // (the last page may hold only what follows the text).
+    QVERIFY(pieces.size() == r.pageCount() || pieces.size() == r.pageCount() - 1);
+    for (int page = 0; page < pieces.size(); ++page) {
+        QCOMPARE(pieces[page].page, page);
         const PreparedItem &item = *pieces[page].item;
         const QRectF piece = item.rect;
         // Where its first line starts: a memo's after its gap, a continued rich text's at the top.
         const double textTop = item.type == PreparedItem::Type::Text || page == 0 ? piece.top() + item.gapY : piece.top();
         QVERIFY(textTop >= HeaderBottom - 0.01);
         QVERIFY2(piece.bottom() <= FooterTop + 0.5, qPrintable(QString::number(piece.bottom())));
-        for (const PreparedItem &item : r.pages[page].items)
-            QVERIFY2(!item.clip.isValid(), qPrintable(item.name)); // nothing is cut off
         if (page > 0) // the continuation starts right under the page header
             QCOMPARE(textTop, HeaderBottom);
     }
-    // The pieces fill their pages: the next line would not have fitted.
-    QVERIFY(pieces.first().item->rect.bottom() > FooterTop - 30);
     // What lies above the cut stays on the first page, what lies below moves on.
     QCOMPARE(findItem(r, u"Label"_s).page, 0);
     QCOMPARE(findItem(r, u"Beside"_s).page, 0);
     const Found below = findItem(r, u"Below"_s);
     const Found after = findItem(r, u"AfterText"_s);
-    const int last = r.pageCount() - 1;
     QCOMPARE(below.page, last);
     // It keeps its distance from the text above it (the design has it 1.1 px below).
-    QVERIFY(qAbs(below.item->rect.top() - pieces.last().item->rect.bottom() - (40 - 20 - 18.89765)) < 0.01);
+    const double distance = below.item->rect.top() - pieces.last().item->rect.bottom();
+    if (pieces.last().page == last)
+        QVERIFY2(qAbs(distance - (40 - 20 - 18.89765)) < 0.01, qPrintable(QString::number(distance)));
+    else
+        QVERIFY(below.item->rect.top() < HeaderBottom + 20);
     // The band after it follows the continuation on the last page.
     QCOMPARE(after.page, last);
     QCOMPARE(after.item->rect.top(), below.item->rect.bottom());
@@ -144,6 +150,9 @@ void TestPrepareSplit::memoLinesEachOnceInOrder()
     }
     QCOMPARE(printed, expected);
     QVERIFY(r.pageCount() >= 3); // 150 lines do not fit on two pages
+    // The first piece fills its page: the next line would not have fitted.
+    const PreparedItem &first = *findItem(r, u"Long"_s).item;
+    QVERIFY(first.rect.bottom() + first.lineHeight > FooterTop);
 }
 
 void TestPrepareSplit::richLinesEachOnceNeverCut()

@@ -170,6 +170,13 @@ def split(rich):
         # Every tenth paragraph wraps to several lines: cuts fall inside paragraphs too.
         paras = ''.join(f'Paragraph {n}' + (' with more words' * 6 if n % 10 == 0 else '') + '\\par '
                         for n in range(1, 151))
+        # A table across the first page's end, its two cells with lines of other heights:
+        # the cut goes where no line of either cell runs across it.
+        small = ''.join(f'Left {n}\\par ' for n in range(1, 31))
+        large = ''.join(f'\\fs40 Right {n}\\par ' for n in range(1, 16))
+        table = ('\\trowd\\cellx2400\\cellx4400\\pard\\intbl\\fs20 ' + small + '\\cell\\pard\\intbl '
+                 + large + '\\cell\\row\\pard\\fs20 ')
+        paras = paras.replace('Paragraph 41\\par ', 'Paragraph 41\\par ' + table)
         rtf = ('{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\f0\\fs20 ' + paras + '}').encode()
         long = el('TfrxRichView', Name='Long', Left='0', Top='20', Width='300', Height='18,89765', GapX='2', GapY='1',
                   StretchMode='smActualHeight', PropData=prop_binary('RichEdit', rtf).hex().upper().encode())
