@@ -455,8 +455,10 @@ void TestApplication::pathButtonWithMissingFile()
     const QString before = m_form->Edt_CDPath->text();
     const QString typed = m_dir.filePath(u"none.fy"_s);
     auto seen = std::make_shared<BoxSeen>();
-    onModal<QFileDialog>([typed, seen](QFileDialog *d) {
-        d->selectFile(typed);
+    onModal<QFileDialog>([this, seen](QFileDialog *d) {
+        // Typed by hand, as a user names a file that does not exist.
+        d->setDirectory(m_dir.path());
+        d->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(u"none.fy"_s);
         onModal<QMessageBox>([seen](QMessageBox *box) {
             seen->caption = box->windowTitle();
             seen->text = box->text();
