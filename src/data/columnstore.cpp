@@ -1,82 +1,13 @@
 #include "columnstore.h"
 
+#include "fixedvalue_p.h"
 #include "jetdatabase.h"
 
-#include <QDateTime>
 #include <QtEndian>
 
-#include <cstring>
-#include <limits>
 
 namespace zedirezov::data {
 
-namespace {
-
-// A stored number that no calendar holds comes as an invalid QDateTime.
-constexpr qint64 kInvalidDateTime = std::numeric_limits<qint64>::min();
-
-qint64 fixedBits(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        return value.toLongLong();
-    case QMetaType::Float:
-    case QMetaType::Double: {
-        const double d = value.toDouble();
-        qint64 bits;
-        std::memcpy(&bits, &d, sizeof bits);
-        return bits;
-    }
-    case QMetaType::QDateTime: {
-        const QDateTime dateTime = value.toDateTime();
-        return dateTime.isValid() ? dateTime.toMSecsSinceEpoch() : kInvalidDateTime;
-    }
-    default:
-        return value.value<jet::Currency>().tenThousandths;
-    }
-}
-
-QVariant fromBits(int typeId, qint64 bits)
-{
-    switch (typeId) {
-    case QMetaType::Bool:
-        return bool(bits);
-    case QMetaType::Int:
-        return int(bits);
-    case QMetaType::LongLong:
-        return bits;
-    case QMetaType::Float:
-    case QMetaType::Double: {
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return typeId == QMetaType::Float ? QVariant(float(d)) : QVariant(d);
-    }
-    case QMetaType::QDateTime:
-        return bits == kInvalidDateTime ? QDateTime() : QDateTime::fromMSecsSinceEpoch(bits, Qt::UTC);
-    default:
-        return QVariant::fromValue(jet::Currency{bits});
-    }
-}
-
-bool isFixedType(int typeId)
-{
-    switch (typeId) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-    case QMetaType::QDateTime:
-        return true;
-    default:
-        return typeId == qMetaTypeId<jet::Currency>();
-    }
-}
-
-} // namespace
 
 void ColumnStore::append(const QVariant &value)
 {
@@ -113,7 +44,7 @@ QVariant ColumnStore::at(qsizetype row) const
     case Kind::Other:
         return m_values.at(row);
     case Kind::Fixed:
-        return m_nulls[row] ? QVariant() : fromBits(m_typeId, m_bits[row]);
+        return m_nulls[row] ? QVariant() : fromFixedBits(m_typeId, m_bits[row]);
     case Kind::Text:
         break;
     }

@@ -170,7 +170,6 @@ void QueryRows::keepColumns(const QueryPlan &plan)
         if (keep[c]) {
             m_slot[c] = int(m_blockColumns.size());
             m_blockColumns.append(int(c));
-            m_blockKinds.push_back(storeKind(all[c].type));
         } else {
             m_lazySlot[c] = int(m_lazyColumns.size());
             m_lazyColumns.append(int(c));
@@ -189,29 +188,26 @@ const QueryRows::Block &QueryRows::block(int index) const
 std::unique_ptr<QueryRows::Block> QueryRows::decodeBlock(int index) const
 {
     auto block = std::make_unique<Block>();
-    block->stores.reserve(m_blockKinds.size());
-    for (const ColumnStore::Kind kind : m_blockKinds)
-        block->stores.emplace_back(kind);
+    const int first = index * BlockRows;
+    const int rows = std::min(rowCount() - first, BlockRows);
     if (m_blockColumns.isEmpty())
         return block;
-    const int first = index * BlockRows;
-    const int end = std::min(rowCount(), first + BlockRows);
-    for (int row = first; row < end; ++row) {
-        QVariantList values; // NULLs for a row deleted meanwhile
+    std::vector<std::vector<QVariant>> values(size_t(m_blockColumns.size()), std::vector<QVariant>(size_t(rows)));
+    for (int r = 0; r < rows; ++r) {
+        QVariantList row; // NULLs for a row deleted meanwhile
         try {
-            values = m_table->row(m_positions[keptRow(row)], m_blockColumns);
+            row = m_table->row(m_positions[keptRow(first + r)], m_blockColumns);
         } catch (const Failure &) {
             // Its cells show empty; reading one of its columns reads the row
             // again and reports the damage. The other rows show as they are.
             if (block->damaged.empty())
-                block->damaged.assign(size_t(end - first), false);
-            block->damaged[size_t(row - first)] = true;
+                block->damaged.assign(size_t(rows), false);
+            block->damaged[size_t(r)] = true;
         }
-        for (size_t k = 0; k < block->stores.size(); ++k)
-            block->stores[k].append(values.value(qsizetype(k)));
+        for (qsizetype k = 0; k < row.size() && k < m_blockColumns.size(); ++k)
+            values[size_t(k)][size_t(r)] = std::move(row[k]);
     }
-    for (ColumnStore &store : block->stores)
-        store.finish();
+    block->rows = RowBlock(values);
     return block;
 }
 
@@ -228,7 +224,7 @@ QVariant QueryRows::value(int row, int column) const
     const size_t at = size_t(row % BlockRows);
     if (!rows.damaged.empty() && rows.damaged[at])
         return m_table->row(m_positions[kept], {column}).value(0);
-    return rows.stores[size_t(m_slot[column])].at(qsizetype(at));
+    return rows.rows.at(int(at), m_slot[column]);
 }
 
 int QueryRows::locate(int column, const QVariant &value) const
@@ -278,10 +274,8 @@ qsizetype QueryRows::memoryBytes() const
     for (const std::unique_ptr<Block> &block : m_blocks) {
         if (!block)
             continue;
-        bytes += qsizetype(sizeof(Block) + block->stores.capacity() * sizeof(ColumnStore)
-                           + block->damaged.capacity() / 8);
-        for (const ColumnStore &store : block->stores)
-            bytes += store.bytes();
+        bytes += qsizetype(sizeof(Block) - sizeof(RowBlock) + block->damaged.capacity() / 8)
+            + block->rows.bytes();
     }
     return bytes;
 }

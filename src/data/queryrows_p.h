@@ -3,6 +3,7 @@
 #include "columnstore.h"
 #include "jetdatabase.h"
 #include "querytext.h"
+#include "rowblock.h"
 
 #include <QHash>
 #include <QList>
@@ -20,7 +21,7 @@ class ValueFormatter;
 /// tested columns and `id` decoded, and notes where each row is. The columns
 /// the grid shows, and the numbers and date-times, are decoded in blocks of
 /// rows of the result, a block when one of its rows is first asked for, and
-/// kept compactly (ColumnStore); the others, memos among them, are read back
+/// kept compactly (RowBlock); the others, memos among them, are read back
 /// from the file for the one row asked for. So any screenful of 200,000
 /// patients shows at once, wherever it is, and the open list stays small.
 class QueryRows
@@ -47,8 +48,8 @@ public:
 private:
     struct Block
     {
-        std::vector<ColumnStore> stores; // per block column, the block's rows
-        std::vector<bool> damaged;       // per row when a row failed; else empty
+        RowBlock rows;             // the block columns of the block's rows
+        std::vector<bool> damaged; // per row when a row failed; else empty
     };
 
     void scanRows(const QList<int> &tested, const QList<Criterion> &tests, int orderColumn);
@@ -64,7 +65,6 @@ private:
     std::unique_ptr<jet::Table> m_table;
     std::vector<int> m_slot;         // per column: index into m_blockColumns, or -1
     QList<int> m_blockColumns;
-    std::vector<ColumnStore::Kind> m_blockKinds;
     std::vector<int> m_lazySlot;     // per column: index into m_lazyColumns, or -1
     QList<int> m_lazyColumns;
     std::vector<quint32> m_positions; // per matching row, in table order: where the reader finds it
