@@ -7,8 +7,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <mutex>
 
 namespace zedirezov::report {
@@ -173,6 +176,37 @@ void paintGradient(QPainter &p, const PreparedItem &item)
     p.fillRect(r, g);
 }
 
+// The top of the clip for the part of a document shown from visibleTop down. A text
+// layout draws from the last of its lines that lies wholly above the clip (for glyphs
+// reaching up), so where a paragraph is cut at visibleTop the clip starts just under
+// its first line shown: that line is then the first drawn, the one above it is not
+// drawn again under the clip, and a findings text split over pages is in a PDF once.
+// Blocks that begin at the cut are drawn whole as long as the clip reaches them.
+double clipTop(const QTextDocument &doc, double visibleTop)
+{
+    double shortest = 1e9; // over the paragraphs cut: a line too few is lost, one too many only hidden
+    double limit = 1e9;
+    const QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QRectF box = layout->blockBoundingRect(block);
+        if (box.bottom() <= visibleTop + 0.5 || box.top() > visibleTop + 0.5)
+            continue;
+        if (box.top() >= visibleTop - 0.5) {
+            limit = std::min(limit, box.bottom() - 0.25); // begins at the cut
+            continue;
+        }
+        const QTextLayout *text = block.layout();
+        for (int i = 0; text && i < text->lineCount(); ++i) {
+            const QTextLine line = text->lineAt(i);
+            if (qAbs(box.top() + line.y() - visibleTop) < 0.5)
+                shortest = std::min(shortest, line.height());
+        }
+    }
+    if (shortest > 1e8)
+        return visibleTop + 0.5;
+    return std::max(visibleTop + 0.5, std::min(visibleTop + shortest + 0.25, limit));
+}
+
 void paintRich(QPainter &p, const PreparedItem &item)
 {
     if (!item.document)
@@ -182,8 +216,11 @@ void paintRich(QPainter &p, const PreparedItem &item)
     p.translate(item.rect.topLeft() + QPointF(item.gapX, item.gapY - item.documentOffset));
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
-    // Only the part of the document this piece shows: a long findings text is drawn once per page.
-    context.clip = QRectF(-item.gapX, item.documentOffset - item.gapY, item.rect.width(), item.rect.height());
+    // Only the lines this piece shows (the clip is in document coordinates).
+    const double visibleTop = item.documentOffset - item.gapY;
+    const double bottom = visibleTop + item.rect.height() - 0.5;
+    const double top = item.documentOffset > 0 ? clipTop(*item.document, visibleTop) : visibleTop;
+    context.clip = QRectF(-item.gapX, top, item.rect.width(), std::max(0.5, bottom - top));
     item.document->documentLayout()->draw(&p, context);
     p.restore();
 }

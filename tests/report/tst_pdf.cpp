@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <numeric>
+
 using namespace zedirezov::report;
 using namespace zedirezov::report::testing;
 using namespace Qt::StringLiterals;
@@ -35,6 +37,7 @@ private slots:
     void initTestCase();
     void textFontsPicturesAndPaper();
     void pagesOfTheirOwnSize();
+    void splitRichTextOnceInThePdf();
     void unwritableTarget();
     void reportWithoutPages();
 
@@ -102,6 +105,29 @@ void TestPdf::pagesOfTheirOwnSize()
     QVERIFY2(info.contains(QRegularExpression(u"Page\\s+1 size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"_s)), qPrintable(info));
     const QString text = poppler(u"pdftotext"_s, {path, u"-"_s});
     QVERIFY(text.contains(u"第2页 共3页"_s));
+}
+
+void TestPdf::splitRichTextOnceInThePdf()
+{
+    // A rich text cut over pages is drawn line by line where it shows: its text is in
+    // the PDF once, in order, not again under the clip of the other pages.
+    auto report = loadData("splitrich.fr3");
+    QVERIFY(report);
+    const PreparedReport r = Preparer(*report, nullptr).prepare();
+    QVERIFY(r.pageCount() >= 3);
+    const QString path = m_dir.filePath(u"split.pdf"_s);
+    QString error;
+    QVERIFY2(writePdf(r, path, &error), qPrintable(error));
+    const QString text = poppler(u"pdftotext"_s, {path, u"-"_s});
+    for (const QString &word : {u"Paragraph"_s, u"Right"_s}) {
+        QList<int> numbers;
+        QRegularExpressionMatchIterator it = QRegularExpression(word + u" (\\d+)"_s).globalMatch(text);
+        while (it.hasNext())
+            numbers.append(it.next().captured(1).toInt());
+        QList<int> expected(word == u"Right" ? 15 : 150);
+        std::iota(expected.begin(), expected.end(), 1);
+        QCOMPARE(numbers, expected);
+    }
 }
 
 void TestPdf::unwritableTarget()

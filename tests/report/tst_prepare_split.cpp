@@ -188,9 +188,12 @@ void TestPrepareSplit::richLinesEachOnceNeverCut()
         QVERIFY2(shownIn[i] == 1, qPrintable(u"line %1 shown %2 times"_s.arg(i).arg(shownIn[i])));
     // Drawn: the continuation shows text from its first line; below the first piece
     // nothing of the document shows on the first page.
-    const PreparedItem &second = *pieces[1].item;
-    const QImage next = r.renderPage(pieces[1].page);
-    QVERIFY(inkIn(next, QRectF(second.rect.left(), second.rect.top(), second.rect.width(), 12)) > 20);
+    for (qsizetype i = 1; i < pieces.size(); ++i) { // a table row, mid-paragraph, ...
+        const PreparedItem &piece = *pieces[i].item;
+        const QImage next = r.renderPage(pieces[i].page);
+        QVERIFY2(inkIn(next, QRectF(piece.rect.left(), piece.rect.top(), piece.rect.width(), 12)) > 20,
+                 qPrintable(QString::number(pieces[i].page)));
+    }
     const PreparedItem &first = *pieces.first().item;
     const QImage page = r.renderPage(pieces.first().page);
     QCOMPARE(inkIn(page, QRectF(first.rect.left(), first.rect.bottom() + 1, first.rect.width(),
