@@ -1,8 +1,10 @@
-// The compact store of an open query's column: every value comes back as it
-// went in, with its type and NULL, across the widths of the text index.
+// The compact stores of an open query's values, a whole column (ColumnStore)
+// or a block of rows (RowBlock): every value comes back as it went in, with
+// its type and NULL, across the widths of the text index.
 
 #include "columnstore.h"
 #include "jetdatabase.h"
+#include "rowblock.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -11,6 +13,33 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace zedirezov;
 using data::ColumnStore;
+using data::RowBlock;
+
+namespace {
+
+void compareValue(const QVariant &got, const QVariant &expected, const QString &where)
+{
+    QVERIFY2(got.isValid() == expected.isValid(), qPrintable(where));
+    QVERIFY2(got.typeId() == expected.typeId(), qPrintable(where));
+    if (expected.typeId() == qMetaTypeId<jet::Currency>())
+        QVERIFY2(got.value<jet::Currency>() == expected.value<jet::Currency>(), qPrintable(where));
+    else
+        QVERIFY2(got == expected, qPrintable(where));
+}
+
+QVariantList someTexts(int count, int distinct, int length = 1)
+{
+    // Every one of the distinct texts, NULLs between them.
+    QVariantList values;
+    for (int i = 0; i < count; ++i) {
+        if (i % 16 == 0)
+            values.append(QVariant());
+        values.append(QString(u"病%1|"_s.arg(i % distinct)).repeated(length));
+    }
+    return values;
+}
+
+} // namespace
 
 class TestColumnStore : public QObject
 {
@@ -94,6 +123,59 @@ private Q_SLOTS:
         QVERIFY(!store.at(1).isValid());
         QCOMPARE(store.at(2), QVariant(QByteArray("b")));
         QCOMPARE(store.at(3), QVariant(u"c"_s));
+    }
+
+    void rowBlock_data()
+    {
+        QTest::addColumn<QVariantList>("values");
+        QTest::newRow("texts, NULL apart from empty")
+            << QVariantList{u"a"_s, QVariant(), QString(u""_s), u"a"_s, u"病人"_s, QVariant(QString())};
+        QTest::newRow("255 texts: one-byte codes") << someTexts(512, 255);
+        QTest::newRow("256 texts: two-byte codes") << someTexts(512, 256);
+        QTest::newRow("long texts: four-byte ends") << someTexts(40, 40, 600);
+        QTest::newRow("all NULL") << QVariantList{QVariant(), QVariant(), QVariant()};
+        QTest::newRow("integers") << QVariantList{0, QVariant(), -2147483647 - 1, 2147483647};
+        QTest::newRow("doubles and NULL") << QVariantList{20240001.0, QVariant(), -1.25};
+        QTest::newRow("singles") << QVariantList{1.5f, -0.1f, QVariant()};
+        QTest::newRow("booleans") << QVariantList{true, false, true};
+        QTest::newRow("currency") << QVariantList{QVariant::fromValue(jet::Currency{-12345}), QVariant(),
+                                                  QVariant::fromValue(jet::Currency{std::numeric_limits<qint64>::min()})};
+        QTest::newRow("date-times") << QVariantList{QDateTime(QDate(2024, 3, 14), QTime(9, 41, 7, 250), Qt::UTC),
+                                                    QVariant(), QDateTime()};
+        QTest::newRow("binary") << QVariantList{QByteArray("\0\1", 2), QVariant(), QByteArray()};
+        QTest::newRow("types change: kept as they came")
+            << QVariantList{1, 2.5, QVariant(), u"text"_s, QByteArray("b"), QUuid::createUuid()};
+    }
+
+    void rowBlock()
+    {
+        // The column between two text columns, so that each finds its own texts and codes.
+        QFETCH(QVariantList, values);
+        const QVariantList before = someTexts(int(values.size()), 3).mid(0, values.size());
+        const QVariantList after = someTexts(int(values.size()), 300, 2).mid(0, values.size());
+        std::vector<std::vector<QVariant>> columns;
+        for (const QVariantList &column : {before, values, after})
+            columns.emplace_back(column.begin(), column.end());
+        const RowBlock block(columns);
+        QCOMPARE(block.rowCount(), int(values.size()));
+        QCOMPARE(block.columnCount(), 3);
+        for (int row = 0; row < block.rowCount() && !QTest::currentTestFailed(); ++row) {
+            compareValue(block.at(row, 0), before[row], u"before, row %1"_s.arg(row));
+            compareValue(block.at(row, 1), values[row], u"row %1"_s.arg(row));
+            compareValue(block.at(row, 2), after[row], u"after, row %1"_s.arg(row));
+        }
+        QVERIFY(!block.at(-1, 1).isValid());
+        QVERIFY(!block.at(block.rowCount(), 1).isValid());
+        QVERIFY(!block.at(0, 3).isValid());
+        QVERIFY(!RowBlock().at(0, 0).isValid());
+    }
+
+    void rowBlockIsCompact()
+    {
+        // 512 rows of a few distinct texts: a byte a row and the texts once.
+        const QVariantList values = someTexts(512, 5, 4);
+        const RowBlock block({std::vector<QVariant>(values.begin(), values.end())});
+        QVERIFY2(block.bytes() < 512 + 1024, qPrintable(QString::number(block.bytes())));
     }
 };
 
