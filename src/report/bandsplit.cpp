@@ -1,6 +1,7 @@
 #include "layoutpass_p.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHash>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -64,21 +65,24 @@ QList<double> richBoundaries(const QTextDocument &doc)
             lines.append({top + line.y(), top + line.y() + line.height()});
         }
     }
+    // In order of their tops, a top is a boundary when no line that began above it
+    // ends below it (one sweep, so that a long document costs no more than its lines).
+    std::sort(lines.begin(), lines.end());
     QList<double> out;
+    double reach = -1e300; // the lowest bottom of the lines that began above
+    qsizetype above = 0;
     for (const auto &[top, bottom] : std::as_const(lines)) {
-        const bool across = std::any_of(lines.cbegin(), lines.cend(), [top](const QPair<double, double> &other) {
-            return other.first < top - Eps && other.second > top + Eps;
-        });
-        if (!across)
+        for (; above < lines.size() && lines[above].first < top - Eps; ++above)
+            reach = std::max(reach, lines[above].second);
+        if (reach <= top + Eps && (out.isEmpty() || out.last() < top - Eps))
             out.append(top);
     }
-    std::sort(out.begin(), out.end());
     return out;
 }
 
 // The lowest place at or above cut where the item may be cut: cut itself, a line
 // boundary above it, or its top when it has to move to the continuation whole.
-double cutPoint(const PreparedItem &item, double cut, bool fixed)
+double cutPoint(const PreparedItem &item, double cut, bool fixed, RichBreaks &known)
 {
     const Extent e = extentOf(item);
     switch (item.type) {
@@ -102,12 +106,15 @@ double cutPoint(const PreparedItem &item, double cut, bool fixed)
         const double docCut = cut - origin;
         if (docCut >= item.document->size().height() - Eps)
             return cut;
-        double best = -1;
-        for (double b : richBoundaries(*item.document)) {
-            if (b <= docCut + Eps && origin + b > e.top + Eps)
-                best = b;
-        }
-        return best >= 0 ? origin + best : e.top;
+        auto found = known.find(item.document.get());
+        if (found == known.end() || found->first.lock() != item.document)
+            found = known.insert(item.document.get(), {item.document, richBoundaries(*item.document)});
+        // The lowest boundary at or above the cut, below the piece's top.
+        const QList<double> &breaks = found->second;
+        const auto after = std::upper_bound(breaks.cbegin(), breaks.cend(), docCut + Eps);
+        if (after == breaks.cbegin() || origin + *(after - 1) <= e.top + Eps)
+            return e.top;
+        return origin + *(after - 1);
     }
     default: return e.top; // pictures, shapes, gradients are never cut
     }
@@ -154,7 +161,7 @@ std::pair<PreparedItem, std::optional<PreparedItem>> cutItem(const PreparedItem 
     return {upper, rest ? std::optional<PreparedItem>(lower) : std::nullopt};
 }
 
-double chooseCut(const LaidBand &laid, const QList<bool> &fixed, double avail)
+double chooseCut(const LaidBand &laid, const QList<bool> &fixed, double avail, RichBreaks &known)
 {
     double cut = avail;
     for (bool moved = true; moved && cut > Eps;) {
@@ -162,7 +169,7 @@ double chooseCut(const LaidBand &laid, const QList<bool> &fixed, double avail)
         for (qsizetype i = 0; i < laid.items.size(); ++i) {
             if (!straddles(extentOf(laid.items[i]), cut))
                 continue;
-            const double c = cutPoint(laid.items[i], cut, fixed[i]);
+            const double c = cutPoint(laid.items[i], cut, fixed[i], known);
             if (c < cut - Eps) {
                 cut = c;
                 moved = true;
@@ -174,7 +181,7 @@ double chooseCut(const LaidBand &laid, const QList<bool> &fixed, double avail)
 
 } // namespace
 
-LaidBand splitBand(LaidBand &laid, double avail, bool forced)
+LaidBand splitBand(LaidBand &laid, double avail, bool forced, RichBreaks &known)
 {
     // Memos that show the page number get their text again later: they move whole.
     QList<bool> fixed(laid.items.size(), false);
@@ -183,7 +190,7 @@ LaidBand splitBand(LaidBand &laid, double avail, bool forced)
         fixed[index] = true;
         dependent[index] = memo;
     }
-    double cut = chooseCut(laid, fixed, avail);
+    double cut = chooseCut(laid, fixed, avail, known);
     if (cut <= Eps) {
         if (!forced)
             return {};
@@ -212,7 +219,7 @@ LaidBand splitBand(LaidBand &laid, double avail, bool forced)
             }
             continue;
         }
-        const double at = cutPoint(item, cut, fixed[i]);
+        const double at = cutPoint(item, cut, fixed[i], known);
         if (at <= e.top + Eps) {
             // Only on a fresh page: what cannot be cut and is taller than the page is clipped.
             item.clip = QRectF(-1e5, -1e5, 2e5, 1e5 + cut);

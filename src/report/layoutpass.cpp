@@ -307,7 +307,7 @@ void LayoutPass::placeSplitting(const Band &band, LaidBand &laid, bool inColumns
         const bool fresh = !m_bodyOnPage;
         if (fresh && avail < 1)
             break; // no room on any page: placed clipped rather than making pages without end
-        LaidBand first = splitBand(laid, avail, fresh);
+        LaidBand first = splitBand(laid, avail, fresh, m_richBreaks);
         if (first.height > 0) {
             placeBand(band, first, inColumns);
             m_bodyOnPage = true;

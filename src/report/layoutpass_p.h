@@ -4,6 +4,10 @@
 #include "preparedreport.h"
 #include "template.h"
 
+#include <QHash>
+
+#include <memory>
+
 namespace zedirezov::report {
 
 class Preparer;
@@ -21,7 +25,9 @@ struct LaidBand
 /// be cut. Returns the part for this page and leaves the continuation in laid; returns
 /// a part of height 0 (laid untouched) when nothing fits. forced (a fresh page) cuts at
 /// avail even through what cannot be cut, which is then clipped there.
-LaidBand splitBand(LaidBand &laid, double avail, bool forced);
+/// Where rich texts may be cut, worked out once per document and kept for the pass.
+using RichBreaks = QHash<const QTextDocument *, std::pair<std::weak_ptr<QTextDocument>, QList<double>>>;
+LaidBand splitBand(LaidBand &laid, double avail, bool forced, RichBreaks &breaks);
 
 /// One pass of a preparation over all template pages. It is also the context in
 /// which expressions see fields, variables and the page numbers.
@@ -91,6 +97,7 @@ private:
     int m_subreportDepth = 0;
     std::optional<QVariant> m_memoValue; // `Value` while a highlight condition is evaluated
     QList<std::tuple<int, int, ReportObject *>> m_pageDependent; // page, item, memo
+    RichBreaks m_richBreaks;
 };
 
 } // namespace zedirezov::report
