@@ -115,6 +115,18 @@ void TestPrepareSplit::splitBandContinuesOnNextPages()
         if (page > 0) // the continuation starts right under the page header
             QCOMPARE(textTop, HeaderBottom);
     }
+    // The rule down the band's side is cut with it: a piece on every page, from the
+    // continuation's top to the cut.
+    const QList<Found> rules = allOf(r, u"Rule"_s);
+    QCOMPARE(rules.size(), r.pageCount());
+    for (int page = 0; page <= last; ++page) {
+        const QLineF rule = rules[page].item->line;
+        QCOMPARE(rules[page].page, page);
+        if (page > 0)
+            QCOMPARE(rule.y1(), HeaderBottom);
+        if (page < pieces.size() - 1)
+            QCOMPARE(rule.y2(), pieces[page].item->rect.bottom());
+    }
     // What lies above the cut stays on the first page, what lies below moves on.
     QCOMPARE(findItem(r, u"Label"_s).page, 0);
     QCOMPARE(findItem(r, u"Beside"_s).page, 0);
@@ -205,8 +217,10 @@ void TestPrepareSplit::tallBandIsClippedAboveTheFooter()
     auto report = loadData("tallband.fr3");
     QVERIFY(report);
     const PreparedReport r = Preparer(*report, nullptr).prepare();
-    // The band goes to a fresh page and is cut off there; the next band takes the page after.
+    // The band goes to a fresh page and is cut off there, as designed (no error); the
+    // next band takes the page after.
     QCOMPARE(r.pageCount(), 3);
+    QVERIFY(r.errors.isEmpty());
     QCOMPARE(findItem(r, u"First"_s).page, 0);
     const Found tall = findItem(r, u"TallShape"_s);
     QCOMPARE(tall.page, 1);

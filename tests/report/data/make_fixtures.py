@@ -188,6 +188,8 @@ def split(rich):
         long,
         el('TfrxPictureView', Name='Beside', Left='400', Top='0', Width='64', Height='32'),
         memo('Below', 0, 40, 300, 18.89765, '检查结论：'),
+        el('TfrxLineView', Name='Rule', Left='310', Top='0', Width='0', Height='18,89765', StretchMode='smMaxHeight',
+           Frame__Typ='1'),
     ], Name='MasterData1', Height='60', Left='0', Top='100', Width='718,1107', RowCount='1',
        Stretched='True', AllowSplit='True', Child='Child1')
     after = el('TfrxChild', [memo('AfterText', 0, 0, 300, 18.89765, '下一个带')],
