@@ -178,10 +178,16 @@ int main(int argc, char *argv[])
                 seconds([&] { showRows(dm.MDC, dm.MDC.rowCount() - 1, 1); }), baseline);
     reportShown("then a screen in the middle",
                 seconds([&] { showRows(dm.MDC, dm.MDC.rowCount() / 2 + 7, kScreen); }), baseline);
+    // The report's preparation opens the query again and locates its patient.
+    dm.Mqry.close();
+    dm.Mqry.open();
     bool located = false;
-    reportShown("locating the last id", seconds([&] { located = dm.Mqry.locate(u"id", kRows); }), baseline);
+    reportShown("re-opened, locating the last id", seconds([&] { located = dm.Mqry.locate(u"id", kRows); }),
+                baseline);
     if (!located || dm.Mqry.currentRow() != dm.Mqry.rowCount() - 1)
         std::printf("  the last id was not located\n");
+    reportShown("then showing the located row",
+                seconds([&] { showRows(dm.MDC, dm.Mqry.currentRow(), 1); }), baseline);
     std::printf("open query: %.1f MB held by the rows, RSS grew by %.1f MB\n",
                 double(dm.Mqry.memoryBytes()) / 1e6, double(rssKiB() - rssBefore) / 1024.0);
 

@@ -16,28 +16,33 @@ namespace zedirezov::data {
 // A stored number that no calendar holds comes as an invalid QDateTime.
 inline constexpr qint64 kInvalidDateTime = std::numeric_limits<qint64>::min();
 
-/// The bits of a value of a fixed type (isFixedType()).
+/// The bits of a value of a fixed type (isFixedType(), checked by the caller).
 inline qint64 fixedBits(const QVariant &value)
 {
+    // Read in place: a conversion through the meta-type system costs more than
+    // the rest of keeping a value (200,000 ids at every search).
+    const void *data = value.constData();
     switch (value.typeId()) {
     case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
+        return *static_cast<const bool *>(data) ? 1 : 0;
     case QMetaType::Int:
+        return *static_cast<const int *>(data);
     case QMetaType::LongLong:
-        return value.toLongLong();
+        return *static_cast<const qlonglong *>(data);
     case QMetaType::Float:
     case QMetaType::Double: {
-        const double d = value.toDouble();
+        const double d = value.typeId() == QMetaType::Float ? double(*static_cast<const float *>(data))
+                                                            : *static_cast<const double *>(data);
         qint64 bits;
         std::memcpy(&bits, &d, sizeof bits);
         return bits;
     }
     case QMetaType::QDateTime: {
-        const QDateTime dateTime = value.toDateTime();
+        const QDateTime &dateTime = *static_cast<const QDateTime *>(data);
         return dateTime.isValid() ? dateTime.toMSecsSinceEpoch() : kInvalidDateTime;
     }
     default:
-        return value.value<jet::Currency>().tenThousandths;
+        return static_cast<const jet::Currency *>(data)->tenThousandths;
     }
 }
 
