@@ -232,9 +232,16 @@ int QueryRows::locate(int column, const QVariant &value) const
     if (column >= 0 && column == m_keyColumn)
         return locateKey(value);
     // Block by block: the blocks before the row found are decoded, no more.
-    for (int row = 0; row < rowCount(); ++row)
-        if (locateEquals(this->value(row, column), value))
+    for (int row = 0; row < rowCount(); ++row) {
+        QVariant candidate;
+        try {
+            candidate = this->value(row, column);
+        } catch (const Failure &) {
+            continue; // a damaged row shows empty and equals nothing
+        }
+        if (locateEquals(candidate, value))
             return row;
+    }
     return -1;
 }
 

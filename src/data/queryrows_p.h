@@ -27,7 +27,7 @@ class ValueFormatter;
 class QueryRows
 {
 public:
-    /// Rows of the result decoded together: a block costs about a millisecond.
+    /// Rows of the result decoded together: a block costs one or two milliseconds.
     static constexpr int BlockRows = 512;
 
     /// Runs `plan` with `parameters` (keys in lower case); throws Failure.
@@ -41,7 +41,7 @@ public:
     /// A value of a row in the result's order; throws Failure on a damaged page.
     QVariant value(int row, int column) const;
     /// The first row whose column equals `value` (texts without regard to case;
-    /// NULL equals nothing), or -1.
+    /// NULL and a damaged row equal nothing), or -1.
     int locate(int column, const QVariant &value) const;
     qsizetype memoryBytes() const;
 

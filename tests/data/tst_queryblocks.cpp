@@ -1,7 +1,7 @@
 // The patient list decoded in blocks of rows when the grid first shows them:
 // rows at the ends of blocks, the last partial block, NULLs, empty texts and
 // memos across blocks, the grouped order over blocks, locating a row in the
-// last block, and a damaged page inside a block, in whatever order the grid
+// last block, and damaged rows inside a block, in whatever order the grid
 // asks for the rows.
 
 #include "patientdatabase.h"
@@ -246,16 +246,14 @@ private Q_SLOTS:
         // around them, before and after in the same block, show as they are.
         const QString path = m_dir.filePath(u"damaged.fy"_s);
         testing::writePatientDatabase(path, patients());
-        std::vector<quint32> positions;
-        {
-            const auto db = jet::Database::open(path);
-            const auto cursor = db->table(u"patient")->cursor({});
-            while (cursor->next())
-                positions.push_back(cursor->position());
-        }
+        const std::vector<quint32> positions = rowPositions(path);
         const quint32 page = positions[B + B / 2] >> 8;
         QVERIFY((positions[B] >> 8) != page && (positions[2 * B - 1] >> 8) != page);
-        breakTextOffsets(path, page);
+        changeRows(path, page, -1, [](uchar *p, int maskAt) {
+            const int variables = p[maskAt - 2] | p[maskAt - 1] << 8;
+            for (int k = 0; k < variables; ++k) // entry k before the count, reversed; eod kept
+                p[maskAt - 2 - 2 * (k + 1)] = p[maskAt - 2 - 2 * (k + 1) + 1] = 0xFF;
+        });
 
         data::TDM dm({path, u"5170264"_s});
         dm.DataModuleCreate();
@@ -289,9 +287,56 @@ private Q_SLOTS:
         QCOMPARE(dm.Mqry.currentRow(), kRows - 2);
     }
 
+    void damagedIdInsideABlock()
+    {
+        // One row whose numbers run into its offset table: the search still
+        // lists it (it reads no number), and locating by id passes over it.
+        const QString path = m_dir.filePath(u"damagedid.fy"_s);
+        testing::writePatientDatabase(path, patients());
+        const std::vector<quint32> positions = rowPositions(path);
+        const int damagedRow = B + 10;
+        const quint32 position = positions[damagedRow];
+        changeRows(path, position >> 8, int(position & 0xFF), [](uchar *p, int maskAt) {
+            // The offset table grows down to the third byte of the row, over the fixed columns.
+            const int variables = (maskAt - 2 - (maskAt % 2 ? 3 : 2)) / 2 - 1;
+            p[maskAt - 2] = uchar(variables);
+            p[maskAt - 1] = uchar(variables >> 8);
+        });
+
+        data::TDM dm({path, u"5170264"_s});
+        dm.DataModuleCreate();
+        data::PatientSearch(dm, {});
+        QCOMPARE(dm.MDC.rowCount(), kRows);
+        const QList<Patient> expected = patients();
+        for (const int row : {damagedRow - 1, damagedRow + 1, B - 1, B})
+            compareRow(dm.Mqry, row, expected[row]);
+        for (int column = 0; column < dm.MDC.columnCount(); ++column)
+            QCOMPARE(dm.MDC.data(dm.MDC.index(damagedRow, column)).toString(), QString());
+        dm.Mqry.setCurrentRow(damagedRow);
+        QCOMPARE(failureOf([&] { dm.Mqry.field(u"id").toInt(); }),
+                 u"The database file is damaged at page %1."_s.arg(position >> 8));
+        QVERIFY(dm.Mqry.locate(u"id", kRows - 1));
+        QCOMPARE(dm.Mqry.currentRow(), kRows - 2);
+        QVERIFY(dm.Mqry.locate(u"id", 1));
+        QCOMPARE(dm.Mqry.currentRow(), 0);
+        QVERIFY(!dm.Mqry.locate(u"id", damagedRow + 1));
+    }
+
 private:
-    /// Points every variable-length column of every row on `page` past the row.
-    static void breakTextOffsets(const QString &path, quint32 page)
+    static std::vector<quint32> rowPositions(const QString &path)
+    {
+        std::vector<quint32> positions;
+        const auto db = jet::Database::open(path);
+        const auto cursor = db->table(u"patient")->cursor({});
+        while (cursor->next())
+            positions.push_back(cursor->position());
+        return positions;
+    }
+
+    /// Calls `change` with the bytes of the rows on `page` (one slot, or all
+    /// for -1) and the offset of each row's null mask, and writes the page back.
+    static void changeRows(const QString &path, quint32 page, int onlySlot,
+                           const std::function<void(uchar *row, int maskAt)> &change)
     {
         namespace format = jet::format;
         QFile file(path);
@@ -303,15 +348,12 @@ private:
         const int rows = u16(format::DataRowCountOffsetJet4);
         for (int slot = 0; slot < rows; ++slot) {
             const quint16 entry = u16(format::DataRowTableOffsetJet4 + 2 * slot);
-            if (entry & (format::RowFlagDeleted | format::RowFlagPointer))
+            if ((onlySlot >= 0 && slot != onlySlot) || (entry & (format::RowFlagDeleted | format::RowFlagPointer)))
                 continue;
             const int start = entry & format::RowOffsetMask;
             const int end = slot == 0 ? format::PageSizeJet4
                                       : u16(format::DataRowTableOffsetJet4 + 2 * (slot - 1)) & format::RowOffsetMask;
-            const int maskAt = end - (u16(start) + 7) / 8;
-            const int variables = u16(maskAt - 2);
-            for (int k = 0; k < variables; ++k) // entry k before the count, reversed; eod kept
-                p[maskAt - 2 - 2 * (k + 1)] = p[maskAt - 2 - 2 * (k + 1) + 1] = 0xFF;
+            change(p + start, end - start - (u16(start) + 7) / 8);
         }
         QVERIFY(file.seek(qint64(page) * format::PageSizeJet4));
         QCOMPARE(file.write(bytes), bytes.size());
