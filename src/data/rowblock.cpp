@@ -77,6 +77,7 @@ void RowBlock::keepText(Column &column, const std::vector<QVariant> &values, std
 {
     // Each distinct text of the block once; the views point into `values`.
     QHash<QStringView, quint32> codes;
+    codes.reserve(qsizetype(values.size()));
     std::vector<quint32> rowCodes;
     rowCodes.reserve(values.size());
     column.kind = Kind::Text;
@@ -97,8 +98,11 @@ void RowBlock::keepText(Column &column, const std::vector<QVariant> &values, std
     }
     column.width = codes.size() < 0x100 ? 1 : codes.size() < 0x10000 ? 2 : 4;
     column.first = quint32(m_codes.size());
+    m_codes.resize(m_codes.size() + qsizetype(rowCodes.size()) * column.width);
+    uchar *p = reinterpret_cast<uchar *>(m_codes.data()) + column.first;
     for (const quint32 c : rowCodes)
-        appendLittle(m_codes, c, column.width);
+        for (int b = 0; b < column.width; ++b)
+            *p++ = uchar(c >> (8 * b));
 }
 
 void RowBlock::keepFixed(Column &column, const std::vector<QVariant> &values)
