@@ -47,11 +47,6 @@ bool locateEquals(const QVariant &candidate, const QVariant &value)
         : QVariant::compare(candidate, value) == QPartialOrdering::Equivalent;
 }
 
-ColumnStore::Kind storeKind(jet::ColumnType type)
-{
-    return isFixedSize(type) ? ColumnStore::Kind::Fixed : ColumnStore::Kind::Text;
-}
-
 } // namespace
 
 QueryRows::QueryRows(const jet::Database &database, const QueryPlan &plan,
@@ -83,7 +78,10 @@ QueryRows::~QueryRows() = default;
 
 void QueryRows::findRows(const QList<int> &tested, const QList<Criterion> &tests, int orderColumn)
 {
+    // A number costs the scan little; a text id (never the workstation's) is located block by block.
     m_keyColumn = m_table->columnIndex(u"id");
+    if (m_keyColumn >= 0 && !isFixedSize(columns().at(m_keyColumn).type))
+        m_keyColumn = -1;
     if (m_keyColumn >= 0) {
         try {
             scanRows(tested, tests, orderColumn);
@@ -109,7 +107,7 @@ void QueryRows::scanRows(const QList<int> &tested, const QList<Criterion> &tests
     const int keyAt = int(wanted.size());
     if (m_keyColumn >= 0) {
         wanted.append(m_keyColumn);
-        m_keys = ColumnStore(storeKind(columns().at(m_keyColumn).type));
+        m_keys = ColumnStore(ColumnStore::Kind::Fixed);
     }
     std::vector<QString> keys;
     std::vector<bool> nullKeys;

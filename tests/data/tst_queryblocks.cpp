@@ -223,6 +223,25 @@ private Q_SLOTS:
             compareRow(query, row, patient(row + 1));
     }
 
+    void textIdLocatedBlockByBlock()
+    {
+        // Another table's id may be text: it is kept in the blocks like any text.
+        const QList<jetwriter::Column> columns = {{u"ID"_s, jetwriter::ColumnType::Text, 20},
+                                                  {u"name"_s, jetwriter::ColumnType::Text, 50}};
+        QList<Patient> rows;
+        for (int i = 0; i < kRows; ++i)
+            rows.append({{u"ID"_s, u"x%1"_s.arg(i)}, {u"name"_s, u"病人%1"_s.arg(i)}});
+        const QString path = m_dir.filePath(u"textid.fy"_s);
+        testing::writePatientDatabase(path, rows, u"5170264"_s, columns);
+        data::TDM dm({path, u"5170264"_s});
+        dm.DataModuleCreate();
+        data::PatientSearch(dm, {});
+        QVERIFY(dm.Mqry.locate(u"id", u"X%1"_s.arg(kRows - 1)));
+        QCOMPARE(dm.Mqry.currentRow(), kRows - 1);
+        QCOMPARE(dm.Mqry.field(u"name").text(), u"病人%1"_s.arg(kRows - 1));
+        QVERIFY(!dm.Mqry.locate(u"id", kRows - 1));
+    }
+
     void locatingByIdDecodesNoBlock()
     {
         data::PatientSearch(*m_dm, {});
