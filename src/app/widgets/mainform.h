@@ -26,6 +26,9 @@ class TDM;
 namespace zedirezov::report {
 class ReportPreview;
 }
+namespace zedirezov::view {
+struct PatientOpeningSteps;
+}
 namespace zedirezov::mediawidgets {
 class ClipList;
 class Tfd_imageform;
@@ -113,6 +116,7 @@ private:
     void layoutMediaPages();
     void connectHandlers();
     void connectGrid();
+    view::PatientOpeningSteps openingSteps();
     void appendDetailsLine(const QString &line);
     void showUnreadableStill(const QString &path, const QString &reason);
     void showPendingError();

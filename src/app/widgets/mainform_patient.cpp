@@ -117,6 +117,20 @@ void TMainForm::Butt_SelectClick()
         m_dm->MDC.removeColumns();
 }
 
+view::PatientOpeningSteps TMainForm::openingSteps()
+{
+    view::PatientOpeningSteps steps;
+    steps.isQueryOpen = [this] { return m_dm && m_dm->Mqry.isOpen(); };
+    steps.clearDetails = [this] { RE->clear(); };
+    steps.readText = [this](const QString &column) { return m_dm->Mqry.field(column).text(); };
+    steps.readInteger = [this](const QString &column) { return m_dm->Mqry.field(column).toInt(); };
+    steps.appendDetailsLine = [this](const QString &line) { appendDetailsLine(line); };
+    steps.loadPatientImages = [this](const QString &path) { LoadPatientImages(path); };
+    steps.loadPatientReport = [this](int id) { LoadPatientReport(id, true); };
+    steps.switchView = [this] { Check_View_ReportClick(); };
+    return steps;
+}
+
 void TMainForm::DBGridXDblClick()
 {
     if (!m_dm || m_opening)
@@ -126,21 +140,12 @@ void TMainForm::DBGridXDblClick()
         m_opening = false;
         QTimer::singleShot(0, this, &TMainForm::showPendingError);
     });
-    view::PatientOpeningSteps steps;
-    steps.isQueryOpen = [this] { return m_dm->Mqry.isOpen(); };
-    steps.clearDetails = [this] { RE->clear(); };
-    steps.readText = [this](const QString &column) { return m_dm->Mqry.field(column).text(); };
-    steps.readInteger = [this](const QString &column) { return m_dm->Mqry.field(column).toInt(); };
-    steps.appendDetailsLine = [this](const QString &line) { appendDetailsLine(line); };
-    steps.loadPatientImages = [this](const QString &path) { LoadPatientImages(path); };
-    steps.loadPatientReport = [this](int id) { LoadPatientReport(id, true); };
-    steps.switchView = [this] { Check_View_ReportClick(); };
-    view::DBGridXDblClick(steps);
+    view::DBGridXDblClick(openingSteps());
 }
 
 void TMainForm::ShowPatientDetails()
 {
-    DBGridXDblClick();
+    view::ShowPatientDetails(openingSteps());
 }
 
 // Plain text only: a value holding "<" must not be taken for markup.
