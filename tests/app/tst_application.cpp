@@ -485,7 +485,10 @@ void TestApplication::pathButtonMovesTheBackupSet()
     search();
     QVERIFY(m_form->DBGridX->model()->rowCount() > 0);
     onModal<QFileDialog>([other](QFileDialog *d) {
-        d->selectFile(other + u"/dir.fy"_s);
+        // Typed into the name field, as a user does: the dialog may start in a
+        // folder that an earlier chooser left it in.
+        d->setDirectory(other);
+        d->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(u"dir.fy"_s);
         static_cast<QDialog *>(d)->accept();
     });
     QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
