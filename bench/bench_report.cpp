@@ -2,9 +2,9 @@
 // text: reading the template, preparing it and rendering the page at 96 dpi,
 // against a bare loop that only decodes the six pictures with the same decoder.
 
-#include "preparer.h"
-#include "template.h"
-#include "templatereader.h"
+#include "report/layout/preparer.h"
+#include "report/template/reporttemplate.h"
+#include "report/template/templatereader.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -6,8 +6,8 @@
 
 #include "../tests/data/patientdatabase.h"
 
-#include "datamodule.h"
-#include "patientsearch.h"
+#include "data/datamodule.h"
+#include "data/patientsearch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

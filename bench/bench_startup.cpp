@@ -5,8 +5,8 @@
 //
 // Each child process writes "painted" when its window has been painted once;
 // the parent times from starting the process to that line.
-#include "application.h"
-#include "mainform.h"
+#include "app/widgets/application.h"
+#include "app/widgets/mainform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,9 +4,9 @@
 // thread with the same decoder. Prints the ratios; goals 0.3 and 0.6, and the
 // strip's pictures under 10 MB.
 
-#include "patientdetails.h"
-#include "thumbnailstrip.h"
-#include "zoomwindow.h"
+#include "media/widgets/thumbnailstrip.h"
+#include "media/widgets/zoomwindow.h"
+#include "view/patientdetails.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -10,10 +10,10 @@ function(zedirezov_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
   target_compile_definitions(${name} PRIVATE
-    QT_NO_CAST_FROM_ASCII
     ZEDIREZOV_SHARED_DIR="${ZEDIREZOV_SHARED_DIR}"
     ZEDIREZOV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
-    ZEDIREZOV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    ZEDIREZOV_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    ZEDIREZOV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(env "XDG_RUNTIME_DIR=${PROJECT_BINARY_DIR}/xdg-runtime")
   file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/xdg-runtime")
   file(CHMOD "${PROJECT_BINARY_DIR}/xdg-runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)

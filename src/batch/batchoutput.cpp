@@ -1,6 +1,6 @@
-#include "batchoutput.h"
+#include "batch/batchoutput.h"
 
-#include "errortext.h"
+#include "app/core/errortext.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
-#include "batchcommand.h"
-#include "patientlookup.h"
+#include "batch/batchcommand.h"
+#include "batch/patientlookup.h"
 
-#include "datamodule.h"
-#include "patientdetails.h"
+#include "data/datamodule.h"
+#include "view/patientdetails.h"
 
 using namespace Qt::Literals::StringLiterals;
 

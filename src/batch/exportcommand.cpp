@@ -1,13 +1,13 @@
-#include "batchcommand.h"
-#include "patientlookup.h"
+#include "batch/batchcommand.h"
+#include "batch/patientlookup.h"
 
-#include "datamodule.h"
-#include "failure.h"
-#include "imagefolder.h"
-#include "patientreport.h"
-#include "pdfwriter.h"
-#include "preparedreport.h"
-#include "settings.h"
+#include "app/core/patientreport.h"
+#include "app/core/settings.h"
+#include "common/failure.h"
+#include "data/datamodule.h"
+#include "media/imagefolder.h"
+#include "report/render/pdfwriter.h"
+#include "report/render/preparedreport.h"
 
 #include <QDir>
 

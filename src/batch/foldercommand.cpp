@@ -1,7 +1,7 @@
-#include "batchcommand.h"
-#include "patientlookup.h"
+#include "batch/batchcommand.h"
+#include "batch/patientlookup.h"
 
-#include "imagefolder.h"
+#include "media/imagefolder.h"
 
 using namespace Qt::Literals::StringLiterals;
 

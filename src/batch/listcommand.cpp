@@ -1,9 +1,9 @@
-#include "batchcommand.h"
-#include "batchoutput.h"
+#include "batch/batchcommand.h"
+#include "batch/batchoutput.h"
 
-#include "datamodule.h"
-#include "gridcolumns.h"
-#include "patientsearch.h"
+#include "data/datamodule.h"
+#include "data/patientsearch.h"
+#include "data/query/gridcolumns.h"
 
 using namespace Qt::Literals::StringLiterals;
 

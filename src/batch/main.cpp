@@ -1,10 +1,10 @@
 // zedirezov-batch: the viewer's core from the command line, for scripts.
 
-#include "batchcommand.h"
-#include "batchoutput.h"
+#include "batch/batchcommand.h"
+#include "batch/batchoutput.h"
 
-#include "failure.h"
-#include "preparedreport.h"
+#include "common/failure.h"
+#include "report/render/preparedreport.h"
 
 #include <QGuiApplication>
 #include <QDir>

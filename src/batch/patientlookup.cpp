@@ -1,8 +1,8 @@
-#include "patientlookup.h"
+#include "batch/patientlookup.h"
 
-#include "datamodule.h"
-#include "failure.h"
-#include "patientsearch.h"
+#include "common/failure.h"
+#include "data/datamodule.h"
+#include "data/patientsearch.h"
 
 #include <cstdio>
 

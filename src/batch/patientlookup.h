@@ -1,6 +1,6 @@
 #pragma once
 
-#include "batchcommand.h"
+#include "batch/batchcommand.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "backupset.h"
+#include "common/backupset.h"
 
-#include "paths.h"
+#include "common/paths.h"
 
 #include <QDir>
 

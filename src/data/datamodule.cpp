@@ -1,7 +1,7 @@
-#include "datamodule.h"
+#include "data/datamodule.h"
 
-#include "connectionstring.h"
-#include "paths.h"
+#include "common/paths.h"
+#include "data/connection/connectionstring.h"
 
 namespace zedirezov::data {
 

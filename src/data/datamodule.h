@@ -1,9 +1,9 @@
 #pragma once
 
-#include "connection.h"
-#include "databasesettings.h"
-#include "query.h"
-#include "resultmodel.h"
+#include "data/connection/connection.h"
+#include "data/connection/databasesettings.h"
+#include "data/query/query.h"
+#include "data/resultmodel.h"
 
 #include <QObject>
 

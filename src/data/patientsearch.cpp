@@ -1,6 +1,6 @@
-#include "patientsearch.h"
+#include "data/patientsearch.h"
 
-#include "datamodule.h"
+#include "data/datamodule.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,8 +1,8 @@
-#include "resultmodel.h"
+#include "data/resultmodel.h"
 
-#include "failure.h"
-#include "gridcolumns.h"
-#include "query.h"
+#include "common/failure.h"
+#include "data/query/gridcolumns.h"
+#include "data/query/query.h"
 
 namespace zedirezov::data {
 

@@ -1,7 +1,7 @@
-#include "imagefolder.h"
+#include "media/imagefolder.h"
 
-#include "failure.h"
-#include "paths.h"
+#include "common/failure.h"
+#include "common/paths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backupset.h"
+#include "common/backupset.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "mediafiles.h"
+#include "media/mediafiles.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "stilldecoder.h"
+#include "media/stilldecoder.h"
 
 #include <QDir>
 #include <QImageReader>

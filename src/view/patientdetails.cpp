@@ -1,4 +1,4 @@
-#include "patientdetails.h"
+#include "view/patientdetails.h"
 
 #include <QRegularExpression>
 

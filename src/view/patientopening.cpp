@@ -1,4 +1,4 @@
-#include "patientopening.h"
+#include "view/patientopening.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "patientdetails.h"
+#include "view/patientdetails.h"
 
 #include <functional>
 

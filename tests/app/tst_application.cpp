@@ -1,13 +1,13 @@
 // The whole viewer on a backup set: start-up, the search, the opening of a
 // patient, and the failures that reach the standard error box.
-#include "application.h"
-#include "cliplist.h"
-#include "datamodule.h"
+#include "app/widgets/application.h"
+#include "app/widgets/mainform.h"
+#include "data/datamodule.h"
 #include "jetwriter.h"
-#include "mainform.h"
-#include "preparedreport.h"
-#include "reportpreview.h"
-#include "thumbnailstrip.h"
+#include "media/widgets/cliplist.h"
+#include "media/widgets/thumbnailstrip.h"
+#include "report/render/preparedreport.h"
+#include "report/widgets/reportpreview.h"
 
 #include <QApplication>
 #include <QCheckBox>

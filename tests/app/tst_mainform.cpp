@@ -1,6 +1,6 @@
 // The main window at start-up and after a resize, found by objectName.
-#include "application.h"
-#include "mainform.h"
+#include "app/widgets/application.h"
+#include "app/widgets/mainform.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>

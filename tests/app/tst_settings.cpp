@@ -1,10 +1,10 @@
 // Settings of the backup set: Autorun.inf as the workstation writes it, the
 // start-up folder and the text of the standard error box.
-#include "errortext.h"
-#include "profilefile.h"
-#include "settings.h"
-#include "startup.h"
-#include "textcodec.h"
+#include "app/core/errortext.h"
+#include "app/core/profilefile.h"
+#include "app/core/settings.h"
+#include "app/core/startup.h"
+#include "common/textcodec.h"
 
 #include <QDir>
 #include <QFile>

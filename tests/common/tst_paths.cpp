@@ -1,8 +1,8 @@
 // Paths of the backup set: workstation paths as text, and files found
 // without regard to case as Windows would find them.
-#include "backupset.h"
-#include "paths.h"
-#include "textcodec.h"
+#include "common/backupset.h"
+#include "common/paths.h"
+#include "common/textcodec.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // or a block of rows (RowBlock): every value comes back as it went in, with
 // its type and NULL, across the widths of the text index.
 
-#include "columnstore.h"
-#include "jetdatabase.h"
-#include "rowblock.h"
+#include "data/query/columnstore.h"
+#include "data/jet/jetdatabase.h"
+#include "data/query/rowblock.h"
 
 #include <QDateTime>
 #include <QTest>

@@ -3,11 +3,12 @@
 
 #include "patientdatabase.h"
 
-#include "connectionstring.h"
-#include "databasesettings.h"
-#include "datamodule.h"
-#include "failure.h"
-#include "patientsearch.h"
+#include "common/failure.h"
+#include "data/connection/connectionstring.h"
+#include "data/connection/databasesettings.h"
+#include "data/datamodule.h"
+#include "data/jet/jetdatabase.h"
+#include "data/patientsearch.h"
 
 #include <QCryptographicHash>
 #include <QDir>

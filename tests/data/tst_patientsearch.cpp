@@ -3,9 +3,9 @@
 
 #include "patientdatabase.h"
 
-#include "datamodule.h"
-#include "failure.h"
-#include "patientsearch.h"
+#include "common/failure.h"
+#include "data/datamodule.h"
+#include "data/patientsearch.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -4,11 +4,12 @@
 
 #include "patientdatabase.h"
 
-#include "datamodule.h"
-#include "failure.h"
-#include "patientsearch.h"
-#include "querytext.h"
-#include "valueformatter.h"
+#include "common/failure.h"
+#include "data/datamodule.h"
+#include "data/jet/jetdatabase.h"
+#include "data/patientsearch.h"
+#include "data/query/querytext.h"
+#include "data/query/valueformatter.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -6,11 +6,11 @@
 
 #include "patientdatabase.h"
 
-#include "datamodule.h"
-#include "failure.h"
-#include "jetformat.h"
-#include "patientsearch.h"
-#include "queryrows_p.h"
+#include "common/failure.h"
+#include "data/datamodule.h"
+#include "data/jet/jetformat.h"
+#include "data/patientsearch.h"
+#include "data/query/queryrows_p.h"
 
 #include <QFile>
 #include <QTemporaryDir>

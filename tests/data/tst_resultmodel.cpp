@@ -4,9 +4,9 @@
 
 #include "patientdatabase.h"
 
-#include "datamodule.h"
-#include "gridcolumns.h"
-#include "patientsearch.h"
+#include "data/datamodule.h"
+#include "data/patientsearch.h"
+#include "data/query/gridcolumns.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 // The one formatter of database values: fixed regional formats, never the
 // machine's locale, and booleans and currency as the database provider writes them.
 
-#include "jetdatabase.h"
-#include "valueformatter.h"
+#include "data/jet/jetdatabase.h"
+#include "data/query/valueformatter.h"
 
 #include <QLocale>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "browseforfolderu.h"
+#include "media/widgets/browseforfolderu.h"
 
-#include "imagefolder.h"
+#include "media/imagefolder.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "cliplist.h"
+#include "media/widgets/cliplist.h"
 
 #include "mediatestfiles.h"
 

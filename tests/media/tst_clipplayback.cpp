@@ -2,7 +2,7 @@
 // desktop to open a file URL, xdg-open finds the default program for .avi
 // in a private XDG folder, and a fake player writes down what it was given.
 
-#include "cliplist.h"
+#include "media/widgets/cliplist.h"
 
 #include "mediatestfiles.h"
 

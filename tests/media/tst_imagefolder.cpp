@@ -1,7 +1,7 @@
-#include "imagefolder.h"
+#include "media/imagefolder.h"
 
-#include "failure.h"
-#include "textcodec.h"
+#include "common/failure.h"
+#include "common/textcodec.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "mediafiles.h"
-#include "stilldecoder.h"
+#include "media/mediafiles.h"
+#include "media/stilldecoder.h"
 
 #include "mediatestfiles.h"
 

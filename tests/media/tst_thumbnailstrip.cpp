@@ -1,5 +1,5 @@
-#include "thumbnailstrip.h"
-#include "zoomwindow.h"
+#include "media/widgets/thumbnailstrip.h"
+#include "media/widgets/zoomwindow.h"
 
 #include "mediatestfiles.h"
 

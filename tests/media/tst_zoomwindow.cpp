@@ -1,4 +1,4 @@
-#include "zoomwindow.h"
+#include "media/widgets/zoomwindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>

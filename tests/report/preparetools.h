@@ -3,9 +3,9 @@
 // Shared by the preparation, rendering and PDF tests: loading the small
 // templates of data/ and finding what a preparation put where.
 
-#include "preparedreport.h"
-#include "template.h"
-#include "templatereader.h"
+#include "report/render/preparedreport.h"
+#include "report/template/reporttemplate.h"
+#include "report/template/templatereader.h"
 
 #include <QString>
 #include <QTest>

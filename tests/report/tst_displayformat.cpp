@@ -1,4 +1,4 @@
-#include "displayformat.h"
+#include "report/expression/displayformat.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "expression.h"
+#include "report/expression/expression.h"
 
-#include "textcodec.h"
+#include "common/textcodec.h"
 
 #include <QDir>
 #include <QElapsedTimer>

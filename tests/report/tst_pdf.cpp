@@ -1,7 +1,7 @@
-#include "dataprovider.h"
-#include "pdfwriter.h"
-#include "preparer.h"
 #include "preparetools.h"
+#include "report/layout/dataprovider.h"
+#include "report/layout/preparer.h"
+#include "report/render/pdfwriter.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
-#include "dataprovider.h"
-#include "failure.h"
-#include "preparer.h"
+#include "common/failure.h"
 #include "preparetools.h"
+#include "report/layout/dataprovider.h"
+#include "report/layout/preparer.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "dataprovider.h"
-#include "preparer.h"
 #include "preparetools.h"
+#include "report/layout/dataprovider.h"
+#include "report/layout/preparer.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "preparer.h"
 #include "preparetools.h"
+#include "report/layout/preparer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTest>

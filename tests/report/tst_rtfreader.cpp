@@ -1,6 +1,6 @@
-#include "rtfreader.h"
+#include "report/rtf/rtfreader.h"
 
-#include "textcodec.h"
+#include "common/textcodec.h"
 
 #include <QElapsedTimer>
 #include <QFile>

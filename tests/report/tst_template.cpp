@@ -1,6 +1,6 @@
-#include "template.h"
-#include "templatereader.h"
-#include "textcodec.h"
+#include "common/textcodec.h"
+#include "report/template/reporttemplate.h"
+#include "report/template/templatereader.h"
 
 #include <QFile>
 #include <QRandomGenerator>

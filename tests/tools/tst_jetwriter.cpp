@@ -2,10 +2,10 @@
 
 #include "mdboracle.h"
 
-#include <jetformat.h>
-#include <jetwriter.h>
+#include "data/jet/jetformat.h"
+#include "jetwriter.h"
 
-#include <failure.h>
+#include "common/failure.h"
 
 #include <QFile>
 #include <QTemporaryDir>

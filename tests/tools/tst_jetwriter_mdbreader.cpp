@@ -3,7 +3,7 @@
 // or without the registry). Unlike libmdb it keeps NULL and empty text apart and
 // returns characters outside the BMP.
 
-#include <jetwriter.h>
+#include "jetwriter.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
 // Writer -> the viewer's own Jet reader: every type comes back as the value written.
 
-#include <jetdatabase.h>
-#include <jetwriter.h>
+#include "data/jet/jetdatabase.h"
+#include "jetwriter.h"
 
-#include <failure.h>
+#include "common/failure.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -2,8 +2,8 @@
 
 #include "mdboracle.h"
 
-#include <jetdatabase.h>
-#include <textcodec.h>
+#include "common/textcodec.h"
+#include "data/jet/jetdatabase.h"
 
 #include <QDir>
 #include <QImage>

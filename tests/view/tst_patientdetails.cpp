@@ -1,8 +1,8 @@
-#include "patientdetails.h"
-#include "patientopening.h"
+#include "view/patientdetails.h"
+#include "view/patientopening.h"
 
-#include "failure.h"
-#include "textcodec.h"
+#include "common/failure.h"
+#include "common/textcodec.h"
 
 #include <QTest>
 

@@ -11,7 +11,7 @@
 
 #include "jetwriter.h"
 
-#include <failure.h>
+#include "common/failure.h"
 
 #include <QCoreApplication>
 #include <QFile>

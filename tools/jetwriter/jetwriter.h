@@ -1,6 +1,6 @@
 #pragma once
 
-#include <jetdatabase.h>
+#include "data/jet/jetformat.h"
 
 #include <QDateTime>
 #include <QList>

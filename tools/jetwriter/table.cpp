@@ -1,6 +1,6 @@
 #include "jetwriter_p.h"
 
-#include <failure.h>
+#include "common/failure.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <jetformat.h>
+#include "data/jet/jetformat.h"
 
 // The writer's Jet 4 choices on top of the format constants it shares with the reader.
 namespace zedirezov::jetwriter::format {

@@ -1,6 +1,6 @@
 #include "demoimages.h"
 
-#include <failure.h>
+#include "common/failure.h"
 
 #include <QBuffer>
 #include <QImageWriter>

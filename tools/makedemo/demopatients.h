@@ -1,6 +1,6 @@
 #pragma once
 
-#include <jetwriter.h>
+#include "jetwriter.h"
 
 #include <QList>
 #include <QString>

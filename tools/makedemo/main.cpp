@@ -7,8 +7,8 @@
 #include "demoimages.h"
 #include "demopatients.h"
 
-#include <failure.h>
-#include <textcodec.h>
+#include "common/failure.h"
+#include "common/textcodec.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "errortext.h"
+#include "app/core/errortext.h"
 
 namespace zedirezov::app {
 

@@ -1,6 +1,6 @@
-#include "patientdataprovider.h"
+#include "app/core/patientdataprovider.h"
 
-#include "query.h"
+#include "data/query/query.h"
 
 namespace zedirezov::app {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dataprovider.h"
+#include "report/layout/dataprovider.h"
 
 namespace zedirezov::data {
 class Query;

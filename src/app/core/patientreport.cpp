@@ -1,14 +1,14 @@
-#include "patientreport.h"
+#include "app/core/patientreport.h"
 
-#include "filling.h"
-#include "patientdataprovider.h"
-#include "paths.h"
-#include "preparedreport.h"
-#include "preparer.h"
-#include "query.h"
-#include "template.h"
-#include "templatereader.h"
-#include "valueformatter.h"
+#include "app/core/patientdataprovider.h"
+#include "app/core/reportfilling.h"
+#include "common/paths.h"
+#include "data/query/query.h"
+#include "data/query/valueformatter.h"
+#include "report/layout/preparer.h"
+#include "report/render/preparedreport.h"
+#include "report/template/reporttemplate.h"
+#include "report/template/templatereader.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "profilefile.h"
+#include "app/core/profilefile.h"
 
-#include "textcodec.h"
+#include "common/textcodec.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
-#include "settings.h"
+#include "app/core/settings.h"
 
-#include "profilefile.h"
+#include "app/core/profilefile.h"
 
 namespace zedirezov::app {
 

@@ -1,6 +1,6 @@
-#include "startup.h"
+#include "app/core/startup.h"
 
-#include "paths.h"
+#include "common/paths.h"
 
 #include <QDir>
 #include <QFileInfo>

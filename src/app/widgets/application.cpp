@@ -1,13 +1,13 @@
-#include "application.h"
+#include "app/widgets/application.h"
 
-#include "datamodule.h"
-#include "guarded.h"
-#include "mainform.h"
-#include "startup.h"
-#include "zoomwindow.h"
+#include "app/core/startup.h"
+#include "app/widgets/guarded.h"
+#include "app/widgets/mainform.h"
+#include "data/datamodule.h"
+#include "media/widgets/zoomwindow.h"
 
 #include <QApplication>
-#include "preparedreport.h"
+#include "report/render/preparedreport.h"
 
 namespace zedirezov::app {
 

@@ -1,6 +1,6 @@
-#include "guarded.h"
+#include "app/widgets/guarded.h"
 
-#include "errortext.h"
+#include "app/core/errortext.h"
 
 #include <QMessageBox>
 

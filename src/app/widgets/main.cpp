@@ -1,4 +1,4 @@
-#include "application.h"
+#include "app/widgets/application.h"
 
 #include <QApplication>
 

@@ -1,10 +1,10 @@
-#include "mainform.h"
+#include "app/widgets/mainform.h"
 
-#include "cliplist.h"
-#include "guarded.h"
-#include "reportpreview.h"
-#include "thumbnailstrip.h"
-#include "zoomwindow.h"
+#include "app/widgets/guarded.h"
+#include "media/widgets/cliplist.h"
+#include "media/widgets/thumbnailstrip.h"
+#include "media/widgets/zoomwindow.h"
+#include "report/widgets/reportpreview.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

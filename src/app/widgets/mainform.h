@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings.h"
+#include "app/core/settings.h"
 
 #include <QWidget>
 

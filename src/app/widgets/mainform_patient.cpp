@@ -1,21 +1,21 @@
 // The main window's handlers of the search panel, the grid and the opening of
 // a patient. Each runs through guarded(); the work is done by the data layer,
 // the patient view and the media parts.
-#include "mainform.h"
+#include "app/widgets/mainform.h"
 
-#include "browseforfolderu.h"
-#include "cliplist.h"
-#include "datamodule.h"
-#include "guarded.h"
-#include "imagefolder.h"
-#include "stilldecoder.h"
-#include "patientopening.h"
-#include "patientreport.h"
-#include "preparedreport.h"
-#include "reportpreview.h"
-#include "patientsearch.h"
-#include "paths.h"
-#include "thumbnailstrip.h"
+#include "app/core/patientreport.h"
+#include "app/widgets/guarded.h"
+#include "common/paths.h"
+#include "data/datamodule.h"
+#include "data/patientsearch.h"
+#include "media/imagefolder.h"
+#include "media/stilldecoder.h"
+#include "media/widgets/browseforfolderu.h"
+#include "media/widgets/cliplist.h"
+#include "media/widgets/thumbnailstrip.h"
+#include "report/render/preparedreport.h"
+#include "report/widgets/reportpreview.h"
+#include "view/patientopening.h"
 
 #include <QCheckBox>
 #include <QDir>

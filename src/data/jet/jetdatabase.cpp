@@ -1,6 +1,6 @@
-#include "jetdatabase.h"
+#include "data/jet/jetdatabase.h"
 
-#include "jetformat.h"
+#include "data/jet/jetformat.h"
 #include "jetvalue_p.h"
 
 #include <QDateTime>

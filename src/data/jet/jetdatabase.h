@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/jet/jetformat.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QMetaType>
@@ -10,31 +12,6 @@
 #include <memory>
 
 namespace zedirezov::jet {
-
-/// Column types by their code in the table definition.
-enum class ColumnType : quint8 {
-    Boolean = 0x01,
-    Byte = 0x02,
-    Integer = 0x03,     ///< 16-bit
-    LongInteger = 0x04, ///< 32-bit
-    Currency = 0x05,
-    Single = 0x06,
-    Double = 0x07,
-    DateTime = 0x08,
-    Binary = 0x09,
-    Text = 0x0A,
-    OleObject = 0x0B,
-    Memo = 0x0C,
-    Guid = 0x0F,
-    Numeric = 0x10,
-};
-
-/// A currency value as Jet stores it: a signed count of ten-thousandths.
-struct Currency
-{
-    qint64 tenThousandths = 0;
-    friend bool operator==(Currency a, Currency b) { return a.tenThousandths == b.tenThousandths; }
-};
 
 struct Column
 {
@@ -108,4 +85,3 @@ public:
 
 } // namespace zedirezov::jet
 
-Q_DECLARE_METATYPE(zedirezov::jet::Currency)

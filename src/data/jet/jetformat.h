@@ -4,6 +4,7 @@
 // and the project's writer. All integers in the file are little-endian.
 // A "row pointer" is 32 bits: (page << 8) | row.
 
+#include <QMetaType>
 #include <QtGlobal>
 
 #include <array>
@@ -226,3 +227,34 @@ inline constexpr quint32 ObjectFlagSystem2 = 0x00000002;
 inline constexpr int OleEpochYear = 1899, OleEpochMonth = 12, OleEpochDay = 30;
 
 } // namespace zedirezov::jet::format
+
+namespace zedirezov::jet {
+
+/// Column types by their code in the table definition.
+enum class ColumnType : quint8 {
+    Boolean = 0x01,
+    Byte = 0x02,
+    Integer = 0x03,     ///< 16-bit
+    LongInteger = 0x04, ///< 32-bit
+    Currency = 0x05,
+    Single = 0x06,
+    Double = 0x07,
+    DateTime = 0x08,
+    Binary = 0x09,
+    Text = 0x0A,
+    OleObject = 0x0B,
+    Memo = 0x0C,
+    Guid = 0x0F,
+    Numeric = 0x10,
+};
+
+/// A currency value as Jet stores it: a signed count of ten-thousandths.
+struct Currency
+{
+    qint64 tenThousandths = 0;
+    friend bool operator==(Currency a, Currency b) { return a.tenThousandths == b.tenThousandths; }
+};
+
+} // namespace zedirezov::jet
+
+Q_DECLARE_METATYPE(zedirezov::jet::Currency)

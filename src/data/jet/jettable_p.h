@@ -3,9 +3,9 @@
 // Internal parts of the reader: the shared file state, table definitions,
 // usage maps and row access.
 
-#include "jetdatabase.h"
-#include "jettext.h"
-#include "pagefile.h"
+#include "data/jet/jetdatabase.h"
+#include "data/jet/jettext.h"
+#include "data/jet/pagefile.h"
 
 #include <vector>
 

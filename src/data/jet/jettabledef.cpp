@@ -1,4 +1,4 @@
-#include "jetformat.h"
+#include "data/jet/jetformat.h"
 #include "jettable_p.h"
 
 #include <QSet>

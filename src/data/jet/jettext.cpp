@@ -1,4 +1,4 @@
-#include "jettext.h"
+#include "data/jet/jettext.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "pagefile.h"
+#include "data/jet/pagefile.h"
 
-#include "failure.h"
-#include "jetformat.h"
+#include "common/failure.h"
+#include "data/jet/jetformat.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "browseforfolderu.h"
+#include "media/widgets/browseforfolderu.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "imagefolder.h"
+#include "media/imagefolder.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "cliplist.h"
+#include "media/widgets/cliplist.h"
 
-#include "mediafiles.h"
-#include "paths.h"
+#include "common/paths.h"
+#include "media/mediafiles.h"
 
 #include <QDesktopServices>
 #include <QDir>

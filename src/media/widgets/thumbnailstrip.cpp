@@ -1,10 +1,10 @@
-#include "thumbnailstrip.h"
+#include "media/widgets/thumbnailstrip.h"
 
-#include "zoomwindow.h"
+#include "media/widgets/zoomwindow.h"
 
-#include "mediafiles.h"
-#include "paths.h"
-#include "stilldecoder.h"
+#include "common/paths.h"
+#include "media/mediafiles.h"
+#include "media/stilldecoder.h"
 
 #include <QContextMenuEvent>
 #include <QDir>

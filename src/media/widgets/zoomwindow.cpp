@@ -1,6 +1,6 @@
-#include "zoomwindow.h"
+#include "media/widgets/zoomwindow.h"
 
-#include "mediafiles.h"
+#include "media/mediafiles.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -80,9 +80,9 @@ void Tfd_imageform::showEvent(QShowEvent *event)
     if (!frame.isEmpty())
         resize(QSize(502, 407) - frame);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+        QRect outer = frameGeometry();
+        outer.moveCenter(screen->availableGeometry().center());
+        move(outer.topLeft());
     }
 }
 

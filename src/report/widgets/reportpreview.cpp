@@ -1,6 +1,6 @@
-#include "reportpreview.h"
+#include "report/widgets/reportpreview.h"
 
-#include "preparedreport.h"
+#include "report/render/preparedreport.h"
 
 #include <QPaintEvent>
 #include <QPainter>

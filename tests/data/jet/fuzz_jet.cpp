@@ -1,8 +1,8 @@
 // libFuzzer target: the input is written to a file, opened and scanned whole.
 // Only Failure may come out; anything else aborts the run.
 
-#include "failure.h"
-#include "jetdatabase.h"
+#include "common/failure.h"
+#include "data/jet/jetdatabase.h"
 
 #include <QDir>
 #include <QFile>

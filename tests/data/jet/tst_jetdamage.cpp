@@ -2,8 +2,8 @@
 // cleanly, within a second, never crashing, hanging or eating memory. A
 // backup set is often a scratched disc.
 
-#include "failure.h"
-#include "jetdatabase.h"
+#include "common/failure.h"
+#include "data/jet/jetdatabase.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 // Microsoft software, on a small generated file and on copies changed here:
 // pages encoded with a database key, Jet 3 rows longer than 256 bytes.
 
-#include "jetdatabase.h"
-#include "jetformat.h"
+#include "data/jet/jetdatabase.h"
+#include "data/jet/jetformat.h"
 #include "libmdboracle.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 // text, characters outside the BMP, whole memos, value types, moved rows in
 // table order, the header, rows again by their position.
 
-#include "jetdatabase.h"
+#include "data/jet/jetdatabase.h"
 
 #include <QDateTime>
 #include <QFileInfo>

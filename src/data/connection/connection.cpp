@@ -1,0 +1,46 @@
+#include "data/connection/connection.h"
+
+#include "common/failure.h"
+#include "data/connection/connectionstring.h"
+#include "data/jet/jetdatabase.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace zedirezov::data {
+
+Connection::Connection() = default;
+Connection::~Connection() = default;
+
+void Connection::close()
+{
+    m_database.reset();
+    m_databaseFile.clear();
+}
+
+void Connection::setConnectionString(const QString &connectionString)
+{
+    m_connectionString = connectionString;
+}
+
+void Connection::setConnected(bool connected)
+{
+    if (!connected) {
+        close();
+        return;
+    }
+    if (isConnected())
+        return;
+    const auto target = parseConnectionString(m_connectionString);
+    if (!target) // never quote the string: it holds the password
+        throw Failure(u"The connection string is not valid."_s);
+    auto database = jet::Database::open(target->dataSource);
+    // Jet checks the password only when the file has one: a file without a
+    // password opens whatever password is given.
+    const QString stored = database->password();
+    if (!stored.isEmpty() && stored != target->password)
+        throw Failure(u"Not a valid password."_s);
+    m_database = std::move(database);
+    m_databaseFile = target->dataSource;
+}
+
+} // namespace zedirezov::data

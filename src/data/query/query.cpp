@@ -1,0 +1,146 @@
+#include "data/query/query.h"
+
+#include "common/failure.h"
+#include "data/connection/connection.h"
+#include "data/query/querytext.h"
+#include "data/query/valueformatter.h"
+#include "queryrows_p.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace zedirezov::data {
+
+class Query::Rows : public QueryRows
+{
+    using QueryRows::QueryRows;
+};
+
+Query::Query(const Connection *connection, QObject *parent)
+    : QObject(parent), m_connection(connection), m_formatter(&ValueFormatter::regional())
+{
+}
+
+Query::~Query() = default;
+
+void Query::close()
+{
+    if (!m_rows)
+        return;
+    Q_EMIT aboutToChangeRows();
+    m_rows.reset();
+    m_currentRow = -1;
+    Q_EMIT closed();
+}
+
+void Query::clearQueryText()
+{
+    m_text.clear();
+    m_parameters.clear();
+}
+
+void Query::addQueryText(const QString &line)
+{
+    if (!m_text.isEmpty())
+        m_text += u'\n';
+    m_text += line;
+}
+
+void Query::setQueryText(const QString &text)
+{
+    clearQueryText();
+    m_text = text;
+}
+
+void Query::setParameter(const QString &name, const QString &value)
+{
+    m_parameters.insert(name.toLower(), value);
+}
+
+void Query::open()
+{
+    if (m_rows)
+        return;
+    if (!m_connection || !m_connection->isConnected())
+        throw Failure(u"The backup database is not connected."_s);
+    const QueryPlan plan = parseQueryText(m_text);
+    auto rows = std::make_unique<Rows>(*m_connection->database(), plan, m_parameters, *m_formatter);
+    Q_EMIT aboutToChangeRows();
+    m_rows = std::move(rows);
+    m_currentRow = m_rows->rowCount() > 0 ? 0 : -1;
+    Q_EMIT opened();
+    Q_EMIT currentRowChanged(m_currentRow);
+}
+
+bool Query::isOpen() const
+{
+    return m_rows != nullptr;
+}
+
+Field Query::field(QStringView name) const
+{
+    if (!m_rows)
+        throw Failure(u"Cannot read field '%1': the patient list is not open."_s.arg(name));
+    const int column = m_rows->columnIndex(name);
+    if (column < 0)
+        throw Failure(u"Field '%1' not found"_s.arg(name));
+    return Field(this, column, m_rows->columns().at(column).name);
+}
+
+bool Query::locate(QStringView column, const QVariant &value)
+{
+    (void)field(column); // throws for a column the query lacks
+    const int row = m_rows->locate(m_rows->columnIndex(column), value);
+    if (row < 0)
+        return false;
+    setCurrentRow(row);
+    return true;
+}
+
+void Query::setCurrentRow(int row)
+{
+    if (!m_rows || row < 0 || row >= m_rows->rowCount() || row == m_currentRow)
+        return;
+    m_currentRow = row;
+    Q_EMIT currentRowChanged(row);
+}
+
+int Query::rowCount() const
+{
+    return m_rows ? m_rows->rowCount() : 0;
+}
+
+QStringList Query::columnNames() const
+{
+    QStringList names;
+    if (m_rows)
+        for (const jet::Column &column : m_rows->columns())
+            names.append(column.name);
+    return names;
+}
+
+int Query::columnIndex(QStringView name) const
+{
+    return m_rows ? m_rows->columnIndex(name) : -1;
+}
+
+QVariant Query::value(int row, int column) const
+{
+    return m_rows ? m_rows->value(row, column) : QVariant();
+}
+
+QString Query::text(int row, int column) const
+{
+    return m_formatter->text(value(row, column));
+}
+
+QVariant Query::currentValue(int column) const
+{
+    return value(m_currentRow, column);
+}
+
+qsizetype Query::memoryBytes() const
+{
+    return m_rows ? m_rows->memoryBytes() : 0;
+}
+
+} // namespace zedirezov::data

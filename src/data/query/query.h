@@ -1,0 +1,89 @@
+#pragma once
+
+#include "data/query/field.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+namespace zedirezov::data {
+
+class Connection;
+class ValueFormatter;
+
+/// The patient query (the data module's `Mqry`): a query text with parameter
+/// values, opened over the connection into a static, client-side list of rows
+/// with one current row. Rows are kept compactly; columns that the list does
+/// not need are read back from the file for the current row only.
+class Query : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Query(const Connection *connection, QObject *parent = nullptr);
+    ~Query() override;
+
+    /// Closes the list; nothing happens when it is closed.
+    void close();
+    /// Empties the query text and drops the parameter values.
+    void clearQueryText();
+    /// Adds a line to the query text.
+    void addQueryText(const QString &line);
+    void setQueryText(const QString &text);
+    QString queryText() const { return m_text; }
+    /// Sets the value of parameter `:name` (name without regard to case).
+    void setParameter(const QString &name, const QString &value);
+
+    /// Runs the query text and makes the first row current. Throws Failure with
+    /// the database's text; the query stays closed then.
+    void open();
+    bool isOpen() const;
+
+    /// A column of the current row by name without regard to case; throws
+    /// Failure("Field 'NAME' not found") for a name the query lacks.
+    Field field(QStringView name) const;
+    /// The value of a column of the current row (NULL: invalid QVariant).
+    QVariant value(QStringView name) const { return field(name).value(); }
+
+    /// Makes current the first row whose column equals `value`; false when none does.
+    bool locate(QStringView column, const QVariant &value);
+    int currentRow() const { return m_currentRow; } ///< -1 when there is none
+    void setCurrentRow(int row);
+    int rowCount() const;
+
+    QStringList columnNames() const;
+    int columnIndex(QStringView name) const; ///< -1 when the query lacks it
+    /// The value and the text of row `row`, column `column`, for the grid.
+    QVariant value(int row, int column) const;
+    QString text(int row, int column) const;
+    /// A column of the current row by its index.
+    QVariant currentValue(int column) const;
+
+    const ValueFormatter &formatter() const { return *m_formatter; }
+    void setFormatter(const ValueFormatter *formatter) { m_formatter = formatter; }
+    /// Bytes held by the open list, for the benchmark.
+    qsizetype memoryBytes() const;
+
+Q_SIGNALS:
+    /// Sent before the rows change; opened() or closed() follows.
+    void aboutToChangeRows();
+    void opened();
+    void closed();
+    /// The current row moved (open, locate, a click in the grid).
+    void currentRowChanged(int row);
+
+private:
+    class Rows;
+    const Connection *m_connection;
+    const ValueFormatter *m_formatter;
+    QString m_text;
+    QHash<QString, QString> m_parameters; // keyed in lower case
+    std::unique_ptr<Rows> m_rows;         // set while open
+    int m_currentRow = -1;
+};
+
+} // namespace zedirezov::data

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "data/jet/jetdatabase.h"
+#include "data/query/columnstore.h"
+#include "data/query/querytext.h"
+#include "data/query/rowblock.h"
+
+#include <QHash>
+#include <QList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace zedirezov::data {
+
+class Criterion;
+class ValueFormatter;
+
+/// The rows of an open query. Opening finds the matching rows with only the
+/// tested columns and `id` decoded, and notes where each row is. The columns
+/// the grid shows, and the numbers and date-times, are decoded in blocks of
+/// rows of the result, a block when one of its rows is first asked for, and
+/// kept compactly (RowBlock); the others, memos among them, are read back
+/// from the file for the one row asked for. So any screenful of 200,000
+/// patients shows at once, wherever it is, and the open list stays small.
+class QueryRows
+{
+public:
+    /// Rows of the result decoded together: a block costs one or two milliseconds.
+    static constexpr int BlockRows = 512;
+
+    /// Runs `plan` with `parameters` (keys in lower case); throws Failure.
+    QueryRows(const jet::Database &database, const QueryPlan &plan,
+              const QHash<QString, QString> &parameters, const ValueFormatter &formatter);
+    ~QueryRows();
+
+    int rowCount() const { return int(m_positions.size()); }
+    const QList<jet::Column> &columns() const { return m_table->columns(); }
+    int columnIndex(QStringView name) const { return m_table->columnIndex(name); }
+    /// A value of a row in the result's order; throws Failure on a damaged page.
+    QVariant value(int row, int column) const;
+    /// The first row whose column equals `value` (texts without regard to case;
+    /// NULL and a damaged row equal nothing), or -1.
+    int locate(int column, const QVariant &value) const;
+    qsizetype memoryBytes() const;
+
+private:
+    struct Block
+    {
+        RowBlock rows;             // the block columns of the block's rows
+        std::vector<bool> damaged; // per row when a row failed; else empty
+    };
+
+    void scanRows(const QList<int> &tested, const QList<Criterion> &tests, int orderColumn);
+    void findRows(const QList<int> &tested, const QList<Criterion> &tests, int orderColumn);
+    void orderRows(int orderColumn, const std::vector<QString> &keys, const std::vector<bool> &nullKeys);
+    void keepColumns(const QueryPlan &plan);
+    quint32 keptRow(int row) const { return m_order.empty() ? quint32(row) : m_order[size_t(row)]; }
+    const Block &block(int index) const;
+    std::unique_ptr<Block> decodeBlock(int index) const;
+    int locateKey(const QVariant &value) const;
+    QVariant lazyValue(quint32 position, int column) const;
+
+    std::unique_ptr<jet::Table> m_table;
+    std::vector<int> m_slot;         // per column: index into m_blockColumns, or -1
+    QList<int> m_blockColumns;
+    std::vector<int> m_lazySlot;     // per column: index into m_lazyColumns, or -1
+    QList<int> m_lazyColumns;
+    std::vector<quint32> m_positions; // per matching row, in table order: where the reader finds it
+    std::vector<quint32> m_order;     // result row -> matching row; empty: the same
+
+    // `id` of every matching row, read while opening, so that locating a
+    // patient reads no block; -1 when the table has none or a row's id failed.
+    int m_keyColumn = -1;
+    ColumnStore m_keys;
+
+    mutable std::vector<std::unique_ptr<Block>> m_blocks; // per block of the result, once decoded
+
+    // The other columns of the one row read back last.
+    mutable quint32 m_cachedPosition = 0;
+    mutable bool m_cachedValid = false;
+    mutable QVariantList m_cached;
+};
+
+} // namespace zedirezov::data

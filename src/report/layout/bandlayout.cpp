@@ -1,0 +1,368 @@
+#include "layoutpass_p.h"
+
+#include "common/textcodec.h"
+#include "fontmetrics_p.h"
+#include "report/layout/dataprovider.h"
+#include "report/layout/preparer.h"
+#include "report/rtf/rtfreader.h"
+#include "report/template/attributes_p.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace zedirezov::report {
+
+namespace {
+
+// Rich text is laid out at 96 dpi whatever the screen, as the rest of the page.
+QPaintDevice *layoutDevice()
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.setDotsPerMeterX(3780);
+        image.setDotsPerMeterY(3780);
+        return image;
+    }();
+    return &device;
+}
+
+bool mentionsPage(const QString &text)
+{
+    return text.contains(QLatin1StringView("page"), Qt::CaseInsensitive);
+}
+
+struct Placed
+{
+    ReportObject *object = nullptr;
+    PreparedItem item;
+    LaidBand inner; // a subreport's items, relative to its top-left corner
+    QRectF design;
+    double height = 0;
+    double shift = 0;
+};
+
+} // namespace
+
+LaidBand LayoutPass::layoutBand(Band &band)
+{
+    LaidBand laid = layoutObjects(band.objects, band.rect.height(), band.stretched);
+    if (band.fill.isValid() || band.frame.lines) {
+        PreparedItem box;
+        box.name = band.name;
+        box.rect = QRectF(0, 0, band.rect.width(), laid.height);
+        box.fill = band.fill;
+        box.frame = band.frame;
+        laid.items.prepend(box);
+        for (auto &dependent : laid.pageDependent)
+            ++dependent.first;
+    }
+    return laid;
+}
+
+LaidBand LayoutPass::layoutObjects(const std::vector<std::unique_ptr<ReportObject>> &objects, double designHeight,
+                                   bool stretched)
+{
+    QList<Placed> placed;
+    for (const auto &o : objects) {
+        if (o->kind == ObjectKind::Plain || o->kind == ObjectKind::Unsupported)
+            continue;
+        m_preparer.raiseBeforePrint(o->name);
+        if (!o->visible)
+            continue;
+        Placed p;
+        p.object = o.get();
+        p.design = o->rect.normalized();
+        double needed = p.design.height();
+        if (o->kind == ObjectKind::Subreport) {
+            p.inner = layoutSubreport(*o);
+            p.height = std::max(p.design.height(), p.inner.height); // it grows the band like stretched text
+        } else {
+            p.item = objectItem(*o, &needed);
+            p.height = o->stretchMode == StretchMode::ActualHeight ? needed : p.design.height();
+        }
+        placed.append(std::move(p));
+    }
+    // Objects below one that grew move down by its growth (ShiftMode), in order from the top.
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) { return a.design.top() < b.design.top(); });
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        Placed &o = placed[i];
+        if (o.object->shiftMode == ShiftMode::DontShift)
+            continue;
+        for (qsizetype j = 0; j < i; ++j) {
+            const Placed &s = placed[j];
+            const double growth = s.height - s.design.height() + s.shift;
+            if (growth <= 0 || s.design.bottom() > o.design.top() + 0.5)
+                continue;
+            const bool overlaps = s.design.left() < o.design.right() && o.design.left() < s.design.right();
+            if (o.object->shiftMode == ShiftMode::WhenOverlapped && !overlaps)
+                continue;
+            o.shift = std::max(o.shift, growth);
+        }
+    }
+    double height = designHeight;
+    for (const Placed &p : placed) {
+        if (stretched || p.object->kind == ObjectKind::Subreport)
+            height = std::max(height, p.design.top() + p.shift + p.height);
+    }
+    LaidBand laid;
+    laid.height = height;
+    for (Placed &p : placed) {
+        double h = p.height;
+        const double top = p.design.top() + p.shift;
+        if (p.object->stretchMode == StretchMode::MaxHeight)
+            h = std::max(h, height - top);
+        if (!stretched && designHeight > 0 && top < designHeight)
+            h = std::min(h, designHeight - top); // a band that does not stretch cuts its content
+        if (p.object->kind == ObjectKind::Subreport) {
+            for (auto &[index, memo] : p.inner.pageDependent)
+                laid.pageDependent.append({index + int(laid.items.size()), memo});
+            for (PreparedItem &item : p.inner.items) {
+                item.rect.translate(p.design.left(), top);
+                item.line.translate(p.design.left(), top);
+                laid.items.append(std::move(item));
+            }
+            continue;
+        }
+        const QPointF delta(0, p.shift);
+        p.item.rect = QRectF(p.design.left(), top, p.item.rect.width(), h);
+        if (p.item.type == PreparedItem::Type::Line && p.object->stretchMode == StretchMode::MaxHeight
+            && p.item.line.dx() == 0)
+            p.item.line.setP2(QPointF(p.item.line.x2(), top + h));
+        p.item.line.translate(delta);
+        if (p.item.type == PreparedItem::Type::Text && mentionsPage(p.object->text))
+            laid.pageDependent.append({int(laid.items.size()), p.object});
+        laid.items.append(std::move(p.item));
+    }
+    return laid;
+}
+
+PreparedItem LayoutPass::objectItem(ReportObject &o, double *neededHeight)
+{
+    PreparedItem item;
+    item.name = o.name;
+    item.rect = o.rect.normalized();
+    item.fill = o.fill;
+    item.brush = o.brush;
+    item.frame = o.frame;
+    switch (o.kind) {
+    case ObjectKind::Memo: textItem(o, item, neededHeight); break;
+    case ObjectKind::Rich: richItem(o, item, neededHeight); break;
+    case ObjectKind::Picture: pictureItem(o, item); break;
+    case ObjectKind::Line: {
+        item.type = PreparedItem::Type::Line;
+        const QRectF r = o.rect;
+        if (o.diagonal || (r.width() != 0 && r.height() != 0))
+            item.line = QLineF(r.topLeft(), r.topLeft() + QPointF(r.width(), r.height()));
+        else
+            item.line = QLineF(r.topLeft(), QPointF(r.left() + r.width(), r.top() + r.height()));
+        if (!o.frame.lines && o.frame.width <= 0)
+            item.frame.width = 1;
+        break;
+    }
+    case ObjectKind::Shape:
+        item.type = PreparedItem::Type::Shape;
+        item.shape = o.shape;
+        item.curve = o.curve;
+        break;
+    case ObjectKind::Gradient:
+        item.type = PreparedItem::Type::Gradient;
+        item.beginColor = o.beginColor;
+        item.endColor = o.endColor;
+        item.horizontalGradient = o.horizontalGradient;
+        break;
+    default: break;
+    }
+    return item;
+}
+
+QString LayoutPass::expandMemoText(const ReportObject &o)
+{
+    QString text = o.text;
+    if (o.attributes.value(QStringLiteral("AllowHTMLTags")).compare(u"True", Qt::CaseInsensitive) == 0) {
+        static const QRegularExpression tags(QStringLiteral("<[^<>]*>"));
+        text.remove(tags);
+    }
+    const ExpressionDelimiters delimiters = ExpressionDelimiters::parse(o.expressionDelimiters);
+    if (!o.allowExpressions || !delimiters.enabled())
+        return text;
+    DisplayFormat format;
+    format.kind = DisplayFormat::kindFromName(o.attributes.value(QStringLiteral("DisplayFormat.Kind")));
+    format.formatStr = o.attributes.value(QStringLiteral("DisplayFormat.FormatStr"));
+    format.decimalSeparator = o.attributes.value(QStringLiteral("DisplayFormat.DecimalSeparator"));
+    format.thousandSeparator = o.attributes.value(QStringLiteral("DisplayFormat.ThousandSeparator"));
+    ExpandedText expanded = expandText(text, *this, delimiters, format);
+    for (const QString &e : std::as_const(expanded.errors))
+        error(QStringLiteral("%1: %2").arg(o.name, e));
+    if (o.hideZeros && expanded.text.trimmed() == u"0")
+        return {};
+    return expanded.text;
+}
+
+void LayoutPass::breakText(const QString &text, PreparedItem &item, bool wordWrap) const
+{
+    const bool turned = item.rotation == 90 || item.rotation == 270;
+    // One gap, not two: the workstation's designs put texts into boxes that fit them
+    // with one gap to spare (a 4-character label of 19 px in a 79 px box).
+    const double width = (turned ? item.rect.height() : item.rect.width()) - item.gapX;
+    item.lines.clear();
+    QString normal = text;
+    normal.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n")).replace(u'\r', u'\n');
+    const QStringList paragraphs = normal.split(u'\n');
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (const QString &para : paragraphs) {
+        if (!wordWrap || para.isEmpty() || width <= 1) {
+            item.lines.append(para);
+            continue;
+        }
+        QTextLayout layout(para, item.font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            QString piece = para.mid(line.textStart(), line.textLength());
+            while (piece.size() > 1 && piece.back().isSpace())
+                piece.chop(1);
+            item.lines.append(piece);
+        }
+        layout.endLayout();
+    }
+    if (item.lines.size() == 1 && item.lines.first().isEmpty())
+        item.lines.clear();
+}
+
+QVariant LayoutPass::memoValue(const ReportObject &o, const QString &expanded)
+{
+    // A memo that is one expression has that expression's value; any other has its text.
+    const QString text = o.text.trimmed();
+    const QList<TextExpression> found = findExpressions(text, ExpressionDelimiters::parse(o.expressionDelimiters));
+    if (found.size() != 1 || found[0].start != 0 || found[0].length != text.size())
+        return expanded;
+    return Expression::parse(found[0].source).evaluate(*this);
+}
+
+void LayoutPass::applyHighlight(const ReportObject &o, const QString &expanded, PreparedItem &item)
+{
+    const QString condition = o.attributes.value(QStringLiteral("Highlight.Condition"));
+    if (condition.trimmed().isEmpty())
+        return;
+    m_memoValue = memoValue(o, expanded);
+    QString problem;
+    const QVariant result = Expression::parse(condition).evaluate(*this, &problem);
+    m_memoValue.reset();
+    if (!problem.isEmpty()) {
+        error(QStringLiteral("%1: %2").arg(o.name, problem));
+        return;
+    }
+    const bool on = result.typeId() == QMetaType::Bool ? result.toBool() : result.toDouble() != 0;
+    if (!on)
+        return;
+    // The highlight's own font and colour replace the memo's where it gives them.
+    XmlNode node;
+    for (auto it = o.attributes.cbegin(); it != o.attributes.cend(); ++it) {
+        if (it.key().startsWith(u"Highlight."))
+            node.attributes.append({it.key().sliced(10).toLatin1(), it.value().toUtf8()});
+    }
+    const Attributes a(node);
+    item.font = readFont(a, item.font, &item.color);
+    if (a.has("Color"))
+        item.fill = a.color("Color", item.fill);
+}
+
+void LayoutPass::textItem(ReportObject &o, PreparedItem &item, double *neededHeight)
+{
+    item.type = PreparedItem::Type::Text;
+    item.font = o.font;
+    item.color = o.fontColor;
+    item.hAlign = o.hAlign;
+    item.vAlign = o.vAlign;
+    item.gapX = o.gapX;
+    item.gapY = o.gapY;
+    item.rotation = o.rotation;
+    item.clipped = o.clipped;
+    const LineMetrics metrics = lineMetrics(o.font);
+    item.ascent = metrics.ascent;
+    item.lineHeight = metrics.ascent + metrics.descent + o.lineSpacing;
+    const QString text = expandMemoText(o);
+    applyHighlight(o, text, item);
+    const bool autoWidth = o.attributes.value(QStringLiteral("AutoWidth")).compare(u"True", Qt::CaseInsensitive) == 0;
+    breakText(text, item, o.wordWrap && !autoWidth);
+    if (autoWidth) {
+        // The box takes the width of its longest line.
+        const QFontMetricsF fm(item.font);
+        double width = 0;
+        for (const QString &line : std::as_const(item.lines))
+            width = std::max(width, fm.horizontalAdvance(line));
+        item.rect.setWidth(width + 2 * item.gapX);
+    }
+    *neededHeight = item.lines.size() * item.lineHeight + 2 * item.gapY;
+}
+
+void LayoutPass::richItem(ReportObject &o, PreparedItem &item, double *neededHeight)
+{
+    item.type = PreparedItem::Type::Rich;
+    item.gapX = o.gapX;
+    item.gapY = o.gapY;
+    QByteArray source = o.rtf;
+    if (!o.dataField.isEmpty()) {
+        const QVariant v = field(o.dataSetName, o.dataField).value_or(QVariant());
+        if (v.typeId() == QMetaType::QByteArray)
+            source = v.toByteArray();
+        else {
+            // The database layer gives text: RTF goes back to the code page its \'hh escapes assume.
+            const QString s = v.toString();
+            source = s.trimmed().startsWith(QLatin1StringView("{\\rtf")) ? encodeGbk(s) : s.toUtf8();
+        }
+    }
+    std::shared_ptr<QTextDocument> doc(RtfReader::toDocument(source, o.font).release());
+    doc->documentLayout()->setPaintDevice(layoutDevice());
+    doc->setDocumentMargin(0);
+    const ExpressionDelimiters delimiters = ExpressionDelimiters::parse(o.expressionDelimiters);
+    if (o.allowExpressions && delimiters.enabled()) {
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            const QString text = block.text();
+            const QList<TextExpression> found = findExpressions(text, delimiters);
+            for (qsizetype i = found.size(); i-- > 0;) {
+                const TextExpression &e = found[i];
+                ExpandedText value = expandText(text.mid(e.start, e.length), *this, delimiters);
+                for (const QString &problem : std::as_const(value.errors))
+                    error(QStringLiteral("%1: %2").arg(o.name, problem));
+                QTextCursor cursor(doc.get());
+                cursor.setPosition(block.position() + int(e.start));
+                cursor.setPosition(block.position() + int(e.start + e.length), QTextCursor::KeepAnchor);
+                cursor.insertText(value.text);
+            }
+        }
+    }
+    doc->setTextWidth(std::max(1.0, o.rect.width() - 2 * o.gapX));
+    item.document = doc;
+    *neededHeight = doc->size().height() + 2 * o.gapY;
+}
+
+void LayoutPass::pictureItem(ReportObject &o, PreparedItem &item)
+{
+    item.type = PreparedItem::Type::Picture;
+    item.keepAspectRatio = o.keepAspectRatio;
+    item.stretched = o.stretched;
+    item.center = o.center;
+    item.image = o.picture;
+    if (o.dataField.isEmpty())
+        return;
+    const QVariant v = field(o.dataSetName, o.dataField).value_or(QVariant());
+    const QByteArray bytes = v.toByteArray();
+    if (bytes.isEmpty())
+        return;
+    QString problem;
+    item.image = decodePictureBytes(bytes, &problem);
+    if (item.image.isNull())
+        error(QStringLiteral("图片 %1 不能显示: %2").arg(o.name, problem));
+}
+
+} // namespace zedirezov::report

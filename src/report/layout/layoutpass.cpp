@@ -1,0 +1,407 @@
+#include "layoutpass_p.h"
+
+#include "common/failure.h"
+#include "report/layout/dataprovider.h"
+#include "report/layout/preparer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zedirezov::report {
+
+namespace {
+
+constexpr double PxPerMm = 96.0 / 25.4;
+// A runaway template (a band taller than the paper, a hook that keeps adding) stops here.
+constexpr int MaxPages = 2000;
+constexpr int MaxChildChain = 50;
+
+bool isBodyBand(BandKind k)
+{
+    return k == BandKind::MasterData || k == BandKind::DetailData || k == BandKind::Header || k == BandKind::Footer
+        || k == BandKind::GroupHeader || k == BandKind::GroupFooter;
+}
+
+bool isDataBand(BandKind k)
+{
+    return k == BandKind::MasterData || k == BandKind::DetailData;
+}
+
+Band *firstOf(TemplatePage &page, BandKind kind)
+{
+    for (const auto &b : page.bands) {
+        if (b->kind == kind)
+            return b.get();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+LayoutPass::LayoutPass(Preparer &preparer, int firstPassPages)
+    : m_preparer(preparer), m_report(preparer.report()), m_firstPassPages(firstPassPages)
+{
+}
+
+void LayoutPass::run(PreparedReport &out)
+{
+    m_out = &out;
+    for (const auto &page : m_report.pages) {
+        if (page->visible && !m_report.subreportPages.contains(page->name, Qt::CaseInsensitive))
+            runPage(*page);
+    }
+    m_totalPages = int(out.pages.size());
+    fillInPageNumbers();
+}
+
+void LayoutPass::runPage(TemplatePage &page)
+{
+    m_templatePage = &page;
+    m_firstOfTemplatePage = true;
+    startPage();
+    forEachBodyBand(page, [this](Band &band) { printChain(band, true); });
+    if (Band *summary = firstOf(page, BandKind::ReportSummary)) {
+        // The summary spans the page, under the longest column.
+        m_column = 0;
+        m_cursor = m_columnBottom;
+        printChain(*summary, true);
+    }
+    finishPage(true);
+}
+
+// The data bands once per record, with the headers and footers that belong to them.
+template<typename Print>
+void LayoutPass::forEachBodyBand(TemplatePage &page, Print print)
+{
+    std::vector<Band *> body;
+    for (const auto &b : page.bands) {
+        if (isBodyBand(b->kind) && !b->vertical)
+            body.push_back(b.get());
+    }
+    std::stable_sort(body.begin(), body.end(), [](Band *a, Band *b) { return a->rect.top() < b->rect.top(); });
+    for (size_t i = 0; i < body.size(); ++i) {
+        Band &band = *body[i];
+        if (isDataBand(band.kind)) {
+            const int n = records(band);
+            for (int row = 1; row <= n; ++row) {
+                m_line = row;
+                print(band);
+            }
+            m_line = 1;
+            continue;
+        }
+        // Headers and group headers belong to the data band below them, footers to the one above.
+        const bool before = band.kind == BandKind::Header || band.kind == BandKind::GroupHeader;
+        Band *owner = nullptr;
+        if (before) {
+            for (size_t j = i + 1; j < body.size() && !owner; ++j)
+                owner = isDataBand(body[j]->kind) ? body[j] : nullptr;
+        } else {
+            for (size_t j = i; j-- > 0 && !owner;)
+                owner = isDataBand(body[j]->kind) ? body[j] : nullptr;
+        }
+        if (owner && records(*owner) > 0)
+            print(band);
+    }
+}
+
+Band *LayoutPass::childOf(const Band &band) const
+{
+    if (band.child.isEmpty())
+        return nullptr;
+    Band *child = m_report.findBand(band.child);
+    return child && child->kind == BandKind::Child && child != &band ? child : nullptr;
+}
+
+LaidBand LayoutPass::layoutSubreport(const ReportObject &o)
+{
+    // The named page's title, data bands and summary, stacked inside the object.
+    LaidBand laid;
+    const QString pageName = o.attributes.value(QStringLiteral("Page"));
+    TemplatePage *page = nullptr;
+    for (const auto &p : m_report.pages) {
+        if (p->name.compare(pageName, Qt::CaseInsensitive) == 0)
+            page = p.get();
+    }
+    if (!page || page == m_templatePage || m_subreportDepth >= 4)
+        return laid;
+    ++m_subreportDepth;
+    auto stack = [&](Band &first) {
+        int depth = 0;
+        for (Band *band = &first; band && depth < MaxChildChain; band = childOf(*band), ++depth) {
+            m_preparer.raiseBeforePrint(band->name);
+            if (!band->visible)
+                continue;
+            LaidBand part = layoutBand(*band);
+            for (auto &[index, memo] : part.pageDependent)
+                laid.pageDependent.append({index + int(laid.items.size()), memo});
+            for (PreparedItem &item : part.items) {
+                item.rect.translate(band->rect.left(), laid.height);
+                item.line.translate(band->rect.left(), laid.height);
+                laid.items.append(std::move(item));
+            }
+            laid.height += part.height;
+        }
+    };
+    if (Band *title = firstOf(*page, BandKind::ReportTitle))
+        stack(*title);
+    forEachBodyBand(*page, stack);
+    if (Band *summary = firstOf(*page, BandKind::ReportSummary))
+        stack(*summary);
+    --m_subreportDepth;
+    return laid;
+}
+
+int LayoutPass::records(const Band &band) const
+{
+    if (band.dataSetName.isEmpty())
+        return band.rowCount;
+    const DataProvider *data = m_preparer.data();
+    return data && data->hasDataSet(band.dataSetName) ? data->recordCount(band.dataSetName) : 0;
+}
+
+void LayoutPass::startPage()
+{
+    if (m_out->pages.size() >= MaxPages)
+        throw Failure(QStringLiteral("报表超过 %1 页, 准备已停止").arg(MaxPages));
+    TemplatePage &tp = *m_templatePage;
+    PreparedPage page;
+    page.widthMm = tp.paperWidth;
+    page.heightMm = tp.paperHeight;
+    page.background = tp.backPicture;
+    m_out->pages.append(page);
+    m_pageNumber = int(m_out->pages.size());
+    const bool firstHere = m_firstOfTemplatePage;
+    m_firstOfTemplatePage = false;
+    if (firstHere)
+        m_templatePageStart = m_pageNumber;
+    m_bodyOnPage = false;
+    m_cursor = tp.topMargin * PxPerMm;
+    const QPointF origin(tp.leftMargin * PxPerMm, tp.topMargin * PxPerMm);
+    m_footerTop = (tp.paperHeight - tp.bottomMargin) * PxPerMm;
+    if (Band *footer = firstOf(tp, BandKind::PageFooter))
+        m_footerTop -= footer->rect.height();
+    if (Band *overlay = firstOf(tp, BandKind::Overlay)) {
+        m_preparer.raiseBeforePrint(overlay->name);
+        if (overlay->visible) {
+            LaidBand laid = layoutBand(*overlay);
+            placeAt(laid, origin + QPointF(overlay->rect.left(), 0));
+        }
+    }
+    // Objects outside bands: once on every page, at their place in the printable area.
+    LaidBand loose = layoutObjects(tp.objects, 0, false);
+    placeAt(loose, origin);
+
+    Band *title = firstOf(tp, BandKind::ReportTitle);
+    Band *header = firstOf(tp, BandKind::PageHeader);
+    if (firstHere && title && tp.titleBeforeHeader && printTitle(*title))
+        return;
+    if (header && (header->printOnFirstPage || !firstHere))
+        printChain(*header, false);
+    if (firstHere && title && !tp.titleBeforeHeader && printTitle(*title))
+        return;
+    if (Band *columnHeader = firstOf(tp, BandKind::ColumnHeader))
+        printChain(*columnHeader, false);
+    m_column = 0;
+    m_columnTop = m_columnBottom = m_cursor;
+}
+
+double LayoutPass::columnOffset() const
+{
+    const TemplatePage &tp = *m_templatePage;
+    if (tp.columns < 2 || m_column == 0)
+        return 0;
+    if (m_column < tp.columnPositions.size())
+        return tp.columnPositions[m_column] * PxPerMm;
+    return m_column * tp.columnWidth * PxPerMm;
+}
+
+bool LayoutPass::printTitle(Band &title)
+{
+    printChain(title, false);
+    if (!title.startNewPage || !title.visible)
+        return false;
+    // The title stands alone on the first page; the next page starts as usual.
+    finishPage(false);
+    startPage();
+    return true;
+}
+
+void LayoutPass::finishPage(bool last)
+{
+    TemplatePage &tp = *m_templatePage;
+    Band *footer = firstOf(tp, BandKind::PageFooter);
+    if (!footer)
+        return;
+    const bool first = m_pageNumber == m_templatePageStart;
+    if ((first && !footer->printOnFirstPage) || (last && !footer->printOnLastPage && m_pageNumber > 1))
+        return;
+    m_preparer.raiseBeforePrint(footer->name);
+    if (!footer->visible)
+        return;
+    LaidBand laid = layoutBand(*footer);
+    const double y = (tp.paperHeight - tp.bottomMargin) * PxPerMm - laid.height;
+    placeAt(laid, QPointF(tp.leftMargin * PxPerMm + footer->rect.left(), y));
+}
+
+bool LayoutPass::newPageIfFull(double height, bool inColumns)
+{
+    if (m_cursor + height <= m_footerTop + 0.5 || !m_bodyOnPage)
+        return false;
+    breakPage(inColumns);
+    return true;
+}
+
+void LayoutPass::breakPage(bool inColumns)
+{
+    if (inColumns && m_column + 1 < m_templatePage->columns) {
+        // The next column of the same page starts under the page header.
+        ++m_column;
+        m_cursor = m_columnTop;
+        m_bodyOnPage = false;
+        return;
+    }
+    finishPage(false);
+    startPage();
+}
+
+void LayoutPass::printChain(Band &band, bool body, int depth)
+{
+    m_preparer.raiseBeforePrint(band.name);
+    if (band.visible) {
+        if (body && band.startNewPage && m_bodyOnPage) {
+            finishPage(false);
+            startPage();
+        }
+        LaidBand laid = layoutBand(band);
+        const bool inColumns = body && band.kind != BandKind::ReportSummary;
+        if (body && band.allowSplit) {
+            placeSplitting(band, laid, inColumns);
+        } else {
+            if (body)
+                newPageIfFull(laid.height, inColumns);
+            placeBand(band, laid, inColumns);
+        }
+        m_bodyOnPage = m_bodyOnPage || body;
+    }
+    if (Band *child = childOf(band); child && depth < MaxChildChain)
+        printChain(*child, body, depth + 1);
+}
+
+void LayoutPass::placeBand(const Band &band, LaidBand &laid, bool inColumns)
+{
+    const double x = m_templatePage->leftMargin * PxPerMm + band.rect.left() + (inColumns ? columnOffset() : 0);
+    // A band taller than the page even on a fresh one, which may not split, is cut off
+    // above the footer: it never draws over the footer or off the paper.
+    const double clipBottom = m_cursor + laid.height > m_footerTop + 0.5 ? m_footerTop : qInf();
+    placeAt(laid, QPointF(x, m_cursor), clipBottom);
+    m_cursor += laid.height;
+    m_columnBottom = std::max(m_columnBottom, m_cursor);
+}
+
+void LayoutPass::placeSplitting(const Band &band, LaidBand &laid, bool inColumns)
+{
+    // What fits goes on this page, the rest continues under the next page's header.
+    while (m_cursor + laid.height > m_footerTop + 0.5) {
+        const double avail = m_footerTop - m_cursor;
+        const bool fresh = !m_bodyOnPage;
+        if (fresh && avail < 1)
+            break; // no room on any page: placed clipped rather than making pages without end
+        LaidBand first = splitBand(laid, avail, fresh, m_richBreaks);
+        if (first.height > 0) {
+            placeBand(band, first, inColumns);
+            m_bodyOnPage = true;
+        }
+        breakPage(inColumns);
+    }
+    placeBand(band, laid, inColumns);
+}
+
+void LayoutPass::placeAt(LaidBand &laid, QPointF origin, double clipBottom)
+{
+    PreparedPage &page = m_out->pages.last();
+    const int base = int(page.items.size());
+    const QRectF above(-1e5, -1e5, 2e5, 1e5 + clipBottom);
+    for (PreparedItem &item : laid.items) {
+        item.rect.translate(origin);
+        item.line.translate(origin);
+        if (item.clip.isValid())
+            item.clip.translate(origin);
+        if (std::isfinite(clipBottom))
+            item.clip = item.clip.isValid() ? item.clip.intersected(above) : above;
+        page.items.append(std::move(item));
+    }
+    for (const auto &[index, memo] : laid.pageDependent)
+        m_pageDependent.append({int(m_out->pages.size()) - 1, base + index, memo});
+}
+
+void LayoutPass::fillInPageNumbers()
+{
+    // Page and TotalPages are only known now: the memos that use them get their text again.
+    for (const auto &[page, index, memo] : m_pageDependent) {
+        m_pageNumber = page + 1;
+        PreparedItem &item = m_out->pages[page].items[index];
+        breakText(expandMemoText(*memo), item, memo->wordWrap);
+    }
+}
+
+std::optional<QVariant> LayoutPass::field(const QString &dataSet, const QString &name) const
+{
+    const DataProvider *data = m_preparer.data();
+    if (!data || !data->hasDataSet(dataSet) || !data->hasField(dataSet, name))
+        return std::nullopt;
+    return data->value(dataSet, name);
+}
+
+std::optional<QVariant> LayoutPass::variable(const QString &name) const
+{
+    if (m_memoValue && name.compare(u"Value", Qt::CaseInsensitive) == 0)
+        return m_memoValue;
+    if (auto host = m_preparer.hostVariable(name))
+        return host;
+    for (const Variable &v : m_report.variables) {
+        if (v.category || v.name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (v.value.trimmed().isEmpty() || m_variableDepth > 8)
+            return QVariant();
+        // A value is an expression; designers also type bare text, which is taken as it is.
+        const Expression e = Expression::parse(v.value);
+        if (!e.isValid())
+            return QVariant(v.value);
+        ++m_variableDepth;
+        QString problem;
+        const QVariant value = e.evaluate(*this, &problem);
+        --m_variableDepth;
+        return problem.isEmpty() ? value : QVariant(v.value);
+    }
+    return std::nullopt;
+}
+
+QVariant LayoutPass::systemValue(SystemValue which) const
+{
+    const QDateTime &start = m_preparer.startTime();
+    switch (which) {
+    case SystemValue::Date: return start.date();
+    case SystemValue::Time: return start.time();
+    case SystemValue::Now: return start;
+    case SystemValue::Page:
+    case SystemValue::PageHash: return m_pageNumber;
+    case SystemValue::TotalPages: return m_firstPassPages;
+    case SystemValue::TotalPagesHash: return m_totalPages;
+    case SystemValue::Line:
+    case SystemValue::LineHash: return m_line;
+    }
+    return {};
+}
+
+RegionalFormats LayoutPass::regional() const
+{
+    return m_preparer.regional();
+}
+
+void LayoutPass::error(const QString &text)
+{
+    m_preparer.addError(text);
+}
+
+} // namespace zedirezov::report

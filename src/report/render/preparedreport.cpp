@@ -1,0 +1,336 @@
+#include "report/render/preparedreport.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <mutex>
+
+namespace zedirezov::report {
+
+namespace {
+
+constexpr double PxPerMm = 96.0 / 25.4;
+
+QPen framePen(const FrameStyle &f)
+{
+    QPen pen(f.color, f.width, f.style, Qt::FlatCap);
+    pen.setCosmetic(false);
+    return pen;
+}
+
+void paintFrame(QPainter &p, const QRectF &r, const FrameStyle &f)
+{
+    if (!f.lines || f.width <= 0)
+        return;
+    p.setPen(framePen(f));
+    auto edge = [&](int bit, QPointF a, QPointF b, QPointF inward) {
+        if (!(f.lines & bit))
+            return;
+        p.drawLine(a, b);
+        if (f.doubleLine) // a second line inside, two widths away
+            p.drawLine(a + inward * 2 * f.width, b + inward * 2 * f.width);
+    };
+    edge(FrameStyle::Left, r.topLeft(), r.bottomLeft(), {1, 0});
+    edge(FrameStyle::Right, r.topRight(), r.bottomRight(), {-1, 0});
+    edge(FrameStyle::Top, r.topLeft(), r.topRight(), {0, 1});
+    edge(FrameStyle::Bottom, r.bottomLeft(), r.bottomRight(), {0, -1});
+}
+
+void paintFill(QPainter &p, const PreparedItem &item)
+{
+    const FrameStyle &f = item.frame;
+    if (f.shadowWidth > 0 && f.shadowColor.isValid()) {
+        const QRectF r = item.rect;
+        p.fillRect(QRectF(r.right(), r.top() + f.shadowWidth, f.shadowWidth, r.height()), f.shadowColor);
+        p.fillRect(QRectF(r.left() + f.shadowWidth, r.bottom(), r.width(), f.shadowWidth), f.shadowColor);
+    }
+    if (item.brush == Qt::NoBrush)
+        return;
+    if (item.brush != Qt::SolidPattern) // a hatch without a colour draws black lines on the page
+        p.fillRect(item.rect, QBrush(item.fill.isValid() ? item.fill : QColor(Qt::black), item.brush));
+    else if (item.fill.isValid())
+        p.fillRect(item.rect, item.fill);
+}
+
+// Whether the lines stay inside the box, so that no clip is needed (clips are slow).
+bool fitsInside(const PreparedItem &item, const QFontMetricsF &fm)
+{
+    if (item.rotation)
+        return false;
+    const QRectF inner = item.rect.adjusted(item.gapX, item.gapY, -item.gapX, -item.gapY);
+    if (item.lines.size() * item.lineHeight > inner.height() + item.lineHeight - item.ascent - 0.01)
+        return false;
+    for (const QString &line : item.lines) {
+        if (fm.horizontalAdvance(line) > inner.width() + item.gapX)
+            return false;
+    }
+    return true;
+}
+
+void paintText(QPainter &p, const PreparedItem &item)
+{
+    if (item.lines.isEmpty())
+        return;
+    p.save();
+    const QFontMetricsF fm(item.font);
+    if (item.clipped && !fitsInside(item, fm))
+        p.setClipRect(item.rect, Qt::IntersectClip);
+    QRectF box = item.rect;
+    if (item.rotation) {
+        // Lay the lines out in the unrotated box, then turn it about the centre.
+        p.translate(box.center());
+        p.rotate(-item.rotation);
+        if (item.rotation == 90 || item.rotation == 270)
+            box = QRectF(-box.height() / 2, -box.width() / 2, box.height(), box.width());
+        else
+            box = QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height());
+    }
+    const QRectF inner = box.adjusted(item.gapX, item.gapY, -item.gapX, -item.gapY);
+    p.setFont(item.font);
+    p.setPen(item.color);
+    const double textHeight = item.lines.size() * item.lineHeight;
+    double y = inner.top();
+    if (item.vAlign == VAlign::Center)
+        y += (inner.height() - textHeight) / 2;
+    else if (item.vAlign == VAlign::Bottom)
+        y += inner.height() - textHeight;
+    for (const QString &line : item.lines) {
+        const double w = fm.horizontalAdvance(line);
+        double x = inner.left();
+        if (item.hAlign == HAlign::Center)
+            x += (inner.width() - w) / 2;
+        else if (item.hAlign == HAlign::Right)
+            x += inner.width() - w;
+        p.drawText(QPointF(x, y + item.ascent), line);
+        y += item.lineHeight;
+    }
+    p.restore();
+}
+
+QRectF pictureTarget(const PreparedItem &item)
+{
+    const QSizeF image = item.image.size();
+    QSizeF size = image;
+    if (item.stretched) {
+        size = item.keepAspectRatio ? image.scaled(item.rect.size(), Qt::KeepAspectRatio) : item.rect.size();
+    }
+    QPointF at = item.rect.topLeft();
+    if (item.center || (item.stretched && item.keepAspectRatio))
+        at += QPointF((item.rect.width() - size.width()) / 2, (item.rect.height() - size.height()) / 2);
+    return QRectF(at, size);
+}
+
+void paintPicture(QPainter &p, const PreparedItem &item)
+{
+    if (item.image.isNull())
+        return;
+    p.save();
+    const QRectF target = pictureTarget(item);
+    // A clip and antialiased image edges each cost more than the scaling itself.
+    if (!item.rect.contains(target.adjusted(0.5, 0.5, -0.5, -0.5)))
+        p.setClipRect(item.rect, Qt::IntersectClip);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target, item.image);
+    p.restore();
+}
+
+void paintShape(QPainter &p, const PreparedItem &item)
+{
+    const QRectF r = item.rect;
+    p.save();
+    p.setPen(item.frame.width > 0 ? framePen(item.frame) : QPen(Qt::NoPen));
+    p.setBrush(item.fill.isValid() ? QBrush(item.fill, item.brush) : QBrush(Qt::NoBrush));
+    switch (item.shape) {
+    case ShapeKind::Rectangle: p.drawRect(r); break;
+    case ShapeKind::RoundRectangle: p.drawRoundedRect(r, item.curve * 4, item.curve * 4); break;
+    case ShapeKind::Ellipse: p.drawEllipse(r); break;
+    case ShapeKind::Triangle:
+        p.drawPolygon(QPolygonF({QPointF(r.center().x(), r.top()), r.bottomRight(), r.bottomLeft()}));
+        break;
+    case ShapeKind::Diamond:
+        p.drawPolygon(QPolygonF({QPointF(r.center().x(), r.top()), QPointF(r.right(), r.center().y()),
+                                 QPointF(r.center().x(), r.bottom()), QPointF(r.left(), r.center().y())}));
+        break;
+    case ShapeKind::Diagonal1: p.drawLine(r.bottomLeft(), r.topRight()); break;
+    case ShapeKind::Diagonal2: p.drawLine(r.topLeft(), r.bottomRight()); break;
+    }
+    p.restore();
+}
+
+void paintGradient(QPainter &p, const PreparedItem &item)
+{
+    const QRectF r = item.rect;
+    QLinearGradient g(r.topLeft(), item.horizontalGradient ? r.topRight() : r.bottomLeft());
+    g.setColorAt(0, item.beginColor);
+    g.setColorAt(1, item.endColor);
+    p.fillRect(r, g);
+}
+
+// The top of the clip for the part of a document shown from visibleTop down. A text
+// layout draws from the last of its lines that lies wholly above the clip (for glyphs
+// reaching up), so where a paragraph is cut at visibleTop the clip starts just under
+// its first line shown: that line is then the first drawn, the one above it is not
+// drawn again under the clip, and a findings text split over pages is in a PDF once.
+// Blocks that begin at the cut are drawn whole as long as the clip reaches them.
+double clipTop(const QTextDocument &doc, double visibleTop)
+{
+    double shortest = 1e9; // over the paragraphs cut: a line too few is lost, one too many only hidden
+    double limit = 1e9;
+    const QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QRectF box = layout->blockBoundingRect(block);
+        if (box.bottom() <= visibleTop + 0.5 || box.top() > visibleTop + 0.5)
+            continue;
+        if (box.top() >= visibleTop - 0.5) {
+            limit = std::min(limit, box.bottom() - 0.25); // begins at the cut
+            continue;
+        }
+        const QTextLayout *text = block.layout();
+        for (int i = 0; text && i < text->lineCount(); ++i) {
+            const QTextLine line = text->lineAt(i);
+            if (qAbs(box.top() + line.y() - visibleTop) < 0.5)
+                shortest = std::min(shortest, line.height());
+        }
+    }
+    if (shortest > 1e8)
+        return visibleTop + 0.5;
+    return std::max(visibleTop + 0.5, std::min(visibleTop + shortest + 0.25, limit));
+}
+
+void paintRich(QPainter &p, const PreparedItem &item)
+{
+    if (!item.document)
+        return;
+    p.save();
+    p.setClipRect(item.rect, Qt::IntersectClip);
+    p.translate(item.rect.topLeft() + QPointF(item.gapX, item.gapY - item.documentOffset));
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    // Only the lines this piece shows (the clip is in document coordinates).
+    const double visibleTop = item.documentOffset - item.gapY;
+    const double bottom = visibleTop + item.rect.height() - 0.5;
+    const double top = item.documentOffset > 0 ? clipTop(*item.document, visibleTop) : visibleTop;
+    context.clip = QRectF(-item.gapX, top, item.rect.width(), std::max(0.5, bottom - top));
+    item.document->documentLayout()->draw(&p, context);
+    p.restore();
+}
+
+void paintContent(QPainter &p, const PreparedItem &item)
+{
+    switch (item.type) {
+    case PreparedItem::Type::Line:
+        if (item.frame.width > 0) {
+            p.setPen(framePen(item.frame));
+            p.drawLine(item.line);
+        }
+        return;
+    case PreparedItem::Type::Shape: paintShape(p, item); return;
+    case PreparedItem::Type::Gradient: paintGradient(p, item); break;
+    default: paintFill(p, item); break;
+    }
+    if (item.type == PreparedItem::Type::Text)
+        paintText(p, item);
+    else if (item.type == PreparedItem::Type::Picture)
+        paintPicture(p, item);
+    else if (item.type == PreparedItem::Type::Rich)
+        paintRich(p, item);
+    paintFrame(p, item.rect, item.frame);
+}
+
+void paintItem(QPainter &p, const PreparedItem &item)
+{
+    if (!item.clip.isValid()) {
+        paintContent(p, item);
+        return;
+    }
+    p.save();
+    p.setClipRect(item.clip, Qt::IntersectClip);
+    paintContent(p, item);
+    p.restore();
+}
+
+} // namespace
+
+QSizeF PreparedPage::sizePx() const
+{
+    return QSizeF(widthMm * PxPerMm, heightMm * PxPerMm);
+}
+
+QSizeF PreparedReport::pageSize(int page) const
+{
+    return page >= 0 && page < pages.size() ? pages[page].sizePx() : QSizeF();
+}
+
+void PreparedReport::paintPage(int page, QPainter &p) const
+{
+    if (page < 0 || page >= pages.size())
+        return;
+    const PreparedPage &pp = pages[page];
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    // Objects parked outside the paper must not draw beside it.
+    p.setClipRect(QRectF(QPointF(0, 0), pp.sizePx()), Qt::IntersectClip);
+    if (!pp.background.isNull()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(QPointF(0, 0), pp.sizePx()), pp.background);
+    }
+    for (const PreparedItem &item : pp.items)
+        paintItem(p, item);
+    p.restore();
+}
+
+QImage PreparedReport::renderPage(int page, double dpi) const
+{
+    const QSizeF size = pageSize(page) * (dpi / 96.0);
+    if (size.isEmpty() || size.width() > 20000 || size.height() > 20000)
+        return {};
+    QImage image(size.toSize(), QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.scale(dpi / 96.0, dpi / 96.0);
+    paintPage(page, p);
+    return image;
+}
+
+QString PreparedReport::errorText() const
+{
+    return QStringLiteral("发生下列的错误:\n") + errors.join(u'\n');
+}
+
+void ensureFontSubstitutions()
+{
+    static std::once_flag once;
+    std::call_once(once, installFontSubstitutions);
+}
+
+void installFontSubstitutions()
+{
+    // Nothing on Debian knows the Windows names; fontconfig would give a Latin face.
+    // SimSun, NSimSun and SimHei set Latin letters at half the width of a Chinese
+    // character, so texts padded with blanks line up: the monospaced face keeps that.
+    const QStringList song{QStringLiteral("WenQuanYi Zen Hei Mono"), QStringLiteral("AR PL UMing CN"),
+                           QStringLiteral("WenQuanYi Zen Hei")};
+    const QStringList monoHei{QStringLiteral("WenQuanYi Zen Hei Mono"), QStringLiteral("WenQuanYi Zen Hei")};
+    const QStringList hei{QStringLiteral("WenQuanYi Zen Hei")};
+    for (const char16_t *name : {u"宋体", u"SimSun", u"新宋体", u"NSimSun", u"仿宋_GB2312", u"仿宋", u"FangSong"})
+        QFont::insertSubstitutions(QString::fromUtf16(name), song);
+    for (const char16_t *name : {u"黑体", u"SimHei"})
+        QFont::insertSubstitutions(QString::fromUtf16(name), monoHei);
+    for (const char16_t *name : {u"微软雅黑", u"Microsoft YaHei", u"楷体_GB2312", u"楷体", u"KaiTi", u"幼圆", u"隶书"})
+        QFont::insertSubstitutions(QString::fromUtf16(name), hei);
+}
+
+} // namespace zedirezov::report

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "report/template/reporttemplate.h"
+
+#include <QImage>
+#include <QLineF>
+#include <QList>
+#include <QSizeF>
+#include <QStringList>
+
+#include <memory>
+
+class QPainter;
+class QTextDocument;
+
+namespace zedirezov::report {
+
+/// One positioned thing on a prepared page. Coordinates are pixels at 96 dpi
+/// from the paper's top-left corner.
+struct PreparedItem
+{
+    enum class Type { Box, Text, Picture, Line, Shape, Gradient, Rich };
+    Type type = Type::Box;
+    QString name; // the template object it comes from
+    QRectF rect;
+    QRectF clip;  // invalid = none; set where a band was cut off, nothing draws outside it
+    QColor fill;  // invalid = none
+    Qt::BrushStyle brush = Qt::SolidPattern;
+    FrameStyle frame;
+
+    // text: lines already broken at preparation, so that every device shows the same lines
+    QStringList lines;
+    QFont font;
+    QColor color = Qt::black;
+    HAlign hAlign = HAlign::Left;
+    VAlign vAlign = VAlign::Top;
+    double gapX = 2;
+    double gapY = 1;
+    double lineHeight = 15;
+    double ascent = 12; // from the top of a line to its baseline
+    int rotation = 0;
+    bool clipped = true;
+
+    // picture
+    QImage image;
+    bool keepAspectRatio = true;
+    bool stretched = true;
+    bool center = false;
+
+    // line, shape, gradient
+    QLineF line;
+    ShapeKind shape = ShapeKind::Rectangle;
+    double curve = 2;
+    QColor beginColor;
+    QColor endColor;
+    bool horizontalGradient = false;
+
+    // rich text, laid out to rect's width minus the gaps; a piece of a band cut
+    // over pages shows the document from documentOffset down (0 = from its start)
+    std::shared_ptr<QTextDocument> document;
+    double documentOffset = 0;
+};
+
+struct PreparedPage
+{
+    double widthMm = 210;
+    double heightMm = 297;
+    QImage background; // stretched to the paper
+    QList<PreparedItem> items;
+
+    QSizeF sizePx() const; ///< the paper in pixels at 96 dpi
+};
+
+/// The result of a preparation: pages of positioned items and the errors met.
+/// One renderer paints a page onto any QPainter: preview, PDF, image, printer.
+class PreparedReport
+{
+public:
+    QList<PreparedPage> pages;
+    QStringList errors; ///< what went wrong while reading and preparing, each once
+
+    int pageCount() const { return int(pages.size()); }
+    /// The paper of a page in pixels at 96 dpi (the units paintPage draws in).
+    QSizeF pageSize(int page) const;
+    /// Paints a page in 96-dpi pixel units; scale the painter for other resolutions.
+    void paintPage(int page, QPainter &p) const;
+    /// The page as an image at the given resolution, on white paper.
+    QImage renderPage(int page, double dpi = 96) const;
+    /// The errors as the engine's box shows them: "发生下列的错误:" and the texts.
+    QString errorText() const;
+};
+
+/// Maps the workstation's Windows font names (宋体, 黑体, SimSun …) to the fonts
+/// installed here; call before the first font is used. Harmless on Windows.
+void installFontSubstitutions();
+/// installFontSubstitutions() once per process; the preparation and the PDF writer call it.
+void ensureFontSubstitutions();
+
+} // namespace zedirezov::report

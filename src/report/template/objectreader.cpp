@@ -1,0 +1,95 @@
+#include "attributes_p.h"
+#include "report/template/propdata.h"
+
+// How each kind of object reads its own attributes (the common ones are read by the template reader).
+
+namespace zedirezov::report {
+
+ObjectKind objectKind(QByteArrayView c)
+{
+    if (c == "TfrxMemoView" || c == "TfrxSysMemoView" || c == "TfrxDMPMemoView")
+        return ObjectKind::Memo;
+    if (c == "TfrxPictureView")
+        return ObjectKind::Picture;
+    if (c == "TfrxRichView")
+        return ObjectKind::Rich;
+    if (c == "TfrxLineView" || c == "TfrxDMPLineView")
+        return ObjectKind::Line;
+    if (c == "TfrxShapeView")
+        return ObjectKind::Shape;
+    if (c == "TfrxGradientView")
+        return ObjectKind::Gradient;
+    if (c == "TfrxSubreport")
+        return ObjectKind::Subreport;
+    if (c == "TfrxCrossView" || c == "TfrxDBCrossView" || c == "TfrxOLEView" || c == "TfrxChartView")
+        return ObjectKind::Unsupported;
+    return ObjectKind::Plain;
+}
+
+Qt::BrushStyle brushStyle(const QString &brush)
+{
+    static const QHash<QString, Qt::BrushStyle> styles{
+        {QStringLiteral("bsClear"), Qt::NoBrush},          {QStringLiteral("bsHorizontal"), Qt::HorPattern},
+        {QStringLiteral("bsVertical"), Qt::VerPattern},    {QStringLiteral("bsFDiagonal"), Qt::BDiagPattern},
+        {QStringLiteral("bsBDiagonal"), Qt::FDiagPattern}, {QStringLiteral("bsCross"), Qt::CrossPattern},
+        {QStringLiteral("bsDiagCross"), Qt::DiagCrossPattern}};
+    return styles.value(brush, Qt::SolidPattern);
+}
+
+void readMemo(const Attributes &a, ReportObject &o)
+{
+    o.text = a.text("Text", a.text("Memo.Text", a.text("Lines.Text")));
+    if (o.text.isEmpty() && !o.dataField.isEmpty())
+        o.text = QStringLiteral("[%1.\"%2\"]").arg(o.dataSetName, o.dataField);
+    const QString h = a.text("HAlign");
+    o.hAlign = h == u"haCenter" ? HAlign::Center : h == u"haRight" ? HAlign::Right : h == u"haBlock" ? HAlign::Block : HAlign::Left;
+    const QString v = a.text("VAlign");
+    o.vAlign = v == u"vaCenter" ? VAlign::Center : v == u"vaBottom" ? VAlign::Bottom : VAlign::Top;
+    o.wordWrap = a.boolean("WordWrap", true);
+    o.clipped = a.boolean("Clipped", true);
+    o.gapX = qBound(0.0, a.number("GapX", 2), 1000.0);
+    o.gapY = qBound(0.0, a.number("GapY", 1), 1000.0);
+    o.lineSpacing = qBound(-100.0, a.number("LineSpacing", 2), 1000.0);
+    o.rotation = ((a.integer("Rotation", 0) % 360) + 360) % 360;
+    o.allowExpressions = a.boolean("AllowExpressions", true);
+    o.expressionDelimiters = a.text("ExpressionDelimiters", QStringLiteral("[,]"));
+    o.hideZeros = a.boolean("HideZeros", false);
+}
+
+void readRich(const XmlNode &node, const Attributes &a, ReportObject &o)
+{
+    o.gapX = a.number("GapX", 2);
+    o.gapY = a.number("GapY", 1);
+    o.allowExpressions = a.boolean("AllowExpressions", true);
+    o.expressionDelimiters = a.text("ExpressionDelimiters", QStringLiteral("[,]"));
+    o.wysiwyg = a.boolean("Wysiwyg", true);
+    const QList<PropEntry> entries = readPropData(hexToBytes(node.raw("PropData")));
+    if (const PropValue *rich = findProp(entries, "RichEdit")) {
+        o.rtf = rich->bytes;
+        // The stream ends the document with CR LF and a NUL.
+        while (!o.rtf.isEmpty() && (o.rtf.back() == '\0' || o.rtf.back() == '\r' || o.rtf.back() == '\n'))
+            o.rtf.chop(1);
+    }
+}
+
+void readShapeLike(const Attributes &a, ReportObject &o)
+{
+    o.diagonal = a.boolean("Diagonal", false);
+    if (o.kind == ObjectKind::Shape) {
+        static const QHash<QString, ShapeKind> shapes{
+            {QStringLiteral("skRoundRectangle"), ShapeKind::RoundRectangle}, {QStringLiteral("skEllipse"), ShapeKind::Ellipse},
+            {QStringLiteral("skTriangle"), ShapeKind::Triangle},             {QStringLiteral("skDiamond"), ShapeKind::Diamond},
+            {QStringLiteral("skDiagonal1"), ShapeKind::Diagonal1},           {QStringLiteral("skDiagonal2"), ShapeKind::Diagonal2}};
+        o.shape = shapes.value(a.text("Shape"), ShapeKind::Rectangle);
+        o.curve = a.number("Curve", 2);
+        if (!a.has("Color") && !a.has("Fill.BackColor"))
+            o.fill = Qt::white;
+    }
+    if (o.kind == ObjectKind::Gradient) {
+        o.beginColor = a.color("BeginColor", Qt::white);
+        o.endColor = a.color("EndColor", Qt::gray);
+        o.horizontalGradient = a.text("Style") == u"gsHorizontal";
+    }
+}
+
+} // namespace zedirezov::report

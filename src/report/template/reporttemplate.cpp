@@ -1,0 +1,48 @@
+#include "report/template/reporttemplate.h"
+
+namespace zedirezov::report {
+
+ReportObject *ReportTemplate::findObject(QStringView objectName) const
+{
+    for (const auto &page : pages) {
+        for (const auto &object : page->objects) {
+            if (object->name.compare(objectName, Qt::CaseInsensitive) == 0)
+                return object.get();
+        }
+        for (const auto &band : page->bands) {
+            for (const auto &object : band->objects) {
+                if (object->name.compare(objectName, Qt::CaseInsensitive) == 0)
+                    return object.get();
+            }
+        }
+    }
+    return nullptr;
+}
+
+Band *ReportTemplate::findBand(QStringView bandName) const
+{
+    for (const auto &page : pages) {
+        for (const auto &band : page->bands) {
+            if (band->name.compare(bandName, Qt::CaseInsensitive) == 0)
+                return band.get();
+        }
+    }
+    return nullptr;
+}
+
+QString ReportTemplate::dataSetUserName(const QString &componentOrName) const
+{
+    for (const DataSetEntry &entry : dataSets) {
+        if (entry.component.compare(componentOrName, Qt::CaseInsensitive) == 0 && !entry.name.isEmpty())
+            return entry.name;
+    }
+    return componentOrName;
+}
+
+void ReportTemplate::addError(const QString &text)
+{
+    if (!errors.contains(text))
+        errors.append(text);
+}
+
+} // namespace zedirezov::report
