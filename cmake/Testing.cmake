@@ -1,14 +1,30 @@
-# zedirezov_add_test(<name> SOURCES <files...> LIBS <targets...> [XCB])
+# zedirezov_add_test(<name> SOURCES <files...> LIBS <targets...> [XCB] [LABELS <labels...>])
 # One QtTest executable per class or job, run headless by CTest.
-pkg_check_modules(LIBMDB IMPORTED_TARGET libmdb)
+
+# libmdb is the tests' independent Jet reader; without it only the tests that
+# compare with it are left out.
+find_package(PkgConfig QUIET)
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(LIBMDB QUIET IMPORTED_TARGET libmdb)
+endif()
+if(NOT TARGET PkgConfig::LIBMDB)
+  message(STATUS "libmdb not found: the tests that compare with it are left out")
+endif()
 
 set(ZEDIREZOV_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" CACHE PATH
-    "Folder with the shared real-world fixtures (tests skip when it is absent)")
+    "Folder holding fixtures/, the shared real files (tests skip where they are absent)")
+option(ZEDIREZOV_REQUIRE_FIXTURES
+       "Fail instead of skipping where the shared real files are absent (CI turns it on)" OFF)
+if(ZEDIREZOV_REQUIRE_FIXTURES AND NOT IS_DIRECTORY "${ZEDIREZOV_SHARED_DIR}/fixtures")
+  message(FATAL_ERROR "ZEDIREZOV_REQUIRE_FIXTURES is ON, but the shared fixtures folder "
+                      "${ZEDIREZOV_SHARED_DIR}/fixtures is missing: set ZEDIREZOV_SHARED_DIR "
+                      "to the folder holding fixtures/, or configure with -DZEDIREZOV_REQUIRE_FIXTURES=OFF")
+endif()
 
 function(zedirezov_add_test name)
-  cmake_parse_arguments(T "XCB" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "XCB" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+  target_link_libraries(${name} PRIVATE Qt6::Test testsupport ${T_LIBS})
   target_compile_definitions(${name} PRIVATE
     ZEDIREZOV_SHARED_DIR="${ZEDIREZOV_SHARED_DIR}"
     ZEDIREZOV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
@@ -18,6 +34,7 @@ function(zedirezov_add_test name)
   file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/xdg-runtime")
   file(CHMOD "${PROJECT_BINARY_DIR}/xdg-runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   if(T_XCB)
+    # Only the tests that need a real X server ask for xvfb-run.
     find_program(XVFB_RUN xvfb-run REQUIRED)
     add_test(NAME ${name} COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
     list(APPEND env "QT_QPA_PLATFORM=xcb")
@@ -26,4 +43,7 @@ function(zedirezov_add_test name)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
 endfunction()

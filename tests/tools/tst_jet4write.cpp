@@ -1,6 +1,6 @@
 // The jet4write program: a JSON description in, a database libmdb reads out.
 
-#include "mdboracle.h"
+#include "support/mdboracle.h"
 
 #include <QProcess>
 #include <QStandardPaths>

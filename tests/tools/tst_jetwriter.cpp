@@ -1,6 +1,6 @@
 // The writer's files read back through libmdb, an independent reader.
 
-#include "mdboracle.h"
+#include "support/mdboracle.h"
 
 #include "data/jet/jetformat.h"
 #include "jetwriter.h"

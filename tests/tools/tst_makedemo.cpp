@@ -1,6 +1,6 @@
 // The demo backup set as makedemo writes it, read with libmdb and Qt's decoders.
 
-#include "mdboracle.h"
+#include "support/mdboracle.h"
 
 #include "common/textcodec.h"
 #include "data/jet/jetdatabase.h"

@@ -4,7 +4,7 @@
 
 #include "data/jet/jetdatabase.h"
 #include "data/jet/jetformat.h"
-#include "libmdboracle.h"
+#include "support/mdboracle.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -190,12 +190,12 @@ QByteArray withLongJet3Rows(QByteArray file)
 // Same tables, columns, row counts and values as libmdb.
 void compareWithLibmdb(const QString &path, bool movedRows)
 {
-    QList<OracleTable> expected;
-    QVERIFY(readWithLibmdb(path, expected));
+    const std::optional<QList<mdboracle::TableDump>> expected = mdboracle::readTables(path);
+    QVERIFY(expected);
 
     const auto db = jet::Database::open(path);
     QStringList expectedNames;
-    for (const OracleTable &t : expected)
+    for (const mdboracle::TableDump &t : *expected)
         expectedNames.append(t.name);
     QStringList names = db->tableNames();
     if (movedRows) { // libmdb lists the catalog's moved rows last
@@ -204,7 +204,7 @@ void compareWithLibmdb(const QString &path, bool movedRows)
     }
     QCOMPARE(names, expectedNames);
 
-    for (const OracleTable &want : expected) {
+    for (const mdboracle::TableDump &want : *expected) {
         const auto table = db->table(want.name);
         QVERIFY(table);
         QCOMPARE(table->rowCount(), want.storedRowCount);
@@ -318,14 +318,14 @@ void TestJetLibmdb::encodedPages()
     encoded.write(encodedCopy(plain.readAll(), 0x5A17C3E9));
     encoded.close();
 
-    QList<OracleTable> expected;
-    QVERIFY(readWithLibmdb(path, expected));
-    QCOMPARE(expected.size(), 6);
+    const std::optional<QList<mdboracle::TableDump>> expected = mdboracle::readTables(path);
+    QVERIFY(expected);
+    QCOMPARE(expected->size(), 6);
     const auto db = jet::Database::open(path);
     QCOMPARE(db->password(), u"pässwörd"_s);
     const auto table = db->table(u"memos");
     const auto c = table->cursor({0, 1});
-    for (const QStringList &want : expected[1].rows) {
+    for (const QStringList &want : expected->at(1).rows) {
         QVERIFY(c->next());
         QCOMPARE(QString::number(c->value(0).toInt()), want[0]);
         QCOMPARE(asLibmdbText(c->value(1).toString()), want[1]);

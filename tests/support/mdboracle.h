@@ -7,8 +7,8 @@
 #include <optional>
 
 // Reads Jet files through libmdb, the tests' independent oracle. Values come back
-// as libmdb formats them (dates "%Y-%m-%d %H:%M:%S"); NULL and empty text both
-// read as empty.
+// as libmdb formats them (dates "%Y-%m-%d %H:%M:%S", booleans 1 and 0); NULL and
+// empty text both read as empty.
 namespace mdboracle {
 
 struct ColumnInfo
@@ -20,6 +20,7 @@ struct ColumnInfo
 
 struct TableDump
 {
+    QString name;
     QList<ColumnInfo> columns;
     QList<QStringList> rows;
     qint64 storedRowCount = 0;
@@ -30,5 +31,7 @@ struct TableDump
 std::optional<QStringList> tableNames(const QString &path);
 /// Every row of a table with a bind buffer big enough for the longest memo.
 std::optional<TableDump> readTable(const QString &path, const QString &table);
+/// Every user table, in catalog order; nullopt when libmdb cannot open the file.
+std::optional<QList<TableDump>> readTables(const QString &path);
 
 } // namespace mdboracle
