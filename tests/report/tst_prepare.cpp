@@ -258,13 +258,13 @@ void TestPrepare::highlightCondition()
     auto report = loadData("pagebreak.fr3");
     QVERIFY(report);
     ReportObject *row = report->findObject(u"Row");
-    row->attributes.insert(u"Highlight.Condition"_s, u"<Line#> mod 2"_s); // zebra rows
-    row->attributes.insert(u"Highlight.Color"_s, u"255"_s);
-    row->attributes.insert(u"Highlight.Font.Color"_s, u"16777215"_s);
+    row->highlight.condition = u"<Line#> mod 2"_s; // zebra rows
+    row->highlight.fill = QColor(Qt::red);
+    row->highlight.font.color = QColor(Qt::white);
     ReportObject *head = report->findObject(u"Head");
     head->text = u"[<Page#> - 1]"_s;
-    head->attributes.insert(u"Highlight.Condition"_s, u"Value = 0"_s); // the memo's own value
-    head->attributes.insert(u"Highlight.Font.Style"_s, u"1"_s);
+    head->highlight.condition = u"Value = 0"_s; // the memo's own value
+    head->highlight.font.style = 1;             // bold
     const PreparedReport r = Preparer(*report, nullptr).prepare();
     const auto rows = itemsOn(r, 0, u"Row"_s);
     QCOMPARE(rows.size(), 10);

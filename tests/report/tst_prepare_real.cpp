@@ -49,7 +49,7 @@ void collectDataSets(const ReportTemplate &t, EmptyRows &rows)
 bool isStatic(const ReportObject &o)
 {
     return o.kind == ObjectKind::Memo && o.visible && !o.text.trimmed().isEmpty() && !o.text.contains(u'[')
-        && o.attributes.value(u"AllowHTMLTags"_s) != u"True";
+        && !o.allowHtmlTags;
 }
 
 QString squeezed(const QString &s)

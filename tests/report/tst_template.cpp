@@ -38,6 +38,13 @@ private slots:
     void colours_data();
     void colours();
     void fonts();
+    void displayFormat_data();
+    void displayFormat();
+    void textSwitches_data();
+    void textSwitches();
+    void highlight_data();
+    void highlight();
+    void subreportPage();
     void classDefaults();
     void features();
     void pictures();
@@ -114,6 +121,149 @@ void TestTemplate::fonts()
     QVERIFY(!memo->font.italic());
     QVERIFY(memo->font.underline());
     QCOMPARE(memo->fontColor, QColor(128, 0, 0));
+}
+
+void TestTemplate::displayFormat_data()
+{
+    QTest::addColumn<QByteArray>("attributes");
+    QTest::addColumn<FormatKind>("kind");
+    QTest::addColumn<QString>("formatStr");
+    QTest::addColumn<QString>("decimalSeparator");
+    QTest::addColumn<QString>("thousandSeparator");
+
+    QTest::newRow("none: text") << QByteArray() << FormatKind::Text << QString() << QString() << QString();
+    QTest::newRow("numeric with its separators")
+        << QByteArray("DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"%2.2n\" "
+                      "DisplayFormat.DecimalSeparator=\",\" DisplayFormat.ThousandSeparator=\".\"")
+        << FormatKind::Numeric << u"%2.2n"_s << u","_s << u"."_s;
+    QTest::newRow("kind in any letter case")
+        << QByteArray("DisplayFormat.Kind=\"FKDATETIME\" DisplayFormat.FormatStr=\"hh:mm:ss\"")
+        << FormatKind::DateTime << u"hh:mm:ss"_s << QString() << QString();
+    QTest::newRow("boolean") << QByteArray("DisplayFormat.Kind=\"fkBoolean\" DisplayFormat.FormatStr=\"No,Yes\"")
+                             << FormatKind::Boolean << u"No,Yes"_s << QString() << QString();
+    QTest::newRow("raw GBK format text")
+        << (QByteArray("DisplayFormat.Kind=\"fkDateTime\" DisplayFormat.FormatStr=\"") + encodeGbk(u"yyyy 年 mm 月 dd 日")
+            + "\"")
+        << FormatKind::DateTime << u"yyyy 年 mm 月 dd 日"_s << QString() << QString();
+    QTest::newRow("FormatStr without a kind stays text")
+        << QByteArray("DisplayFormat.FormatStr=\"#0.00\"") << FormatKind::Text << u"#0.00"_s << QString() << QString();
+    QTest::newRow("unknown kind is text")
+        << QByteArray("DisplayFormat.Kind=\"fkCurrency\"") << FormatKind::Text << QString() << QString() << QString();
+}
+
+void TestTemplate::displayFormat()
+{
+    QFETCH(QByteArray, attributes);
+    QFETCH(FormatKind, kind);
+    QFETCH(QString, formatStr);
+    QFETCH(QString, decimalSeparator);
+    QFETCH(QString, thousandSeparator);
+    const auto report = oneMemo(attributes);
+    QVERIFY(report);
+    const DisplayFormat &format = report->findObject(u"Memo1")->displayFormat;
+    QCOMPARE(format.kind, kind);
+    QCOMPARE(format.formatStr, formatStr);
+    QCOMPARE(format.decimalSeparator, decimalSeparator);
+    QCOMPARE(format.thousandSeparator, thousandSeparator);
+}
+
+void TestTemplate::textSwitches_data()
+{
+    QTest::addColumn<QByteArray>("attributes");
+    QTest::addColumn<bool>("allowHtmlTags");
+    QTest::addColumn<bool>("autoWidth");
+
+    QTest::newRow("absent: off") << QByteArray() << false << false;
+    QTest::newRow("True") << QByteArray("AllowHTMLTags=\"True\" AutoWidth=\"True\"") << true << true;
+    QTest::newRow("letter case ignored") << QByteArray("AllowHTMLTags=\"true\" AutoWidth=\"TRUE\"") << true << true;
+    QTest::newRow("False") << QByteArray("AllowHTMLTags=\"False\" AutoWidth=\"False\"") << false << false;
+    QTest::newRow("only True counts") << QByteArray("AllowHTMLTags=\"1\" AutoWidth=\"yes\"") << false << false;
+}
+
+void TestTemplate::textSwitches()
+{
+    QFETCH(QByteArray, attributes);
+    QFETCH(bool, allowHtmlTags);
+    QFETCH(bool, autoWidth);
+    const auto report = oneMemo(attributes);
+    QVERIFY(report);
+    const ReportObject *memo = report->findObject(u"Memo1");
+    QCOMPARE(memo->allowHtmlTags, allowHtmlTags);
+    QCOMPARE(memo->autoWidth, autoWidth);
+}
+
+void TestTemplate::highlight_data()
+{
+    QTest::addColumn<QByteArray>("attributes");
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<bool>("fills");
+    QTest::addColumn<QColor>("fill");
+    // the memo's font (13 px Arial, black) under the highlight
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QColor>("fontColor");
+
+    const QColor black(Qt::black);
+    QTest::newRow("none") << QByteArray() << QString() << false << QColor() << u"Arial"_s << 13 << false << black;
+    QTest::newRow("zebra rows")
+        << QByteArray("Highlight.Condition=\"&#60;Line#&#62; mod 2\" Highlight.Color=\"255\" "
+                      "Highlight.Font.Color=\"16777215\"")
+        << u"<Line#> mod 2"_s << true << QColor(Qt::red) << u"Arial"_s << 13 << false << QColor(Qt::white);
+    QTest::newRow("the whole font")
+        << QByteArray("Highlight.Condition=\"Value = 0\" Highlight.Font.Name=\"Tahoma\" Highlight.Font.Height=\"-17\" "
+                      "Highlight.Font.Style=\"1\" Highlight.Font.Color=\"16711680\"")
+        << u"Value = 0"_s << false << QColor() << u"Tahoma"_s << 17 << true << QColor(Qt::blue);
+    QTest::newRow("clNone fill is transparent")
+        << QByteArray("Highlight.Condition=\"Value = 0\" Highlight.Color=\"536870911\"") << u"Value = 0"_s << true
+        << QColor() << u"Arial"_s << 13 << false << black;
+    QTest::newRow("damaged fill leaves the memo's")
+        << QByteArray("Highlight.Condition=\"Value = 0\" Highlight.Color=\"red\"") << u"Value = 0"_s << false << QColor()
+        << u"Arial"_s << 13 << false << black;
+    QTest::newRow("clNone font colour is black")
+        << QByteArray("Font.Color=\"255\" Highlight.Condition=\"Value = 0\" Highlight.Font.Color=\"536870911\"")
+        << u"Value = 0"_s << false << QColor() << u"Arial"_s << 13 << false << black;
+    QTest::newRow("the memo's own font is no highlight")
+        << QByteArray("Font.Style=\"1\" Font.Color=\"255\"") << QString() << false << QColor() << u"Arial"_s << 13 << true
+        << QColor(Qt::red);
+}
+
+void TestTemplate::highlight()
+{
+    QFETCH(QByteArray, attributes);
+    QFETCH(QString, condition);
+    QFETCH(bool, fills);
+    QFETCH(QColor, fill);
+    QFETCH(QString, family);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, bold);
+    QFETCH(QColor, fontColor);
+    const auto report = oneMemo(attributes);
+    QVERIFY(report);
+    const ReportObject *memo = report->findObject(u"Memo1");
+    const Highlight &h = memo->highlight;
+    QCOMPARE(h.condition, condition);
+    QCOMPARE(h.fill.has_value(), fills);
+    if (fills)
+        QCOMPARE(*h.fill, fill);
+    QColor color = memo->fontColor;
+    const QFont font = h.font.appliedTo(memo->font, &color);
+    QCOMPARE(font.family(), family);
+    QCOMPARE(font.pixelSize(), pixelSize);
+    QCOMPARE(font.bold(), bold);
+    QCOMPARE(color, fontColor);
+}
+
+void TestTemplate::subreportPage()
+{
+    QString error;
+    const auto report = TemplateReader::load(dataFile("subreport.fr3"), &error);
+    QVERIFY2(report, qPrintable(error));
+    const ReportObject *subreport = report->findObject(u"Subreport1");
+    QVERIFY(subreport);
+    QCOMPARE(subreport->kind, ObjectKind::Subreport);
+    QCOMPARE(subreport->subreportPage, u"Page2"_s);
+    QCOMPARE(report->subreportPages, QStringList{u"Page2"_s}); // not printed on its own
 }
 
 void TestTemplate::classDefaults()
@@ -223,7 +373,8 @@ void TestTemplate::unsupportedAndUnknown()
     const ReportObject *barcode = report->findObject(u"BarCode1");
     QVERIFY(barcode);
     QCOMPARE(barcode->kind, ObjectKind::Plain);
-    QCOMPARE(barcode->attributes.value(u"FutureProperty"_s), u"1"_s);
+    QCOMPARE(barcode->className, u"TfrxBarCodeView"_s);
+    QCOMPARE(barcode->rect, QRectF(600, 0, 100, 50));
     QCOMPARE(report->errors.filter(u"BarCode1"_s).size(), 0);
 }
 

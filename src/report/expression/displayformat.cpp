@@ -142,17 +142,6 @@ FormatKind DisplayFormat::kindFromName(QStringView name)
     return FormatKind::Text;
 }
 
-DisplayFormat DisplayFormat::fromAttributes(const QHash<QString, QString> &attributes)
-{
-    DisplayFormat format;
-    format.kind = kindFromName(attributes.value(u"DisplayFormat.Kind"_s));
-    format.formatStr = attributes.value(u"DisplayFormat.FormatStr"_s);
-    format.decimalSeparator = attributes.value(u"DisplayFormat.DecimalSeparator"_s);
-    format.thousandSeparator = attributes.value(u"DisplayFormat.ThousandSeparator"_s);
-    // Without a kind the memo is text: a FormatStr left over from an earlier kind is not used.
-    return format;
-}
-
 QDateTime dateTimeFromDays(double days)
 {
     if (!std::isfinite(days) || std::fabs(days) > 3.0e6)

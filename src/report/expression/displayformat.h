@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -37,9 +36,6 @@ struct DisplayFormat
 
     /// Reads a `DisplayFormat.Kind` identifier (fkText, fkNumeric, fkDateTime, fkBoolean).
     static FormatKind kindFromName(QStringView name);
-
-    /// The `DisplayFormat.*` attributes of an object as the template reader kept them.
-    static DisplayFormat fromAttributes(const QHash<QString, QString> &attributes);
 };
 
 /// Delphi FormatDateTime: d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss z zzz

@@ -5,7 +5,7 @@
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
 #include "report/rtf/rtfreader.h"
-#include "report/template/attributes_p.h"
+#include "report/template/picturedata.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -185,19 +185,14 @@ PreparedItem LayoutPass::objectItem(ReportObject &o, double *neededHeight)
 QString LayoutPass::expandMemoText(const ReportObject &o)
 {
     QString text = o.text;
-    if (o.attributes.value(QStringLiteral("AllowHTMLTags")).compare(u"True", Qt::CaseInsensitive) == 0) {
+    if (o.allowHtmlTags) {
         static const QRegularExpression tags(QStringLiteral("<[^<>]*>"));
         text.remove(tags);
     }
     const ExpressionDelimiters delimiters = ExpressionDelimiters::parse(o.expressionDelimiters);
     if (!o.allowExpressions || !delimiters.enabled())
         return text;
-    DisplayFormat format;
-    format.kind = DisplayFormat::kindFromName(o.attributes.value(QStringLiteral("DisplayFormat.Kind")));
-    format.formatStr = o.attributes.value(QStringLiteral("DisplayFormat.FormatStr"));
-    format.decimalSeparator = o.attributes.value(QStringLiteral("DisplayFormat.DecimalSeparator"));
-    format.thousandSeparator = o.attributes.value(QStringLiteral("DisplayFormat.ThousandSeparator"));
-    ExpandedText expanded = expandText(text, *this, delimiters, format);
+    ExpandedText expanded = expandText(text, *this, delimiters, o.displayFormat);
     for (const QString &e : std::as_const(expanded.errors))
         error(QStringLiteral("%1: %2").arg(o.name, e));
     if (o.hideZeros && expanded.text.trimmed() == u"0")
@@ -250,7 +245,7 @@ QVariant LayoutPass::memoValue(const ReportObject &o, const QString &expanded)
 
 void LayoutPass::applyHighlight(const ReportObject &o, const QString &expanded, PreparedItem &item)
 {
-    const QString condition = o.attributes.value(QStringLiteral("Highlight.Condition"));
+    const QString &condition = o.highlight.condition;
     if (condition.trimmed().isEmpty())
         return;
     m_memoValue = memoValue(o, expanded);
@@ -265,15 +260,9 @@ void LayoutPass::applyHighlight(const ReportObject &o, const QString &expanded, 
     if (!on)
         return;
     // The highlight's own font and colour replace the memo's where it gives them.
-    XmlNode node;
-    for (auto it = o.attributes.cbegin(); it != o.attributes.cend(); ++it) {
-        if (it.key().startsWith(u"Highlight."))
-            node.attributes.append({it.key().sliced(10).toLatin1(), it.value().toUtf8()});
-    }
-    const Attributes a(node);
-    item.font = readFont(a, item.font, &item.color);
-    if (a.has("Color"))
-        item.fill = a.color("Color", item.fill);
+    item.font = o.highlight.font.appliedTo(item.font, &item.color);
+    if (o.highlight.fill)
+        item.fill = *o.highlight.fill;
 }
 
 void LayoutPass::textItem(ReportObject &o, PreparedItem &item, double *neededHeight)
@@ -292,9 +281,8 @@ void LayoutPass::textItem(ReportObject &o, PreparedItem &item, double *neededHei
     item.lineHeight = metrics.ascent + metrics.descent + o.lineSpacing;
     const QString text = expandMemoText(o);
     applyHighlight(o, text, item);
-    const bool autoWidth = o.attributes.value(QStringLiteral("AutoWidth")).compare(u"True", Qt::CaseInsensitive) == 0;
-    breakText(text, item, o.wordWrap && !autoWidth);
-    if (autoWidth) {
+    breakText(text, item, o.wordWrap && !o.autoWidth);
+    if (o.autoWidth) {
         // The box takes the width of its longest line.
         const QFontMetricsF fm(item.font);
         double width = 0;

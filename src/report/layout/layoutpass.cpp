@@ -117,10 +117,9 @@ LaidBand LayoutPass::layoutSubreport(const ReportObject &o)
 {
     // The named page's title, data bands and summary, stacked inside the object.
     LaidBand laid;
-    const QString pageName = o.attributes.value(QStringLiteral("Page"));
     TemplatePage *page = nullptr;
     for (const auto &p : m_report.pages) {
-        if (p->name.compare(pageName, Qt::CaseInsensitive) == 0)
+        if (p->name.compare(o.subreportPage, Qt::CaseInsensitive) == 0)
             page = p.get();
     }
     if (!page || page == m_templatePage || m_subreportDepth >= 4)

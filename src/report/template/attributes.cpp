@@ -1,20 +1,16 @@
 #include "attributes_p.h"
 
-#include "report/template/propdata.h"
-
-#include <QtEndian>
-
 namespace zedirezov::report {
 
-QString Attributes::text(const char *name, const QString &fallback) const
+QString Attributes::text(QByteArrayView name, const QString &fallback) const
 {
-    const QByteArray raw = m_node.raw(QByteArrayView(name));
+    const QByteArray raw = m_node.raw(name);
     return raw.isNull() ? fallback : decodeAttribute(raw);
 }
 
-double Attributes::number(const char *name, double fallback) const
+double Attributes::number(QByteArrayView name, double fallback) const
 {
-    QByteArray raw = m_node.raw(QByteArrayView(name)).trimmed();
+    QByteArray raw = m_node.raw(name).trimmed();
     if (raw.isEmpty())
         return fallback;
     // The saving machine's locale decides: '.' or ','; no thousands separators occur.
@@ -24,15 +20,15 @@ double Attributes::number(const char *name, double fallback) const
     return ok && qIsFinite(v) ? v : fallback;
 }
 
-int Attributes::integer(const char *name, int fallback) const
+int Attributes::integer(QByteArrayView name, int fallback) const
 {
     const double v = number(name, fallback);
     return v >= -2147483648.0 && v <= 2147483647.0 ? int(v) : fallback;
 }
 
-bool Attributes::boolean(const char *name, bool fallback) const
+bool Attributes::boolean(QByteArrayView name, bool fallback) const
 {
-    const QByteArray raw = m_node.raw(QByteArrayView(name)).trimmed().toLower();
+    const QByteArray raw = m_node.raw(name).trimmed().toLower();
     if (raw == "true")
         return true;
     if (raw == "false")
@@ -40,23 +36,17 @@ bool Attributes::boolean(const char *name, bool fallback) const
     return fallback;
 }
 
-QColor Attributes::color(const char *name, const QColor &fallback) const
+QColor Attributes::color(QByteArrayView name, const QColor &fallback) const
 {
-    const QByteArray raw = m_node.raw(QByteArrayView(name)).trimmed();
-    bool ok = false;
-    const qint64 v = raw.toLongLong(&ok);
-    return ok ? colorFromTColor(v) : fallback;
+    return colorIfGiven(name).value_or(fallback);
 }
 
-QHash<QString, QString> Attributes::all() const
+std::optional<QColor> Attributes::colorIfGiven(QByteArrayView name) const
 {
-    QHash<QString, QString> out;
-    for (const auto &[name, value] : m_node.attributes) {
-        // Binary data stays out: it is decoded where it is used and can be megabytes.
-        if (!name.endsWith("PropData"))
-            out.insert(QString::fromLatin1(name), decodeAttribute(value));
-    }
-    return out;
+    const QByteArray raw = m_node.raw(name).trimmed();
+    bool ok = false;
+    const qint64 v = raw.toLongLong(&ok);
+    return ok ? std::optional(colorFromTColor(v)) : std::nullopt;
 }
 
 QColor colorFromTColor(qint64 value)
@@ -83,29 +73,30 @@ QColor colorFromTColor(qint64 value)
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
-QFont readFont(const Attributes &a, const QFont &parent, QColor *color)
+FontChange readFontChange(const Attributes &a, QByteArrayView prefix)
 {
-    QFont font = parent;
-    if (a.has("Font.Name"))
-        font.setFamily(a.text("Font.Name"));
-    if (a.has("Font.Height")) {
-        const double h = a.number("Font.Height", -13);
+    const auto name = [&prefix](const char *attribute) { return prefix.toByteArray() + attribute; };
+    FontChange change;
+    if (a.has(name("Font.Name")))
+        change.family = a.text(name("Font.Name"));
+    if (a.has(name("Font.Height"))) {
+        const double h = a.number(name("Font.Height"), -13);
         // Negative: the em height in pixels at 96 dpi; positive: the cell height, leading included.
         const double px = h < 0 ? -h : h * 0.85;
-        font.setPixelSize(qBound(1, qRound(px), 1000));
+        change.pixelSize = qBound(1, qRound(px), 1000);
     }
-    if (a.has("Font.Style")) {
-        const int style = a.integer("Font.Style", 0);
-        font.setBold(style & 1);
-        font.setItalic(style & 2);
-        font.setUnderline(style & 4);
-        font.setStrikeOut(style & 8);
+    if (a.has(name("Font.Style")))
+        change.style = a.integer(name("Font.Style"), 0);
+    if (a.has(name("Font.Color"))) {
+        const QColor c = a.color(name("Font.Color"), Qt::black);
+        change.color = c.isValid() ? c : QColor(Qt::black);
     }
-    if (color && a.has("Font.Color")) {
-        const QColor c = a.color("Font.Color", Qt::black);
-        *color = c.isValid() ? c : QColor(Qt::black);
-    }
-    return font;
+    return change;
+}
+
+QFont readFont(const Attributes &a, const QFont &parent, QColor *color)
+{
+    return readFontChange(a).appliedTo(parent, color);
 }
 
 FrameStyle readFrame(const Attributes &a)
@@ -130,60 +121,6 @@ FrameStyle readFrame(const Attributes &a)
         f.shadowColor = a.color("Frame.ShadowColor", Qt::black);
     }
     return f;
-}
-
-QImage decodePictureBytes(QByteArrayView bytes, QString *problem)
-{
-    const char *format = nullptr;
-    if (bytes.startsWith("BM"))
-        format = "BMP";
-    else if (bytes.startsWith("\xFF\xD8"))
-        format = "JPEG";
-    else if (bytes.startsWith("\x89PNG"))
-        format = "PNG";
-    else if (bytes.startsWith("GIF8"))
-        format = "GIF";
-    else if (bytes.startsWith(QByteArrayView("\0\0\1\0", 4)))
-        format = "ICO";
-    else if (bytes.startsWith(QByteArrayView("\1\0\0\0", 4)) || bytes.startsWith("\xD7\xCD\xC6\x9A")) {
-        *problem = QStringLiteral("图元文件");
-        return {};
-    }
-    QImage image = QImage::fromData(bytes, format);
-    if (image.isNull())
-        *problem = QStringLiteral("无法识别的图片数据");
-    return image;
-}
-
-QImage readPicture(QByteArrayView hex, QString *problem)
-{
-    const QList<PropEntry> entries = readPropData(hexToBytes(hex));
-    if (const PropValue *png = findProp(entries, "PNG"))
-        return decodePictureBytes(png->bytes, problem);
-    const PropValue *data = findProp(entries, "Data");
-    if (!data || data->type != PropValue::Binary || data->bytes.isEmpty()) {
-        *problem = QStringLiteral("图片数据已损坏");
-        return {};
-    }
-    const QByteArray &payload = data->bytes;
-    const int nameLength = quint8(payload[0]);
-    if (payload.size() < 1 + nameLength) {
-        *problem = QStringLiteral("图片数据已损坏");
-        return {};
-    }
-    const QByteArray className = payload.mid(1, nameLength);
-    QByteArrayView rest = QByteArrayView(payload).sliced(1 + nameLength);
-    // Some graphic classes write their size first; others write the file directly.
-    if (rest.size() >= 4 && qFromLittleEndian<quint32>(rest.data()) == quint32(rest.size() - 4))
-        rest = rest.sliced(4);
-    if (className == "TMetafile") {
-        *problem = QStringLiteral("图元文件");
-        return {};
-    }
-    QImage image = decodePictureBytes(rest, problem);
-    if (image.isNull() && !className.isEmpty())
-        *problem = QStringLiteral("%1 (%2)").arg(*problem, QString::fromLatin1(className));
-    return image;
 }
 
 } // namespace zedirezov::report

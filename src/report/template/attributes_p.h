@@ -1,7 +1,12 @@
 #pragma once
 
+// Private parts of the template reader: typed attribute access and the readers of
+// the attribute groups that several elements share. Only template/*.cpp include this.
+
 #include "report/template/reporttemplate.h"
 #include "report/template/xmlscan.h"
+
+#include <optional>
 
 namespace zedirezov::report {
 
@@ -12,13 +17,14 @@ class Attributes
 public:
     explicit Attributes(const XmlNode &node) : m_node(node) {}
 
-    bool has(const char *name) const { return m_node.has(QByteArrayView(name)); }
-    QString text(const char *name, const QString &fallback = QString()) const;
-    double number(const char *name, double fallback) const;
-    int integer(const char *name, int fallback) const;
-    bool boolean(const char *name, bool fallback) const;
-    QColor color(const char *name, const QColor &fallback) const;
-    QHash<QString, QString> all() const;
+    bool has(QByteArrayView name) const { return m_node.has(name); }
+    QString text(QByteArrayView name, const QString &fallback = QString()) const;
+    double number(QByteArrayView name, double fallback) const;
+    int integer(QByteArrayView name, int fallback) const;
+    bool boolean(QByteArrayView name, bool fallback) const;
+    QColor color(QByteArrayView name, const QColor &fallback) const;
+    /// The colour when the attribute is there and holds a number.
+    std::optional<QColor> colorIfGiven(QByteArrayView name) const;
 
 private:
     const XmlNode &m_node;
@@ -28,27 +34,13 @@ private:
 /// clNone and clDefault = invalid (transparent).
 QColor colorFromTColor(qint64 value);
 
+/// The Font.* attributes (prefix + "Font.Name" ...) that an element gives.
+FontChange readFontChange(const Attributes &a, QByteArrayView prefix = {});
+
 /// The font that an element carries: the parent's font with the element's Font.* on top.
 QFont readFont(const Attributes &a, const QFont &parent, QColor *color);
 
 /// The Frame.* attributes.
 FrameStyle readFrame(const Attributes &a);
-
-/// The picture in a Picture.PropData or BackPicture.PropData value; *problem says why none.
-QImage readPicture(QByteArrayView hex, QString *problem);
-
-/// The picture from raw bytes (a file, or a data field), magic bytes sniffed.
-QImage decodePictureBytes(QByteArrayView bytes, QString *problem);
-
-/// The kind of object an element name stands for.
-ObjectKind objectKind(QByteArrayView className);
-/// A BrushStyle identifier (bsSolid, bsClear, bsHorizontal, ...).
-Qt::BrushStyle brushStyle(const QString &brush);
-/// The attributes of text objects.
-void readMemo(const Attributes &a, ReportObject &o);
-/// The attributes and the RTF of rich-text objects.
-void readRich(const XmlNode &node, const Attributes &a, ReportObject &o);
-/// The attributes of lines, shapes and gradients.
-void readShapeLike(const Attributes &a, ReportObject &o);
 
 } // namespace zedirezov::report

@@ -1,9 +1,38 @@
-#include "attributes_p.h"
+#include "objectreader_p.h"
+
 #include "report/template/propdata.h"
 
-// How each kind of object reads its own attributes (the common ones are read by the template reader).
-
 namespace zedirezov::report {
+
+namespace {
+
+// These switches count as on only when they read True, in any letter case.
+bool isTrue(const Attributes &a, QByteArrayView name)
+{
+    return a.text(name).compare(u"True", Qt::CaseInsensitive) == 0;
+}
+
+DisplayFormat readDisplayFormat(const Attributes &a)
+{
+    // Without a kind the memo is text: a FormatStr left over from an earlier kind is not used.
+    DisplayFormat format;
+    format.kind = DisplayFormat::kindFromName(a.text("DisplayFormat.Kind"));
+    format.formatStr = a.text("DisplayFormat.FormatStr");
+    format.decimalSeparator = a.text("DisplayFormat.DecimalSeparator");
+    format.thousandSeparator = a.text("DisplayFormat.ThousandSeparator");
+    return format;
+}
+
+Highlight readHighlight(const Attributes &a)
+{
+    Highlight highlight;
+    highlight.condition = a.text("Highlight.Condition");
+    highlight.font = readFontChange(a, "Highlight.");
+    highlight.fill = a.colorIfGiven("Highlight.Color");
+    return highlight;
+}
+
+} // namespace
 
 ObjectKind objectKind(QByteArrayView c)
 {
@@ -54,6 +83,10 @@ void readMemo(const Attributes &a, ReportObject &o)
     o.allowExpressions = a.boolean("AllowExpressions", true);
     o.expressionDelimiters = a.text("ExpressionDelimiters", QStringLiteral("[,]"));
     o.hideZeros = a.boolean("HideZeros", false);
+    o.displayFormat = readDisplayFormat(a);
+    o.highlight = readHighlight(a);
+    o.allowHtmlTags = isTrue(a, "AllowHTMLTags");
+    o.autoWidth = isTrue(a, "AutoWidth");
 }
 
 void readRich(const XmlNode &node, const Attributes &a, ReportObject &o)

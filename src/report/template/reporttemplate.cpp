@@ -2,6 +2,24 @@
 
 namespace zedirezov::report {
 
+QFont FontChange::appliedTo(const QFont &font, QColor *fontColor) const
+{
+    QFont out = font;
+    if (family)
+        out.setFamily(*family);
+    if (pixelSize)
+        out.setPixelSize(*pixelSize);
+    if (style) {
+        out.setBold(*style & 1);
+        out.setItalic(*style & 2);
+        out.setUnderline(*style & 4);
+        out.setStrikeOut(*style & 8);
+    }
+    if (fontColor && color)
+        *fontColor = *color;
+    return out;
+}
+
 ReportObject *ReportTemplate::findObject(QStringView objectName) const
 {
     for (const auto &page : pages) {

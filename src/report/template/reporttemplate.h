@@ -1,9 +1,10 @@
 #pragma once
 
+#include "report/expression/displayformat.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
-#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QRectF>
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zedirezov::report {
@@ -44,6 +46,28 @@ struct FrameStyle
     QColor shadowColor = Qt::black;
 };
 
+/// The Font.* attributes an element gives, each only where it gives it; what it
+/// leaves out comes from the font the element inherits.
+struct FontChange
+{
+    std::optional<QString> family;
+    std::optional<int> pixelSize;
+    std::optional<int> style;    // Font.Style bits: 1 bold, 2 italic, 4 underline, 8 strike-out
+    std::optional<QColor> color; // never invalid: clNone reads as black
+
+    /// font with the given parts replaced, and *fontColor when a colour is given.
+    QFont appliedTo(const QFont &font, QColor *fontColor = nullptr) const;
+};
+
+/// A memo's Highlight.*: when the condition holds as it prints, the highlight's
+/// font parts and fill replace the memo's.
+struct Highlight
+{
+    QString condition;          // an expression in which `Value` is the memo's value; empty for none
+    FontChange font;
+    std::optional<QColor> fill; // an invalid colour is transparent
+};
+
 /// One object of a template: geometry in pixels at 96 dpi, relative to its
 /// band (or to the page's printable area for objects outside bands).
 class ReportObject
@@ -59,7 +83,6 @@ public:
     Qt::BrushStyle brush = Qt::SolidPattern;
     QFont font;
     QColor fontColor = Qt::black;
-    QHash<QString, QString> attributes; // every attribute as read, for parts that need more
 
     // text (memo) and rich text
     QString text;
@@ -78,6 +101,13 @@ public:
     bool hideZeros = false;
     QString dataSetName;
     QString dataField;
+    DisplayFormat displayFormat;
+    Highlight highlight;
+    bool allowHtmlTags = false; // the tags are taken out of the text, not drawn
+    bool autoWidth = false;     // the box takes the width of its longest line
+
+    // subreport: the name of the page laid out inside the object
+    QString subreportPage;
 
     // picture
     QImage picture;

@@ -1,6 +1,7 @@
 #include "report/template/templatereader.h"
 
-#include "attributes_p.h"
+#include "objectreader_p.h"
+#include "report/template/picturedata.h"
 #include "report/template/propdata.h"
 #include "report/template/reporttemplate.h"
 #include "report/template/xmlscan.h"
@@ -271,7 +272,6 @@ std::unique_ptr<ReportObject> Builder::readObject(const XmlNode &node, const QFo
     o->className = QString::fromLatin1(node.name);
     o->kind = objectKind(node.name);
     o->name = a.text("Name");
-    o->attributes = a.all();
     o->rect = QRectF(a.number("Left", 0), a.number("Top", 0), a.number("Width", 0), a.number("Height", 0));
     o->visible = a.boolean("Visible", true);
     o->frame = readFrame(a);
@@ -298,7 +298,8 @@ std::unique_ptr<ReportObject> Builder::readObject(const XmlNode &node, const QFo
     case ObjectKind::Gradient: readShapeLike(a, *o); break;
     case ObjectKind::Unsupported: m_report->addError(unsupportedText(o->name, o->className)); break;
     case ObjectKind::Subreport:
-        m_report->subreportPages.append(a.text("Page"));
+        o->subreportPage = a.text("Page");
+        m_report->subreportPages.append(o->subreportPage);
         break;
     case ObjectKind::Plain: break;
     }

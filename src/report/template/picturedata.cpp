@@ -1,0 +1,63 @@
+#include "report/template/picturedata.h"
+
+#include "report/template/propdata.h"
+
+#include <QtEndian>
+
+namespace zedirezov::report {
+
+QImage decodePictureBytes(QByteArrayView bytes, QString *problem)
+{
+    const char *format = nullptr;
+    if (bytes.startsWith("BM"))
+        format = "BMP";
+    else if (bytes.startsWith("\xFF\xD8"))
+        format = "JPEG";
+    else if (bytes.startsWith("\x89PNG"))
+        format = "PNG";
+    else if (bytes.startsWith("GIF8"))
+        format = "GIF";
+    else if (bytes.startsWith(QByteArrayView("\0\0\1\0", 4)))
+        format = "ICO";
+    else if (bytes.startsWith(QByteArrayView("\1\0\0\0", 4)) || bytes.startsWith("\xD7\xCD\xC6\x9A")) {
+        *problem = QStringLiteral("图元文件");
+        return {};
+    }
+    QImage image = QImage::fromData(bytes, format);
+    if (image.isNull())
+        *problem = QStringLiteral("无法识别的图片数据");
+    return image;
+}
+
+QImage readPicture(QByteArrayView hex, QString *problem)
+{
+    const QList<PropEntry> entries = readPropData(hexToBytes(hex));
+    if (const PropValue *png = findProp(entries, "PNG"))
+        return decodePictureBytes(png->bytes, problem);
+    const PropValue *data = findProp(entries, "Data");
+    if (!data || data->type != PropValue::Binary || data->bytes.isEmpty()) {
+        *problem = QStringLiteral("图片数据已损坏");
+        return {};
+    }
+    const QByteArray &payload = data->bytes;
+    const int nameLength = quint8(payload[0]);
+    if (payload.size() < 1 + nameLength) {
+        *problem = QStringLiteral("图片数据已损坏");
+        return {};
+    }
+    const QByteArray className = payload.mid(1, nameLength);
+    QByteArrayView rest = QByteArrayView(payload).sliced(1 + nameLength);
+    // Some graphic classes write their size first; others write the file directly.
+    if (rest.size() >= 4 && qFromLittleEndian<quint32>(rest.data()) == quint32(rest.size() - 4))
+        rest = rest.sliced(4);
+    if (className == "TMetafile") {
+        *problem = QStringLiteral("图元文件");
+        return {};
+    }
+    QImage image = decodePictureBytes(rest, problem);
+    if (image.isNull() && !className.isEmpty())
+        *problem = QStringLiteral("%1 (%2)").arg(*problem, QString::fromLatin1(className));
+    return image;
+}
+
+} // namespace zedirezov::report
