@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake g++ ninja-build pkg-config file
   qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n
-  libtiff-dev libglib2.0-dev mdbtools mdbtools-dev fonts-wqy-zenhei
+  libglib2.0-dev mdbtools mdbtools-dev fonts-wqy-zenhei
   xvfb xauth poppler-utils cups printer-driver-cups-pdf xdg-utils
 )
 

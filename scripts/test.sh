@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs the whole test suite through ctest.
+# Arguments go to ctest: bash scripts/test.sh -LE network leaves out the test
+# that installs mdb-reader from the npm registry; by default every label runs.
+# With CI set (CI sets CI=true), tests fail instead of skipping where the shared
+# real files (../shared/fixtures) are missing.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+case "${CI:-}" in
+  "" | 0 | false | False | FALSE) require_fixtures=OFF ;;
+  *) require_fixtures=ON ;;
+esac
 bash "$here/scripts/install-deps.sh"
-bash "$here/scripts/build.sh"
+bash "$here/scripts/build.sh" -DZEDIREZOV_REQUIRE_FIXTURES="$require_fixtures"
 build="${BUILD_DIR:-$here/build}"
 export XDG_RUNTIME_DIR="$build/xdg-runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
