@@ -151,13 +151,9 @@ bool valid(const std::function<void()> &attempt)
     }
 }
 
-QHash<QString, Function> makeFunctions()
+// Texts: parts, case and characters.
+void addTextFunctions(QHash<QString, Function> &f)
 {
-    QHash<QString, Function> f;
-    f[u"iif"_s] = [](const Arguments &a) {
-        a.expect(3, 3);
-        return isTrue(a.value(0)) ? a.value(1) : a.value(2);
-    };
     f[u"copy"_s] = copyText;
     f[u"pos"_s] = [](const Arguments &a) {
         a.expect(2, 2);
@@ -187,6 +183,17 @@ QHash<QString, Function> makeFunctions()
     f[u"uppercase"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(a.text(0).toUpper()); };
     f[u"lowercase"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(a.text(0).toLower()); };
     f[u"namecase"_s] = nameCase;
+    f[u"chr"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(QString(QChar(char16_t(a.integer(0))))); };
+    f[u"ord"_s] = [](const Arguments &a) {
+        a.expect(1, 1);
+        const QString t = a.text(0);
+        return QVariant(qint64(t.isEmpty() ? 0 : t.at(0).unicode()));
+    };
+}
+
+// Values written under a format.
+void addFormatFunctions(QHash<QString, Function> &f)
+{
     f[u"formatdatetime"_s] = [](const Arguments &a) {
         a.expect(2, 2);
         const QVariant v = a.value(1);
@@ -203,6 +210,11 @@ QHash<QString, Function> makeFunctions()
         return QVariant(formatFloat(a.text(0), toNumber(v, a.regional()), a.regional()));
     };
     f[u"format"_s] = formatArguments;
+}
+
+// Values to text and back, and whether a text reads as one.
+void addConversionFunctions(QHash<QString, Function> &f)
+{
     f[u"datetostr"_s] = [](const Arguments &a) {
         a.expect(1, 1);
         return QVariant(formatDateTime(a.regional().shortDate, a.dateTime(0), a.regional()));
@@ -226,6 +238,17 @@ QHash<QString, Function> makeFunctions()
     f[u"vartostr"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(a.text(0)); };
     f[u"strtoint"_s] = strToInt;
     f[u"strtofloat"_s] = strToFloat;
+    f[u"validdate"_s] = [](const Arguments &a) {
+        a.expect(1, 1);
+        return QVariant(bool(parseDateText(a.text(0), a.regional())));
+    };
+    f[u"validint"_s] = [](const Arguments &a) { return QVariant(valid([&] { strToInt(a); })); };
+    f[u"validfloat"_s] = [](const Arguments &a) { return QVariant(valid([&] { strToFloat(a); })); };
+}
+
+// Arithmetic: rounding, parts and comparisons.
+void addNumberFunctions(QHash<QString, Function> &f)
+{
     f[u"round"_s] = [](const Arguments &a) { a.expect(1, 1); return number(bankersRound(a.number(0))); };
     f[u"trunc"_s] = [](const Arguments &a) { a.expect(1, 1); return number(std::trunc(a.number(0))); };
     f[u"int"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(std::trunc(a.number(0))); };
@@ -242,6 +265,11 @@ QHash<QString, Function> makeFunctions()
     f[u"sqrt"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(std::sqrt(a.number(0))); };
     f[u"min"_s] = [](const Arguments &a) { return minMax(a, false); };
     f[u"max"_s] = [](const Arguments &a) { return minMax(a, true); };
+}
+
+// Parts of dates and the preparation's start time.
+void addDateFunctions(QHash<QString, Function> &f)
+{
     f[u"yearof"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(qint64(a.dateTime(0).date().year())); };
     f[u"monthof"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(qint64(a.dateTime(0).date().month())); };
     f[u"dayof"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(qint64(a.dateTime(0).date().day())); };
@@ -249,21 +277,23 @@ QHash<QString, Function> makeFunctions()
         a.expect(1, 1);  // Sunday is 1, as the workstation counts
         return QVariant(qint64(a.dateTime(0).date().dayOfWeek() % 7 + 1));
     };
-    f[u"validdate"_s] = [](const Arguments &a) {
-        a.expect(1, 1);
-        return QVariant(bool(parseDateText(a.text(0), a.regional())));
-    };
-    f[u"validint"_s] = [](const Arguments &a) { return QVariant(valid([&] { strToInt(a); })); };
-    f[u"validfloat"_s] = [](const Arguments &a) { return QVariant(valid([&] { strToFloat(a); })); };
-    f[u"chr"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(QString(QChar(char16_t(a.integer(0))))); };
-    f[u"ord"_s] = [](const Arguments &a) {
-        a.expect(1, 1);
-        const QString t = a.text(0);
-        return QVariant(qint64(t.isEmpty() ? 0 : t.at(0).unicode()));
-    };
     f[u"date"_s] = [](const Arguments &a) { a.expect(0, 0); return a.context().systemValue(SystemValue::Date); };
     f[u"time"_s] = [](const Arguments &a) { a.expect(0, 0); return a.context().systemValue(SystemValue::Time); };
     f[u"now"_s] = [](const Arguments &a) { a.expect(0, 0); return a.context().systemValue(SystemValue::Now); };
+}
+
+QHash<QString, Function> makeFunctions()
+{
+    QHash<QString, Function> f;
+    f[u"iif"_s] = [](const Arguments &a) {
+        a.expect(3, 3);
+        return isTrue(a.value(0)) ? a.value(1) : a.value(2);
+    };
+    addTextFunctions(f);
+    addFormatFunctions(f);
+    addConversionFunctions(f);
+    addNumberFunctions(f);
+    addDateFunctions(f);
     return f;
 }
 

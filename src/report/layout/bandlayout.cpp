@@ -48,6 +48,72 @@ struct Placed
     double shift = 0;
 };
 
+// Objects below one that grew move down by its growth (ShiftMode), in order from the top.
+void shiftBelowGrowth(QList<Placed> &placed)
+{
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) { return a.design.top() < b.design.top(); });
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        Placed &o = placed[i];
+        if (o.object->shiftMode == ShiftMode::DontShift)
+            continue;
+        for (qsizetype j = 0; j < i; ++j) {
+            const Placed &s = placed[j];
+            const double growth = s.height - s.design.height() + s.shift;
+            if (growth <= 0 || s.design.bottom() > o.design.top() + 0.5)
+                continue;
+            const bool overlaps = s.design.left() < o.design.right() && o.design.left() < s.design.right();
+            if (o.object->shiftMode == ShiftMode::WhenOverlapped && !overlaps)
+                continue;
+            o.shift = std::max(o.shift, growth);
+        }
+    }
+}
+
+// A stretched band grows to its lowest object; a subreport grows any band.
+double grownHeight(const QList<Placed> &placed, double designHeight, bool stretched)
+{
+    double height = designHeight;
+    for (const Placed &p : placed) {
+        if (stretched || p.object->kind == ObjectKind::Subreport)
+            height = std::max(height, p.design.top() + p.shift + p.height);
+    }
+    return height;
+}
+
+void appendSubreport(Placed &p, double top, LaidBand &laid)
+{
+    for (auto &[index, memo] : p.inner.pageDependent)
+        laid.pageDependent.append({index + int(laid.items.size()), memo});
+    for (PreparedItem &item : p.inner.items) {
+        item.rect.translate(p.design.left(), top);
+        item.line.translate(p.design.left(), top);
+        laid.items.append(std::move(item));
+    }
+}
+
+// Puts a placed object into the band at its shifted place, with its final height.
+void appendPlaced(Placed &p, double designHeight, bool stretched, LaidBand &laid)
+{
+    double h = p.height;
+    const double top = p.design.top() + p.shift;
+    if (p.object->stretchMode == StretchMode::MaxHeight)
+        h = std::max(h, laid.height - top);
+    if (!stretched && designHeight > 0 && top < designHeight)
+        h = std::min(h, designHeight - top); // a band that does not stretch cuts its content
+    if (p.object->kind == ObjectKind::Subreport) {
+        appendSubreport(p, top, laid);
+        return;
+    }
+    p.item.rect = QRectF(p.design.left(), top, p.item.rect.width(), h);
+    if (p.item.type == PreparedItem::Type::Line && p.object->stretchMode == StretchMode::MaxHeight
+        && p.item.line.dx() == 0)
+        p.item.line.setP2(QPointF(p.item.line.x2(), top + h));
+    p.item.line.translate(QPointF(0, p.shift));
+    if (p.item.type == PreparedItem::Type::Text && mentionsPage(p.object->text))
+        laid.pageDependent.append({int(laid.items.size()), p.object});
+    laid.items.append(std::move(p.item));
+}
+
 } // namespace
 
 LaidBand LayoutPass::layoutBand(Band &band)
@@ -89,57 +155,11 @@ LaidBand LayoutPass::layoutObjects(const std::vector<std::unique_ptr<ReportObjec
         }
         placed.append(std::move(p));
     }
-    // Objects below one that grew move down by its growth (ShiftMode), in order from the top.
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) { return a.design.top() < b.design.top(); });
-    for (qsizetype i = 0; i < placed.size(); ++i) {
-        Placed &o = placed[i];
-        if (o.object->shiftMode == ShiftMode::DontShift)
-            continue;
-        for (qsizetype j = 0; j < i; ++j) {
-            const Placed &s = placed[j];
-            const double growth = s.height - s.design.height() + s.shift;
-            if (growth <= 0 || s.design.bottom() > o.design.top() + 0.5)
-                continue;
-            const bool overlaps = s.design.left() < o.design.right() && o.design.left() < s.design.right();
-            if (o.object->shiftMode == ShiftMode::WhenOverlapped && !overlaps)
-                continue;
-            o.shift = std::max(o.shift, growth);
-        }
-    }
-    double height = designHeight;
-    for (const Placed &p : placed) {
-        if (stretched || p.object->kind == ObjectKind::Subreport)
-            height = std::max(height, p.design.top() + p.shift + p.height);
-    }
+    shiftBelowGrowth(placed);
     LaidBand laid;
-    laid.height = height;
-    for (Placed &p : placed) {
-        double h = p.height;
-        const double top = p.design.top() + p.shift;
-        if (p.object->stretchMode == StretchMode::MaxHeight)
-            h = std::max(h, height - top);
-        if (!stretched && designHeight > 0 && top < designHeight)
-            h = std::min(h, designHeight - top); // a band that does not stretch cuts its content
-        if (p.object->kind == ObjectKind::Subreport) {
-            for (auto &[index, memo] : p.inner.pageDependent)
-                laid.pageDependent.append({index + int(laid.items.size()), memo});
-            for (PreparedItem &item : p.inner.items) {
-                item.rect.translate(p.design.left(), top);
-                item.line.translate(p.design.left(), top);
-                laid.items.append(std::move(item));
-            }
-            continue;
-        }
-        const QPointF delta(0, p.shift);
-        p.item.rect = QRectF(p.design.left(), top, p.item.rect.width(), h);
-        if (p.item.type == PreparedItem::Type::Line && p.object->stretchMode == StretchMode::MaxHeight
-            && p.item.line.dx() == 0)
-            p.item.line.setP2(QPointF(p.item.line.x2(), top + h));
-        p.item.line.translate(delta);
-        if (p.item.type == PreparedItem::Type::Text && mentionsPage(p.object->text))
-            laid.pageDependent.append({int(laid.items.size()), p.object});
-        laid.items.append(std::move(p.item));
-    }
+    laid.height = grownHeight(placed, designHeight, stretched);
+    for (Placed &p : placed)
+        appendPlaced(p, designHeight, stretched, laid);
     return laid;
 }
 

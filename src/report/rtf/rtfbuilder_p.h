@@ -100,6 +100,7 @@ private:
     int fontNameCodePage() const;
     void flushColorEntry();
     void applyBlockFormat(const State &state);
+    void startTable();
     void enterTableCell();
     void leaveTable();
     QTextCharFormat charFormat(const State &state) const;

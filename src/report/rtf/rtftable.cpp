@@ -28,37 +28,43 @@ void Builder::cellBoundary(int twips)
         m_boundaries.append(twips);
 }
 
+// A table of one row, with the columns the row's \cellx boundaries define.
+void Builder::startTable()
+{
+    const int columns = qMax<int>(1, int(m_boundaries.size()));
+    QTextTableFormat format;
+    format.setCellSpacing(0);
+    format.setCellPadding(m_rowGap > 0 ? m_rowGap / 15.0 : 2);
+    format.setBorder(m_rowBordered ? 1 : 0);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setBorderCollapse(true);
+    if (m_boundaries.size() == columns) {
+        QList<QTextLength> widths;
+        int left = 0;
+        for (int right : std::as_const(m_boundaries)) {
+            widths.append(QTextLength(QTextLength::FixedLength, qMax(1, right - left) / 15.0));
+            left = right;
+        }
+        format.setColumnWidthConstraints(widths);
+    }
+    // The document keeps a paragraph in front of every table; when it is
+    // empty it is only that, and takes no room.
+    if (m_cursor.block().length() <= 1) {
+        QTextBlockFormat collapsed = m_cursor.blockFormat();
+        collapsed.setLineHeight(0, QTextBlockFormat::FixedHeight);
+        m_cursor.setBlockFormat(collapsed);
+    }
+    m_table = m_cursor.insertTable(1, columns, format);
+    m_columnCount = columns;
+    m_row = m_column = 0;
+    m_cellRow = m_cellColumn = -1;
+    m_rowEnded = false;
+}
+
 void Builder::enterTableCell()
 {
     if (!m_table) {
-        const int columns = qMax<int>(1, int(m_boundaries.size()));
-        QTextTableFormat format;
-        format.setCellSpacing(0);
-        format.setCellPadding(m_rowGap > 0 ? m_rowGap / 15.0 : 2);
-        format.setBorder(m_rowBordered ? 1 : 0);
-        format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        format.setBorderCollapse(true);
-        if (m_boundaries.size() == columns) {
-            QList<QTextLength> widths;
-            int left = 0;
-            for (int right : std::as_const(m_boundaries)) {
-                widths.append(QTextLength(QTextLength::FixedLength, qMax(1, right - left) / 15.0));
-                left = right;
-            }
-            format.setColumnWidthConstraints(widths);
-        }
-        // The document keeps a paragraph in front of every table; when it is
-        // empty it is only that, and takes no room.
-        if (m_cursor.block().length() <= 1) {
-            QTextBlockFormat collapsed = m_cursor.blockFormat();
-            collapsed.setLineHeight(0, QTextBlockFormat::FixedHeight);
-            m_cursor.setBlockFormat(collapsed);
-        }
-        m_table = m_cursor.insertTable(1, columns, format);
-        m_columnCount = columns;
-        m_row = m_column = 0;
-        m_cellRow = m_cellColumn = -1;
-        m_rowEnded = false;
+        startTable();
     } else if (m_rowEnded) {
         m_table->appendRows(1);
         ++m_row;

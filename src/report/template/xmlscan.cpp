@@ -31,6 +31,8 @@ public:
 
 private:
     bool skipMarkup();
+    bool openElement();
+    bool closeElement();
     bool readAttributes(XmlNode &node, bool *selfClosing);
     QByteArray readName();
     void skipSpace()
@@ -47,6 +49,8 @@ private:
     QByteArrayView m_text;
     qsizetype m_pos = 0;
     QString m_error;
+    std::unique_ptr<XmlNode> m_root;
+    std::vector<XmlNode *> m_open; // the elements whose end tag is still to come, innermost last
 };
 
 // Skips <?…?>, <!--…-->, <!…> and text between elements; stops at the next element tag.
@@ -125,64 +129,62 @@ bool Scanner::readAttributes(XmlNode &node, bool *selfClosing)
 
 std::unique_ptr<XmlNode> Scanner::run(QString *error)
 {
-    std::unique_ptr<XmlNode> root;
-    std::vector<XmlNode *> open;
     for (;;) {
         if (!skipMarkup())
             break;
         if (m_pos >= m_text.size()) {
-            if (!open.empty())
+            if (!m_open.empty())
                 fail("unterminated element");
             break;
         }
         ++m_pos; // '<'
-        if (m_pos < m_text.size() && m_text[m_pos] == '/') {
-            ++m_pos;
-            const QByteArray name = readName();
-            skipSpace();
-            if (open.empty() || open.back()->name != name || m_pos >= m_text.size() || m_text[m_pos] != '>') {
-                fail("mismatched end tag");
-                break;
-            }
-            ++m_pos;
-            open.pop_back();
-            if (open.empty())
-                break;
-            continue;
-        }
-        if (root && open.empty()) {
-            fail("text after the root element");
-            break;
-        }
-        auto node = std::make_unique<XmlNode>();
-        node->name = readName();
-        bool selfClosing = false;
-        if (node->name.isEmpty()) {
-            fail("bad element name");
-            break;
-        }
-        if (!readAttributes(*node, &selfClosing))
-            break;
-        if (int(open.size()) >= MaxDepth) {
-            fail("elements nested too deep");
-            break;
-        }
-        XmlNode *raw = node.get();
-        if (open.empty())
-            root = std::move(node);
-        else
-            open.back()->children.push_back(std::move(node));
-        if (!selfClosing)
-            open.push_back(raw);
-        else if (open.empty())
+        const bool more = m_pos < m_text.size() && m_text[m_pos] == '/' ? closeElement() : openElement();
+        if (!more)
             break;
     }
-    if (!m_error.isEmpty() || !root) {
+    if (!m_error.isEmpty() || !m_root) {
         if (error)
             *error = m_error.isEmpty() ? QStringLiteral("no element") : m_error;
         return nullptr;
     }
-    return root;
+    return std::move(m_root);
+}
+
+// After "</": ends the innermost open element. False when the scan stops there.
+bool Scanner::closeElement()
+{
+    ++m_pos;
+    const QByteArray name = readName();
+    skipSpace();
+    if (m_open.empty() || m_open.back()->name != name || m_pos >= m_text.size() || m_text[m_pos] != '>')
+        return fail("mismatched end tag");
+    ++m_pos;
+    m_open.pop_back();
+    return !m_open.empty();
+}
+
+// After "<": reads a start tag and hangs the element into the tree. False when the scan stops there.
+bool Scanner::openElement()
+{
+    if (m_root && m_open.empty())
+        return fail("text after the root element");
+    auto node = std::make_unique<XmlNode>();
+    node->name = readName();
+    bool selfClosing = false;
+    if (node->name.isEmpty())
+        return fail("bad element name");
+    if (!readAttributes(*node, &selfClosing))
+        return false;
+    if (int(m_open.size()) >= MaxDepth)
+        return fail("elements nested too deep");
+    XmlNode *raw = node.get();
+    if (m_open.empty())
+        m_root = std::move(node);
+    else
+        m_open.back()->children.push_back(std::move(node));
+    if (!selfClosing)
+        m_open.push_back(raw);
+    return !m_open.empty();
 }
 
 char32_t entityValue(QStringView entity, bool *ok)
