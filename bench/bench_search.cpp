@@ -4,9 +4,9 @@
 // 0.05 of it, the open query under 100 MB; showing a screenful of rows anywhere
 // and locating a late patient under 20 ms, whatever the grid showed before.
 
-#include "../tests/data/patientdatabase.h"
+#include "../tests/data/patientfixture.h"
 
-#include "data/datamodule.h"
+#include "data/patientdatabase.h"
 #include "data/patientsearch.h"
 
 #include <QCoreApplication>
@@ -160,56 +160,56 @@ int main(int argc, char *argv[])
     const double baseline = mdbExportSeconds(path);
     std::printf("%-36s %8.3f s  (baseline)\n", "mdb-export dir.fy patient", baseline);
 
-    data::TDM dm({path, u"5170264"_s});
-    report("connecting", seconds([&] { dm.DataModuleCreate(); }), baseline, 0.05, 0);
+    data::PatientDatabase db({path, u"5170264"_s});
+    report("connecting", seconds([&] { db.open(true); }), baseline, 0.05, 0);
 
     const long rssBefore = rssKiB();
     const double all = seconds([&] {
-        data::PatientSearch(dm, {});
+        data::searchPatients(db, {});
         for (int row = 0; row < 30; ++row)
-            for (int column = 0; column < dm.MDC.columnCount(); ++column)
-                dm.MDC.data(dm.MDC.index(row, column));
+            for (int column = 0; column < db.model().columnCount(); ++column)
+                db.model().data(db.model().index(row, column));
     });
-    report("search, no criterion, first rows", all, baseline, 0.2, dm.MDC.rowCount());
+    report("search, no criterion, first rows", all, baseline, 0.2, db.model().rowCount());
     // Each screenful is decoded when the grid first shows it: dragging the
     // scroll bar to the end or into the middle costs a screenful, not the rows before.
     constexpr int kScreen = 40;
     reportShown("then showing the last row",
-                seconds([&] { showRows(dm.MDC, dm.MDC.rowCount() - 1, 1); }), baseline);
+                seconds([&] { showRows(db.model(), db.model().rowCount() - 1, 1); }), baseline);
     reportShown("then a screen in the middle",
-                seconds([&] { showRows(dm.MDC, dm.MDC.rowCount() / 2 + 7, kScreen); }), baseline);
+                seconds([&] { showRows(db.model(), db.model().rowCount() / 2 + 7, kScreen); }), baseline);
     // The report's preparation opens the query again and locates its patient.
-    dm.Mqry.close();
-    dm.Mqry.open();
+    db.query().close();
+    db.query().open();
     bool located = false;
-    reportShown("re-opened, locating the last id", seconds([&] { located = dm.Mqry.locate(u"id", kRows); }),
+    reportShown("re-opened, locating the last id", seconds([&] { located = db.query().locate(u"id", kRows); }),
                 baseline);
-    if (!located || dm.Mqry.currentRow() != dm.Mqry.rowCount() - 1)
+    if (!located || db.query().currentRow() != db.query().rowCount() - 1)
         std::printf("  the last id was not located\n");
     reportShown("then showing the located row",
-                seconds([&] { showRows(dm.MDC, dm.Mqry.currentRow(), 1); }), baseline);
+                seconds([&] { showRows(db.model(), db.query().currentRow(), 1); }), baseline);
     std::printf("open query: %.1f MB held by the rows, RSS grew by %.1f MB\n",
-                double(dm.Mqry.memoryBytes()) / 1e6, double(rssKiB() - rssBefore) / 1024.0);
+                double(db.query().memoryBytes()) / 1e6, double(rssKiB() - rssBefore) / 1024.0);
 
     const double last = seconds([&] {
-        dm.Mqry.setCurrentRow(dm.Mqry.rowCount() - 1);
-        dm.Mqry.field(u"jinchasuojian").text();
+        db.query().setCurrentRow(db.query().rowCount() - 1);
+        db.query().field(u"jinchasuojian").text();
     });
     std::printf("%-36s %8.4f s\n", "reading a memo of the last row", last);
 
     // Scrolling through every row once: the most the open query holds.
-    const double every = seconds([&] { showRows(dm.MDC, 0, dm.MDC.rowCount()); });
+    const double every = seconds([&] { showRows(db.model(), 0, db.model().rowCount()); });
     std::printf("%-36s %8.3f s  ratio %.3f\n", "then showing every row", every, every / baseline);
     std::printf("open query after every row: %.1f MB held by the rows, RSS grew by %.1f MB\n",
-                double(dm.Mqry.memoryBytes()) / 1e6, double(rssKiB() - rssBefore) / 1024.0);
+                double(db.query().memoryBytes()) / 1e6, double(rssKiB() - rssBefore) / 1024.0);
 
     data::SearchFields byName;
     byName.name = u"欧阳测试"_s;
-    const double nameSeconds = seconds([&] { data::PatientSearch(dm, byName); });
-    report("search by name (3 rows)", nameSeconds, baseline, 0.2, dm.Mqry.rowCount());
+    const double nameSeconds = seconds([&] { data::searchPatients(db, byName); });
+    report("search by name (3 rows)", nameSeconds, baseline, 0.2, db.query().rowCount());
     data::SearchFields byCsid;
     byCsid.csid = u"20200000"_s;
-    const double csidSeconds = seconds([&] { data::PatientSearch(dm, byCsid); });
-    report("search by csid", csidSeconds, baseline, 0.2, dm.Mqry.rowCount());
+    const double csidSeconds = seconds([&] { data::searchPatients(db, byCsid); });
+    report("search by csid", csidSeconds, baseline, 0.2, db.query().rowCount());
     return 0;
 }

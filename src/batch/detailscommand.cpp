@@ -1,7 +1,7 @@
 #include "batch/batchcommand.h"
 #include "batch/patientlookup.h"
 
-#include "data/datamodule.h"
+#include "data/patientdatabase.h"
 #include "view/patientdetails.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,7 +25,7 @@ int runDetails(const BatchContext &context, const QStringList &args)
         throw UsageError{u"details needs --id N"_s};
     const auto dm = openPatient(context.backupSet, id);
     // Lines written before a failure are printed, as the details page keeps them.
-    view::WritePatientDetails([&](const QString &column) { return dm->Mqry.field(column).text(); }, writeLine);
+    view::WritePatientDetails([&](const QString &column) { return dm->query().field(column).text(); }, writeLine);
     return ExitOk;
 }
 

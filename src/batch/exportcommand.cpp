@@ -4,7 +4,7 @@
 #include "app/core/patientreport.h"
 #include "app/core/settings.h"
 #include "common/failure.h"
-#include "data/datamodule.h"
+#include "data/patientdatabase.h"
 #include "media/imagefolder.h"
 #include "report/render/pdfwriter.h"
 #include "report/render/preparedreport.h"
@@ -58,7 +58,7 @@ int runExport(const BatchContext &context, const QStringList &args)
     const app::PatientReportSettings reportSettings{
         context.backupSet, settings.HospitalName, settings.LogoFile, true,
         [&](const QString &stored) { return media::resolveImageFolderWithoutDialog(stored, context.backupSet); }};
-    const app::PatientReport prepared = app::preparePatientReport(dm->Mqry, reportSettings);
+    const app::PatientReport prepared = app::preparePatientReport(dm->query(), reportSettings);
     if (!prepared.errors.isEmpty())
         throw Failure(prepared.pages->errorText());
     if (!prepared.filled || prepared.pages->pageCount() == 0)

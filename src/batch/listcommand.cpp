@@ -1,7 +1,7 @@
 #include "batch/batchcommand.h"
 #include "batch/batchoutput.h"
 
-#include "data/datamodule.h"
+#include "data/patientdatabase.h"
 #include "data/patientsearch.h"
 #include "data/query/gridcolumns.h"
 
@@ -36,13 +36,13 @@ data::SearchFields parseListArguments(const QStringList &args)
 int runList(const BatchContext &context, const QStringList &args)
 {
     const data::SearchFields fields = parseListArguments(args);
-    data::TDM dm({context.backupSet.databaseFile(), data::databasePasswordSetting()});
-    dm.DataModuleCreate(); // same file, same password setting as the viewer's start-up
+    data::PatientDatabase dm({context.backupSet.databaseFile(), data::databasePasswordSetting()});
+    dm.open(true); // same file, same password setting as the viewer's start-up
     // Without a database the viewer's grid stays empty and says nothing: so do we.
-    if (data::PatientSearch(dm, fields) == data::SearchOutcome::NotConnected)
+    if (data::searchPatients(dm, fields) == data::SearchOutcome::NotConnected)
         return ExitOk;
 
-    const data::Query &query = dm.Mqry;
+    const data::Query &query = dm.query();
     const int idColumn = query.columnIndex(u"id");
     QList<int> columns;
     for (const data::GridColumn &grid : data::gridColumns())

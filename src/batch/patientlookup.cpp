@@ -1,7 +1,7 @@
 #include "batch/patientlookup.h"
 
 #include "common/failure.h"
-#include "data/datamodule.h"
+#include "data/patientdatabase.h"
 #include "data/patientsearch.h"
 
 #include <cstdio>
@@ -10,13 +10,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace zedirezov::batch {
 
-std::unique_ptr<data::TDM> openPatient(const BackupSet &set, int id)
+std::unique_ptr<data::PatientDatabase> openPatient(const BackupSet &set, int id)
 {
-    auto dm = std::make_unique<data::TDM>(data::DatabaseSettings{set.databaseFile(), data::databasePasswordSetting()});
-    dm->DataModuleCreate();
-    if (data::PatientSearch(*dm, {}) == data::SearchOutcome::NotConnected)
+    auto dm = std::make_unique<data::PatientDatabase>(data::DatabaseSettings{set.databaseFile(), data::databasePasswordSetting()});
+    dm->open(true);
+    if (data::searchPatients(*dm, {}) == data::SearchOutcome::NotConnected)
         throw Failure(u"%1文件不存在!"_s.arg(set.databaseFile()));
-    if (!dm->Mqry.locate(u"id", id))
+    if (!dm->query().locate(u"id", id))
         throw Failure(u"no patient with id %1"_s.arg(id));
     return dm;
 }

@@ -1,16 +1,16 @@
 #include "data/patientsearch.h"
 
-#include "data/datamodule.h"
+#include "data/patientdatabase.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace zedirezov::data {
 
-SearchOutcome PatientSearch(TDM &dm, const SearchFields &fields)
+SearchOutcome searchPatients(PatientDatabase &database, const SearchFields &fields)
 {
-    if (!dm.Mconnect.isConnected())
+    if (!database.connection().isConnected())
         return SearchOutcome::NotConnected;
-    Query &query = dm.Mqry;
+    Query &query = database.query();
     query.close();
     query.clearQueryText();
     query.addQueryText(u"select * from patient"_s);

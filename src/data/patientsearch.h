@@ -4,7 +4,7 @@
 
 namespace zedirezov::data {
 
-class TDM;
+class PatientDatabase;
 
 /// What the search panel holds: the three fields as typed and the group box.
 struct SearchFields
@@ -17,12 +17,12 @@ struct SearchFields
 
 enum class SearchOutcome {
     NotConnected, ///< nothing searched: the caller removes the grid's columns
-    Opened,       ///< Mqry is open on the result
+    Opened,       ///< the patient query is open on the result
 };
 
-/// The patient search: rebuilds Mqry from the fields (values as parameters,
-/// never query text) and opens it. Throws Failure with the database's text;
-/// Mqry is closed then.
-SearchOutcome PatientSearch(TDM &dm, const SearchFields &fields);
+/// The patient search: rebuilds the database's patient query from the fields
+/// (values as parameters, never query text) and opens it. Throws Failure with
+/// the database's text; the query is closed then.
+SearchOutcome searchPatients(PatientDatabase &database, const SearchFields &fields);
 
 } // namespace zedirezov::data

@@ -1,8 +1,8 @@
 // The whole viewer on a backup set: start-up, the search, the opening of a
 // patient, and the failures that reach the standard error box.
+#include "app/core/datamodule.h"
 #include "app/widgets/application.h"
 #include "app/widgets/mainform.h"
-#include "data/datamodule.h"
 #include "jetwriter.h"
 #include "media/widgets/cliplist.h"
 #include "media/widgets/thumbnailstrip.h"

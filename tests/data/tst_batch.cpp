@@ -1,7 +1,7 @@
 // zedirezov-batch list, run as scripts run it: its lines, its escapes, its
 // errors and its exit statuses.
 
-#include "patientdatabase.h"
+#include "patientfixture.h"
 
 #include <QDir>
 #include <QProcess>

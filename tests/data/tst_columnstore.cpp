@@ -2,8 +2,8 @@
 // or a block of rows (RowBlock): every value comes back as it went in, with
 // its type and NULL, across the widths of the text index.
 
-#include "data/query/columnstore.h"
 #include "data/jet/jetdatabase.h"
+#include "data/query/columnstore.h"
 #include "data/query/rowblock.h"
 
 #include <QDateTime>

@@ -1,13 +1,13 @@
 // The connection to the backup database: its connection string, the password
 // check, the failures a backup set can bring, and that nothing is written.
 
-#include "patientdatabase.h"
+#include "patientfixture.h"
 
 #include "common/failure.h"
 #include "data/connection/connectionstring.h"
 #include "data/connection/databasesettings.h"
-#include "data/datamodule.h"
 #include "data/jet/jetdatabase.h"
+#include "data/patientdatabase.h"
 #include "data/patientsearch.h"
 
 #include <QCryptographicHash>
@@ -37,15 +37,15 @@ QString fixture(const char *name)
 /// The failure text of connecting, or an empty text when it connects.
 QString connectFailure(const QString &file, const QString &password)
 {
-    data::TDM dm({file, password});
+    data::PatientDatabase db({file, password});
     try {
-        dm.DataModuleCreate();
+        db.open(true);
     } catch (const Failure &failure) {
-        if (dm.Mconnect.isConnected())
+        if (db.connection().isConnected())
             return u"connected despite the failure"_s;
         return failure.text();
     }
-    return dm.Mconnect.isConnected() ? QString() : u"not connected"_s;
+    return db.connection().isConnected() ? QString() : u"not connected"_s;
 }
 
 } // namespace
@@ -114,12 +114,12 @@ private Q_SLOTS:
         QVERIFY(QDir(m_dir.path()).mkpath(u"cd;1=x"_s));
         const QString path = m_dir.filePath(u"cd;1=x/dir.fy"_s);
         testing::writePatientDatabase(path, {{{u"id"_s, 7}}});
-        data::TDM dm({path, u"5170264"_s});
-        dm.DataModuleCreate();
-        QVERIFY(dm.Mconnect.isConnected());
-        QCOMPARE(dm.Mconnect.databaseFile(), path);
-        data::PatientSearch(dm, {});
-        QCOMPARE(dm.Mqry.field(u"id").toInt(), 7);
+        data::PatientDatabase db({path, u"5170264"_s});
+        db.open(true);
+        QVERIFY(db.connection().isConnected());
+        QCOMPARE(db.connection().databaseFile(), path);
+        data::searchPatients(db, {});
+        QCOMPARE(db.query().field(u"id").toInt(), 7);
     }
 
     void password_data()
@@ -202,14 +202,14 @@ private Q_SLOTS:
         for (const qsizetype cut : {qsizetype(100), qsizetype(4096), qsizetype(5000), bytes.size() - 4096}) {
             const QString path = writeFile(u"cut%1.fy"_s.arg(cut), bytes.left(cut));
             // Connecting may succeed on a file cut after its catalog; the search then fails.
-            data::TDM dm({path, u"5170264"_s});
+            data::PatientDatabase db({path, u"5170264"_s});
             QString text;
             try {
-                dm.DataModuleCreate();
-                data::PatientSearch(dm, {});
-                for (int row = 0; row < dm.Mqry.rowCount(); ++row) {
-                    dm.Mqry.setCurrentRow(row);
-                    dm.Mqry.field(u"jinchasuojian").text();
+                db.open(true);
+                data::searchPatients(db, {});
+                for (int row = 0; row < db.query().rowCount(); ++row) {
+                    db.query().setCurrentRow(row);
+                    db.query().field(u"jinchasuojian").text();
                 }
             } catch (const Failure &failure) {
                 text = failure.text();
@@ -223,9 +223,9 @@ private Q_SLOTS:
     {
         for (const QString &path : {m_dir.filePath(u"absent.fy"_s), m_dir.filePath(u"folder.fy"_s)}) {
             QDir(m_dir.path()).mkdir(u"folder.fy"_s);
-            data::TDM dm({path, u"5170264"_s});
-            dm.DataModuleCreate(); // nothing is reported
-            QVERIFY(!dm.Mconnect.isConnected());
+            data::PatientDatabase db({path, u"5170264"_s});
+            db.open(true); // nothing is reported
+            QVERIFY(!db.connection().isConnected());
         }
     }
 
@@ -235,15 +235,15 @@ private Q_SLOTS:
         const QString second = m_dir.filePath(u"second.fy"_s);
         testing::writePatientDatabase(first, {{{u"id"_s, 1}}});
         testing::writePatientDatabase(second, {{{u"id"_s, 2}}, {{u"id"_s, 3}}});
-        data::TDM dm({first, u"5170264"_s});
-        dm.DataModuleCreate();
-        data::PatientSearch(dm, {});
-        QCOMPARE(dm.MDC.rowCount(), 1);
-        dm.setDatabaseFile(second);
-        dm.OpenDatabase(true);
-        QVERIFY(!dm.Mqry.isOpen()); // the grid empties until the next search
-        data::PatientSearch(dm, {});
-        QCOMPARE(dm.MDC.rowCount(), 2);
+        data::PatientDatabase db({first, u"5170264"_s});
+        db.open(true);
+        data::searchPatients(db, {});
+        QCOMPARE(db.model().rowCount(), 1);
+        db.setDatabaseFile(second);
+        db.open(true);
+        QVERIFY(!db.query().isOpen()); // the grid empties until the next search
+        data::searchPatients(db, {});
+        QCOMPARE(db.model().rowCount(), 2);
     }
 
     void fileIsUnchanged_data()
@@ -267,16 +267,16 @@ private Q_SLOTS:
         const QByteArray before = sha256(file);
         const QDateTime modified = QFileInfo(file).lastModified();
         {
-            data::TDM dm({file, password});
-            dm.DataModuleCreate();
-            if (dm.Mconnect.database()->table(u"patient")) {
-                data::PatientSearch(dm, {});
-                for (int row = 0; row < dm.Mqry.rowCount(); ++row) {
-                    dm.Mqry.setCurrentRow(row);
-                    for (const QString &name : dm.Mqry.columnNames())
-                        dm.Mqry.field(name).text();
+            data::PatientDatabase db({file, password});
+            db.open(true);
+            if (db.connection().database()->table(u"patient")) {
+                data::searchPatients(db, {});
+                for (int row = 0; row < db.query().rowCount(); ++row) {
+                    db.query().setCurrentRow(row);
+                    for (const QString &name : db.query().columnNames())
+                        db.query().field(name).text();
                 }
-                data::PatientSearch(dm, {u"王芳"_s, QString(), QString(), true});
+                data::searchPatients(db, {u"王芳"_s, QString(), QString(), true});
             }
         }
         QCOMPARE(sha256(file), before);

@@ -1,10 +1,10 @@
 // The patient search: what each combination of the three fields and the group
 // box finds, on a backup database written for it.
 
-#include "patientdatabase.h"
+#include "patientfixture.h"
 
 #include "common/failure.h"
-#include "data/datamodule.h"
+#include "data/patientdatabase.h"
 #include "data/patientsearch.h"
 
 #include <QTemporaryDir>
@@ -12,7 +12,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace zedirezov;
-using data::PatientSearch;
+using data::searchPatients;
 using data::SearchFields;
 using data::SearchOutcome;
 
@@ -23,7 +23,7 @@ class TestPatientSearch : public QObject
 private:
     QTemporaryDir m_dir;
     QString m_path;
-    std::unique_ptr<data::TDM> m_dm;
+    std::unique_ptr<data::PatientDatabase> m_db;
 
     static QList<int> ids(const data::Query &query)
     {
@@ -39,9 +39,9 @@ private Q_SLOTS:
     {
         m_path = m_dir.filePath(u"dir.fy"_s);
         testing::writePatientDatabase(m_path, testing::searchPatients());
-        m_dm = std::make_unique<data::TDM>(data::DatabaseSettings{m_path, u"5170264"_s});
-        m_dm->DataModuleCreate();
-        QVERIFY(m_dm->Mconnect.isConnected());
+        m_db = std::make_unique<data::PatientDatabase>(data::DatabaseSettings{m_path, u"5170264"_s});
+        m_db->open(true);
+        QVERIFY(m_db->connection().isConnected());
     }
 
     void search_data()
@@ -90,16 +90,16 @@ private Q_SLOTS:
         QFETCH(QString, csid);
         QFETCH(bool, group);
         QFETCH(QList<int>, expected);
-        QCOMPARE(PatientSearch(*m_dm, {name, doctor, csid, group}), SearchOutcome::Opened);
-        QVERIFY(m_dm->Mqry.isOpen());
-        QCOMPARE(ids(m_dm->Mqry), expected);
-        QCOMPARE(m_dm->Mqry.currentRow(), expected.isEmpty() ? -1 : 0);
+        QCOMPARE(searchPatients(*m_db, {name, doctor, csid, group}), SearchOutcome::Opened);
+        QVERIFY(m_db->query().isOpen());
+        QCOMPARE(ids(m_db->query()), expected);
+        QCOMPARE(m_db->query().currentRow(), expected.isEmpty() ? -1 : 0);
     }
 
     void typedTextsAreNeverQueryText()
     {
-        PatientSearch(*m_dm, {u"a' or 'b"_s, u"张三"_s, u"5"_s, true});
-        const QString text = m_dm->Mqry.queryText();
+        searchPatients(*m_db, {u"a' or 'b"_s, u"张三"_s, u"5"_s, true});
+        const QString text = m_db->query().queryText();
         QVERIFY(!text.contains(u"a' or 'b"_s));
         QCOMPARE(text, u"select * from patient\nwhere name = :name\nand jianchadoc = :doc\nand csid = :csid\norder by jianchadoc"_s);
     }
@@ -116,28 +116,28 @@ private Q_SLOTS:
     void nonNumericCsidFails()
     {
         QFETCH(QString, csid);
-        PatientSearch(*m_dm, {});
-        QVERIFY(m_dm->Mqry.isOpen());
+        searchPatients(*m_db, {});
+        QVERIFY(m_db->query().isOpen());
         try {
-            PatientSearch(*m_dm, {QString(), QString(), csid, false});
+            searchPatients(*m_db, {QString(), QString(), csid, false});
             QFAIL("the search did not fail");
         } catch (const Failure &failure) {
             QCOMPARE(failure.text(), u"Data type mismatch in criteria expression."_s);
         }
-        QVERIFY(!m_dm->Mqry.isOpen());
-        QCOMPARE(m_dm->MDC.rowCount(), 0);
+        QVERIFY(!m_db->query().isOpen());
+        QCOMPARE(m_db->model().rowCount(), 0);
         // The next search starts afresh.
-        PatientSearch(*m_dm, {QString(), QString(), u"20240004"_s, false});
-        QCOMPARE(ids(m_dm->Mqry), QList<int>{4});
+        searchPatients(*m_db, {QString(), QString(), u"20240004"_s, false});
+        QCOMPARE(ids(m_db->query()), QList<int>{4});
     }
 
     void secondSearchReplacesTheFirst()
     {
-        PatientSearch(*m_dm, {u"王芳"_s, u"张三"_s, QString(), false});
-        QCOMPARE(ids(m_dm->Mqry), QList<int>{1});
-        PatientSearch(*m_dm, {QString(), QString(), u"20240002"_s, false});
-        QCOMPARE(ids(m_dm->Mqry), QList<int>{2});
-        QCOMPARE(m_dm->MDC.rowCount(), 1);
+        searchPatients(*m_db, {u"王芳"_s, u"张三"_s, QString(), false});
+        QCOMPARE(ids(m_db->query()), QList<int>{1});
+        searchPatients(*m_db, {QString(), QString(), u"20240002"_s, false});
+        QCOMPARE(ids(m_db->query()), QList<int>{2});
+        QCOMPARE(m_db->model().rowCount(), 1);
     }
 
     void csidInATextColumnIsComparedAsText()
@@ -149,12 +149,12 @@ private Q_SLOTS:
         testing::writePatientDatabase(path, {{{u"id"_s, 1}, {u"csid"_s, u"US-0001"_s}},
                                              {{u"id"_s, 2}, {u"csid"_s, u"1"_s}}},
                                       u"5170264"_s, columns);
-        data::TDM dm({path, u"5170264"_s});
-        dm.DataModuleCreate();
-        PatientSearch(dm, {QString(), QString(), u"us-0001"_s, false});
-        QCOMPARE(ids(dm.Mqry), QList<int>{1});
-        PatientSearch(dm, {QString(), QString(), u"1.0"_s, false});
-        QCOMPARE(ids(dm.Mqry), QList<int>{});
+        data::PatientDatabase db({path, u"5170264"_s});
+        db.open(true);
+        searchPatients(db, {QString(), QString(), u"us-0001"_s, false});
+        QCOMPARE(ids(db.query()), QList<int>{1});
+        searchPatients(db, {QString(), QString(), u"1.0"_s, false});
+        QCOMPARE(ids(db.query()), QList<int>{});
     }
 
     void missingPatientTableFails()
@@ -162,29 +162,29 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(u"other.fy"_s);
         testing::writePatientDatabase(path, {{{u"id"_s, 1}}}, u"5170264"_s, testing::patientColumns(),
                                       u"patients_old"_s);
-        data::TDM dm({path, u"5170264"_s});
-        dm.DataModuleCreate();
+        data::PatientDatabase db({path, u"5170264"_s});
+        db.open(true);
         try {
-            PatientSearch(dm, {});
+            searchPatients(db, {});
             QFAIL("the search did not fail");
         } catch (const Failure &failure) {
             QVERIFY2(failure.text().contains(u"cannot find the input table or query 'patient'"_s),
                      qPrintable(failure.text()));
         }
-        QVERIFY(!dm.Mqry.isOpen());
+        QVERIFY(!db.query().isOpen());
     }
 
     void withoutConnectionNothingIsSearched()
     {
-        data::TDM dm({m_dir.filePath(u"none/dir.fy"_s), u"5170264"_s});
-        dm.DataModuleCreate(); // a missing file: no message
-        QVERIFY(!dm.Mconnect.isConnected());
-        dm.Mqry.setQueryText(u"select * from patient"_s);
-        QCOMPARE(PatientSearch(dm, {u"王芳"_s, QString(), QString(), false}), SearchOutcome::NotConnected);
+        data::PatientDatabase db({m_dir.filePath(u"none/dir.fy"_s), u"5170264"_s});
+        db.open(true); // a missing file: no message
+        QVERIFY(!db.connection().isConnected());
+        db.query().setQueryText(u"select * from patient"_s);
+        QCOMPARE(searchPatients(db, {u"王芳"_s, QString(), QString(), false}), SearchOutcome::NotConnected);
         // The query is not touched.
-        QCOMPARE(dm.Mqry.queryText(), u"select * from patient"_s);
-        QVERIFY(!dm.Mqry.isOpen());
-        QCOMPARE(dm.MDC.rowCount(), 0);
+        QCOMPARE(db.query().queryText(), u"select * from patient"_s);
+        QVERIFY(!db.query().isOpen());
+        QCOMPARE(db.model().rowCount(), 0);
     }
 };
 

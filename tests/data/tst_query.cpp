@@ -2,11 +2,11 @@
 // four ways the viewer reads them, locating a row, and the columns that are read
 // back from the file for the current row only.
 
-#include "patientdatabase.h"
+#include "patientfixture.h"
 
 #include "common/failure.h"
-#include "data/datamodule.h"
 #include "data/jet/jetdatabase.h"
+#include "data/patientdatabase.h"
 #include "data/patientsearch.h"
 #include "data/query/querytext.h"
 #include "data/query/valueformatter.h"
@@ -44,16 +44,16 @@ class TestQuery : public QObject
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<data::TDM> m_dm;
+    std::unique_ptr<data::PatientDatabase> m_db;
     QString m_longMemo;
 
     /// Opens the query on the row with this id.
     data::Query &row(int id)
     {
-        data::PatientSearch(*m_dm, {});
-        if (!m_dm->Mqry.locate(u"id", id))
+        data::searchPatients(*m_db, {});
+        if (!m_db->query().locate(u"id", id))
             qFatal("no row %d", id);
-        return m_dm->Mqry;
+        return m_db->query();
     }
 
 private Q_SLOTS:
@@ -82,8 +82,8 @@ private Q_SLOTS:
         };
         const QString path = m_dir.filePath(u"dir.fy"_s);
         testing::writePatientDatabase(path, rows, u"5170264"_s, columns);
-        m_dm = std::make_unique<data::TDM>(data::DatabaseSettings{path, u"5170264"_s});
-        m_dm->DataModuleCreate();
+        m_db = std::make_unique<data::PatientDatabase>(data::DatabaseSettings{path, u"5170264"_s});
+        m_db->open(true);
     }
 
     void queryText_data()
@@ -136,7 +136,7 @@ private Q_SLOTS:
 
     void unknownNamesNeedValues()
     {
-        data::Query &query = m_dm->Mqry;
+        data::Query &query = m_db->query();
         for (const QString &text : {u"select * from patient where nosuch = :x"_s,
                                     u"select * from patient where name = :missing"_s,
                                     u"select * from patient order by nosuch"_s}) {
@@ -253,15 +253,15 @@ private Q_SLOTS:
     void missingColumn()
     {
         QCOMPARE(failureOf([&] { row(1).field(u"baogaoshijian"); }), u"Field 'baogaoshijian' not found"_s);
-        m_dm->Mqry.close();
-        QVERIFY(!failureOf([&] { m_dm->Mqry.field(u"id"); }).isEmpty());
+        m_db->query().close();
+        QVERIFY(!failureOf([&] { m_db->query().field(u"id"); }).isEmpty());
     }
 
     void memosReadBackInAnyOrder()
     {
         // Memos are read from the file for the current row: forwards, backwards, again.
-        data::PatientSearch(*m_dm, {});
-        data::Query &query = m_dm->Mqry;
+        data::searchPatients(*m_db, {});
+        data::Query &query = m_db->query();
         for (const int r : {2, 0, 2, 1, 1, 0}) {
             query.setCurrentRow(r);
             const QString memo = query.field(u"jinchasuojian").text();
@@ -272,8 +272,8 @@ private Q_SLOTS:
 
     void locateMovesTheCurrentRow()
     {
-        data::PatientSearch(*m_dm, {});
-        data::Query &query = m_dm->Mqry;
+        data::searchPatients(*m_db, {});
+        data::Query &query = m_db->query();
         QSignalSpy moved(&query, &data::Query::currentRowChanged);
         QVERIFY(query.locate(u"ID", 3));
         QCOMPARE(query.currentRow(), 2);
@@ -289,8 +289,8 @@ private Q_SLOTS:
     void reopenKeepsTheQuery()
     {
         // The report's preparation closes and opens the query again and finds its patient.
-        data::PatientSearch(*m_dm, {u"王芳"_s, QString(), QString(), false});
-        data::Query &query = m_dm->Mqry;
+        data::searchPatients(*m_db, {u"王芳"_s, QString(), QString(), false});
+        data::Query &query = m_db->query();
         const int id = query.field(u"id").toInt();
         query.close();
         query.open();
@@ -317,14 +317,14 @@ private Q_SLOTS:
         QFETCH(QString, password);
         if (!QFileInfo::exists(file))
             QSKIP("the shared real Jet files are absent");
-        data::TDM dm({file, password});
-        dm.DataModuleCreate();
-        data::Query &query = dm.Mqry;
-        for (const QString &table : dm.Mconnect.database()->tableNames()) {
+        data::PatientDatabase db({file, password});
+        db.open(true);
+        data::Query &query = db.query();
+        for (const QString &table : db.connection().database()->tableNames()) {
             query.close();
             query.setQueryText(u"select * from [%1]"_s.arg(table));
             query.open();
-            QCOMPARE(qint64(query.rowCount()), dm.Mconnect.database()->table(table)->rowCount());
+            QCOMPARE(qint64(query.rowCount()), db.connection().database()->table(table)->rowCount());
             const QStringList names = query.columnNames();
             for (int r = 0; r < query.rowCount(); ++r) {
                 query.setCurrentRow(r);
@@ -339,10 +339,10 @@ private Q_SLOTS:
 
     void emptyResultHasNoCurrentRow()
     {
-        data::PatientSearch(*m_dm, {u"nobody"_s, QString(), QString(), false});
-        QCOMPARE(m_dm->Mqry.currentRow(), -1);
-        QVERIFY(m_dm->Mqry.field(u"name").isNull());
-        QCOMPARE(m_dm->Mqry.field(u"baogaoriqi").dateTime(), at(1899, 12, 30));
+        data::searchPatients(*m_db, {u"nobody"_s, QString(), QString(), false});
+        QCOMPARE(m_db->query().currentRow(), -1);
+        QVERIFY(m_db->query().field(u"name").isNull());
+        QCOMPARE(m_db->query().field(u"baogaoriqi").dateTime(), at(1899, 12, 30));
     }
 };
 

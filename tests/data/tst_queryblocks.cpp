@@ -4,11 +4,11 @@
 // last block, and damaged rows inside a block, in whatever order the grid
 // asks for the rows.
 
-#include "patientdatabase.h"
+#include "patientfixture.h"
 
 #include "common/failure.h"
-#include "data/datamodule.h"
 #include "data/jet/jetformat.h"
+#include "data/patientdatabase.h"
 #include "data/patientsearch.h"
 #include "data/query/queryrows_p.h"
 
@@ -99,15 +99,15 @@ class TestQueryBlocks : public QObject
 private:
     QTemporaryDir m_dir;
     QString m_path;
-    std::unique_ptr<data::TDM> m_dm;
+    std::unique_ptr<data::PatientDatabase> m_db;
 
 private Q_SLOTS:
     void initTestCase()
     {
         m_path = m_dir.filePath(u"dir.fy"_s);
         testing::writePatientDatabase(m_path, patients());
-        m_dm = std::make_unique<data::TDM>(data::DatabaseSettings{m_path, u"5170264"_s});
-        m_dm->DataModuleCreate();
+        m_db = std::make_unique<data::PatientDatabase>(data::DatabaseSettings{m_path, u"5170264"_s});
+        m_db->open(true);
     }
 
     void rowsInAnyOrder_data()
@@ -126,8 +126,8 @@ private Q_SLOTS:
     void rowsInAnyOrder()
     {
         QFETCH(QList<int>, first);
-        data::PatientSearch(*m_dm, {});
-        data::Query &query = m_dm->Mqry;
+        data::searchPatients(*m_db, {});
+        data::Query &query = m_db->query();
         QCOMPARE(query.rowCount(), kRows);
         QList<int> order = first;
         for (int row = 0; row < kRows; ++row)
@@ -138,15 +138,15 @@ private Q_SLOTS:
             if (QTest::currentTestFailed())
                 return;
             const QString name = expected[row].value(u"name"_s).toString();
-            QCOMPARE(m_dm->MDC.data(m_dm->MDC.index(row, 1)).toString(), name);
+            QCOMPARE(m_db->model().data(m_db->model().index(row, 1)).toString(), name);
         }
         QCOMPARE(query.value(kRows, 0), QVariant()); // past the last partial block
     }
 
     void memosAcrossBlocks()
     {
-        data::PatientSearch(*m_dm, {});
-        data::Query &query = m_dm->Mqry;
+        data::searchPatients(*m_db, {});
+        data::Query &query = m_db->query();
         const QList<Patient> expected = patients();
         for (const int row : {kRows - 1, 0, B - 1, B, 2 * B - 1, 2 * B, 49, 2 * B + 49, 99}) {
             query.setCurrentRow(row);
@@ -161,7 +161,7 @@ private Q_SLOTS:
     {
         // Every woman, ordered by doctor: each block of the result holds rows
         // from all over the table.
-        data::Query &query = m_dm->Mqry;
+        data::Query &query = m_db->query();
         query.close();
         query.setQueryText(u"select * from patient where sex = :sex order by jianchadoc"_s);
         query.setParameter(u"sex"_s, u"女"_s);
@@ -215,8 +215,8 @@ private Q_SLOTS:
         QFETCH(QString, column);
         QFETCH(QVariant, value);
         QFETCH(int, row);
-        data::PatientSearch(*m_dm, {});
-        data::Query &query = m_dm->Mqry;
+        data::searchPatients(*m_db, {});
+        data::Query &query = m_db->query();
         QCOMPARE(query.locate(column, value), row >= 0);
         QCOMPARE(query.currentRow(), row >= 0 ? row : 0);
         if (row >= 0)
@@ -233,19 +233,19 @@ private Q_SLOTS:
             rows.append({{u"ID"_s, u"x%1"_s.arg(i)}, {u"name"_s, u"病人%1"_s.arg(i)}});
         const QString path = m_dir.filePath(u"textid.fy"_s);
         testing::writePatientDatabase(path, rows, u"5170264"_s, columns);
-        data::TDM dm({path, u"5170264"_s});
-        dm.DataModuleCreate();
-        data::PatientSearch(dm, {});
-        QVERIFY(dm.Mqry.locate(u"id", u"X%1"_s.arg(kRows - 1)));
-        QCOMPARE(dm.Mqry.currentRow(), kRows - 1);
-        QCOMPARE(dm.Mqry.field(u"name").text(), u"病人%1"_s.arg(kRows - 1));
-        QVERIFY(!dm.Mqry.locate(u"id", kRows - 1));
+        data::PatientDatabase db({path, u"5170264"_s});
+        db.open(true);
+        data::searchPatients(db, {});
+        QVERIFY(db.query().locate(u"id", u"X%1"_s.arg(kRows - 1)));
+        QCOMPARE(db.query().currentRow(), kRows - 1);
+        QCOMPARE(db.query().field(u"name").text(), u"病人%1"_s.arg(kRows - 1));
+        QVERIFY(!db.query().locate(u"id", kRows - 1));
     }
 
     void locatingByIdDecodesNoBlock()
     {
-        data::PatientSearch(*m_dm, {});
-        data::Query &query = m_dm->Mqry;
+        data::searchPatients(*m_db, {});
+        data::Query &query = m_db->query();
         const qsizetype opened = query.memoryBytes();
         QVERIFY(query.locate(u"id", kRows - 1));
         QCOMPARE(query.memoryBytes(), opened);
@@ -274,36 +274,36 @@ private Q_SLOTS:
                 p[maskAt - 2 - 2 * (k + 1)] = p[maskAt - 2 - 2 * (k + 1) + 1] = 0xFF;
         });
 
-        data::TDM dm({path, u"5170264"_s});
-        dm.DataModuleCreate();
-        data::PatientSearch(dm, {});
-        QCOMPARE(dm.MDC.rowCount(), kRows);
+        data::PatientDatabase db({path, u"5170264"_s});
+        db.open(true);
+        data::searchPatients(db, {});
+        QCOMPARE(db.model().rowCount(), kRows);
         const QString damage = u"The database file is damaged at page %1."_s.arg(page);
         const QList<Patient> expected = patients();
         int damaged = 0;
         for (int row = kRows - 1; row >= 0; --row) {
             const QVariant name = expected[row].value(u"name"_s);
             if ((positions[size_t(row)] >> 8) != page) {
-                QCOMPARE(dm.MDC.data(dm.MDC.index(row, 1)).toString(), name.toString());
-                compareRow(dm.Mqry, row, expected[row]);
+                QCOMPARE(db.model().data(db.model().index(row, 1)).toString(), name.toString());
+                compareRow(db.query(), row, expected[row]);
                 if (QTest::currentTestFailed())
                     return;
                 continue;
             }
             ++damaged;
-            QCOMPARE(dm.MDC.data(dm.MDC.index(row, 1)).toString(), QString());
-            dm.Mqry.setCurrentRow(row);
+            QCOMPARE(db.model().data(db.model().index(row, 1)).toString(), QString());
+            db.query().setCurrentRow(row);
             // A NULL is told by the row's mask alone; its offsets are not read.
             for (const QString &column : {u"name"_s, u"jinchasuojian"_s}) {
                 const bool null = !expected[row].value(column).isValid();
-                QCOMPARE(failureOf([&] { dm.Mqry.field(column).text(); }), null ? QString() : damage);
+                QCOMPARE(failureOf([&] { db.query().field(column).text(); }), null ? QString() : damage);
             }
             // The number of the row is intact and still shows.
-            QCOMPARE(dm.Mqry.field(u"csid").value(), expected[row].value(u"csid"_s));
+            QCOMPARE(db.query().field(u"csid").value(), expected[row].value(u"csid"_s));
         }
         QVERIFY(damaged > 0);
-        QVERIFY(dm.Mqry.locate(u"id", kRows - 1));
-        QCOMPARE(dm.Mqry.currentRow(), kRows - 2);
+        QVERIFY(db.query().locate(u"id", kRows - 1));
+        QCOMPARE(db.query().currentRow(), kRows - 2);
     }
 
     void damagedIdInsideABlock()
@@ -322,23 +322,23 @@ private Q_SLOTS:
             p[maskAt - 1] = uchar(variables >> 8);
         });
 
-        data::TDM dm({path, u"5170264"_s});
-        dm.DataModuleCreate();
-        data::PatientSearch(dm, {});
-        QCOMPARE(dm.MDC.rowCount(), kRows);
+        data::PatientDatabase db({path, u"5170264"_s});
+        db.open(true);
+        data::searchPatients(db, {});
+        QCOMPARE(db.model().rowCount(), kRows);
         const QList<Patient> expected = patients();
         for (const int row : {damagedRow - 1, damagedRow + 1, B - 1, B})
-            compareRow(dm.Mqry, row, expected[row]);
-        for (int column = 0; column < dm.MDC.columnCount(); ++column)
-            QCOMPARE(dm.MDC.data(dm.MDC.index(damagedRow, column)).toString(), QString());
-        dm.Mqry.setCurrentRow(damagedRow);
-        QCOMPARE(failureOf([&] { dm.Mqry.field(u"id").toInt(); }),
+            compareRow(db.query(), row, expected[row]);
+        for (int column = 0; column < db.model().columnCount(); ++column)
+            QCOMPARE(db.model().data(db.model().index(damagedRow, column)).toString(), QString());
+        db.query().setCurrentRow(damagedRow);
+        QCOMPARE(failureOf([&] { db.query().field(u"id").toInt(); }),
                  u"The database file is damaged at page %1."_s.arg(position >> 8));
-        QVERIFY(dm.Mqry.locate(u"id", kRows - 1));
-        QCOMPARE(dm.Mqry.currentRow(), kRows - 2);
-        QVERIFY(dm.Mqry.locate(u"id", 1));
-        QCOMPARE(dm.Mqry.currentRow(), 0);
-        QVERIFY(!dm.Mqry.locate(u"id", damagedRow + 1));
+        QVERIFY(db.query().locate(u"id", kRows - 1));
+        QCOMPARE(db.query().currentRow(), kRows - 2);
+        QVERIFY(db.query().locate(u"id", 1));
+        QCOMPARE(db.query().currentRow(), 0);
+        QVERIFY(!db.query().locate(u"id", damagedRow + 1));
     }
 
 private:

@@ -2,9 +2,9 @@
 // for a column the table lacks, the columns removed and brought back, and the
 // current row followed both ways.
 
-#include "patientdatabase.h"
+#include "patientfixture.h"
 
-#include "data/datamodule.h"
+#include "data/patientdatabase.h"
 #include "data/patientsearch.h"
 #include "data/query/gridcolumns.h"
 
@@ -24,20 +24,20 @@ class TestResultModel : public QObject
 private:
     QTemporaryDir m_dir;
 
-    std::unique_ptr<data::TDM> open(const QList<jetwriter::Column> &columns)
+    std::unique_ptr<data::PatientDatabase> open(const QList<jetwriter::Column> &columns)
     {
         const QString path = m_dir.filePath(u"dir%1.fy"_s.arg(columns.size()));
         testing::writePatientDatabase(path, testing::searchPatients(), u"5170264"_s, columns);
-        auto dm = std::make_unique<data::TDM>(data::DatabaseSettings{path, u"5170264"_s});
-        dm->DataModuleCreate();
-        return dm;
+        auto db = std::make_unique<data::PatientDatabase>(data::DatabaseSettings{path, u"5170264"_s});
+        db->open(true);
+        return db;
     }
 
 private Q_SLOTS:
     void columns()
     {
-        const auto dm = open(testing::patientColumns());
-        const ResultModel &model = dm->MDC;
+        const auto db = open(testing::patientColumns());
+        const ResultModel &model = db->model();
         QCOMPARE(model.columnCount(), 13); // titles before any search
         QCOMPARE(model.rowCount(), 0);
         const QStringList titles = {u"超声号"_s, u"姓名"_s, u"性别"_s, u"年龄"_s, u"单位"_s,
@@ -54,10 +54,10 @@ private Q_SLOTS:
 
     void cells()
     {
-        const auto dm = open(testing::patientColumns());
-        QAbstractItemModelTester tester(&dm->MDC, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        data::PatientSearch(*dm, {});
-        const ResultModel &model = dm->MDC;
+        const auto db = open(testing::patientColumns());
+        QAbstractItemModelTester tester(&db->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        data::searchPatients(*db, {});
+        const ResultModel &model = db->model();
         QCOMPARE(model.rowCount(), 16);
         QCOMPARE(model.data(model.index(0, 0)).toString(), u"20240001"_s);
         QCOMPARE(model.data(model.index(0, 1)).toString(), u"王芳"_s);
@@ -68,9 +68,9 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.index(0, 0), Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
         QCOMPARE(model.data(model.index(0, 1), Qt::TextAlignmentRole).toInt(), int(Qt::AlignHCenter | Qt::AlignVCenter));
         QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
-        data::PatientSearch(*dm, {u"王芳"_s, QString(), QString(), false});
+        data::searchPatients(*db, {u"王芳"_s, QString(), QString(), false});
         QCOMPARE(model.rowCount(), 2);
-        dm->Mqry.close();
+        db->query().close();
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(model.columnCount(), 13);
     }
@@ -79,47 +79,47 @@ private Q_SLOTS:
     {
         QList<jetwriter::Column> columns = testing::patientColumns();
         columns.removeIf([](const jetwriter::Column &c) { return c.name == u"money"; });
-        const auto dm = open(columns);
-        QAbstractItemModelTester tester(&dm->MDC, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        data::PatientSearch(*dm, {});
-        QCOMPARE(dm->MDC.columnCount(), 13);
-        QCOMPARE(dm->MDC.data(dm->MDC.index(0, 12)).toString(), QString());
-        QCOMPARE(dm->MDC.data(dm->MDC.index(0, 1)).toString(), u"王芳"_s);
+        const auto db = open(columns);
+        QAbstractItemModelTester tester(&db->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        data::searchPatients(*db, {});
+        QCOMPARE(db->model().columnCount(), 13);
+        QCOMPARE(db->model().data(db->model().index(0, 12)).toString(), QString());
+        QCOMPARE(db->model().data(db->model().index(0, 1)).toString(), u"王芳"_s);
     }
 
     void columnsRemovedAndBack()
     {
-        const auto dm = open(testing::patientColumns());
-        QAbstractItemModelTester tester(&dm->MDC, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        data::PatientSearch(*dm, {});
-        dm->MDC.removeColumns();
-        QCOMPARE(dm->MDC.columnCount(), 0);
-        QCOMPARE(dm->MDC.rowCount(), 0);
-        QVERIFY(!dm->MDC.hasColumns());
-        dm->Mqry.close();
-        dm->Mqry.open();
-        QCOMPARE(dm->MDC.columnCount(), 13);
-        QCOMPARE(dm->MDC.rowCount(), 16);
+        const auto db = open(testing::patientColumns());
+        QAbstractItemModelTester tester(&db->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        data::searchPatients(*db, {});
+        db->model().removeColumns();
+        QCOMPARE(db->model().columnCount(), 0);
+        QCOMPARE(db->model().rowCount(), 0);
+        QVERIFY(!db->model().hasColumns());
+        db->query().close();
+        db->query().open();
+        QCOMPARE(db->model().columnCount(), 13);
+        QCOMPARE(db->model().rowCount(), 16);
     }
 
     void currentRowBothWays()
     {
-        const auto dm = open(testing::patientColumns());
-        data::PatientSearch(*dm, {});
-        QSignalSpy moved(&dm->MDC, &ResultModel::currentRowChanged);
-        dm->MDC.setCurrentRow(4); // a click in the grid
-        QCOMPARE(dm->Mqry.currentRow(), 4);
-        QCOMPARE(dm->Mqry.field(u"id").toInt(), 5);
-        QVERIFY(dm->Mqry.locate(u"id", 10)); // the query moves: the grid follows
-        QCOMPARE(dm->MDC.currentRow(), 9);
-        dm->Mqry.close();
-        dm->Mqry.open(); // re-opened: the first row
+        const auto db = open(testing::patientColumns());
+        data::searchPatients(*db, {});
+        QSignalSpy moved(&db->model(), &ResultModel::currentRowChanged);
+        db->model().setCurrentRow(4); // a click in the grid
+        QCOMPARE(db->query().currentRow(), 4);
+        QCOMPARE(db->query().field(u"id").toInt(), 5);
+        QVERIFY(db->query().locate(u"id", 10)); // the query moves: the grid follows
+        QCOMPARE(db->model().currentRow(), 9);
+        db->query().close();
+        db->query().open(); // re-opened: the first row
         QCOMPARE(moved.size(), 3);
         QCOMPARE(moved.at(0).first().toInt(), 4);
         QCOMPARE(moved.at(1).first().toInt(), 9);
         QCOMPARE(moved.at(2).first().toInt(), 0);
-        dm->MDC.setCurrentRow(99); // no such row: nothing moves
-        QCOMPARE(dm->MDC.currentRow(), 0);
+        db->model().setCurrentRow(99); // no such row: nothing moves
+        QCOMPARE(db->model().currentRow(), 0);
     }
 
     void manyRowsAtOnce()
@@ -129,12 +129,12 @@ private Q_SLOTS:
         for (int i = 1; i <= 20000; ++i)
             rows.append({{u"id"_s, i}, {u"csid"_s, double(i)}, {u"name"_s, u"病人%1"_s.arg(i)}});
         testing::writePatientDatabase(path, rows);
-        data::TDM dm({path, u"5170264"_s});
-        dm.DataModuleCreate();
-        data::PatientSearch(dm, {});
-        QCOMPARE(dm.MDC.rowCount(), 20000);
-        QCOMPARE(dm.MDC.data(dm.MDC.index(19999, 1)).toString(), u"病人20000"_s);
-        QCOMPARE(dm.MDC.data(dm.MDC.index(0, 0)).toString(), u"1"_s);
+        data::PatientDatabase db({path, u"5170264"_s});
+        db.open(true);
+        data::searchPatients(db, {});
+        QCOMPARE(db.model().rowCount(), 20000);
+        QCOMPARE(db.model().data(db.model().index(19999, 1)).toString(), u"病人20000"_s);
+        QCOMPARE(db.model().data(db.model().index(0, 0)).toString(), u"1"_s);
     }
 };
 

@@ -2,10 +2,10 @@
 // a damaged database ends in a clear failure or in values, never in a crash or
 // a hang, and the grid's cells never throw.
 
-#include "patientdatabase.h"
+#include "patientfixture.h"
 
 #include "common/failure.h"
-#include "data/datamodule.h"
+#include "data/patientdatabase.h"
 #include "data/patientsearch.h"
 
 #include <QElapsedTimer>
@@ -28,18 +28,18 @@ private:
     /// Connects, searches, shows every cell and reads every column of every row.
     static void useEverything(const QString &path)
     {
-        data::TDM dm({path, u"5170264"_s});
-        dm.DataModuleCreate();
-        data::PatientSearch(dm, {});
-        for (int row = 0; row < dm.MDC.rowCount(); ++row)
-            for (int column = 0; column < dm.MDC.columnCount(); ++column)
-                dm.MDC.data(dm.MDC.index(row, column)); // must not throw
-        for (int row = dm.Mqry.rowCount() - 1; row >= 0; --row) {
-            dm.Mqry.setCurrentRow(row);
-            for (const QString &name : dm.Mqry.columnNames())
-                dm.Mqry.field(name).text();
+        data::PatientDatabase db({path, u"5170264"_s});
+        db.open(true);
+        data::searchPatients(db, {});
+        for (int row = 0; row < db.model().rowCount(); ++row)
+            for (int column = 0; column < db.model().columnCount(); ++column)
+                db.model().data(db.model().index(row, column)); // must not throw
+        for (int row = db.query().rowCount() - 1; row >= 0; --row) {
+            db.query().setCurrentRow(row);
+            for (const QString &name : db.query().columnNames())
+                db.query().field(name).text();
         }
-        data::PatientSearch(dm, {u"病人7"_s, u"医生"_s, u"7"_s, true});
+        data::searchPatients(db, {u"病人7"_s, u"医生"_s, u"7"_s, true});
     }
 
 private Q_SLOTS:

@@ -1,9 +1,9 @@
 #include "app/widgets/application.h"
 
+#include "app/core/datamodule.h"
 #include "app/core/startup.h"
 #include "app/widgets/guarded.h"
 #include "app/widgets/mainform.h"
-#include "data/datamodule.h"
 #include "media/widgets/zoomwindow.h"
 
 #include <QApplication>
@@ -35,7 +35,7 @@ void Application::start()
         showStandardError(nullptr, where.errorMessage);
     guarded(m_mainForm.get(), [&] { m_mainForm->FormCreate(); });
     // The data module opens the database from the path the window fixed.
-    m_dataModule = std::make_unique<data::TDM>(
+    m_dataModule = std::make_unique<TDM>(
         data::DatabaseSettings{m_mainForm->settings().DatabaseFile, data::databasePasswordSetting()});
     m_mainForm->setDataModule(m_dataModule.get());
     guarded(m_mainForm.get(), [&] { m_dataModule->DataModuleCreate(); });

@@ -4,15 +4,13 @@
 
 #include <memory>
 
-namespace zedirezov::data {
-class TDM;
-}
 namespace zedirezov::mediawidgets {
 class Tfd_imageform;
 }
 
 namespace zedirezov::app {
 
+class TDM;
 class TMainForm;
 
 /// Start-up: the three long-lived objects of the program, created in their
@@ -31,12 +29,12 @@ public:
 
     TMainForm *mainForm() const { return m_mainForm.get(); }
 
-    data::TDM *dataModule() const { return m_dataModule.get(); }
+    TDM *dataModule() const { return m_dataModule.get(); }
 
 private:
     QStringList m_arguments;
     std::unique_ptr<TMainForm> m_mainForm;
-    std::unique_ptr<data::TDM> m_dataModule;
+    std::unique_ptr<TDM> m_dataModule;
     std::unique_ptr<mediawidgets::Tfd_imageform> m_zoomWindow;
 };
 

@@ -20,9 +20,6 @@ class QTextEdit;
 class QToolBar;
 class QToolButton;
 
-namespace zedirezov::data {
-class TDM;
-}
 namespace zedirezov::report {
 class ReportPreview;
 }
@@ -36,6 +33,8 @@ class ThumbnailStrip;
 }
 
 namespace zedirezov::app {
+
+class TDM;
 
 /// The viewer's only working window: the search panel and the result grid on
 /// the left, the report page or the details page on the right. It wires the
@@ -55,7 +54,7 @@ public:
     const Settings &settings() const { return m_settings; }
 
     /// The data module and the zoom window, created after the window.
-    void setDataModule(data::TDM *dm);
+    void setDataModule(TDM *dm);
     void setZoomWindow(mediawidgets::Tfd_imageform *zoom);
     mediawidgets::ThumbnailStrip *thumbnailStrip() const { return m_strip; }
 
@@ -122,7 +121,7 @@ private:
     void showPendingError();
 
     Settings m_settings;
-    data::TDM *m_dm = nullptr;
+    TDM *m_dm = nullptr;
     mediawidgets::Tfd_imageform *m_zoom = nullptr;
     mediawidgets::ThumbnailStrip *m_strip = nullptr;
     bool m_opening = false; // an opening of a patient is under way

@@ -3,10 +3,10 @@
 // the patient view and the media parts.
 #include "app/widgets/mainform.h"
 
+#include "app/core/datamodule.h"
 #include "app/core/patientreport.h"
 #include "app/widgets/guarded.h"
 #include "common/paths.h"
-#include "data/datamodule.h"
 #include "data/patientsearch.h"
 #include "media/imagefolder.h"
 #include "media/stilldecoder.h"
@@ -34,7 +34,7 @@
 
 namespace zedirezov::app {
 
-void TMainForm::setDataModule(data::TDM *dm)
+void TMainForm::setDataModule(TDM *dm)
 {
     m_dm = dm;
     DBGridX->setModel(&dm->MDC);
@@ -113,7 +113,7 @@ void TMainForm::Butt_SelectClick()
     if (!m_dm || m_opening)
         return;
     const data::SearchFields fields{edt_name->text(), Edt_Doc->text(), Edt_CSID->text(), Check_GroupDoc->isChecked()};
-    if (data::PatientSearch(*m_dm, fields) == data::SearchOutcome::NotConnected)
+    if (data::searchPatients(m_dm->database(), fields) == data::SearchOutcome::NotConnected)
         m_dm->MDC.removeColumns();
 }
 

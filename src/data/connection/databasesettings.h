@@ -7,7 +7,7 @@ namespace zedirezov::data {
 /// The password the workstation protects its backup databases with.
 inline constexpr char16_t kDefaultDatabasePassword[] = u"5170264";
 
-/// What the data module needs to open the backup database.
+/// What the patient database needs to open the backup database.
 struct DatabaseSettings
 {
     QString DatabaseFile;     ///< full path of the backup database

@@ -1,0 +1,23 @@
+#include "data/patientdatabase.h"
+
+#include "common/paths.h"
+#include "data/connection/connectionstring.h"
+
+namespace zedirezov::data {
+
+PatientDatabase::PatientDatabase(DatabaseSettings settings)
+    : m_settings(std::move(settings)), m_query(&m_connection), m_model(&m_query)
+{
+}
+
+void PatientDatabase::open(bool connect)
+{
+    // The query reads through the connection: it cannot outlive it.
+    m_query.close();
+    m_connection.close();
+    m_connection.setConnectionString(composeConnectionString(m_settings.DatabaseFile, m_settings.DatabasePassword));
+    if (paths::fileExists(m_settings.DatabaseFile))
+        m_connection.setConnected(connect);
+}
+
+} // namespace zedirezov::data

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "data/connection/connection.h"
+#include "data/connection/databasesettings.h"
+#include "data/query/query.h"
+#include "data/resultmodel.h"
+
+namespace zedirezov::data {
+
+/// The backup database as the viewer uses it: the one connection to it, the
+/// one patient query over that connection and the result grid's model over
+/// the query. Lives as long as the program.
+class PatientDatabase
+{
+public:
+    explicit PatientDatabase(DatabaseSettings settings);
+    PatientDatabase(const PatientDatabase &) = delete;
+    PatientDatabase &operator=(const PatientDatabase &) = delete;
+
+    /// Closes the query and the connection and, when the database file exists,
+    /// connects to it if `connect` is set. A missing file is no failure: the
+    /// connection stays closed. Throws Failure when connecting fails.
+    void open(bool connect);
+
+    const DatabaseSettings &settings() const { return m_settings; }
+    /// A new database file; takes effect at the next open().
+    void setDatabaseFile(const QString &databaseFile) { m_settings.DatabaseFile = databaseFile; }
+
+    Connection &connection() { return m_connection; }
+    const Connection &connection() const { return m_connection; }
+    Query &query() { return m_query; }
+    const Query &query() const { return m_query; }
+    ResultModel &model() { return m_model; }
+    const ResultModel &model() const { return m_model; }
+
+private:
+    DatabaseSettings m_settings;
+    // The query reads through the connection and the model shows the query:
+    // declared in that order, so that each goes before what it uses.
+    Connection m_connection;
+    Query m_query;
+    ResultModel m_model;
+};
+
+} // namespace zedirezov::data
