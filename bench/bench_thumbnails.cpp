@@ -11,11 +11,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImageReader>
-#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
-#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
@@ -93,7 +91,7 @@ struct Opening
     int visible = 0;
 };
 
-Opening openPatient(const QString &folder, QPlainTextEdit *details, QScrollArea *bar, ThumbnailStrip *strip)
+Opening openPatient(const QString &folder, QPlainTextEdit *details, ThumbnailStrip *strip)
 {
     Opening result;
     PaintWatcher watcher;
@@ -105,9 +103,9 @@ Opening openPatient(const QString &folder, QPlainTextEdit *details, QScrollArea 
     details->clear();
     view::WritePatientDetails([](const QString &column) { return column == u"name"_s ? u"张三"_s : QString(); },
                               [details](const QString &line) { details->appendPlainText(line); });
-    strip->FillThumbnailStrip(folder);
-    const QList<ThumbnailImage *> thumbnails = strip->ThumbnailImages();
-    result.visible = std::min<int>(thumbnails.size(), bar->viewport()->width() / ThumbnailStrip::thumbnailStep + 1);
+    strip->fill(folder);
+    const QList<ThumbnailImage *> thumbnails = strip->thumbnails();
+    result.visible = std::min<int>(thumbnails.size(), strip->viewport()->width() / ThumbnailStrip::thumbnailStep + 1);
     for (ThumbnailImage *t : thumbnails)
         t->installEventFilter(&watcher);
 
@@ -145,13 +143,12 @@ int main(int argc, char **argv)
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *details = new QPlainTextEdit;
-    auto *bar = new QScrollArea;
-    bar->setFixedHeight(100);
+    auto *strip = new ThumbnailStrip;
+    strip->setFixedHeight(100);
     layout->addWidget(details);
-    layout->addWidget(bar);
-    QMenu menu;
+    layout->addWidget(strip);
     Tfd_imageform zoom;
-    ThumbnailStrip strip(bar, &menu, &zoom);
+    strip->setZoomWindow(&zoom);
     window.resize(900, 500);
     window.show();
     QCoreApplication::processEvents();
@@ -161,8 +158,8 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round) {
         loop << decodeLoopMs(paths);
         scaledLoop << decodeLoopMs(paths, {ThumbnailStrip::thumbnailWidth, ThumbnailStrip::thumbnailHeight});
-        strip.FillThumbnailStrip(QString()); // another patient in between
-        last = openPatient(temp.path(), details, bar, &strip);
+        strip->fill(QString()); // another patient in between
+        last = openPatient(temp.path(), details, strip);
         visible << last.visibleMs;
         all << last.allMs;
     }

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -42,10 +41,9 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_temp;
     std::unique_ptr<QWidget> m_window;
-    QScrollArea *m_bar = nullptr;
+    ThumbnailStrip *m_strip = nullptr; // BottomBar, scrolling sideways
     QMenu *m_menu = nullptr;
     std::unique_ptr<Tfd_imageform> m_zoom;
-    std::unique_ptr<ThumbnailStrip> m_strip;
 };
 
 void TestThumbnailStrip::init()
@@ -53,23 +51,25 @@ void TestThumbnailStrip::init()
     m_temp = std::make_unique<QTemporaryDir>();
     m_window = std::make_unique<QWidget>();
     m_window->resize(500, 100);
-    m_bar = new QScrollArea(m_window.get());
-    m_bar->setObjectName(u"BottomBar"_s);
-    m_bar->setGeometry(0, 0, 500, 100);
-    m_menu = new QMenu(m_window.get());
+    m_strip = new ThumbnailStrip(m_window.get());
+    m_strip->setObjectName(u"BottomBar"_s);
+    m_strip->setGeometry(0, 0, 500, 100);
+    m_menu = m_strip->thumbnailMenu();
+    QCOMPARE(m_menu->parent(), m_strip); // the strip owns its menu
+    QVERIFY(m_menu->actions().isEmpty());
     m_menu->setObjectName(u"delimgpop"_s);
     m_menu->addAction(u"删除"_s)->setObjectName(u"N1"_s);
     m_zoom = std::make_unique<Tfd_imageform>();
-    m_strip = std::make_unique<ThumbnailStrip>(m_bar, m_menu, m_zoom.get());
+    m_strip->setZoomWindow(m_zoom.get());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
 void TestThumbnailStrip::cleanup()
 {
-    m_strip.reset();
-    m_zoom.reset();
     m_window.reset();
+    m_strip = nullptr;
+    m_zoom.reset();
     m_temp.reset();
 }
 
@@ -84,8 +84,8 @@ QString TestThumbnailStrip::makeFolder(const QString &name, const QList<std::pai
 
 void TestThumbnailStrip::fillAndWait(const QString &folder)
 {
-    QSignalSpy done(m_strip.get(), &ThumbnailStrip::allDecoded);
-    m_strip->FillThumbnailStrip(folder);
+    QSignalSpy done(m_strip, &ThumbnailStrip::allDecoded);
+    m_strip->fill(folder);
     QVERIFY(done.count() == 1 || done.wait(5000));
     QVERIFY(!m_strip->isDecoding());
 }
@@ -94,13 +94,13 @@ void TestThumbnailStrip::stillsAtTheirPlaces()
 {
     const QString folder = makeFolder(u"P1"_s, {{"c002.jpg", Qt::green}, {"c001.jpg", Qt::red}, {"C003.JPG", Qt::blue}});
     fillAndWait(folder);
-    const QList<ThumbnailImage *> &thumbnails = m_strip->ThumbnailImages();
+    const QList<ThumbnailImage *> &thumbnails = m_strip->thumbnails();
     QCOMPARE(thumbnails.size(), 3);
     const QList<QColor> colours = {Qt::red, Qt::green, Qt::blue};
     for (int i = 0; i < 3; ++i) {
         ThumbnailImage *t = thumbnails.at(i);
         QCOMPARE(t->geometry(), QRect(2 + 108 * i, 0, 106, 80));
-        QCOMPARE(t->parentWidget(), m_bar->widget());
+        QCOMPARE(t->parentWidget(), m_strip->widget());
         QCOMPARE(t->state(), ThumbnailImage::State::Ready);
         QCOMPARE(t->picture().size(), QSize(106, 80)); // decoded at thumbnail scale only
         QCOMPARE(centreColour(t->picture()).hue() / 20, QColor(colours.at(i)).hue() / 20);
@@ -117,7 +117,7 @@ void TestThumbnailStrip::onlyStillsAreShown()
     QVERIFY(QDir(folder).mkdir(u"c2.jpg"_s));
     fillAndWait(folder);
     QStringList shown;
-    for (ThumbnailImage *t : m_strip->ThumbnailImages())
+    for (ThumbnailImage *t : m_strip->thumbnails())
         shown << QFileInfo(t->path()).fileName();
     QCOMPARE(shown, (QStringList{u"c1.jpg"_s, u"cX.JpG"_s}));
 }
@@ -125,29 +125,29 @@ void TestThumbnailStrip::onlyStillsAreShown()
 void TestThumbnailStrip::popupMenuOfEveryThumbnail()
 {
     fillAndWait(makeFolder(u"P3"_s, {{"c1.jpg", Qt::red}, {"c2.jpg", Qt::red}}));
-    ThumbnailImage *second = m_strip->ThumbnailImages().at(1);
+    ThumbnailImage *second = m_strip->thumbnails().at(1);
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), second->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(second, &event);
     QTRY_VERIFY(m_menu->isVisible());
     m_menu->actions().first()->trigger(); // "删除" has no action
     m_menu->hide();
-    QCOMPARE(m_strip->ThumbnailImages().size(), 2);
+    QCOMPARE(m_strip->thumbnails().size(), 2);
 }
 
 void TestThumbnailStrip::secondFillReplacesFirst()
 {
     fillAndWait(makeFolder(u"A"_s, {{"c1.jpg", Qt::red}, {"c2.jpg", Qt::red}, {"c3.jpg", Qt::red}}));
     QList<QPointer<ThumbnailImage>> first;
-    for (ThumbnailImage *t : m_strip->ThumbnailImages())
+    for (ThumbnailImage *t : m_strip->thumbnails())
         first << t;
     fillAndWait(makeFolder(u"B"_s, {{"c9.jpg", Qt::blue}}));
     for (const QPointer<ThumbnailImage> &t : first)
         QVERIFY(t.isNull());
-    QCOMPARE(m_strip->ThumbnailImages().size(), 1);
-    QCOMPARE(m_bar->widget()->findChildren<ThumbnailImage *>().size(), 1);
-    QCOMPARE(m_strip->ThumbnailImages().first()->geometry(), QRect(2, 0, 106, 80));
+    QCOMPARE(m_strip->thumbnails().size(), 1);
+    QCOMPARE(m_strip->widget()->findChildren<ThumbnailImage *>().size(), 1);
+    QCOMPARE(m_strip->thumbnails().first()->geometry(), QRect(2, 0, 106, 80));
     fillAndWait(makeFolder(u"C"_s, {})); // a patient without stills
-    QVERIFY(m_strip->ThumbnailImages().isEmpty());
+    QVERIFY(m_strip->thumbnails().isEmpty());
 }
 
 void TestThumbnailStrip::resultsOfAReplacedFillAreDropped()
@@ -163,24 +163,24 @@ void TestThumbnailStrip::resultsOfAReplacedFillAreDropped()
         many.append({p, Qt::red});
     const QString a = makeFolder(u"A"_s, many);
     const QString b = makeFolder(u"B"_s, {{"c1.jpg", Qt::blue}});
-    QSignalSpy decoded(m_strip.get(), &ThumbnailStrip::thumbnailDecoded);
-    m_strip->FillThumbnailStrip(a);
+    QSignalSpy decoded(m_strip, &ThumbnailStrip::thumbnailDecoded);
+    m_strip->fill(a);
     fillAndWait(b);
     QTest::qWait(200); // anything of A still queued would arrive now
     QCOMPARE(decoded.count(), 1);
-    QCOMPARE(m_strip->ThumbnailImages().size(), 1);
-    QCOMPARE(centreColour(m_strip->ThumbnailImages().first()->picture()).hue() / 20, QColor(Qt::blue).hue() / 20);
+    QCOMPARE(m_strip->thumbnails().size(), 1);
+    QCOMPARE(centreColour(m_strip->thumbnails().first()->picture()).hue() / 20, QColor(Qt::blue).hue() / 20);
 }
 
 void TestThumbnailStrip::missingFolderEmptiesStripKeepsClips()
 {
-    QSignalSpy clips(m_strip.get(), &ThumbnailStrip::clipFolderChanged);
+    QSignalSpy clips(m_strip, &ThumbnailStrip::clipFolderChanged);
     const QString a = makeFolder(u"A"_s, {{"c1.jpg", Qt::red}});
     fillAndWait(a);
     QCOMPARE(clips.count(), 1);
     QCOMPARE(clips.takeFirst().at(0).toString(), a);
     fillAndWait(m_temp->filePath(u"absent"_s));
-    QVERIFY(m_strip->ThumbnailImages().isEmpty());
+    QVERIFY(m_strip->thumbnails().isEmpty());
     QCOMPARE(clips.count(), 0); // the clip list keeps its folder
     fillAndWait(QString()); // a name that names no folder: the same
     QCOMPARE(clips.count(), 0);
@@ -191,9 +191,9 @@ void TestThumbnailStrip::damagedStillIsPlaceholderReportedOnce()
     const QString folder = makeFolder(u"P"_s, {{"c1.jpg", Qt::red}, {"c3.jpg", Qt::red}});
     QVERIFY(writeBytes(folder + u"/c2.jpg"_s, damagedJpegBytes()));
     QVERIFY(writeBytes(folder + u"/c9.jpg"_s, "not a picture"));
-    QSignalSpy errors(m_strip.get(), &ThumbnailStrip::stillUnreadable);
+    QSignalSpy errors(m_strip, &ThumbnailStrip::stillUnreadable);
     fillAndWait(folder);
-    const QList<ThumbnailImage *> &t = m_strip->ThumbnailImages();
+    const QList<ThumbnailImage *> &t = m_strip->thumbnails();
     QCOMPARE(t.size(), 4);
     QCOMPARE(t.at(0)->state(), ThumbnailImage::State::Ready);
     QCOMPARE(t.at(1)->state(), ThumbnailImage::State::Unreadable);
@@ -214,21 +214,21 @@ void TestThumbnailStrip::doubleClickShowsFullPicture()
 {
     fillAndWait(makeFolder(u"P"_s, {{"c1.jpg", Qt::red}, {"c2.jpg", Qt::blue}}));
     QVERIFY(!m_zoom->isVisible());
-    QTest::mouseDClick(m_strip->ThumbnailImages().at(0), Qt::LeftButton);
+    QTest::mouseDClick(m_strip->thumbnails().at(0), Qt::LeftButton);
     QVERIFY(m_zoom->isVisible());
     QVERIFY(!m_zoom->isModal());
     auto *image = m_zoom->findChild<PictureBox *>(u"fd_image"_s);
     QVERIFY(image);
     QCOMPARE(image->picture().size(), QSize(320, 240)); // the full picture, not the thumbnail
     QCOMPARE(centreColour(image->picture()).hue() / 20, QColor(Qt::red).hue() / 20);
-    QTest::mouseDClick(m_strip->ThumbnailImages().at(1), Qt::LeftButton);
+    QTest::mouseDClick(m_strip->thumbnails().at(1), Qt::LeftButton);
     QCOMPARE(centreColour(image->picture()).hue() / 20, QColor(Qt::blue).hue() / 20);
 }
 
 void TestThumbnailStrip::laterFillLeavesZoomPictureAlone()
 {
     fillAndWait(makeFolder(u"A"_s, {{"c1.jpg", Qt::red}}));
-    m_strip->ThumbnailDblClick(m_strip->ThumbnailImages().first());
+    m_strip->ThumbnailDblClick(m_strip->thumbnails().first());
     const QImage before = m_zoom->fd_image()->picture();
     fillAndWait(makeFolder(u"B"_s, {{"c1.jpg", Qt::blue}}));
     QVERIFY(m_zoom->isVisible());
@@ -241,9 +241,9 @@ void TestThumbnailStrip::scrollsSideways()
     for (const char *name : {"c1.jpg", "c2.jpg", "c3.jpg", "c4.jpg", "c5.jpg", "c6.jpg", "c7.jpg"})
         stills.append({name, Qt::gray});
     fillAndWait(makeFolder(u"P"_s, stills));
-    QCOMPARE(m_bar->widget()->size(), QSize(2 + 108 * 7, 80));
-    QTRY_VERIFY(m_bar->horizontalScrollBar()->maximum() > 0);
-    QCOMPARE(m_bar->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(m_strip->widget()->size(), QSize(2 + 108 * 7, 80));
+    QTRY_VERIFY(m_strip->horizontalScrollBar()->maximum() > 0);
+    QCOMPARE(m_strip->verticalScrollBar()->maximum(), 0);
 }
 
 QTEST_MAIN(TestThumbnailStrip)

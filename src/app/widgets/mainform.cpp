@@ -17,7 +17,6 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -76,7 +75,8 @@ TMainForm::TMainForm(const BackupSet &backupSet, QWidget *parent)
     RzPageControl1->setCurrentWidget(TabSheet2);
     RzPageControl2->setCurrentWidget(m_clipsPage);
 
-    delimgpop = new QMenu(this);
+    // The strip owns the menu of its thumbnails; the grid offers the same one.
+    delimgpop = BottomBar->thumbnailMenu();
     delimgpop->setObjectName(QStringLiteral("delimgpop"));
     QAction *remove = delimgpop->addAction(QStringLiteral("删除"));
     remove->setObjectName(QStringLiteral("N1"));
@@ -219,10 +219,8 @@ void TMainForm::createMediaPages(QWidget *)
 {
     m_imagesPage = make<QWidget>(RzPageControl2, "TabSheet3");
     RzPageControl2->addTab(m_imagesPage, QStringLiteral("静态图像"));
-    BottomBar = make<QScrollArea>(m_imagesPage, "BottomBar");
+    BottomBar = make<mediawidgets::ThumbnailStrip>(m_imagesPage, "BottomBar");
     BottomBar->setFrameShape(QFrame::NoFrame);
-    BottomBar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    BottomBar->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     m_imagesPage->installEventFilter(this);
     m_clipsPage = make<QWidget>(RzPageControl2, "TabSheet4");
@@ -333,6 +331,8 @@ void TMainForm::connectHandlers()
     connect(Check_View_All, &QRadioButton::clicked, this,
             [this] { guarded(this, [&] { Check_View_ReportClick(); }); });
     connect(suiButton2, &QPushButton::clicked, this, [this] { guarded(this, [&] { suiButton2Click(); }); });
+    connect(BottomBar, &mediawidgets::ThumbnailStrip::clipFolderChanged, FilmLIst, &mediawidgets::ClipList::setFolder);
+    connect(BottomBar, &mediawidgets::ThumbnailStrip::stillUnreadable, this, &TMainForm::showUnreadableStill);
 }
 
 void TMainForm::FormCreate()
@@ -351,12 +351,7 @@ void TMainForm::Check_View_ReportClick()
 
 void TMainForm::setZoomWindow(mediawidgets::Tfd_imageform *zoom)
 {
-    m_zoom = zoom;
-    delete m_strip;
-    m_strip = new mediawidgets::ThumbnailStrip(BottomBar, delimgpop, zoom, this);
-    connect(m_strip, &mediawidgets::ThumbnailStrip::clipFolderChanged, FilmLIst,
-            &mediawidgets::ClipList::setFolder);
-    connect(m_strip, &mediawidgets::ThumbnailStrip::stillUnreadable, this, &TMainForm::showUnreadableStill);
+    BottomBar->setZoomWindow(zoom);
 }
 
 } // namespace zedirezov::app

@@ -12,7 +12,6 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
-class QScrollArea;
 class QStackedWidget;
 class QTabWidget;
 class QTableView;
@@ -56,7 +55,7 @@ public:
     /// The data module and the zoom window, created after the window.
     void setDataModule(TDM *dm);
     void setZoomWindow(mediawidgets::Tfd_imageform *zoom);
-    mediawidgets::ThumbnailStrip *thumbnailStrip() const { return m_strip; }
+    mediawidgets::ThumbnailStrip *thumbnailStrip() const { return BottomBar; }
 
     // Event handlers, named after their control and event.
     void Check_View_ReportClick();
@@ -68,6 +67,7 @@ public:
     // The opening of a patient and its parts.
     void ShowPatientDetails();
     void LoadPatientImages(const QString &storedPath);
+    void FillThumbnailStrip(const QString &folder);
     QString ResolveImageFolder(const QString &storedPath);
     void LoadPatientReport(int id, bool wysiwyg);
 
@@ -90,7 +90,7 @@ public:
     report::ReportPreview *frxPrv = nullptr;
     QTextEdit *RE = nullptr;
     QTabWidget *RzPageControl2 = nullptr;
-    QScrollArea *BottomBar = nullptr;
+    mediawidgets::ThumbnailStrip *BottomBar = nullptr;
     mediawidgets::ClipList *FilmLIst = nullptr;
     QPushButton *Play_button = nullptr;
     QMenu *delimgpop = nullptr;
@@ -122,8 +122,6 @@ private:
 
     Settings m_settings;
     TDM *m_dm = nullptr;
-    mediawidgets::Tfd_imageform *m_zoom = nullptr;
-    mediawidgets::ThumbnailStrip *m_strip = nullptr;
     bool m_opening = false; // an opening of a patient is under way
     QString m_pendingError; // shown once the opening has ended
     QWidget *m_leftPanel = nullptr;

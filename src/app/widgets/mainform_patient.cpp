@@ -162,8 +162,13 @@ void TMainForm::LoadPatientImages(const QString &storedPath)
 {
     const std::optional<QString> folder =
         media::LoadPatientImages(storedPath, m_settings.backupSet, mediawidgets::imageRootDialogs());
-    if (folder && m_strip)
-        m_strip->FillThumbnailStrip(*folder);
+    if (folder)
+        FillThumbnailStrip(*folder);
+}
+
+void TMainForm::FillThumbnailStrip(const QString &folder)
+{
+    BottomBar->fill(folder);
 }
 
 QString TMainForm::ResolveImageFolder(const QString &storedPath)

@@ -1,93 +1,25 @@
 #include "media/widgets/thumbnailstrip.h"
 
-#include "media/widgets/zoomwindow.h"
+#include "thumbnailstrip_p.h"
 
 #include "common/paths.h"
 #include "media/mediafiles.h"
 #include "media/stilldecoder.h"
+#include "media/widgets/zoomwindow.h"
 
-#include <QContextMenuEvent>
-#include <QDir>
 #include <QMenu>
-#include <QPainter>
-#include <QScrollArea>
 #include <QScrollBar>
 
 #include <cmath>
 
-using namespace Qt::StringLiterals;
-
 namespace zedirezov::mediawidgets {
 
-ThumbnailImage::ThumbnailImage(const QString &path, QMenu *menu, QWidget *parent)
-    : QWidget(parent), m_path(path), m_menu(menu)
+ThumbnailStrip::Private::Private(ThumbnailStrip *strip)
+    : q(strip), m_content(new QWidget), m_menu(new QMenu(strip))
 {
-    setFixedSize(ThumbnailStrip::thumbnailWidth, ThumbnailStrip::thumbnailHeight);
-    setToolTip(QDir::toNativeSeparators(path));
 }
 
-void ThumbnailImage::setPicture(const QImage &picture)
-{
-    m_picture = picture;
-    m_state = State::Ready;
-    update();
-}
-
-void ThumbnailImage::setUnreadable()
-{
-    m_picture = QImage();
-    m_state = State::Unreadable;
-    update();
-}
-
-void ThumbnailImage::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    if (m_state == State::Ready) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(rect(), m_picture);
-        return;
-    }
-    painter.fillRect(rect(), QColor(0x30, 0x30, 0x30));
-    if (m_state == State::Unreadable) {
-        // A still that cannot be read stays visible as a crossed-out frame.
-        painter.setPen(QPen(QColor(0xC0, 0x40, 0x40), 2));
-        const QRect r = rect().adjusted(1, 1, -1, -1);
-        painter.drawRect(r);
-        painter.drawLine(r.topLeft(), r.bottomRight());
-        painter.drawLine(r.topRight(), r.bottomLeft());
-    }
-}
-
-void ThumbnailImage::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        emit doubleClicked(this);
-    QWidget::mouseDoubleClickEvent(event);
-}
-
-void ThumbnailImage::contextMenuEvent(QContextMenuEvent *event)
-{
-    if (m_menu)
-        m_menu->popup(event->globalPos());
-}
-
-ThumbnailStrip::ThumbnailStrip(QScrollArea *bottomBar, QMenu *delimgpop, Tfd_imageform *zoom, QObject *parent)
-    : QObject(parent),
-      m_bar(bottomBar),
-      m_menu(delimgpop),
-      m_zoom(zoom),
-      m_generation(std::make_shared<std::atomic<quint64>>(0))
-{
-    m_bar->setWidgetResizable(false);
-    m_bar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_bar->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_content = new QWidget;
-    m_content->resize(0, thumbnailHeight);
-    m_bar->setWidget(m_content);
-}
-
-ThumbnailStrip::~ThumbnailStrip()
+ThumbnailStrip::Private::~Private()
 {
     // No worker may outlive the strip that receives its results.
     ++*m_generation;
@@ -95,68 +27,58 @@ ThumbnailStrip::~ThumbnailStrip()
     m_pool.waitForDone();
 }
 
-void ThumbnailStrip::clear()
+void ThumbnailStrip::Private::clear()
 {
     ++*m_generation;
     m_pool.clear();
-    if (m_content)
-        qDeleteAll(m_thumbnails);
+    qDeleteAll(m_thumbnails);
     m_thumbnails.clear();
     m_pending = 0;
     m_firstFailure = -1;
     m_firstFailureReason.clear();
 }
 
-void ThumbnailStrip::FillThumbnailStrip(const QString &folder)
+void ThumbnailStrip::Private::addThumbnails(const QStringList &paths)
 {
-    const bool exists = !folder.isEmpty() && paths::folderExists(folder);
-    if (exists)
-        emit clipFolderChanged(folder);
-    clear();
-    if (!m_content)
-        return;
-    const QStringList stills = exists ? media::listStills(folder) : QStringList();
-    for (qsizetype i = 0; i < stills.size(); ++i) {
-        auto *thumbnail = new ThumbnailImage(stills.at(i), m_menu, m_content);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        auto *thumbnail = new ThumbnailImage(paths.at(i), m_menu, m_content);
         thumbnail->move(2 + thumbnailStep * int(i), 0);
-        connect(thumbnail, &ThumbnailImage::doubleClicked, this, &ThumbnailStrip::ThumbnailDblClick);
+        QObject::connect(thumbnail, &ThumbnailImage::doubleClicked, q, &ThumbnailStrip::showInZoomWindow);
         thumbnail->show();
         m_thumbnails.append(thumbnail);
     }
-    m_content->resize(stills.isEmpty() ? 0 : 2 + thumbnailStep * int(stills.size()), thumbnailHeight);
-    if (m_bar)
-        m_bar->horizontalScrollBar()->setValue(0);
-    startDecoding(stills);
+    m_content->resize(paths.isEmpty() ? 0 : 2 + thumbnailStep * int(paths.size()), thumbnailHeight);
+    q->horizontalScrollBar()->setValue(0);
 }
 
 // The strip starts scrolled to its left end, so strip order is also the
 // order in which thumbnails become visible: the pool takes them first in,
 // first out, and a few threads finish the visible ones at once.
-void ThumbnailStrip::startDecoding(const QStringList &paths)
+void ThumbnailStrip::Private::startDecoding(const QStringList &paths)
 {
     m_pending = int(paths.size());
     if (paths.isEmpty()) {
-        emit allDecoded();
+        emit q->allDecoded();
         return;
     }
-    const qreal ratio = m_bar ? m_bar->devicePixelRatioF() : 1.0;
+    const qreal ratio = q->devicePixelRatioF();
     const QSize size(int(std::ceil(thumbnailWidth * ratio)), int(std::ceil(thumbnailHeight * ratio)));
     const quint64 generation = *m_generation;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString path = paths.at(i);
         const int index = int(i);
-        m_pool.start([this, shared = m_generation, generation, index, path, size] {
+        m_pool.start([strip = q, shared = m_generation, generation, index, path, size] {
             if (*shared != generation)
                 return; // the patient is no longer shown
             const media::DecodedStill still = media::decodeStillScaled(path, size);
             QMetaObject::invokeMethod(
-                this, [this, generation, index, still] { decoded(generation, index, still.image, still.error); },
+                strip, [strip, generation, index, still] { strip->d->decoded(generation, index, still.image, still.error); },
                 Qt::QueuedConnection);
         });
     }
 }
 
-void ThumbnailStrip::decoded(quint64 generation, int index, const QImage &image, const QString &error)
+void ThumbnailStrip::Private::decoded(quint64 generation, int index, const QImage &image, const QString &error)
 {
     if (generation != *m_generation || index >= m_thumbnails.size())
         return;
@@ -170,24 +92,71 @@ void ThumbnailStrip::decoded(quint64 generation, int index, const QImage &image,
             m_firstFailureReason = error;
         }
     }
-    emit thumbnailDecoded(index);
-    if (--m_pending > 0)
-        return;
-    const QString failedPath = m_firstFailure >= 0 ? m_thumbnails.at(m_firstFailure)->path() : QString();
-    const QString reason = m_firstFailureReason;
-    emit allDecoded();
-    // Last: the error box that answers it may run a nested loop and a new fill.
-    if (!failedPath.isEmpty())
-        emit stillUnreadable(failedPath, reason);
+    emit q->thumbnailDecoded(index);
+    if (--m_pending == 0)
+        finishFill();
 }
 
-void ThumbnailStrip::ThumbnailDblClick(ThumbnailImage *sender)
+void ThumbnailStrip::Private::finishFill()
 {
-    if (!sender || !m_zoom)
+    const QString failedPath = m_firstFailure >= 0 ? m_thumbnails.at(m_firstFailure)->path() : QString();
+    const QString reason = m_firstFailureReason;
+    emit q->allDecoded();
+    // Last: the error box that answers it may run a nested loop and a new fill.
+    if (!failedPath.isEmpty())
+        emit q->stillUnreadable(failedPath, reason);
+}
+
+ThumbnailStrip::ThumbnailStrip(QWidget *parent)
+    : QScrollArea(parent), d(std::make_unique<Private>(this))
+{
+    setWidgetResizable(false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    d->m_content->resize(0, thumbnailHeight);
+    setWidget(d->m_content);
+}
+
+ThumbnailStrip::~ThumbnailStrip() = default;
+
+QMenu *ThumbnailStrip::thumbnailMenu() const
+{
+    return d->m_menu;
+}
+
+void ThumbnailStrip::setZoomWindow(Tfd_imageform *zoom)
+{
+    d->m_zoom = zoom;
+}
+
+void ThumbnailStrip::fill(const QString &folder)
+{
+    const bool exists = !folder.isEmpty() && paths::folderExists(folder);
+    if (exists)
+        emit clipFolderChanged(folder);
+    d->clear();
+    const QStringList stills = exists ? media::listStills(folder) : QStringList();
+    d->addThumbnails(stills);
+    d->startDecoding(stills);
+}
+
+const QList<ThumbnailImage *> &ThumbnailStrip::thumbnails() const
+{
+    return d->m_thumbnails;
+}
+
+bool ThumbnailStrip::isDecoding() const
+{
+    return d->m_pending > 0;
+}
+
+void ThumbnailStrip::showInZoomWindow(ThumbnailImage *thumbnail)
+{
+    if (!thumbnail || !d->m_zoom)
         return;
     // The zoom window gets its own full picture; a still that cannot be read
     // (its error was shown after the fill) shows as an empty picture.
-    m_zoom->showPicture(media::decodeStill(sender->path()).image);
+    d->m_zoom->showPicture(media::decodeStill(thumbnail->path()).image);
 }
 
 } // namespace zedirezov::mediawidgets

@@ -1,89 +1,58 @@
 #pragma once
 
-#include <QImage>
-#include <QList>
-#include <QObject>
-#include <QPointer>
-#include <QThreadPool>
-#include <QWidget>
+#include "media/widgets/thumbnailimage.h"
 
-#include <atomic>
+#include <QList>
+#include <QScrollArea>
+
 #include <memory>
 
 class QMenu;
-class QScrollArea;
 
 namespace zedirezov::mediawidgets {
 
 class Tfd_imageform;
 
-/// One thumbnail of the strip: 106 x 80, its still drawn stretched. Until its
-/// picture is decoded, and for good when the still cannot be read, it shows a
-/// placeholder.
-class ThumbnailImage : public QWidget
+/// The strip of a patient's stills: one thumbnail per still of the patient
+/// folder at Left 2 + 108 x i, Top 0, scrolled sideways. The stills are decoded
+/// at thumbnail scale on worker threads, the visible ones first; results for a
+/// fill that was replaced are dropped. Every thumbnail offers the strip's menu,
+/// and a double-click shows its still in the zoom window.
+class ThumbnailStrip : public QScrollArea
 {
     Q_OBJECT
 
 public:
-    enum class State { Pending, Ready, Unreadable };
-
-    ThumbnailImage(const QString &path, QMenu *menu, QWidget *parent);
-
-    QString path() const { return m_path; }
-    State state() const { return m_state; }
-    /// The picture at thumbnail scale (empty unless Ready).
-    const QImage &picture() const { return m_picture; }
-
-    void setPicture(const QImage &picture);
-    void setUnreadable();
-
-signals:
-    void doubleClicked(zedirezov::mediawidgets::ThumbnailImage *thumbnail);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
-
-private:
-    QString m_path;
-    QPointer<QMenu> m_menu;
-    QImage m_picture;
-    State m_state = State::Pending;
-};
-
-/// The thumbnail strip in BottomBar: one thumbnail per still of the patient
-/// folder at Left 2 + 108 x i, Top 0. The stills are decoded at thumbnail scale
-/// on worker threads, the visible ones first; results for a fill that was
-/// replaced are dropped.
-class ThumbnailStrip : public QObject
-{
-    Q_OBJECT
-
-public:
-    static constexpr int thumbnailWidth = 106;
-    static constexpr int thumbnailHeight = 80;
+    static constexpr int thumbnailWidth = ThumbnailImage::thumbnailWidth;
+    static constexpr int thumbnailHeight = ThumbnailImage::thumbnailHeight;
     static constexpr int thumbnailStep = 108;
 
-    /// `bottomBar` scrolls sideways; every thumbnail gets `delimgpop` as its
-    /// menu, and a double-click shows its still in `zoom`.
-    ThumbnailStrip(QScrollArea *bottomBar, QMenu *delimgpop, Tfd_imageform *zoom, QObject *parent = nullptr);
+    explicit ThumbnailStrip(QWidget *parent = nullptr);
     ~ThumbnailStrip() override;
+
+    /// The menu of every thumbnail, owned by the strip; it starts without items.
+    QMenu *thumbnailMenu() const;
+    /// The window that a double-click shows a still in.
+    void setZoomWindow(Tfd_imageform *zoom);
 
     /// Points the clip list at an existing folder (clipFolderChanged), removes
     /// the thumbnails of the last fill and makes one for each still "c*.jpg".
     /// A folder that does not exist, or empty text, leaves the strip empty
     /// and the clip list as it was.
-    void FillThumbnailStrip(const QString &folder);
+    void fill(const QString &folder);
 
     /// The thumbnails of the last fill, in strip order.
-    const QList<ThumbnailImage *> &ThumbnailImages() const { return m_thumbnails; }
+    const QList<ThumbnailImage *> &thumbnails() const;
 
     /// Shows the thumbnail's still, read in full from its file, in the zoom window.
-    void ThumbnailDblClick(ThumbnailImage *sender);
+    void showInZoomWindow(ThumbnailImage *thumbnail);
 
     /// True while stills of the last fill are still being decoded.
-    bool isDecoding() const { return m_pending > 0; }
+    bool isDecoding() const;
+
+    // The names that the main window's parts know the strip by.
+    const QList<ThumbnailImage *> &ThumbnailImages() const { return thumbnails(); }
+    void ThumbnailDblClick(ThumbnailImage *sender) { showInZoomWindow(sender); }
 
 signals:
     /// The clip list is to list this existing folder.
@@ -97,20 +66,8 @@ signals:
     void allDecoded();
 
 private:
-    void clear();
-    void startDecoding(const QStringList &paths);
-    void decoded(quint64 generation, int index, const QImage &image, const QString &error);
-
-    QPointer<QScrollArea> m_bar;
-    QPointer<QWidget> m_content;
-    QPointer<QMenu> m_menu;
-    QPointer<Tfd_imageform> m_zoom;
-    QList<ThumbnailImage *> m_thumbnails;
-    QThreadPool m_pool;
-    std::shared_ptr<std::atomic<quint64>> m_generation;
-    int m_pending = 0;
-    int m_firstFailure = -1;
-    QString m_firstFailureReason;
+    class Private;
+    std::unique_ptr<Private> d;
 };
 
 } // namespace zedirezov::mediawidgets

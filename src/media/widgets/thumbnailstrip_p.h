@@ -1,0 +1,39 @@
+#pragma once
+
+#include "media/widgets/thumbnailstrip.h"
+
+#include <QPointer>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
+
+namespace zedirezov::mediawidgets {
+
+// The strip's decoding: the worker threads and the bookkeeping of one fill.
+class ThumbnailStrip::Private
+{
+public:
+    explicit Private(ThumbnailStrip *strip);
+    ~Private();
+
+    void clear();
+    void addThumbnails(const QStringList &paths);
+    void startDecoding(const QStringList &paths);
+    void decoded(quint64 generation, int index, const QImage &image, const QString &error);
+    void finishFill();
+
+    ThumbnailStrip *const q;
+    QWidget *m_content;
+    QMenu *m_menu;
+    QPointer<Tfd_imageform> m_zoom;
+    QList<ThumbnailImage *> m_thumbnails;
+    QThreadPool m_pool;
+    // Counts the fills; a worker of an older fill sees it changed and stops.
+    std::shared_ptr<std::atomic<quint64>> m_generation = std::make_shared<std::atomic<quint64>>(0);
+    int m_pending = 0;
+    int m_firstFailure = -1;
+    QString m_firstFailureReason;
+};
+
+} // namespace zedirezov::mediawidgets
