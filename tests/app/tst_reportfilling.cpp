@@ -15,6 +15,7 @@
 #include <QTextDocument>
 
 using namespace Qt::StringLiterals;
+using namespace zedirezov::app;
 using namespace zedirezov::report;
 
 namespace {

@@ -33,7 +33,7 @@ report::RegionalFormats regionalFormats(const data::ValueFormatter &formatter)
     return regional;
 }
 
-report::DateTimeTexts dateTimeTexts(const data::ValueFormatter &formatter)
+DateTimeTexts dateTimeTexts(const data::ValueFormatter &formatter)
 {
     return {[&formatter](QDate d) { return formatter.dateText(d); },
             [&formatter](QTime t) { return formatter.timeText(t); }};
@@ -45,7 +45,7 @@ QString templatePathFor(const BackupSet &set, const QString &repFormat)
 {
     // Rows may hold the workstation's full template path; its prefix names no
     // folder here.
-    const QString name = report::fillingTemplateName(repFormat);
+    const QString name = fillingTemplateName(repFormat);
     if (name.isEmpty())
         return {};
     const QString folder = set.templateFolder();
@@ -71,10 +71,10 @@ PatientReport preparePatientReport(const data::Query &query, const PatientReport
         return result;
     }
     const PatientDataProvider data(query);
-    const report::DataSetFillingRow row(data);
-    report::FillingSettings filling{settings.hospitalName, settings.logoFile, settings.richWysiwyg,
-                                    settings.resolveImageFolder, dateTimeTexts(query.formatter())};
-    report::ReportFilling filler(row, filling);
+    const DataSetFillingRow row(data);
+    FillingSettings filling{settings.hospitalName, settings.logoFile, settings.richWysiwyg, settings.resolveImageFolder,
+                            dateTimeTexts(query.formatter())};
+    ReportFilling filler(row, filling);
     report::Preparer preparer(*tmpl, &data);
     preparer.setRegional(regionalFormats(query.formatter()));
     filler.attach(preparer);

@@ -13,7 +13,13 @@
 
 using namespace Qt::StringLiterals;
 
-namespace zedirezov::report {
+namespace zedirezov::app {
+
+using report::DataProvider;
+using report::ObjectKind;
+using report::Preparer;
+using report::ReportObject;
+using report::ReportTemplate;
 
 namespace {
 
@@ -81,7 +87,7 @@ QString DataSetFillingRow::text(const QString &field) const
 {
     if (!m_data.hasField(m_dataSet, field))
         throw Failure(u"Field '%1' not found"_s.arg(field));
-    return valueToText(m_data.value(m_dataSet, field));
+    return report::valueToText(m_data.value(m_dataSet, field));
 }
 
 QDateTime DataSetFillingRow::reportDate() const
@@ -96,7 +102,7 @@ QDateTime DataSetFillingRow::reportDate() const
     case QMetaType::QDateTime: return value.toDateTime();
     case QMetaType::QDate: return QDateTime(value.toDate(), QTime(0, 0));
     case QMetaType::Double: case QMetaType::Int: case QMetaType::LongLong:
-        return dateTimeFromDays(value.toDouble());
+        return report::dateTimeFromDays(value.toDouble());
     default: break;
     }
     const QString written = value.toString().trimmed();
@@ -219,4 +225,4 @@ void ReportFilling::attach(Preparer &preparer)
     });
 }
 
-} // namespace zedirezov::report
+} // namespace zedirezov::app

@@ -9,11 +9,17 @@
 #include <functional>
 #include <optional>
 
-namespace zedirezov::report {
+// The viewer's filling of the workstation's report templates: what it puts into a
+// loaded template before each band prints. It drives the report engine through its
+// public API only, as any host program would.
 
+namespace zedirezov::report {
 class DataProvider;
 class Preparer;
 class ReportTemplate;
+}
+
+namespace zedirezov::app {
 
 /// The current patient row as the filling reads it. The data layer serves it
 /// over the patient query; reading a column the row lacks may throw Failure.
@@ -33,7 +39,7 @@ public:
 class DataSetFillingRow : public FillingRow
 {
 public:
-    explicit DataSetFillingRow(const DataProvider &data, QString dataSet = QStringLiteral("db"));
+    explicit DataSetFillingRow(const report::DataProvider &data, QString dataSet = QStringLiteral("db"));
     QDateTime reportDate() const override;
     QString name() const override;
     QString imagePath() const override;
@@ -41,7 +47,7 @@ public:
 
 private:
     QString text(const QString &field) const;
-    const DataProvider &m_data;
+    const report::DataProvider &m_data;
     QString m_dataSet;
 };
 
@@ -95,11 +101,11 @@ public:
 
     /// Called before each band and object is printed. Picture files that cannot
     /// be read are added to `errors` (once per preparation) and left out.
-    void beforePrint(ReportTemplate &report, QStringList *errors);
+    void beforePrint(report::ReportTemplate &report, QStringList *errors);
 
     /// Hooks the filling into a preparer (and begins a preparation): each
     /// band and object it prints calls beforePrint, errors go to its list.
-    void attach(Preparer &preparer);
+    void attach(report::Preparer &preparer);
 
     /// Whether the filling ran in the current preparation.
     bool hasRun() const { return m_work.has_value(); }
@@ -116,7 +122,7 @@ private:
     };
 
     Work doWork(QStringList *errors) const;
-    void apply(const Work &work, ReportTemplate &report) const;
+    void apply(const Work &work, report::ReportTemplate &report) const;
 
     const FillingRow &m_row;
     FillingSettings m_settings;
@@ -124,4 +130,4 @@ private:
     QString m_exportFileName;
 };
 
-} // namespace zedirezov::report
+} // namespace zedirezov::app

@@ -180,7 +180,7 @@ void paintGradient(QPainter &p, const PreparedItem &item)
 // layout draws from the last of its lines that lies wholly above the clip (for glyphs
 // reaching up), so where a paragraph is cut at visibleTop the clip starts just under
 // its first line shown: that line is then the first drawn, the one above it is not
-// drawn again under the clip, and a findings text split over pages is in a PDF once.
+// drawn again under the clip, and a rich text split over pages is in a PDF once.
 // Blocks that begin at the cut are drawn whole as long as the clip reaches them.
 double clipTop(const QTextDocument &doc, double visibleTop)
 {

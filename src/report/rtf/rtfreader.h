@@ -10,7 +10,7 @@ class QTextDocument;
 
 namespace zedirezov::report {
 
-/// Reads the RTF that rich-text objects and the workstation's findings texts hold
+/// Reads the RTF that rich-text objects and rich-text data fields hold
 /// into a QTextDocument: font and colour tables, code pages (936 = GBK through
 /// \'hh bytes), \uN with \ucN, character and paragraph formatting, \par \line \tab,
 /// simple tables. Unknown destinations are skipped; a damaged document gives what
