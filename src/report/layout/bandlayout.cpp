@@ -1,7 +1,7 @@
 #include "layoutpass_p.h"
 
 #include "common/textcodec.h"
-#include "fontmetrics_p.h"
+#include "linemetrics_p.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
 #include "report/rtf/rtfreader.h"

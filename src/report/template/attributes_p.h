@@ -4,7 +4,7 @@
 // the attribute groups that several elements share. Only template/*.cpp include this.
 
 #include "report/template/reporttemplate.h"
-#include "report/template/xmlscan.h"
+#include "xmlscan_p.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "objectreader_p.h"
 
-#include "report/template/propdata.h"
+#include "propdata_p.h"
 
 namespace zedirezov::report {
 

@@ -1,6 +1,6 @@
 #include "report/template/picturedata.h"
 
-#include "report/template/propdata.h"
+#include "propdata_p.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "report/template/propdata.h"
+#include "propdata_p.h"
 
 #include <QtEndian>
 

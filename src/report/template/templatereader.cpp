@@ -1,10 +1,10 @@
 #include "report/template/templatereader.h"
 
 #include "objectreader_p.h"
+#include "propdata_p.h"
+#include "xmlscan_p.h"
 #include "report/template/picturedata.h"
-#include "report/template/propdata.h"
 #include "report/template/reporttemplate.h"
-#include "report/template/xmlscan.h"
 
 #include <QDir>
 #include <QFile>

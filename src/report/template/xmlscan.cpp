@@ -1,4 +1,4 @@
-#include "report/template/xmlscan.h"
+#include "xmlscan_p.h"
 
 #include "common/textcodec.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Private part of the template reader: the element tree of a template file.
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>

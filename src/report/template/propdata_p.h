@@ -1,5 +1,7 @@
 #pragma once
 
+// Private part of the template reader: the binary property stream of PropData values.
+
 #include <QByteArray>
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "fontmetrics_p.h"
+#include "linemetrics_p.h"
 
 #include <QFontMetricsF>
 #include <QHash>
