@@ -1,6 +1,7 @@
 #include "report/expression/expression.h"
 
 #include "common/textcodec.h"
+#include "support/sharedfixtures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -347,7 +348,7 @@ void TestExpression::realTemplateExpressions()
     const QDir dir(QStringLiteral(ZEDIREZOV_SHARED_DIR "/fixtures/fr3-real"));
     const QStringList files = dir.entryList({u"*.fr3"_s, u"*.FR3"_s}, QDir::Files);
     if (files.isEmpty())
-        QSKIP("the real templates are not at hand");
+        FIXTURE_ABSENT("the real templates are not at hand");
 
     class AnyValue : public TableContext
     {

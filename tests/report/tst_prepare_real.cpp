@@ -1,6 +1,7 @@
 #include "preparetools.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
+#include "support/sharedfixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,7 +144,7 @@ void TestPrepareReal::everyRealTemplate()
     const QDir folder(QStringLiteral(ZEDIREZOV_SHARED_DIR "/fixtures/fr3-real"));
     const QStringList files = folder.entryList({u"*.fr3"_s, u"*.FR3"_s}, QDir::Files, QDir::Name);
     if (files.isEmpty())
-        QSKIP("the real templates are not at hand");
+        FIXTURE_ABSENT("the real templates are not at hand");
     QDir(QStringLiteral(ZEDIREZOV_BINARY_DIR)).mkpath(u"report-png"_s);
     QStringList failures;
     for (const QString &file : files) {
@@ -180,7 +181,7 @@ void TestPrepareReal::damagedRealTemplates()
     const QDir folder(QStringLiteral(ZEDIREZOV_SHARED_DIR "/fixtures/fr3-real"));
     const QStringList files = folder.entryList({u"*.fr3"_s, u"*.FR3"_s}, QDir::Files, QDir::Name);
     if (files.isEmpty())
-        QSKIP("the real templates are not at hand");
+        FIXTURE_ABSENT("the real templates are not at hand");
     QRandomGenerator random(20091231);
     for (const QString &file : files) {
         QFile f(folder.filePath(file));

@@ -1,6 +1,7 @@
 #include "report/rtf/rtfreader.h"
 
 #include "common/textcodec.h"
+#include "support/sharedfixtures.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -266,7 +267,7 @@ void TestRtfReader::richViewOfRealTemplate()
 {
     QFile file(QStringLiteral(ZEDIREZOV_SHARED_DIR "/fixtures/fr3-real/cn-ticket__Ticketturnover.fr3"));
     if (!file.open(QIODevice::ReadOnly))
-        QSKIP("the real templates are not at hand");
+        FIXTURE_ABSENT("the real templates are not at hand");
     const QByteArray xml = file.readAll();
     static const QRegularExpression richView(u"<TfrxRichView[^>]*PropData=\"([0-9A-F]+)\""_s);
     const auto match = richView.match(QString::fromLatin1(xml));

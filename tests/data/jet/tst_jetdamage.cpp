@@ -4,6 +4,7 @@
 
 #include "common/failure.h"
 #include "data/jet/jetdatabase.h"
+#include "support/sharedfixtures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -160,7 +161,7 @@ void TestJetDamage::cutFiles()
     QFETCH(QString, source);
     const QByteArray whole = contents(source);
     if (whole.isEmpty())
-        QSKIP("fixture absent");
+        FIXTURE_ABSENT("fixture absent");
     const int pageSize = whole.at(0x14) == 0 ? 2048 : 4096;
     // Every page boundary of the first 64 pages, then seeded points anywhere.
     QList<qsizetype> cuts;
@@ -197,7 +198,7 @@ void TestJetDamage::corruptedPages()
     QFETCH(int, bytesPerRun);
     const QByteArray whole = contents(source);
     if (whole.isEmpty())
-        QSKIP("fixture absent");
+        FIXTURE_ABSENT("fixture absent");
     const int pageSize = whole.at(0x14) == 0 ? 2048 : 4096;
     QList<qsizetype> pages{0};
     for (qsizetype p = 1; p < whole.size() / pageSize; ++p)

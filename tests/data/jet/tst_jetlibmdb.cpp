@@ -5,6 +5,7 @@
 #include "data/jet/jetdatabase.h"
 #include "data/jet/jetformat.h"
 #include "support/mdboracle.h"
+#include "support/sharedfixtures.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -303,7 +304,7 @@ void TestJetLibmdb::againstLibmdb()
     QFETCH(QString, path);
     QFETCH(bool, movedRows);
     if (!QFileInfo::exists(path))
-        QSKIP("fixture absent");
+        FIXTURE_ABSENT("fixture absent");
     compareWithLibmdb(path, movedRows);
 }
 
@@ -336,7 +337,7 @@ void TestJetLibmdb::encodedPages()
 void TestJetLibmdb::jet3JumpTable()
 {
     if (m_longJet3Rows.isEmpty())
-        QSKIP("fixture absent");
+        FIXTURE_ABSENT("fixture absent");
     const auto table = jet::Database::open(m_longJet3Rows)->table(u"Customers");
     QList<int> all;
     for (int i = 0; i < 11; ++i)

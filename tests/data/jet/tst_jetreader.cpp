@@ -3,6 +3,7 @@
 // table order, the header, rows again by their position.
 
 #include "data/jet/jetdatabase.h"
+#include "support/sharedfixtures.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -71,7 +72,7 @@ void TestJetReader::header()
     QFETCH(QString, password);
     QFETCH(QString, created);
     if (!QFileInfo::exists(path))
-        QSKIP("fixture absent");
+        FIXTURE_ABSENT("fixture absent");
     const auto db = jet::Database::open(path);
     QCOMPARE(db->jetVersion(), version);
     QCOMPARE(db->codePage(), codePage);
@@ -83,7 +84,7 @@ void TestJetReader::valueTypes()
 {
     const QString path = realFile(u"testV2000.mdb"_s);
     if (!QFileInfo::exists(path))
-        QSKIP("fixture absent");
+        FIXTURE_ABSENT("fixture absent");
     const auto table = jet::Database::open(path)->table(u"Table1");
     QVERIFY(table);
     const auto c = table->cursor({0, 2, 3, 4, 5, 6, 7, 8});
@@ -109,7 +110,7 @@ void TestJetReader::datesLibmdbCannotShow()
     // Before 1899-12-30 the whole days are negative; far dates are plain numbers.
     const QString path = realFile(u"DateTestDatabase.mdb"_s);
     if (!QFileInfo::exists(path))
-        QSKIP("fixture absent");
+        FIXTURE_ABSENT("fixture absent");
     const auto table = jet::Database::open(path)->table(u"DateTest");
     const auto c = table->cursor({1, 2, 3});
     QStringList dates;
@@ -197,7 +198,7 @@ void TestJetReader::movedRowsInTableOrder()
 {
     const QString path = realFile(u"overflowTestV2000.mdb"_s);
     if (!QFileInfo::exists(path))
-        QSKIP("fixture absent");
+        FIXTURE_ABSENT("fixture absent");
     const auto table = jet::Database::open(path)->table(u"Table1");
     const auto c = table->cursor({0, 1});
     QStringList rows;
@@ -211,7 +212,7 @@ void TestJetReader::deletedColumns()
 {
     const QString path = realFile(u"delColTestV2000.mdb"_s);
     if (!QFileInfo::exists(path))
-        QSKIP("fixture absent");
+        FIXTURE_ABSENT("fixture absent");
     const auto table = jet::Database::open(path)->table(u"Table1");
     QStringList names;
     for (const jet::Column &col : table->columns())
@@ -227,7 +228,7 @@ void TestJetReader::wantedColumnsOnly()
 {
     const QString path = realFile(u"testV2000.mdb"_s);
     if (!QFileInfo::exists(path))
-        QSKIP("fixture absent");
+        FIXTURE_ABSENT("fixture absent");
     const auto table = jet::Database::open(path)->table(u"Table1");
     const auto c = table->cursor({4, 0, 99, -1, 0});
     QVERIFY(c->next());
@@ -254,7 +255,7 @@ void TestJetReader::rowsAgainByPosition()
     QFETCH(QString, path);
     QFETCH(QString, table);
     if (!QFileInfo::exists(path))
-        QSKIP("fixture absent");
+        FIXTURE_ABSENT("fixture absent");
     const auto t = jet::Database::open(path)->table(table);
     QList<int> all;
     for (int i = t->columns().size() - 1; i >= 0; --i)
@@ -294,7 +295,7 @@ void TestJetReader::jet3()
 {
     const QString path = realFile(u"nwind-jet3.mdb"_s);
     if (!QFileInfo::exists(path))
-        QSKIP("fixture absent");
+        FIXTURE_ABSENT("fixture absent");
     const auto db = jet::Database::open(path);
     QVERIFY(db->tableNames().contains(u"Umsätze"_s)); // a name in the code page
     const auto table = db->table(u"shippers");
