@@ -1,7 +1,6 @@
 #include "data/patientdatabase.h"
 
 #include "common/paths.h"
-#include "data/connection/connectionstring.h"
 
 namespace zedirezov::data {
 
@@ -15,9 +14,8 @@ void PatientDatabase::open(bool connect)
     // The query reads through the connection: it cannot outlive it.
     m_query.close();
     m_connection.close();
-    m_connection.setConnectionString(composeConnectionString(m_settings.DatabaseFile, m_settings.DatabasePassword));
-    if (paths::fileExists(m_settings.DatabaseFile))
-        m_connection.setConnected(connect);
+    if (connect && paths::fileExists(m_settings.DatabaseFile))
+        m_connection.open({m_settings.DatabaseFile, m_settings.DatabasePassword});
 }
 
 } // namespace zedirezov::data

@@ -10,11 +10,8 @@ SearchOutcome searchPatients(PatientDatabase &database, const SearchFields &fiel
 {
     if (!database.connection().isConnected())
         return SearchOutcome::NotConnected;
-    Query &query = database.query();
-    query.close();
-    query.clearQueryText();
-    query.addQueryText(u"select * from patient"_s);
-
+    QueryPlan plan;
+    plan.table = u"patient"_s;
     // A field counts when it is not empty; spaces are a value like any other.
     struct Test
     {
@@ -25,19 +22,14 @@ SearchOutcome searchPatients(PatientDatabase &database, const SearchFields &fiel
     const Test tests[] = {{fields.name, u"name"_s, u"name"_s},
                           {fields.doctor, u"jianchadoc"_s, u"doc"_s},
                           {fields.csid, u"csid"_s, u"csid"_s}};
-    bool given = false;
-    for (const Test &test : tests) {
-        if (test.text.isEmpty())
-            continue;
-        query.addQueryText(u"%1 %2 = :%3"_s.arg(given ? u"and"_s : u"where"_s, test.column, test.parameter));
-        query.setParameter(test.parameter, test.text);
-        given = true;
-    }
+    for (const Test &test : tests)
+        if (!test.text.isEmpty())
+            plan.addCondition(test.column, test.parameter, test.text);
     // Grouping: the rows of one examining doctor together, each doctor's rows
     // in table order.
-    if (given && fields.groupByDoctor)
-        query.addQueryText(u"order by jianchadoc"_s);
-    query.open();
+    if (!plan.conditions.isEmpty() && fields.groupByDoctor)
+        plan.orderBy = u"jianchadoc"_s;
+    database.query().open(plan);
     return SearchOutcome::Opened;
 }
 

@@ -84,13 +84,62 @@ private Q_SLOTS:
     {
         QFETCH(QString, file);
         QFETCH(QString, password);
-        const QString text = data::composeConnectionString(file, password);
+        const QString text = data::composeConnectionString({file, password});
         QCOMPARE(text, u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source="_s + file
                            + u";Persist Security Info=False;Jet OLEDB:Database Password="_s + password);
         const auto parsed = data::parseConnectionString(text);
         QVERIFY(parsed);
-        QCOMPARE(parsed->dataSource, file);
+        QCOMPARE(parsed->databaseFile, file);
         QCOMPARE(parsed->password, password);
+    }
+
+    void connectionStringConnects()
+    {
+        const QString path = m_dir.filePath(u"bystring.fy"_s);
+        testing::writePatientDatabase(path, {{{u"id"_s, 1}}});
+        data::Connection connection;
+        connection.setConnectionString(data::composeConnectionString({path, u"517026"_s}));
+        try {
+            connection.setConnected(true);
+            QFAIL("connected with a wrong password");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.text(), u"Not a valid password."_s);
+        }
+        QVERIFY(!connection.isConnected());
+        connection.setConnectionString(data::composeConnectionString({path, u"5170264"_s}));
+        connection.setConnected(true);
+        QVERIFY(connection.isConnected());
+        QCOMPARE(connection.databaseFile(), path);
+        connection.setConnected(false);
+        QVERIFY(!connection.isConnected());
+        QVERIFY(connection.databaseFile().isEmpty());
+    }
+
+    void openTakesTheSettingsAsGiven()
+    {
+        // No text between the settings and the connection: a folder named like
+        // the connection string's pieces is just a folder.
+        const QString folder = u"x;Jet OLEDB:Database Password=y"_s;
+        QVERIFY(QDir(m_dir.path()).mkpath(folder));
+        const QString first = m_dir.filePath(folder + u"/dir.fy"_s);
+        const QString second = m_dir.filePath(u"other.fy"_s);
+        testing::writePatientDatabase(first, {{{u"id"_s, 1}}});
+        testing::writePatientDatabase(second, {{{u"id"_s, 2}}}, u"p;w=d"_s);
+        data::Connection connection;
+        connection.open({first, u"5170264"_s});
+        QVERIFY(connection.isConnected());
+        QCOMPARE(connection.databaseFile(), first);
+        connection.open({second, u"p;w=d"_s}); // the connection before is replaced
+        QCOMPARE(connection.databaseFile(), second);
+        QVERIFY(connection.database()->table(u"patient"));
+        try {
+            connection.open({first, u"p;w=d"_s});
+            QFAIL("connected with a wrong password");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.text(), u"Not a valid password."_s);
+        }
+        QVERIFY(!connection.isConnected());
+        QVERIFY(connection.databaseFile().isEmpty());
     }
 
     void foreignConnectionStringIsRefused()

@@ -1,6 +1,6 @@
-// The patient query: its query text, reading a column of the current row in the
-// four ways the viewer reads them, locating a row, and the columns that are read
-// back from the file for the current row only.
+// The patient query: its plan and its query text, reading a column of the
+// current row in the four ways the viewer reads them, locating a row, and the
+// columns that are read back from the file for the current row only.
 
 #include "patientfixture.h"
 
@@ -8,7 +8,7 @@
 #include "data/jet/jetdatabase.h"
 #include "data/patientdatabase.h"
 #include "data/patientsearch.h"
-#include "data/query/querytext.h"
+#include "data/query/queryplan.h"
 #include "data/query/valueformatter.h"
 
 #include <QSignalSpy>
@@ -132,6 +132,80 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QCOMPARE(failureOf([&] { data::parseQueryText(text); }), u"Syntax error in query text."_s);
+    }
+
+    void composedQueryText_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("tests"); // column=parameter=value
+        QTest::addColumn<QString>("orderBy");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("table alone") << u"patient"_s << QStringList() << QString() << u"select * from patient"_s;
+        QTest::newRow("tests and order, values left out")
+            << u"patient"_s << QStringList{u"name=name=王芳"_s, u"csid=csid=2024"_s} << u"jianchadoc"_s
+            << u"select * from patient\nwhere name = :name\nand csid = :csid\norder by jianchadoc"_s;
+        QTest::newRow("names that need brackets")
+            << u"my table"_s << QStringList{u"a-b=p q=x"_s} << u"c d"_s
+            << u"select * from [my table]\nwhere [a-b] = :[p q]\norder by [c d]"_s;
+        QTest::newRow("names of letters in any script") << u"病人"_s << QStringList{u"姓名=n1=x"_s} << QString()
+                                                       << u"select * from 病人\nwhere 姓名 = :n1"_s;
+    }
+
+    void composedQueryText()
+    {
+        // The text of a plan, and the same plan parsed back from it.
+        QFETCH(QString, table);
+        QFETCH(QStringList, tests);
+        QFETCH(QString, orderBy);
+        QFETCH(QString, text);
+        data::QueryPlan plan;
+        plan.table = table;
+        for (const QString &test : tests) {
+            const QStringList parts = test.split(u'=');
+            plan.addCondition(parts[0], parts[1], parts[2]);
+        }
+        plan.orderBy = orderBy;
+        QCOMPARE(data::composeQueryText(plan), text);
+        const data::QueryPlan parsed = data::parseQueryText(text);
+        QCOMPARE(parsed.table, table);
+        QCOMPARE(parsed.conditions.size(), plan.conditions.size());
+        for (qsizetype i = 0; i < plan.conditions.size(); ++i) {
+            QCOMPARE(parsed.conditions[i].column, plan.conditions[i].column);
+            QCOMPARE(parsed.conditions[i].parameter, plan.conditions[i].parameter);
+        }
+        QCOMPARE(parsed.orderBy, orderBy);
+        QVERIFY(parsed.values.isEmpty());
+    }
+
+    void openedFromAPlan()
+    {
+        data::Query &query = m_db->query();
+        data::QueryPlan plan;
+        plan.table = u"patient"_s;
+        plan.addCondition(u"name"_s, u"Name"_s, u"王芳"_s);
+        query.open(plan);
+        QCOMPARE(query.rowCount(), 1);
+        QCOMPARE(query.field(u"id").toInt(), 1);
+        QCOMPARE(query.queryText(), u"select * from patient\nwhere name = :Name"_s);
+        // Opened again: the same plan; a line added goes to the plan's text.
+        query.close();
+        query.open();
+        QCOMPARE(query.rowCount(), 1);
+        query.close();
+        query.addQueryText(u"order by id"_s);
+        QCOMPARE(query.queryText(), u"select * from patient\nwhere name = :Name\norder by id"_s);
+        query.open();
+        QCOMPARE(query.field(u"name").text(), u"王芳"_s);
+        // A parameter without value, or a column the table lacks, as from text.
+        for (const QString &column : {u"name"_s, u"nosuch"_s}) {
+            data::QueryPlan wrong;
+            wrong.table = u"patient"_s;
+            wrong.conditions.append({column, u"x"_s});
+            if (column != u"name")
+                wrong.setValue(u"X"_s, u"1"_s);
+            QCOMPARE(failureOf([&] { query.open(wrong); }), u"No value given for one or more required parameters."_s);
+            QVERIFY(!query.isOpen());
+        }
     }
 
     void unknownNamesNeedValues()

@@ -30,17 +30,23 @@ void Connection::setConnected(bool connected)
     }
     if (isConnected())
         return;
-    const auto target = parseConnectionString(m_connectionString);
-    if (!target) // never quote the string: it holds the password
+    const auto settings = parseConnectionString(m_connectionString);
+    if (!settings) // never quote the string: it holds the password
         throw Failure(u"The connection string is not valid."_s);
-    auto database = jet::Database::open(target->dataSource);
+    open(*settings);
+}
+
+void Connection::open(const ConnectionSettings &settings)
+{
+    close();
+    auto database = jet::Database::open(settings.databaseFile);
     // Jet checks the password only when the file has one: a file without a
     // password opens whatever password is given.
     const QString stored = database->password();
-    if (!stored.isEmpty() && stored != target->password)
+    if (!stored.isEmpty() && stored != settings.password)
         throw Failure(u"Not a valid password."_s);
     m_database = std::move(database);
-    m_databaseFile = target->dataSource;
+    m_databaseFile = settings.databaseFile;
 }
 
 } // namespace zedirezov::data

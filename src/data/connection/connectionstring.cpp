@@ -9,12 +9,12 @@ constexpr QStringView kPasswordPiece = u";Persist Security Info=False;Jet OLEDB:
 
 } // namespace
 
-QString composeConnectionString(const QString &databaseFile, const QString &password)
+QString composeConnectionString(const ConnectionSettings &settings)
 {
-    return kProviderPiece.toString() + databaseFile + kPasswordPiece.toString() + password;
+    return kProviderPiece.toString() + settings.databaseFile + kPasswordPiece.toString() + settings.password;
 }
 
-std::optional<ConnectionTarget> parseConnectionString(const QString &connectionString)
+std::optional<ConnectionSettings> parseConnectionString(const QString &connectionString)
 {
     if (!connectionString.startsWith(kProviderPiece))
         return std::nullopt;
@@ -23,10 +23,10 @@ std::optional<ConnectionTarget> parseConnectionString(const QString &connectionS
     const qsizetype cut = connectionString.indexOf(kPasswordPiece, kProviderPiece.size());
     if (cut < 0)
         return std::nullopt;
-    ConnectionTarget target;
-    target.dataSource = connectionString.mid(kProviderPiece.size(), cut - kProviderPiece.size());
-    target.password = connectionString.mid(cut + kPasswordPiece.size());
-    return target;
+    ConnectionSettings settings;
+    settings.databaseFile = connectionString.mid(kProviderPiece.size(), cut - kProviderPiece.size());
+    settings.password = connectionString.mid(cut + kPasswordPiece.size());
+    return settings;
 }
 
 } // namespace zedirezov::data

@@ -2,7 +2,6 @@
 
 #include "common/failure.h"
 #include "data/connection/connection.h"
-#include "data/query/querytext.h"
 #include "data/query/valueformatter.h"
 #include "queryrows_p.h"
 
@@ -34,15 +33,17 @@ void Query::close()
 
 void Query::clearQueryText()
 {
-    m_text.clear();
-    m_parameters.clear();
+    m_plan = {};
+    m_text = QString();
 }
 
 void Query::addQueryText(const QString &line)
 {
-    if (!m_text.isEmpty())
-        m_text += u'\n';
-    m_text += line;
+    if (!m_text)
+        m_text = composeQueryText(m_plan);
+    if (!m_text->isEmpty())
+        *m_text += u'\n';
+    *m_text += line;
 }
 
 void Query::setQueryText(const QString &text)
@@ -51,9 +52,22 @@ void Query::setQueryText(const QString &text)
     m_text = text;
 }
 
+QString Query::queryText() const
+{
+    return m_text ? *m_text : composeQueryText(m_plan);
+}
+
 void Query::setParameter(const QString &name, const QString &value)
 {
-    m_parameters.insert(name.toLower(), value);
+    m_plan.setValue(name, value);
+}
+
+void Query::open(const QueryPlan &plan)
+{
+    close();
+    m_plan = plan;
+    m_text.reset();
+    open();
 }
 
 void Query::open()
@@ -62,8 +76,12 @@ void Query::open()
         return;
     if (!m_connection || !m_connection->isConnected())
         throw Failure(u"The backup database is not connected."_s);
-    const QueryPlan plan = parseQueryText(m_text);
-    auto rows = std::make_unique<Rows>(*m_connection->database(), plan, m_parameters, *m_formatter);
+    QueryPlan plan = m_plan;
+    if (m_text) {
+        plan = parseQueryText(*m_text);
+        plan.values = m_plan.values;
+    }
+    auto rows = std::make_unique<Rows>(*m_connection->database(), plan, *m_formatter);
     Q_EMIT aboutToChangeRows();
     m_rows = std::move(rows);
     m_currentRow = m_rows->rowCount() > 0 ? 0 : -1;

@@ -1,24 +1,26 @@
 #pragma once
 
 #include "data/query/field.h"
+#include "data/query/queryplan.h"
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 
 namespace zedirezov::data {
 
 class Connection;
 class ValueFormatter;
 
-/// The patient query (the data module's `Mqry`): a query text with parameter
-/// values, opened over the connection into a static, client-side list of rows
-/// with one current row. Rows are kept compactly; columns that the list does
-/// not need are read back from the file for the current row only.
+/// The patient query (the data module's `Mqry`): a query plan, given as such
+/// or as query text with parameter values, opened over the connection into a
+/// static, client-side list of rows with one current row. Rows are kept
+/// compactly; columns that the list does not need are read back from the file
+/// for the current row only.
 class Query : public QObject
 {
     Q_OBJECT
@@ -29,19 +31,25 @@ public:
 
     /// Closes the list; nothing happens when it is closed.
     void close();
-    /// Empties the query text and drops the parameter values.
-    void clearQueryText();
-    /// Adds a line to the query text.
-    void addQueryText(const QString &line);
-    void setQueryText(const QString &text);
-    QString queryText() const { return m_text; }
-    /// Sets the value of parameter `:name` (name without regard to case).
-    void setParameter(const QString &name, const QString &value);
-
-    /// Runs the query text and makes the first row current. Throws Failure with
-    /// the database's text; the query stays closed then.
+    /// Closes the list, replaces the query by `plan` (its values included) and
+    /// opens it as open() does.
+    void open(const QueryPlan &plan);
+    /// Runs the query and makes the first row current; nothing happens when
+    /// it is open. Throws Failure with the database's text; the query stays
+    /// closed then.
     void open();
     bool isOpen() const;
+
+    // The query as text: parsed when it is opened.
+    /// Empties the query text and drops the parameter values.
+    void clearQueryText();
+    /// Adds a line to the query text (to the text of the plan given last).
+    void addQueryText(const QString &line);
+    void setQueryText(const QString &text);
+    /// The query text as set, or the text of the plan given last.
+    QString queryText() const;
+    /// Sets the value of parameter `:name` (name without regard to case).
+    void setParameter(const QString &name, const QString &value);
 
     /// A column of the current row by name without regard to case; throws
     /// Failure("Field 'NAME' not found") for a name the query lacks.
@@ -80,8 +88,8 @@ private:
     class Rows;
     const Connection *m_connection;
     const ValueFormatter *m_formatter;
-    QString m_text;
-    QHash<QString, QString> m_parameters; // keyed in lower case
+    QueryPlan m_plan;              // the values, and the rest unless m_text is set
+    std::optional<QString> m_text = QString(); // the query as text, when given as text
     std::unique_ptr<Rows> m_rows;         // set while open
     int m_currentRow = -1;
 };

@@ -49,8 +49,7 @@ bool locateEquals(const QVariant &candidate, const QVariant &value)
 
 } // namespace
 
-QueryRows::QueryRows(const jet::Database &database, const QueryPlan &plan,
-                     const QHash<QString, QString> &parameters, const ValueFormatter &formatter)
+QueryRows::QueryRows(const jet::Database &database, const QueryPlan &plan, const ValueFormatter &formatter)
 {
     m_table = database.table(plan.table);
     if (!m_table)
@@ -60,8 +59,8 @@ QueryRows::QueryRows(const jet::Database &database, const QueryPlan &plan,
     QList<Criterion> tests;
     for (const QueryPlan::Condition &condition : plan.conditions) {
         const int column = m_table->columnIndex(condition.column);
-        const auto parameter = parameters.constFind(condition.parameter.toLower());
-        if (column < 0 || parameter == parameters.cend())
+        const auto parameter = plan.values.constFind(condition.parameter.toLower());
+        if (column < 0 || parameter == plan.values.cend())
             failNoValueGiven();
         tested.append(column);
         tests.append(Criterion(columns().at(column), parameter.value(), formatter));

@@ -2,10 +2,9 @@
 
 #include "data/jet/jetdatabase.h"
 #include "data/query/columnstore.h"
-#include "data/query/querytext.h"
+#include "data/query/queryplan.h"
 #include "data/query/rowblock.h"
 
-#include <QHash>
 #include <QList>
 #include <QVariant>
 
@@ -30,9 +29,8 @@ public:
     /// Rows of the result decoded together: a block costs one or two milliseconds.
     static constexpr int BlockRows = 512;
 
-    /// Runs `plan` with `parameters` (keys in lower case); throws Failure.
-    QueryRows(const jet::Database &database, const QueryPlan &plan,
-              const QHash<QString, QString> &parameters, const ValueFormatter &formatter);
+    /// Runs `plan`; throws Failure.
+    QueryRows(const jet::Database &database, const QueryPlan &plan, const ValueFormatter &formatter);
     ~QueryRows();
 
     int rowCount() const { return int(m_positions.size()); }

@@ -1,6 +1,8 @@
-#include "data/query/querytext.h"
+#include "data/query/queryplan.h"
 
 #include "common/failure.h"
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -70,8 +72,9 @@ public:
         return result;
     }
 
-private:
     static bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+private:
     void skipSpace()
     {
         while (m_pos < m_text.size() && m_text[m_pos].isSpace())
@@ -82,7 +85,34 @@ private:
     qsizetype m_pos = 0;
 };
 
+QString nameText(const QString &name)
+{
+    // Brackets only where a plain name would not read back.
+    const bool plain = !name.isEmpty()
+        && std::all_of(name.cbegin(), name.cend(), [](QChar c) { return Tokens::isNameChar(c); });
+    return plain ? name : u'[' + name + u']';
+}
+
 } // namespace
+
+void QueryPlan::addCondition(const QString &column, const QString &parameter, const QString &value)
+{
+    conditions.append({column, parameter});
+    setValue(parameter, value);
+}
+
+QString composeQueryText(const QueryPlan &plan)
+{
+    QString text = u"select * from "_s + nameText(plan.table);
+    for (qsizetype i = 0; i < plan.conditions.size(); ++i) {
+        const QueryPlan::Condition &condition = plan.conditions[i];
+        text += u"\n%1 %2 = :%3"_s.arg(i == 0 ? u"where"_s : u"and"_s, nameText(condition.column),
+                                       nameText(condition.parameter));
+    }
+    if (!plan.orderBy.isEmpty())
+        text += u"\norder by "_s + nameText(plan.orderBy);
+    return text;
+}
 
 QueryPlan parseQueryText(QStringView text)
 {
