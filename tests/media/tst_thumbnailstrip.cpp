@@ -1,4 +1,5 @@
 #include "media/widgets/thumbnailstrip.h"
+#include "media/widgets/picturebox.h"
 #include "media/widgets/zoomwindow.h"
 
 #include "mediatestfiles.h"
@@ -31,6 +32,10 @@ private slots:
     void missingFolderEmptiesStripKeepsClips();
     void damagedStillIsPlaceholderReportedOnce();
     void doubleClickShowsFullPicture();
+    void doubleClickBeforeThumbnailDecoded();
+    void latestDoubleClickWins_data();
+    void latestDoubleClickWins();
+    void fillLeavesZoomPictureOnItsWay();
     void laterFillLeavesZoomPictureAlone();
     void scrollsSideways();
 
@@ -219,16 +224,79 @@ void TestThumbnailStrip::doubleClickShowsFullPicture()
     QVERIFY(!m_zoom->isModal());
     auto *image = m_zoom->findChild<PictureBox *>(u"fd_image"_s);
     QVERIFY(image);
-    QCOMPARE(image->picture().size(), QSize(320, 240)); // the full picture, not the thumbnail
+    // At once the thumbnail's picture, then the full one from the pool.
+    QCOMPARE(image->picture(), m_strip->thumbnails().at(0)->picture());
+    QVERIFY(m_zoom->isShowingPreview());
+    QTRY_COMPARE(image->picture().size(), QSize(320, 240)); // the full picture, not the thumbnail
     QCOMPARE(centreColour(image->picture()).hue() / 20, QColor(Qt::red).hue() / 20);
     QTest::mouseDClick(m_strip->thumbnails().at(1), Qt::LeftButton);
     QCOMPARE(centreColour(image->picture()).hue() / 20, QColor(Qt::blue).hue() / 20);
+    QTRY_COMPARE(image->picture().size(), QSize(320, 240));
+    QCOMPARE(centreColour(image->picture()).hue() / 20, QColor(Qt::blue).hue() / 20);
+}
+
+void TestThumbnailStrip::doubleClickBeforeThumbnailDecoded()
+{
+    const QString folder = makeFolder(u"P"_s, {{"c1.jpg", Qt::red}});
+    QSignalSpy done(m_strip, &ThumbnailStrip::allDecoded);
+    m_strip->fill(folder);
+    ThumbnailImage *first = m_strip->thumbnails().first();
+    QCOMPARE(first->state(), ThumbnailImage::State::Pending);
+    QTest::mouseDClick(first, Qt::LeftButton);
+    QVERIFY(m_zoom->isVisible());
+    QVERIFY(m_zoom->fd_image()->picture().isNull()); // nothing decoded yet to show
+    QTRY_COMPARE(m_zoom->fd_image()->picture().size(), QSize(320, 240));
+    QVERIFY(done.count() == 1 || done.wait(5000));
+}
+
+void TestThumbnailStrip::latestDoubleClickWins_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    // c1.jpg is large, so its full picture comes long after that of c2.jpg.
+    QTest::newRow("the large still, then the small one") << 0 << 1;
+    QTest::newRow("the small still, then the large one") << 1 << 0;
+}
+
+void TestThumbnailStrip::latestDoubleClickWins()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    const QString folder = makeFolder(u"P"_s, {{"c2.jpg", Qt::blue}});
+    QVERIFY(writeJpeg(folder + u"/c1.jpg"_s, Qt::red, {4000, 3000}));
+    fillAndWait(folder);
+    const QList<QSize> sizes{{4000, 3000}, {320, 240}};
+    const QList<QColor> colours{Qt::red, Qt::blue};
+    QSignalSpy replaced(m_zoom.get(), &ZoomWindow::fullPictureShown);
+    QTest::mouseDClick(m_strip->thumbnails().at(first), Qt::LeftButton);
+    QTest::mouseDClick(m_strip->thumbnails().at(second), Qt::LeftButton);
+    QCOMPARE(m_zoom->fd_image()->picture(), m_strip->thumbnails().at(second)->picture());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_strip->isDecodingZoomPicture(), 20000);
+    QCOMPARE(replaced.count(), 1); // the earlier request's picture never showed
+    const QImage shown = m_zoom->fd_image()->picture();
+    QCOMPARE(shown.size(), sizes.at(second));
+    QCOMPARE(centreColour(shown).hue() / 20, colours.at(second).hue() / 20);
+}
+
+void TestThumbnailStrip::fillLeavesZoomPictureOnItsWay()
+{
+    const QString a = m_temp->filePath(u"A"_s);
+    QVERIFY(QDir().mkpath(a));
+    QVERIFY(writeJpeg(a + u"/c1.jpg"_s, Qt::red, {4000, 3000}));
+    fillAndWait(a);
+    QTest::mouseDClick(m_strip->thumbnails().first(), Qt::LeftButton);
+    fillAndWait(makeFolder(u"B"_s, {{"c1.jpg", Qt::blue}})); // another patient meanwhile
+    QTRY_VERIFY_WITH_TIMEOUT(!m_strip->isDecodingZoomPicture(), 20000);
+    const QImage shown = m_zoom->fd_image()->picture();
+    QCOMPARE(shown.size(), QSize(4000, 3000));
+    QCOMPARE(centreColour(shown).hue() / 20, QColor(Qt::red).hue() / 20);
 }
 
 void TestThumbnailStrip::laterFillLeavesZoomPictureAlone()
 {
     fillAndWait(makeFolder(u"A"_s, {{"c1.jpg", Qt::red}}));
     m_strip->ThumbnailDblClick(m_strip->thumbnails().first());
+    QTRY_VERIFY(!m_zoom->isShowingPreview());
     const QImage before = m_zoom->fd_image()->picture();
     fillAndWait(makeFolder(u"B"_s, {{"c1.jpg", Qt::blue}}));
     QVERIFY(m_zoom->isVisible());

@@ -1,11 +1,20 @@
 #include "media/widgets/zoomwindow.h"
 
+#include "media/stilldecoder.h"
+#include "media/widgets/picturebox.h"
+
+#include "mediatestfiles.h"
+
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using namespace zedirezov;
 using namespace zedirezov::mediawidgets;
+using namespace zedirezov::testing;
 
 class TestZoomWindow : public QObject
 {
@@ -18,6 +27,8 @@ private slots:
     void centredFirstThenWhereLeft();
     void closingOnlyHides();
     void blackBackgroundStretchedPicture();
+    void latestRequestWins_data();
+    void latestRequestWins();
 };
 
 void TestZoomWindow::settingsAfterCreation()
@@ -105,6 +116,62 @@ void TestZoomWindow::blackBackgroundStretchedPicture()
     QCOMPARE(shot.pixelColor(5 + 481, 13 + 360), QColor(Qt::white));
     QCOMPARE(shot.pixelColor(5 + 483, 13 + 360), QColor(Qt::black));
     shot.save(QStringLiteral(ZEDIREZOV_BINARY_DIR "/tst_zoomwindow.png"));
+}
+
+void TestZoomWindow::latestRequestWins_data()
+{
+    // Steps: "preview X" asks for still X and shows its thumbnail-scale picture;
+    // "full X" is X's full picture arriving; "whole X" is a picture given whole.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("shown");   // the still shown at the end
+    QTest::addColumn<bool>("full");       // ... as its full picture
+    QTest::addColumn<int>("replacements"); // full pictures that replaced a preview
+    QTest::newRow("full picture after its preview") << QStringList{u"preview red"_s, u"full red"_s} << u"red"_s
+                                                    << true << 1;
+    QTest::newRow("preview until the full picture")
+        << QStringList{u"preview red"_s} << u"red"_s << false << 0;
+    QTest::newRow("latest arrives first, the earlier late")
+        << QStringList{u"preview red"_s, u"preview blue"_s, u"full blue"_s, u"full red"_s} << u"blue"_s << true << 1;
+    QTest::newRow("earlier arrives first and is dropped")
+        << QStringList{u"preview red"_s, u"preview blue"_s, u"full red"_s} << u"blue"_s << false << 0;
+    QTest::newRow("a picture given whole drops the request before")
+        << QStringList{u"preview red"_s, u"whole green"_s, u"full red"_s} << u"green"_s << true << 0;
+    QTest::newRow("the same full picture twice") << QStringList{u"preview red"_s, u"full red"_s, u"full red"_s}
+                                                 << u"red"_s << true << 1;
+}
+
+void TestZoomWindow::latestRequestWins()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, shown);
+    QFETCH(bool, full);
+    QFETCH(int, replacements);
+    QTemporaryDir temp;
+    const QSize fullSize(640, 480);
+    const QSize previewSize(106, 80);
+    QHash<QString, quint64> requests;
+    Tfd_imageform form;
+    QSignalSpy replaced(&form, &ZoomWindow::fullPictureShown);
+    for (const QString &step : steps) {
+        const QString action = step.section(u' ', 0, 0);
+        const QString colour = step.section(u' ', 1, 1);
+        const QString path = temp.filePath(colour + u".jpg"_s);
+        if (!QFile::exists(path))
+            QVERIFY(writeJpeg(path, QColor::fromString(colour), fullSize));
+        if (action == u"preview"_s)
+            requests[colour] = form.showPreview(media::decodeStillScaled(path, previewSize).image);
+        else if (action == u"full"_s)
+            form.showFullPicture(requests.value(colour), media::decodeStill(path).image);
+        else
+            form.showPicture(media::decodeStill(path).image);
+    }
+    QVERIFY(form.isVisible());
+    const QImage picture = form.fd_image()->picture();
+    QCOMPARE(picture.size(), full ? fullSize : previewSize);
+    QCOMPARE(form.isShowingPreview(), !full);
+    const QColor centre = picture.pixelColor(picture.width() * 3 / 4, picture.height() * 3 / 4);
+    QCOMPARE(centre.hue() / 20, QColor::fromString(shown).hue() / 20);
+    QCOMPARE(replaced.count(), replacements);
 }
 
 QTEST_MAIN(TestZoomWindow)

@@ -349,7 +349,7 @@ void TMainForm::Check_View_ReportClick()
         RzPageControl1->setCurrentWidget(TabSheet2);
 }
 
-void TMainForm::setZoomWindow(mediawidgets::Tfd_imageform *zoom)
+void TMainForm::setZoomWindow(mediawidgets::ZoomWindow *zoom)
 {
     BottomBar->setZoomWindow(zoom);
 }

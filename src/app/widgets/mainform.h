@@ -27,7 +27,7 @@ struct PatientOpeningSteps;
 }
 namespace zedirezov::mediawidgets {
 class ClipList;
-class Tfd_imageform;
+class ZoomWindow;
 class ThumbnailStrip;
 }
 
@@ -54,7 +54,7 @@ public:
 
     /// The data module and the zoom window, created after the window.
     void setDataModule(TDM *dm);
-    void setZoomWindow(mediawidgets::Tfd_imageform *zoom);
+    void setZoomWindow(mediawidgets::ZoomWindow *zoom);
     mediawidgets::ThumbnailStrip *thumbnailStrip() const { return BottomBar; }
 
     // Event handlers, named after their control and event.

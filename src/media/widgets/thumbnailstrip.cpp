@@ -27,10 +27,12 @@ ThumbnailStrip::Private::~Private()
     m_pool.waitForDone();
 }
 
+// The pool keeps its queue: the workers of the fill before see the changed
+// generation and stop at once, and a full picture for the zoom window, which
+// a new fill leaves alone, stays on its way.
 void ThumbnailStrip::Private::clear()
 {
     ++*m_generation;
-    m_pool.clear();
     qDeleteAll(m_thumbnails);
     m_thumbnails.clear();
     m_pending = 0;
@@ -107,6 +109,30 @@ void ThumbnailStrip::Private::finishFill()
         emit q->stillUnreadable(failedPath, reason);
 }
 
+// Ahead of the thumbnails still queued: the user waits for this one. Every
+// request is decoded; the zoom window takes only the latest one's picture.
+void ThumbnailStrip::Private::decodeForZoom(const QString &path, quint64 request)
+{
+    ++m_zoomPending;
+    m_pool.start(
+        [strip = q, zoom = m_zoom, request, path] {
+            const QImage image = media::decodeStill(path).image;
+            QMetaObject::invokeMethod(
+                strip, [strip, zoom, request, image] { strip->d->zoomDecoded(zoom, request, image); },
+                Qt::QueuedConnection);
+        },
+        1);
+}
+
+// A still that cannot be read (its error was shown after the fill) shows as
+// an empty picture; the zoom window drops the picture of an earlier request.
+void ThumbnailStrip::Private::zoomDecoded(const QPointer<ZoomWindow> &zoom, quint64 request, const QImage &image)
+{
+    --m_zoomPending;
+    if (zoom)
+        zoom->showFullPicture(request, image);
+}
+
 ThumbnailStrip::ThumbnailStrip(QWidget *parent)
     : QScrollArea(parent), d(std::make_unique<Private>(this))
 {
@@ -124,7 +150,7 @@ QMenu *ThumbnailStrip::thumbnailMenu() const
     return d->m_menu;
 }
 
-void ThumbnailStrip::setZoomWindow(Tfd_imageform *zoom)
+void ThumbnailStrip::setZoomWindow(ZoomWindow *zoom)
 {
     d->m_zoom = zoom;
 }
@@ -154,9 +180,13 @@ void ThumbnailStrip::showInZoomWindow(ThumbnailImage *thumbnail)
 {
     if (!thumbnail || !d->m_zoom)
         return;
-    // The zoom window gets its own full picture; a still that cannot be read
-    // (its error was shown after the fill) shows as an empty picture.
-    d->m_zoom->showPicture(media::decodeStill(thumbnail->path()).image);
+    const quint64 request = d->m_zoom->showPreview(thumbnail->picture());
+    d->decodeForZoom(thumbnail->path(), request);
+}
+
+bool ThumbnailStrip::isDecodingZoomPicture() const
+{
+    return d->m_zoomPending > 0;
 }
 
 } // namespace zedirezov::mediawidgets

@@ -11,13 +11,14 @@ class QMenu;
 
 namespace zedirezov::mediawidgets {
 
-class Tfd_imageform;
+class ZoomWindow;
 
 /// The strip of a patient's stills: one thumbnail per still of the patient
 /// folder at Left 2 + 108 x i, Top 0, scrolled sideways. The stills are decoded
 /// at thumbnail scale on worker threads, the visible ones first; results for a
 /// fill that was replaced are dropped. Every thumbnail offers the strip's menu,
-/// and a double-click shows its still in the zoom window.
+/// and a double-click shows its still in the zoom window, whose full picture
+/// is decoded on the same threads ahead of the thumbnails.
 class ThumbnailStrip : public QScrollArea
 {
     Q_OBJECT
@@ -33,7 +34,7 @@ public:
     /// The menu of every thumbnail, owned by the strip; it starts without items.
     QMenu *thumbnailMenu() const;
     /// The window that a double-click shows a still in.
-    void setZoomWindow(Tfd_imageform *zoom);
+    void setZoomWindow(ZoomWindow *zoom);
 
     /// Points the clip list at an existing folder (clipFolderChanged), removes
     /// the thumbnails of the last fill and makes one for each still "c*.jpg".
@@ -44,11 +45,14 @@ public:
     /// The thumbnails of the last fill, in strip order.
     const QList<ThumbnailImage *> &thumbnails() const;
 
-    /// Shows the thumbnail's still, read in full from its file, in the zoom window.
+    /// Shows the thumbnail's still in the zoom window: its thumbnail picture at
+    /// once, the full picture read from its file when the pool has decoded it.
     void showInZoomWindow(ThumbnailImage *thumbnail);
 
     /// True while stills of the last fill are still being decoded.
     bool isDecoding() const;
+    /// True while a full picture for the zoom window is being decoded.
+    bool isDecodingZoomPicture() const;
 
     // The names that the main window's parts know the strip by.
     const QList<ThumbnailImage *> &ThumbnailImages() const { return thumbnails(); }

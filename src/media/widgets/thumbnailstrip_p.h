@@ -10,7 +10,8 @@
 
 namespace zedirezov::mediawidgets {
 
-// The strip's decoding: the worker threads and the bookkeeping of one fill.
+// The strip's decoding: the worker threads, the bookkeeping of one fill, and
+// the zoom window's full pictures.
 class ThumbnailStrip::Private
 {
 public:
@@ -22,11 +23,13 @@ public:
     void startDecoding(const QStringList &paths);
     void decoded(quint64 generation, int index, const QImage &image, const QString &error);
     void finishFill();
+    void decodeForZoom(const QString &path, quint64 request);
+    void zoomDecoded(const QPointer<ZoomWindow> &zoom, quint64 request, const QImage &image);
 
     ThumbnailStrip *const q;
     QWidget *m_content;
     QMenu *m_menu;
-    QPointer<Tfd_imageform> m_zoom;
+    QPointer<ZoomWindow> m_zoom;
     QList<ThumbnailImage *> m_thumbnails;
     QThreadPool m_pool;
     // Counts the fills; a worker of an older fill sees it changed and stops.
@@ -34,6 +37,7 @@ public:
     int m_pending = 0;
     int m_firstFailure = -1;
     QString m_firstFailureReason;
+    int m_zoomPending = 0; // full pictures for the zoom window on their way
 };
 
 } // namespace zedirezov::mediawidgets

@@ -1,40 +1,24 @@
 #include "media/widgets/zoomwindow.h"
 
 #include "media/mediafiles.h"
+#include "media/widgets/picturebox.h"
 
 #include <QGuiApplication>
-#include <QPainter>
 #include <QScreen>
 
 using namespace Qt::StringLiterals;
 
 namespace zedirezov::mediawidgets {
 
-PictureBox::PictureBox(QWidget *parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-}
+namespace {
 
-void PictureBox::setPicture(const QImage &picture)
-{
-    m_picture = picture;
-    update();
-}
+constexpr QSize initialOuterSize(502, 407);
 
-void PictureBox::paintEvent(QPaintEvent *)
-{
-    if (m_picture.isNull())
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rect(), m_picture);
-}
+} // namespace
 
-Tfd_imageform::Tfd_imageform(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_image(new PictureBox(this))
+ZoomWindow::ZoomWindow(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_picture(new PictureBox(this))
 {
-    setObjectName(u"fd_imageform"_s);
-    m_image->setObjectName(u"fd_image"_s);
     setWindowTitle(u"图像动态放大"_s);
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
@@ -42,34 +26,59 @@ Tfd_imageform::Tfd_imageform(QWidget *parent)
     setAutoFillBackground(true);
     // Closing it hides it; it must not keep the program alive after the main window.
     setAttribute(Qt::WA_QuitOnClose, false);
-    m_image->setGeometry(96, 64, 168, 128);
-    resize(502, 407);
-    FormResize(); // a hidden window gets its resize event only when shown
+    m_picture->setGeometry(96, 64, 168, 128);
+    resize(initialOuterSize);
+    placePicture(); // a hidden window gets its resize event only when shown
 }
 
-void Tfd_imageform::showPicture(const QImage &picture)
+void ZoomWindow::showPicture(const QImage &picture)
 {
-    m_image->setPicture(picture);
+    ++m_request;
+    m_previewShown = false;
+    present(picture);
+}
+
+quint64 ZoomWindow::showPreview(const QImage &preview)
+{
+    ++m_request;
+    m_previewShown = true;
+    present(preview);
+    return m_request;
+}
+
+bool ZoomWindow::showFullPicture(quint64 request, const QImage &picture)
+{
+    if (request != m_request || !m_previewShown)
+        return false; // a later double-click, or a picture given whole, came since
+    m_previewShown = false;
+    m_picture->setPicture(picture);
+    emit fullPictureShown();
+    return true;
+}
+
+void ZoomWindow::present(const QImage &picture)
+{
+    m_picture->setPicture(picture);
     show();
     raise();
     activateWindow();
 }
 
-void Tfd_imageform::resizeEvent(QResizeEvent *event)
+void ZoomWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    FormResize();
+    placePicture();
 }
 
 // The area is computed from the outer size, border and caption included,
 // where the platform knows the frame; offscreen and a bare X server have none.
-void Tfd_imageform::FormResize()
+void ZoomWindow::placePicture()
 {
     const QSize outer = frameGeometry().size();
-    m_image->setGeometry(media::FormResize(outer.width(), outer.height()));
+    m_picture->setGeometry(media::FormResize(outer.width(), outer.height()));
 }
 
-void Tfd_imageform::showEvent(QShowEvent *event)
+void ZoomWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (m_placed)
@@ -78,12 +87,18 @@ void Tfd_imageform::showEvent(QShowEvent *event)
     // Where the frame is already known, the first size is the outer one.
     const QSize frame = frameGeometry().size() - size();
     if (!frame.isEmpty())
-        resize(QSize(502, 407) - frame);
+        resize(initialOuterSize - frame);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect outer = frameGeometry();
         outer.moveCenter(screen->availableGeometry().center());
         move(outer.topLeft());
     }
+}
+
+Tfd_imageform::Tfd_imageform(QWidget *parent) : ZoomWindow(parent)
+{
+    setObjectName(u"fd_imageform"_s);
+    pictureBox()->setObjectName(u"fd_image"_s);
 }
 
 } // namespace zedirezov::mediawidgets

@@ -1,52 +1,68 @@
 #pragma once
 
-#include <QImage>
 #include <QWidget>
+
+class QImage;
 
 namespace zedirezov::mediawidgets {
 
-/// The zoom window's picture control: draws its picture stretched over its
-/// whole area, whatever the picture's proportions.
-class PictureBox : public QWidget
+class PictureBox;
+
+/// A window of its own that shows one still enlarged in a 4:3 area following
+/// the window's size; it stays on top, is not modal, and closing only hides it.
+/// A still can come in two steps: a preview at once, then its full picture
+/// when that is decoded. Of several such requests the latest wins: the full
+/// picture of an earlier one, arriving late, is dropped.
+class ZoomWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit PictureBox(QWidget *parent = nullptr);
+    explicit ZoomWindow(QWidget *parent = nullptr);
 
-    void setPicture(const QImage &picture);
-    const QImage &picture() const { return m_picture; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QImage m_picture;
-};
-
-/// The zoom window "fd_imageform": one still enlarged in a 4:3 area that
-/// follows the window's size; stays on top, not modal, closing only hides it.
-class Tfd_imageform : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit Tfd_imageform(QWidget *parent = nullptr);
+    PictureBox *pictureBox() const { return m_picture; }
 
     /// Puts the picture in and shows the window, or brings it to the front.
+    /// A full picture still on its way for an earlier request is dropped.
     void showPicture(const QImage &picture);
 
-    PictureBox *fd_image() const { return m_image; }
+    /// Shows `preview` as showPicture() does and returns the request that its
+    /// full picture is to name.
+    quint64 showPreview(const QImage &preview);
+    /// Puts the full picture of `request` in place of its preview, unless a
+    /// later picture replaced that request; the window is not raised again.
+    /// Returns whether the picture was taken.
+    bool showFullPicture(quint64 request, const QImage &picture);
+    /// True while a preview waits for its full picture.
+    bool isShowingPreview() const { return m_previewShown; }
+
+signals:
+    /// The full picture of the latest request replaced its preview.
+    void fullPictureShown();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    void FormResize();
+    void placePicture();
+    void present(const QImage &picture);
 
-    PictureBox *m_image;
+    PictureBox *m_picture;
+    quint64 m_request = 0;
+    bool m_previewShown = false;
     bool m_placed = false;
+};
+
+/// The viewer's zoom window "fd_imageform" with its picture control "fd_image".
+class Tfd_imageform : public ZoomWindow
+{
+    Q_OBJECT
+
+public:
+    explicit Tfd_imageform(QWidget *parent = nullptr);
+
+    PictureBox *fd_image() const { return pictureBox(); }
 };
 
 } // namespace zedirezov::mediawidgets
