@@ -373,6 +373,7 @@ void TestTemplate::unsupportedAndUnknown()
     const ReportObject *barcode = report->findObject(u"BarCode1");
     QVERIFY(barcode);
     QCOMPARE(barcode->kind, ObjectKind::Plain);
+    QCOMPARE(barcode->attributes.value(u"FutureProperty"_s), u"1"_s);
     QCOMPARE(barcode->className, u"TfrxBarCodeView"_s);
     QCOMPARE(barcode->rect, QRectF(600, 0, 100, 50));
     QCOMPARE(report->errors.filter(u"BarCode1"_s).size(), 0);

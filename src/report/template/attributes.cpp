@@ -41,6 +41,17 @@ QColor Attributes::color(QByteArrayView name, const QColor &fallback) const
     return colorIfGiven(name).value_or(fallback);
 }
 
+QHash<QString, QString> Attributes::all() const
+{
+    QHash<QString, QString> out;
+    for (const auto &[key, value] : m_node.attributes) {
+        // Binary data stays out: it is decoded where it is used and can be megabytes.
+        if (!key.endsWith("PropData"))
+            out.insert(QString::fromLatin1(key), decodeAttribute(value));
+    }
+    return out;
+}
+
 std::optional<QColor> Attributes::colorIfGiven(QByteArrayView name) const
 {
     const QByteArray raw = m_node.raw(name).trimmed();

@@ -18,6 +18,8 @@ public:
     explicit Attributes(const XmlNode &node) : m_node(node) {}
 
     bool has(QByteArrayView name) const { return m_node.has(name); }
+    /// Every attribute as written, decoded, but the binary PropData ones.
+    QHash<QString, QString> all() const;
     QString text(QByteArrayView name, const QString &fallback = QString()) const;
     double number(QByteArrayView name, double fallback) const;
     int integer(QByteArrayView name, int fallback) const;

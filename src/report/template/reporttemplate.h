@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QRectF>
@@ -76,6 +77,9 @@ public:
     ObjectKind kind = ObjectKind::Plain;
     QString className; // the element name, e.g. TfrxMemoView
     QString name;
+    /// Every attribute as written (decoded), for properties no typed field
+    /// below holds; the layout and the painting read the typed fields only.
+    QHash<QString, QString> attributes;
     QRectF rect;
     bool visible = true;
     FrameStyle frame;

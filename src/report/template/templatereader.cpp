@@ -272,6 +272,7 @@ std::unique_ptr<ReportObject> Builder::readObject(const XmlNode &node, const QFo
     o->className = QString::fromLatin1(node.name);
     o->kind = objectKind(node.name);
     o->name = a.text("Name");
+    o->attributes = a.all();
     o->rect = QRectF(a.number("Left", 0), a.number("Top", 0), a.number("Width", 0), a.number("Height", 0));
     o->visible = a.boolean("Visible", true);
     o->frame = readFrame(a);
