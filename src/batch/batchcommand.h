@@ -7,18 +7,22 @@
 
 #include <functional>
 
+class QTextStream;
+
 namespace zedirezov::batch {
 
 /// Exit statuses of zedirezov-batch.
 enum ExitStatus { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
 
-/// What every subcommand gets: the backup set named by --backup-set (or the current folder).
+/// What every subcommand gets: the backup set named by --backup-set (or the
+/// current folder) and the stream its lines go to.
 struct BatchContext
 {
     BackupSet backupSet;
+    QTextStream &out;
 };
 
-/// Wrong usage of a subcommand; main() prints the usage text and exits with ExitUsage.
+/// Wrong usage of a subcommand; runBatch() writes the usage text and returns ExitUsage.
 struct UsageError
 {
     QString text;

@@ -2,7 +2,7 @@
 
 #include "app/core/errortext.h"
 
-#include <cstdio>
+#include <QTextStream>
 
 namespace zedirezov::batch {
 
@@ -31,20 +31,23 @@ QString escapeField(const QString &value)
     return escaped;
 }
 
-void writeRow(const QStringList &fields)
+void writeRow(QTextStream &out, const QStringList &fields)
 {
     QStringList escaped;
     escaped.reserve(fields.size());
     for (const QString &field : fields)
         escaped.append(escapeField(field));
-    const QByteArray line = escaped.join(u'\t').toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    writeLine(out, escaped.join(u'\t'));
 }
 
-void writeError(const QString &failureText)
+void writeLine(QTextStream &out, const QString &line)
 {
-    const QByteArray line = app::standardErrorText(failureText).toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    out << line << u'\n';
+}
+
+void writeError(QTextStream &err, const QString &failureText)
+{
+    err << app::standardErrorText(failureText) << u'\n';
 }
 
 } // namespace zedirezov::batch

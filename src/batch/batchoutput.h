@@ -3,16 +3,21 @@
 #include <QString>
 #include <QStringList>
 
+class QTextStream;
+
 namespace zedirezov::batch {
 
 /// A value for one tab-separated field: tab, line break and backslash written as
 /// \t, \n and \\ (a carriage return as \r), so that one row stays one line.
 QString escapeField(const QString &value);
 
-/// Writes the fields as one tab-separated UTF-8 line to standard output.
-void writeRow(const QStringList &fields);
+/// Writes the fields as one tab-separated line.
+void writeRow(QTextStream &out, const QStringList &fields);
 
-/// Writes a failure's text to standard error as the viewer's error box shows it.
-void writeError(const QString &failureText);
+/// Writes one line of text.
+void writeLine(QTextStream &out, const QString &line);
+
+/// Writes a failure's text as the viewer's error box shows it.
+void writeError(QTextStream &err, const QString &failureText);
 
 } // namespace zedirezov::batch

@@ -1,4 +1,5 @@
 #include "batch/batchcommand.h"
+#include "batch/batchoutput.h"
 #include "batch/patientlookup.h"
 
 #include "data/patientdatabase.h"
@@ -25,7 +26,8 @@ int runDetails(const BatchContext &context, const QStringList &args)
         throw UsageError{u"details needs --id N"_s};
     const auto dm = openPatient(context.backupSet, id);
     // Lines written before a failure are printed, as the details page keeps them.
-    view::WritePatientDetails([&](const QString &column) { return dm->query().field(column).text(); }, writeLine);
+    view::WritePatientDetails([&](const QString &column) { return dm->query().field(column).text(); },
+                            [&](const QString &line) { writeLine(context.out, line); });
     return ExitOk;
 }
 

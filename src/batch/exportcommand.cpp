@@ -1,4 +1,5 @@
 #include "batch/batchcommand.h"
+#include "batch/batchoutput.h"
 #include "batch/patientlookup.h"
 
 #include "app/core/patientreport.h"
@@ -67,7 +68,7 @@ int runExport(const BatchContext &context, const QStringList &args)
     QString error;
     if (!report::writePdf(*prepared.pages, path, &error))
         throw Failure(error);
-    writeLine(QDir::toNativeSeparators(path));
+    writeLine(context.out, QDir::toNativeSeparators(path));
     return ExitOk;
 }
 

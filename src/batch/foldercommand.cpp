@@ -1,5 +1,5 @@
 #include "batch/batchcommand.h"
-#include "batch/patientlookup.h"
+#include "batch/batchoutput.h"
 
 #include "media/imagefolder.h"
 
@@ -15,7 +15,7 @@ int runFolder(const BatchContext &context, const QStringList &args)
 {
     if (args.size() != 2 || args.at(0) != u"--imagepath")
         throw UsageError{u"folder needs --imagepath TEXT"_s};
-    writeLine(media::resolveImageFolderWithoutDialog(args.at(1), context.backupSet));
+    writeLine(context.out, media::resolveImageFolderWithoutDialog(args.at(1), context.backupSet));
     return ExitOk;
 }
 

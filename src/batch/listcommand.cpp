@@ -53,7 +53,7 @@ int runList(const BatchContext &context, const QStringList &args)
         line.append(idColumn < 0 ? QString() : query.text(row, idColumn));
         for (const int column : columns)
             line.append(column < 0 ? QString() : query.text(row, column));
-        writeRow(line);
+        writeRow(context.out, line);
     }
     return ExitOk;
 }

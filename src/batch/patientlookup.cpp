@@ -4,8 +4,6 @@
 #include "data/patientdatabase.h"
 #include "data/patientsearch.h"
 
-#include <cstdio>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace zedirezov::batch {
@@ -30,12 +28,6 @@ int parseIdArgument(const QStringList &args, qsizetype &i)
     if (!ok)
         throw UsageError{u"--id needs a number, not %1"_s.arg(args.at(i))};
     return id;
-}
-
-void writeLine(const QString &line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
 } // namespace zedirezov::batch

@@ -18,7 +18,4 @@ std::unique_ptr<data::PatientDatabase> openPatient(const BackupSet &set, int id)
 /// The value of an `--id N` argument pair; throws UsageError otherwise.
 int parseIdArgument(const QStringList &args, qsizetype &i);
 
-/// Writes one line of text to standard output in UTF-8.
-void writeLine(const QString &line);
-
 } // namespace zedirezov::batch

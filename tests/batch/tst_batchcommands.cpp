@@ -1,4 +1,7 @@
-// zedirezov-batch details and folder on the demo backup set, run as a program.
+// zedirezov-batch details, folder and export on the demo backup set, called as
+// its main() calls them.
+#include "batchrun.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -7,6 +10,7 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using zedirezov::testing::BatchRun;
 
 class TestBatchCommands : public QObject
 {
@@ -24,13 +28,7 @@ private slots:
     void errors();
 
 private:
-    struct Run
-    {
-        int status;
-        QString out;
-        QString err;
-    };
-    Run run(const QStringList &args) const;
+    static BatchRun run(const QStringList &args) { return zedirezov::testing::runBatchCommand(args); }
     QString m_demo;
 };
 
@@ -41,18 +39,9 @@ void TestBatchCommands::initTestCase()
         QSKIP("the demo backup set has not been built");
 }
 
-TestBatchCommands::Run TestBatchCommands::run(const QStringList &args) const
-{
-    QProcess p;
-    p.start(QStringLiteral(ZEDIREZOV_BINARY_DIR "/src/batch/zedirezov-batch"), args);
-    if (!p.waitForFinished(20000))
-        return {-1, {}, {}};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
 void TestBatchCommands::details()
 {
-    const Run r = run({u"--backup-set"_s, m_demo, u"details"_s, u"--id"_s, u"2"_s});
+    const BatchRun r = run({u"--backup-set"_s, m_demo, u"details"_s, u"--id"_s, u"2"_s});
     QCOMPARE(r.status, 0);
     const QStringList lines = r.out.split(u'\n');
     QCOMPARE(lines.first(), u"                        病人详细资料          "_s);
@@ -78,7 +67,7 @@ void TestBatchCommands::folder()
 {
     QFETCH(QString, stored);
     QFETCH(QString, folder);
-    const Run r = run({u"--backup-set"_s, m_demo, u"folder"_s, u"--imagepath"_s, stored});
+    const BatchRun r = run({u"--backup-set"_s, m_demo, u"folder"_s, u"--imagepath"_s, stored});
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out.trimmed(), QDir::toNativeSeparators(m_demo + u"/病人图像"_s + folder).trimmed());
 }
@@ -96,7 +85,7 @@ void TestBatchCommands::exportPdf()
     if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
         QSKIP("poppler-utils is not installed");
     QTemporaryDir out;
-    const Run r = run({u"--backup-set"_s, m_demo, u"export"_s, u"--id"_s, u"2"_s, u"--format"_s, u"pdf"_s,
+    const BatchRun r = run({u"--backup-set"_s, m_demo, u"export"_s, u"--id"_s, u"2"_s, u"--format"_s, u"pdf"_s,
                        u"--out"_s, out.path()});
     QCOMPARE(r.status, 0);
     const QString pdf = out.filePath(u"2024-3-4 8:31:34李娜.pdf"_s); // ExportFileName + ".pdf"
@@ -133,7 +122,7 @@ void TestBatchCommands::exportErrors()
     QFETCH(QString, id);
     QFETCH(QString, message);
     QTemporaryDir out;
-    const Run r = run({u"--backup-set"_s, m_demo, u"export"_s, u"--id"_s, id, u"--format"_s, u"pdf"_s,
+    const BatchRun r = run({u"--backup-set"_s, m_demo, u"export"_s, u"--id"_s, id, u"--format"_s, u"pdf"_s,
                        u"--out"_s, out.path()});
     QCOMPARE(r.status, 1);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
@@ -156,15 +145,15 @@ void TestBatchCommands::errors()
     QFETCH(QStringList, args);
     QFETCH(int, status);
     QFETCH(QString, message);
-    const Run r = run(QStringList{u"--backup-set"_s, m_demo} + args);
+    const BatchRun r = run(QStringList{u"--backup-set"_s, m_demo} + args);
     QCOMPARE(r.status, status);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     // No images root in an empty folder: an error, never a dialog.
     QTemporaryDir empty;
-    const Run missing = run({u"--backup-set"_s, empty.path(), u"folder"_s, u"--imagepath"_s, u"D:\\a\\b"_s});
+    const BatchRun missing = run({u"--backup-set"_s, empty.path(), u"folder"_s, u"--imagepath"_s, u"D:\\a\\b"_s});
     QCOMPARE(missing.status, 1);
     QVERIFY(missing.err.contains(u"病人图像"_s));
 }
 
-QTEST_GUILESS_MAIN(TestBatchCommands)
+QTEST_MAIN(TestBatchCommands)
 #include "tst_batchcommands.moc"

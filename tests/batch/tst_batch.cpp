@@ -1,44 +1,33 @@
-// zedirezov-batch list, run as scripts run it: its lines, its escapes, its
-// errors and its exit statuses.
+// zedirezov-batch list, called as its main() calls it: its lines, its escapes,
+// its errors and its exit statuses.
 
-#include "patientfixture.h"
+#include "../data/patientfixture.h"
+#include "batchrun.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace zedirezov;
+using testing::BatchRun;
 
 namespace {
 
-struct Run
+// From `workingFolder` when one is given, with the password setting given
+// (null: not set, so the default password).
+BatchRun runBatch(const QStringList &args, const QString &workingFolder = QString(),
+                  const QString &password = QString())
 {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Run runBatch(const QStringList &args, const QString &workingFolder = QString(),
-             const QString &password = QString())
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (password.isNull())
-        env.remove(u"ZEDIREZOV_DATABASE_PASSWORD"_s);
+        qunsetenv("ZEDIREZOV_DATABASE_PASSWORD");
     else
-        env.insert(u"ZEDIREZOV_DATABASE_PASSWORD"_s, password);
-    process.setProcessEnvironment(env);
+        qputenv("ZEDIREZOV_DATABASE_PASSWORD", password.toUtf8());
+    const QString folder = QDir::currentPath();
     if (!workingFolder.isEmpty())
-        process.setWorkingDirectory(workingFolder);
-    process.start(QStringLiteral(ZEDIREZOV_BINARY_DIR "/src/batch/zedirezov-batch"), args);
-    Run run;
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
+        QDir::setCurrent(workingFolder);
+    const BatchRun run = testing::runBatchCommand(args);
+    QDir::setCurrent(folder);
     return run;
 }
 
@@ -87,7 +76,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, args);
         QFETCH(QStringList, lines);
-        const Run run = runBatch(QStringList{u"--backup-set"_s, m_set} + args);
+        const BatchRun run = runBatch(QStringList{u"--backup-set"_s, m_set} + args);
         QCOMPARE(run.err, QString());
         QCOMPARE(run.status, 0);
         QStringList got = run.out.split(u'\n');
@@ -101,7 +90,7 @@ private Q_SLOTS:
 
     void everyRowFromTheCurrentFolder()
     {
-        const Run run = runBatch({u"list"_s}, m_set);
+        const BatchRun run = runBatch({u"list"_s}, m_set);
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out.count(u'\n'), 16);
         QVERIFY(run.out.startsWith(u"1\t20240001\t王芳\t"_s));
@@ -124,7 +113,7 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         QFETCH(QString, password);
         QFETCH(QString, error);
-        const Run run = runBatch(QStringList{u"--backup-set"_s, m_set} + args, QString(), password);
+        const BatchRun run = runBatch(QStringList{u"--backup-set"_s, m_set} + args, QString(), password);
         QCOMPARE(run.status, 1);
         QCOMPARE(run.out, QString());
         QCOMPARE(run.err, error);
@@ -138,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(5000, 'x'));
         file.close();
-        const Run run = runBatch({u"--backup-set"_s, set, u"list"_s});
+        const BatchRun run = runBatch({u"--backup-set"_s, set, u"list"_s});
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains(u"is not a Jet database"_s), qPrintable(run.err));
         QVERIFY(run.err.endsWith(u".\n"_s));
@@ -146,7 +135,7 @@ private Q_SLOTS:
 
     void withoutDatabaseNothingIsListed()
     {
-        const Run run = runBatch({u"--backup-set"_s, m_dir.filePath(u"nowhere"_s), u"list"_s});
+        const BatchRun run = runBatch({u"--backup-set"_s, m_dir.filePath(u"nowhere"_s), u"list"_s});
         QCOMPARE(run.status, 0);
         QCOMPARE(run.out, QString());
         QCOMPARE(run.err, QString());
@@ -166,7 +155,7 @@ private Q_SLOTS:
     void wrongUsage()
     {
         QFETCH(QStringList, args);
-        const Run run = runBatch(args, m_set);
+        const BatchRun run = runBatch(args, m_set);
         QCOMPARE(run.status, 2);
         QCOMPARE(run.out, QString());
         QVERIFY2(run.err.contains(u"usage:"_s), qPrintable(run.err));

@@ -1,0 +1,82 @@
+#include "batch/batchrunner.h"
+
+#include "batch/batchcommand.h"
+#include "batch/batchoutput.h"
+
+#include "common/failure.h"
+
+#include <QDir>
+#include <QTextStream>
+
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace zedirezov::batch {
+
+QList<BatchCommand> batchCommands()
+{
+    return {listCommand(), detailsCommand(), folderCommand(), exportCommand()};
+}
+
+namespace {
+
+int usage(QTextStream &err, const QString &problem)
+{
+    if (!problem.isEmpty())
+        err << u"zedirezov-batch: "_s << problem << u'\n';
+    err << u"usage:\n"_s;
+    for (const BatchCommand &command : batchCommands())
+        err << u"  zedirezov-batch [--backup-set FOLDER] %1 %2\n"_s.arg(command.name, command.usage);
+    err << u"FOLDER is the backup set's folder (default: the current folder).\n"_s;
+    return ExitUsage;
+}
+
+// Takes the options before the subcommand's name off `args`; the backup set
+// they name, or the current folder.
+BackupSet takeOptions(QStringList &args)
+{
+    BackupSet set(QDir::currentPath());
+    while (!args.isEmpty() && args.first().startsWith(u"--")) {
+        const QString option = args.takeFirst();
+        if (option != u"--backup-set")
+            throw UsageError{u"unknown option %1"_s.arg(option)};
+        if (args.isEmpty() || args.first().isEmpty())
+            throw UsageError{u"--backup-set needs a folder"_s};
+        set = BackupSet(QDir(args.takeFirst()).absolutePath());
+    }
+    return set;
+}
+
+std::optional<BatchCommand> findCommand(const QString &name)
+{
+    for (const BatchCommand &command : batchCommands()) {
+        if (command.name == name)
+            return command;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int runBatch(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    QStringList args = arguments;
+    try {
+        const BatchContext context{takeOptions(args), out};
+        if (args.isEmpty())
+            return usage(err, QString());
+        const QString name = args.takeFirst();
+        const std::optional<BatchCommand> command = findCommand(name);
+        if (!command)
+            return usage(err, u"unknown command %1"_s.arg(name));
+        return command->run(context, args);
+    } catch (const UsageError &error) {
+        return usage(err, error.text);
+    } catch (const Failure &failure) {
+        writeError(err, failure.text());
+        return ExitFailure;
+    }
+}
+
+} // namespace zedirezov::batch

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QStringList>
+
+class QTextStream;
+
+namespace zedirezov::batch {
+
+/// Runs zedirezov-batch with its arguments (without the program's name): the
+/// options, then one subcommand. Lines go to `out`; a failure's text, or the
+/// usage text, to `err`. Returns the exit status: ExitOk, ExitFailure for a
+/// Failure, ExitUsage for wrong usage. The backup set defaults to the current
+/// folder. Other exceptions are left to the caller.
+int runBatch(const QStringList &args, QTextStream &out, QTextStream &err);
+
+} // namespace zedirezov::batch
