@@ -9,6 +9,7 @@
 #include "data/jet/jetdatabase.h"
 #include "data/patientdatabase.h"
 #include "data/patientsearch.h"
+#include "support/sharedfixtures.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -192,7 +193,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(bool, accepted);
         if (!QFileInfo::exists(file))
-            QSKIP("the shared real Jet files are absent");
+            FIXTURE_ABSENT("the shared real Jet files are absent");
         QCOMPARE(connectFailure(file, password), accepted ? QString() : u"Not a valid password."_s);
     }
 
@@ -312,7 +313,7 @@ private Q_SLOTS:
             testing::writePatientDatabase(file, testing::searchPatients());
         }
         if (!QFileInfo::exists(file))
-            QSKIP("the shared real Jet files are absent");
+            FIXTURE_ABSENT("the shared real Jet files are absent");
         const QByteArray before = sha256(file);
         const QDateTime modified = QFileInfo(file).lastModified();
         {

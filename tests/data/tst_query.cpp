@@ -10,6 +10,7 @@
 #include "data/patientsearch.h"
 #include "data/query/queryplan.h"
 #include "data/query/valueformatter.h"
+#include "support/sharedfixtures.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -390,7 +391,7 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, password);
         if (!QFileInfo::exists(file))
-            QSKIP("the shared real Jet files are absent");
+            FIXTURE_ABSENT("the shared real Jet files are absent");
         data::PatientDatabase db({file, password});
         db.open(true);
         data::Query &query = db.query();
