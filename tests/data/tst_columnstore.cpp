@@ -1,6 +1,6 @@
-// The compact stores of an open query's values, a whole column (ColumnStore)
-// or a block of rows (RowBlock): every value comes back as it went in, with
-// its type and NULL, across the widths of the text index.
+// The compact stores of an open query's values, the ids of all rows
+// (ColumnStore) or a block of rows (RowBlock): every value comes back as it
+// went in, with its type and NULL, across the widths of the text codes.
 
 #include "data/jet/jetdatabase.h"
 #include "data/query/columnstore.h"
@@ -46,39 +46,6 @@ class TestColumnStore : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void texts_data()
-    {
-        QTest::addColumn<int>("distinct");
-        QTest::newRow("one-byte index") << 200;
-        QTest::newRow("two-byte index") << 3000;
-        QTest::newRow("four-byte index") << 70000;
-    }
-
-    void texts()
-    {
-        QFETCH(int, distinct);
-        ColumnStore store(ColumnStore::Kind::Text);
-        QList<QVariant> expected;
-        for (int i = 0; i < distinct * 2; ++i) {
-            // NULL, empty text, repeats next to each other and far apart, new texts.
-            const QVariant value = i % 11 == 0 ? QVariant()
-                : i % 13 == 0                  ? QVariant(QString(u""_s))
-                : i % 3 == 0                   ? QVariant(u"岁"_s)
-                                               : QVariant(u"病人%1"_s.arg(i % distinct));
-            store.append(value);
-            expected.append(value);
-        }
-        store.finish();
-        QCOMPARE(store.size(), expected.size());
-        for (qsizetype row = 0; row < expected.size(); ++row) {
-            const QVariant got = store.at(row);
-            QCOMPARE(got.isValid(), expected[row].isValid());
-            QCOMPARE(got, expected[row]);
-        }
-        QVERIFY(!store.at(-1).isValid());
-        QVERIFY(!store.at(expected.size()).isValid());
-    }
-
     void fixed_data()
     {
         QTest::addColumn<QVariantList>("values");
@@ -91,17 +58,17 @@ private Q_SLOTS:
         QTest::newRow("date-times") << QVariantList{QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC), QVariant(),
                                                     QDateTime(QDate(2024, 3, 14), QTime(9, 41, 7, 250), Qt::UTC),
                                                     QDateTime()};
-        QTest::newRow("types change: kept as they came")
-            << QVariantList{1, 2.5, QVariant(), u"text"_s, QByteArray("\0\1", 2), QUuid::createUuid()};
+        QTest::newRow("all NULL") << QVariantList{QVariant(), QVariant()};
     }
 
     void fixed()
     {
         QFETCH(QVariantList, values);
-        ColumnStore store(ColumnStore::Kind::Fixed);
+        ColumnStore store;
         for (const QVariant &value : values)
-            store.append(value);
+            QVERIFY(store.append(value));
         store.finish();
+        QCOMPARE(store.size(), values.size());
         for (qsizetype row = 0; row < values.size(); ++row) {
             QCOMPARE(store.at(row).isValid(), values[row].isValid());
             QCOMPARE(store.at(row).typeId(), values[row].typeId());
@@ -112,17 +79,44 @@ private Q_SLOTS:
         }
     }
 
-    void textColumnWithOtherValues()
+    void otherValuesRefused_data()
     {
-        ColumnStore store(ColumnStore::Kind::Text);
-        store.append(u"a"_s);
-        store.append(QVariant());
-        store.append(QByteArray("b"));
-        store.append(u"c"_s);
-        QCOMPARE(store.at(0), QVariant(u"a"_s));
-        QVERIFY(!store.at(1).isValid());
-        QCOMPARE(store.at(2), QVariant(QByteArray("b")));
-        QCOMPARE(store.at(3), QVariant(u"c"_s));
+        QTest::addColumn<QVariantList>("kept");
+        QTest::addColumn<QVariant>("refused");
+        QTest::newRow("a double after integers") << QVariantList{1, QVariant(), 2} << QVariant(2.5);
+        QTest::newRow("an integer after NULL and a date-time")
+            << QVariantList{QVariant(), QDateTime(QDate(2024, 3, 14), QTime(9, 41), Qt::UTC)} << QVariant(3);
+        QTest::newRow("text first") << QVariantList{} << QVariant(u"1"_s);
+        QTest::newRow("binary after NULL") << QVariantList{QVariant()} << QVariant(QByteArray("\0\1", 2));
+        QTest::newRow("a GUID") << QVariantList{7} << QVariant(QUuid::createUuid());
+    }
+
+    void otherValuesRefused()
+    {
+        // The ids of one column are of one type; the query scans again without
+        // them when one is not.
+        QFETCH(QVariantList, kept);
+        QFETCH(QVariant, refused);
+        ColumnStore store;
+        for (const QVariant &value : kept)
+            QVERIFY(store.append(value));
+        QVERIFY(!store.append(refused));
+        QCOMPARE(store.size(), kept.size());
+        for (qsizetype row = 0; row < kept.size(); ++row)
+            QCOMPARE(store.at(row), kept[row]);
+    }
+
+    void integersFound()
+    {
+        ColumnStore store;
+        for (const QVariant &value : {QVariant(5), QVariant(), QVariant(7), QVariant(5)})
+            QVERIFY(store.append(value));
+        std::vector<qsizetype> rows;
+        QVERIFY(store.findInteger(5, rows));
+        QCOMPARE(rows, (std::vector<qsizetype>{0, 3}));
+        ColumnStore doubles;
+        QVERIFY(doubles.append(5.0));
+        QVERIFY(!doubles.findInteger(5, rows));
     }
 
     void rowBlock_data()

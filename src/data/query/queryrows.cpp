@@ -83,31 +83,30 @@ void QueryRows::findRows(const QList<int> &tested, const QList<Criterion> &tests
         m_keyColumn = -1;
     if (m_keyColumn >= 0) {
         try {
-            scanRows(tested, tests, orderColumn);
-            return;
+            if (scanRows(tested, tests, orderColumn))
+                return;
         } catch (const Failure &) {
-            // A row whose id alone is damaged must not fail the search: scan
-            // again without it, and a locate reads the blocks instead.
-            m_positions.clear();
-            m_order.clear();
-            m_keys = ColumnStore();
-            m_keyColumn = -1;
         }
+        // A row whose id alone is damaged, or of a surprising type, must not
+        // fail the search: scan again without ids, and a locate reads the
+        // blocks instead.
+        m_positions.clear();
+        m_order.clear();
+        m_keys = ColumnStore();
+        m_keyColumn = -1;
     }
     scanRows(tested, tests, orderColumn);
 }
 
-void QueryRows::scanRows(const QList<int> &tested, const QList<Criterion> &tests, int orderColumn)
+bool QueryRows::scanRows(const QList<int> &tested, const QList<Criterion> &tests, int orderColumn)
 {
     // Decode only what the tests, the order and a locate need: a number or two a row.
     QList<int> wanted = tested;
     if (orderColumn >= 0)
         wanted.append(orderColumn);
     const int keyAt = int(wanted.size());
-    if (m_keyColumn >= 0) {
+    if (m_keyColumn >= 0)
         wanted.append(m_keyColumn);
-        m_keys = ColumnStore(ColumnStore::Kind::Fixed);
-    }
     std::vector<QString> keys;
     std::vector<bool> nullKeys;
     const auto cursor = m_table->cursor(wanted);
@@ -118,8 +117,8 @@ void QueryRows::scanRows(const QList<int> &tested, const QList<Criterion> &tests
         if (!matches)
             continue;
         m_positions.push_back(cursor->position());
-        if (m_keyColumn >= 0)
-            m_keys.append(cursor->value(keyAt));
+        if (m_keyColumn >= 0 && !m_keys.append(cursor->value(keyAt)))
+            return false; // an id of another type than the others
         if (orderColumn >= 0) {
             const QVariant key = cursor->value(int(tests.size()));
             keys.push_back(key.toString());
@@ -128,6 +127,7 @@ void QueryRows::scanRows(const QList<int> &tested, const QList<Criterion> &tests
     }
     m_keys.finish();
     orderRows(orderColumn, keys, nullKeys);
+    return true;
 }
 
 void QueryRows::orderRows(int orderColumn, const std::vector<QString> &keys, const std::vector<bool> &nullKeys)

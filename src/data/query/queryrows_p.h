@@ -50,7 +50,8 @@ private:
         std::vector<bool> damaged; // per row when a row failed; else empty
     };
 
-    void scanRows(const QList<int> &tested, const QList<Criterion> &tests, int orderColumn);
+    /// False when an id could not be kept; the rows found so far are kept then.
+    bool scanRows(const QList<int> &tested, const QList<Criterion> &tests, int orderColumn);
     void findRows(const QList<int> &tested, const QList<Criterion> &tests, int orderColumn);
     void orderRows(int orderColumn, const std::vector<QString> &keys, const std::vector<bool> &nullKeys);
     void keepColumns(const QueryPlan &plan);
