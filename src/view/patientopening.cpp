@@ -1,27 +1,30 @@
 #include "view/patientopening.h"
 
+#include "view/patientdetails.h"
+
 using namespace Qt::StringLiterals;
 
 namespace zedirezov::view {
 
-void DBGridXDblClick(const PatientOpeningSteps &steps)
+void openPatient(PatientOpeningSteps &steps)
 {
-    if (!steps.isQueryOpen())
+    if (!steps.hasSearchResult())
         return;
     steps.clearDetails();
-    ShowPatientDetails(steps);
-    steps.switchView();
+    showPatient(steps);
+    steps.applyViewSwitch();
 }
 
-void ShowPatientDetails(const PatientOpeningSteps &steps)
+void showPatient(PatientOpeningSteps &steps)
 {
-    if (!steps.isQueryOpen())
+    if (!steps.hasSearchResult())
         return;
-    WritePatientDetails(steps.readText, steps.appendDetailsLine);
+    WritePatientDetails([&steps](const QString &column) { return steps.readText(column); },
+                        [&steps](const QString &line) { steps.appendDetailsLine(line); });
     // Everything is read from the current row before the report re-opens the query.
-    steps.loadPatientImages(steps.readText(u"ImagePath"_s));
+    steps.showImages(steps.readText(u"ImagePath"_s));
     const int id = steps.readInteger(u"id"_s);
-    steps.loadPatientReport(id);
+    steps.showReport(id);
 }
 
 } // namespace zedirezov::view

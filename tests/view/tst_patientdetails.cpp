@@ -1,46 +1,18 @@
 #include "view/patientdetails.h"
-#include "view/patientopening.h"
 
 #include "common/failure.h"
 #include "common/textcodec.h"
+
+#include "patientrow.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace zedirezov;
 using namespace zedirezov::view;
+using namespace zedirezov::testing;
 
 namespace {
-
-using Row = QHash<QString, QString>;
-
-const QStringList allColumns = {
-    u"csid"_s, u"name"_s, u"sex"_s, u"age"_s, u"ageunit"_s, u"songjianpart"_s, u"patientsource"_s,
-    u"bednum"_s, u"zhuyuannum"_s, u"menzhennum"_s, u"shenqingdoc"_s, u"jianchadoc"_s, u"baogaodoc"_s,
-    u"shenhedoc"_s, u"jianyi"_s, u"yinyangxing"_s, u"shebeixinghao"_s, u"baogaoriqi"_s,
-    u"baogaoshijian"_s, u"jianchapart"_s, u"suifang"_s, u"dizhi"_s, u"telnum"_s, u"hunfou"_s,
-    u"yuejingmoqi"_s, u"yunci"_s, u"canci"_s, u"shebalhao"_s, u"minzu"_s, u"linchuanzhenduan"_s,
-    u"jinchasuojian"_s, u"jianchajielun"_s, u"ImagePath"_s, u"id"_s};
-
-Row emptyRow()
-{
-    Row row;
-    for (const QString &column : allColumns)
-        row.insert(column, QString());
-    return row;
-}
-
-// Reads as the patient record does: a column the table lacks is a failure.
-ColumnReader readerOf(const Row &row, QStringList *read = nullptr)
-{
-    return [row, read](const QString &column) {
-        if (read)
-            read->append(column);
-        if (!row.contains(column))
-            throw Failure(u"Field '%1' not found"_s.arg(column));
-        return row.value(column);
-    };
-}
 
 QStringList emptyLabels()
 {
@@ -71,9 +43,6 @@ private slots:
     void sections();
     void addressOverTwoLines();
     void missingColumnKeepsEarlierLines();
-    void openingOrder();
-    void openingStopsAtFailure();
-    void openingBeforeSearch();
 };
 
 void TestPatientDetails::titleAndLabelWidths()
@@ -205,73 +174,6 @@ void TestPatientDetails::missingColumnKeepsEarlierLines()
     }
     QCOMPARE(written.size(), 18);
     QCOMPARE(written.last(), u"【报告日期】:2024-03-05"_s);
-}
-
-namespace {
-
-struct Recorder
-{
-    bool open = true;
-    QStringList calls;
-    QStringList details;
-
-    PatientOpeningSteps steps(const Row &row)
-    {
-        PatientOpeningSteps s;
-        s.isQueryOpen = [this] { return open; };
-        s.clearDetails = [this] { calls << u"clear"_s; details.clear(); };
-        s.readText = readerOf(row);
-        s.readInteger = [row](const QString &column) { return readerOf(row)(column).toInt(); };
-        s.appendDetailsLine = [this](const QString &line) { details << line; };
-        s.loadPatientImages = [this](const QString &path) { calls << u"images "_s + path; };
-        s.loadPatientReport = [this](int id) { calls << u"report "_s + QString::number(id); };
-        s.switchView = [this] { calls << u"switch"_s; };
-        return s;
-    }
-};
-
-} // namespace
-
-void TestPatientDetails::openingOrder()
-{
-    Row a = emptyRow();
-    a[u"name"_s] = u"甲"_s;
-    a[u"ImagePath"_s] = u"D:\\data\\病人图像\\P1"_s;
-    a[u"id"_s] = u"7"_s;
-    Row b = emptyRow();
-    b[u"name"_s] = u"乙"_s;
-    b[u"id"_s] = u"8"_s;
-
-    Recorder r;
-    DBGridXDblClick(r.steps(a));
-    DBGridXDblClick(r.steps(a));
-    QCOMPARE(r.details.size(), 32); // the same patient twice: once
-    DBGridXDblClick(r.steps(b));
-    QCOMPARE(r.details.at(2), u"【 姓  名 】:乙"_s);
-    QCOMPARE(r.details.size(), 32);
-    const QStringList once = {u"clear"_s, u"images D:\\data\\病人图像\\P1"_s, u"report 7"_s, u"switch"_s};
-    QCOMPARE(r.calls.mid(0, 4), once);
-    QCOMPARE(r.calls.mid(8), (QStringList{u"clear"_s, u"images "_s, u"report 8"_s, u"switch"_s}));
-}
-
-void TestPatientDetails::openingStopsAtFailure()
-{
-    Row row = emptyRow();
-    row.remove(u"baogaoshijian"_s);
-    Recorder r;
-    r.details << u"previous patient"_s;
-    QVERIFY_THROWS_EXCEPTION(Failure, DBGridXDblClick(r.steps(row)));
-    QCOMPARE(r.calls, QStringList{u"clear"_s}); // no images, report or view switch
-    QCOMPARE(r.details.size(), 18);
-}
-
-void TestPatientDetails::openingBeforeSearch()
-{
-    Recorder r;
-    r.open = false;
-    DBGridXDblClick(r.steps(emptyRow()));
-    QVERIFY(r.calls.isEmpty());
-    QVERIFY(r.details.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPatientDetails)

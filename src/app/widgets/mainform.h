@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/settings.h"
+#include "view/patientopening.h"
 
 #include <QWidget>
 
@@ -22,9 +23,6 @@ class QToolButton;
 namespace zedirezov::report {
 class ReportPreview;
 }
-namespace zedirezov::view {
-struct PatientOpeningSteps;
-}
 namespace zedirezov::mediawidgets {
 class ClipList;
 class ZoomWindow;
@@ -38,8 +36,9 @@ class TDM;
 /// The viewer's only working window: the search panel and the result grid on
 /// the left, the report page or the details page on the right. It wires the
 /// parts together; the work is done by the data layer, the patient view, the
-/// report engine and the media parts.
-class TMainForm : public QWidget
+/// report engine and the media parts. It supplies the opening of a patient
+/// with its steps.
+class TMainForm : public QWidget, private view::PatientOpeningSteps
 {
     Q_OBJECT
 
@@ -115,8 +114,17 @@ private:
     void layoutMediaPages();
     void connectHandlers();
     void connectGrid();
-    view::PatientOpeningSteps openingSteps();
-    void appendDetailsLine(const QString &line);
+
+    // The steps of the opening of a patient.
+    bool hasSearchResult() const override;
+    QString readText(const QString &column) const override;
+    int readInteger(const QString &column) const override;
+    void clearDetails() override;
+    void appendDetailsLine(const QString &line) override;
+    void showImages(const QString &storedImagePath) override;
+    void showReport(int id) override;
+    void applyViewSwitch() override;
+
     void showUnreadableStill(const QString &path, const QString &reason);
     void showPendingError();
 

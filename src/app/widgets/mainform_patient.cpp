@@ -117,20 +117,6 @@ void TMainForm::Butt_SelectClick()
         m_dm->MDC.removeColumns();
 }
 
-view::PatientOpeningSteps TMainForm::openingSteps()
-{
-    view::PatientOpeningSteps steps;
-    steps.isQueryOpen = [this] { return m_dm && m_dm->Mqry.isOpen(); };
-    steps.clearDetails = [this] { RE->clear(); };
-    steps.readText = [this](const QString &column) { return m_dm->Mqry.field(column).text(); };
-    steps.readInteger = [this](const QString &column) { return m_dm->Mqry.field(column).toInt(); };
-    steps.appendDetailsLine = [this](const QString &line) { appendDetailsLine(line); };
-    steps.loadPatientImages = [this](const QString &path) { LoadPatientImages(path); };
-    steps.loadPatientReport = [this](int id) { LoadPatientReport(id, true); };
-    steps.switchView = [this] { Check_View_ReportClick(); };
-    return steps;
-}
-
 void TMainForm::DBGridXDblClick()
 {
     if (!m_dm || m_opening)
@@ -140,12 +126,32 @@ void TMainForm::DBGridXDblClick()
         m_opening = false;
         QTimer::singleShot(0, this, &TMainForm::showPendingError);
     });
-    view::DBGridXDblClick(openingSteps());
+    view::openPatient(*this);
 }
 
 void TMainForm::ShowPatientDetails()
 {
-    view::ShowPatientDetails(openingSteps());
+    view::showPatient(*this);
+}
+
+bool TMainForm::hasSearchResult() const
+{
+    return m_dm && m_dm->Mqry.isOpen();
+}
+
+QString TMainForm::readText(const QString &column) const
+{
+    return m_dm->Mqry.field(column).text();
+}
+
+int TMainForm::readInteger(const QString &column) const
+{
+    return m_dm->Mqry.field(column).toInt();
+}
+
+void TMainForm::clearDetails()
+{
+    RE->clear();
 }
 
 // Plain text only: a value holding "<" must not be taken for markup.
@@ -156,6 +162,21 @@ void TMainForm::appendDetailsLine(const QString &line)
     if (!RE->document()->isEmpty())
         cursor.insertBlock();
     cursor.insertText(line);
+}
+
+void TMainForm::showImages(const QString &storedImagePath)
+{
+    LoadPatientImages(storedImagePath);
+}
+
+void TMainForm::showReport(int id)
+{
+    LoadPatientReport(id, true);
+}
+
+void TMainForm::applyViewSwitch()
+{
+    Check_View_ReportClick();
 }
 
 void TMainForm::LoadPatientImages(const QString &storedPath)
