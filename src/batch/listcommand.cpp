@@ -1,6 +1,7 @@
 #include "batch/batchcommand.h"
 #include "batch/batchoutput.h"
 
+#include "data/connection/databasesettings.h"
 #include "data/patientdatabase.h"
 #include "data/patientsearch.h"
 #include "data/query/gridcolumns.h"

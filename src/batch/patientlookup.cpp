@@ -1,6 +1,7 @@
 #include "batch/patientlookup.h"
 
 #include "common/failure.h"
+#include "data/connection/databasesettings.h"
 #include "data/patientdatabase.h"
 #include "data/patientsearch.h"
 
@@ -10,7 +11,7 @@ namespace zedirezov::batch {
 
 std::unique_ptr<data::PatientDatabase> openPatient(const BackupSet &set, int id)
 {
-    auto dm = std::make_unique<data::PatientDatabase>(data::DatabaseSettings{set.databaseFile(), data::databasePasswordSetting()});
+    auto dm = std::make_unique<data::PatientDatabase>(data::ConnectionSettings{set.databaseFile(), data::databasePasswordSetting()});
     dm->open(true);
     if (data::searchPatients(*dm, {}) == data::SearchOutcome::NotConnected)
         throw Failure(u"%1文件不存在!"_s.arg(set.databaseFile()));

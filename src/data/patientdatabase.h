@@ -1,7 +1,6 @@
 #pragma once
 
 #include "data/connection/connection.h"
-#include "data/connection/databasesettings.h"
 #include "data/query/query.h"
 #include "data/resultmodel.h"
 
@@ -13,7 +12,7 @@ namespace zedirezov::data {
 class PatientDatabase
 {
 public:
-    explicit PatientDatabase(DatabaseSettings settings);
+    explicit PatientDatabase(ConnectionSettings settings);
     PatientDatabase(const PatientDatabase &) = delete;
     PatientDatabase &operator=(const PatientDatabase &) = delete;
 
@@ -22,9 +21,9 @@ public:
     /// connection stays closed. Throws Failure when connecting fails.
     void open(bool connect);
 
-    const DatabaseSettings &settings() const { return m_settings; }
+    const ConnectionSettings &settings() const { return m_settings; }
     /// A new database file; takes effect at the next open().
-    void setDatabaseFile(const QString &databaseFile) { m_settings.DatabaseFile = databaseFile; }
+    void setDatabaseFile(const QString &databaseFile) { m_settings.databaseFile = databaseFile; }
 
     Connection &connection() { return m_connection; }
     const Connection &connection() const { return m_connection; }
@@ -34,7 +33,7 @@ public:
     const ResultModel &model() const { return m_model; }
 
 private:
-    DatabaseSettings m_settings;
+    ConnectionSettings m_settings;
     // The query reads through the connection and the model shows the query:
     // declared in that order, so that each goes before what it uses.
     Connection m_connection;

@@ -41,7 +41,7 @@ private Q_SLOTS:
         QCOMPARE(&dm.Mconnect, &dm.database().connection());
         QCOMPARE(&dm.Mqry, &dm.database().query());
         QCOMPARE(&dm.MDC, &dm.database().model());
-        QCOMPARE(dm.settings().DatabaseFile, m_first);
+        QCOMPARE(dm.settings().databaseFile, m_first);
         // Created: not connected, the query closed, the grid's columns without rows.
         QVERIFY(!dm.Mconnect.isConnected());
         QVERIFY(!dm.Mqry.isOpen());

@@ -39,7 +39,7 @@ private Q_SLOTS:
     {
         m_path = m_dir.filePath(u"dir.fy"_s);
         testing::writePatientDatabase(m_path, testing::searchPatients());
-        m_db = std::make_unique<data::PatientDatabase>(data::DatabaseSettings{m_path, u"5170264"_s});
+        m_db = std::make_unique<data::PatientDatabase>(data::ConnectionSettings{m_path, u"5170264"_s});
         m_db->open(true);
         QVERIFY(m_db->connection().isConnected());
     }

@@ -83,7 +83,7 @@ private Q_SLOTS:
         };
         const QString path = m_dir.filePath(u"dir.fy"_s);
         testing::writePatientDatabase(path, rows, u"5170264"_s, columns);
-        m_db = std::make_unique<data::PatientDatabase>(data::DatabaseSettings{path, u"5170264"_s});
+        m_db = std::make_unique<data::PatientDatabase>(data::ConnectionSettings{path, u"5170264"_s});
         m_db->open(true);
     }
 

@@ -28,7 +28,7 @@ private:
     {
         const QString path = m_dir.filePath(u"dir%1.fy"_s.arg(columns.size()));
         testing::writePatientDatabase(path, testing::searchPatients(), u"5170264"_s, columns);
-        auto db = std::make_unique<data::PatientDatabase>(data::DatabaseSettings{path, u"5170264"_s});
+        auto db = std::make_unique<data::PatientDatabase>(data::ConnectionSettings{path, u"5170264"_s});
         db->open(true);
         return db;
     }

@@ -2,7 +2,7 @@
 
 namespace zedirezov::app {
 
-TDM::TDM(data::DatabaseSettings settings, QObject *parent)
+TDM::TDM(data::ConnectionSettings settings, QObject *parent)
     : QObject(parent),
       m_database(std::move(settings)),
       Mconnect(m_database.connection()),

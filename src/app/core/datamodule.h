@@ -14,7 +14,7 @@ class TDM : public QObject
     Q_OBJECT
 
 public:
-    explicit TDM(data::DatabaseSettings settings, QObject *parent = nullptr);
+    explicit TDM(data::ConnectionSettings settings, QObject *parent = nullptr);
 
     /// Rebuilds the connection and, when the database file exists, sets the
     /// connected state to `connect`. Throws Failure when connecting fails.
@@ -22,7 +22,7 @@ public:
     /// The creation handler: OpenDatabase(true).
     void DataModuleCreate();
 
-    const data::DatabaseSettings &settings() const { return m_database.settings(); }
+    const data::ConnectionSettings &settings() const { return m_database.settings(); }
     /// A new database file (the "..." button); takes effect at the next OpenDatabase.
     void setDatabaseFile(const QString &databaseFile) { m_database.setDatabaseFile(databaseFile); }
 

@@ -4,6 +4,7 @@
 #include "app/core/startup.h"
 #include "app/widgets/guarded.h"
 #include "app/widgets/mainform.h"
+#include "data/connection/databasesettings.h"
 #include "media/widgets/zoomwindow.h"
 
 #include <QApplication>
@@ -36,7 +37,7 @@ void Application::start()
     guarded(m_mainForm.get(), [&] { m_mainForm->FormCreate(); });
     // The data module opens the database from the path the window fixed.
     m_dataModule = std::make_unique<TDM>(
-        data::DatabaseSettings{m_mainForm->settings().DatabaseFile, data::databasePasswordSetting()});
+        data::ConnectionSettings{m_mainForm->settings().DatabaseFile, data::databasePasswordSetting()});
     m_mainForm->setDataModule(m_dataModule.get());
     guarded(m_mainForm.get(), [&] { m_dataModule->DataModuleCreate(); });
     m_zoomWindow = std::make_unique<mediawidgets::Tfd_imageform>();
