@@ -495,7 +495,7 @@ void TestApplication::pathButtonMovesTheBackupSet()
     QTRY_COMPARE_WITH_TIMEOUT(m_form->Edt_CDPath->text(), QDir::toNativeSeparators(other + u"/dir.fy"_s), 30000);
     QCOMPARE(m_form->DBGridX->model()->rowCount(), 0); // empty until the next search
     QVERIFY(m_app->dataModule()->Mconnect.isConnected());
-    QCOMPARE(m_form->settings().ExeDir, QDir::toNativeSeparators(other + u'/'));
+    QCOMPARE(m_form->settings().ExeDir(), QDir::toNativeSeparators(other + u'/'));
     search(u"王芳"_s);
     openRow(0);
     const auto &thumbs = m_form->thumbnailStrip()->ThumbnailImages();

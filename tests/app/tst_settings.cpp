@@ -26,6 +26,7 @@ private slots:
     void settingsOfBackupSet_data();
     void settingsOfBackupSet();
     void chineseFolderName();
+    void exeDirFollowsTheBackupSet();
     void upperCaseNamesOnDisc();
     void startupFolder_data();
     void startupFolder();
@@ -106,7 +107,7 @@ void TestSettings::settingsOfBackupSet()
     }
     const Settings s = readSettings(BackupSet(dir.path()));
     const QString exeDir = QDir::toNativeSeparators(dir.path() + u'/');
-    QCOMPARE(s.ExeDir, exeDir);
+    QCOMPARE(s.ExeDir(), exeDir);
     QCOMPARE(s.DatabaseFile, exeDir + u"dir.fy"_s);
     QCOMPARE(s.HospitalName, hospital);
     QCOMPARE(s.LogoFile, exeDir + QDir::toNativeSeparators(logo));
@@ -120,8 +121,22 @@ void TestSettings::chineseFolderName()
     const QString set = dir.filePath(u"备份集盶2009"_s);
     QVERIFY(QDir().mkpath(set));
     const Settings s = readSettings(BackupSet(set));
-    QCOMPARE(s.ExeDir, QDir::toNativeSeparators(set + u'/'));
+    QCOMPARE(s.ExeDir(), QDir::toNativeSeparators(set + u'/'));
     QCOMPARE(s.DatabaseFile, QDir::toNativeSeparators(set + u"/dir.fy"_s));
+}
+
+void TestSettings::exeDirFollowsTheBackupSet()
+{
+    // One value: a backup set moved elsewhere moves ExeDir with it, nothing else.
+    QTemporaryDir dir;
+    const QString other = dir.filePath(u"other"_s);
+    QVERIFY(QDir().mkpath(other));
+    Settings s = readSettings(BackupSet(dir.path()));
+    const QString database = s.DatabaseFile;
+    s.backupSet = BackupSet(other);
+    QCOMPARE(s.ExeDir(), QDir::toNativeSeparators(other + u'/'));
+    QCOMPARE(s.ExeDir(), s.backupSet.folder());
+    QCOMPARE(s.DatabaseFile, database);
 }
 
 void TestSettings::upperCaseNamesOnDisc()

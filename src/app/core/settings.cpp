@@ -8,7 +8,6 @@ Settings readSettings(const BackupSet &backupSet)
 {
     Settings s;
     s.backupSet = backupSet;
-    s.ExeDir = backupSet.folder();
     s.DatabaseFile = backupSet.databaseFile();
     const ProfileFile profile(backupSet.settingsFile());
     s.HospitalName = profile.value(u"autorun", u"hostname", QString::fromUtf16(kDefaultHospitalName));

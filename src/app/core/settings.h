@@ -11,12 +11,14 @@ namespace zedirezov::app {
 struct Settings
 {
     BackupSet backupSet;  ///< the folder every file of the set is found in
-    QString ExeDir;       ///< that folder, native, ending in a separator
     QString DatabaseFile; ///< the backup database; the "..." button replaces it
     QString HospitalName; ///< for the report
     QString LogoFile;     ///< full path of the report's logo picture
     QString ExportFileName; ///< base name of exported report files; set by the filling
     bool RichWysiwyg = false; ///< copied into the report's rich-text objects
+
+    /// The backup set's folder, native, ending in a separator.
+    QString ExeDir() const { return backupSet.folder(); }
 };
 
 inline constexpr char16_t kDefaultHospitalName[] = u"医院名称";

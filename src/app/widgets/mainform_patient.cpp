@@ -98,7 +98,6 @@ void TMainForm::SpeedButton1Click()
     // The chosen database's folder becomes the backup set: its images and
     // templates lie beside it. The hospital name and the logo stay as read.
     m_settings.backupSet = BackupSet(QFileInfo(m_settings.DatabaseFile).absolutePath());
-    m_settings.ExeDir = m_settings.backupSet.folder();
     if (!m_dm)
         return;
     m_dm->Mqry.close();
