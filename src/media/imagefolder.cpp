@@ -27,12 +27,6 @@ bool isSingleFolderName(QStringView name)
     return !name.contains(u'/') && name != u"." && name != u"..";
 }
 
-QString exeParentDirText(QStringView exeDir)
-{
-    const QString text = exeDir.chopped(exeDir.isEmpty() ? 0 : 1).toString() + u".."_s;
-    return paths::windowsFolderPart(text);
-}
-
 QString GetExeParentDir(const BackupSet &set)
 {
     return set.parentFolder();

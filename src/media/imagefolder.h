@@ -19,11 +19,6 @@ QString reduceStoredImagePath(QStringView storedPath);
 /// it holds no "/" and is not "." or "..". Any other name names no folder.
 bool isSingleFolderName(QStringView name);
 
-/// The workstation's rule on a Windows folder text ending in a backslash: drop
-/// its last character, append "..", cut after the last backslash or colon
-/// ("E:\backup\" gives "E:\", "E:\" gives "E:").
-QString exeParentDirText(QStringView exeDir);
-
 /// The parent of the backup-set folder, native, ending in a separator.
 QString GetExeParentDir(const BackupSet &set);
 

@@ -43,8 +43,6 @@ private slots:
     void reduction_data();
     void reduction();
     void doubleByteNameNotSplit();
-    void exeParentDirText_data();
-    void exeParentDirText();
     void nativeExeParentDir();
     void emptyStoredPath();
     void rootPresent();
@@ -109,22 +107,6 @@ void TestImageFolder::doubleByteNameNotSplit()
     QCOMPARE(stored, u"D:\\data\\乗1"_s);
     QCOMPARE(reduceStoredImagePath(stored), u"乗1"_s);
     QCOMPARE(reduceStoredImagePath(decodeGbk("\x81\x5cP\x82\x5c")), u"乗P俓"_s);
-}
-
-void TestImageFolder::exeParentDirText_data()
-{
-    QTest::addColumn<QString>("exeDir");
-    QTest::addColumn<QString>("parent");
-    QTest::newRow("one level") << u"E:\\backup\\"_s << u"E:\\"_s;
-    QTest::newRow("two levels") << u"D:\\data\\set1\\"_s << u"D:\\data\\"_s;
-    QTest::newRow("root of a drive") << u"E:\\"_s << u"E:"_s;
-}
-
-void TestImageFolder::exeParentDirText()
-{
-    QFETCH(QString, exeDir);
-    QFETCH(QString, parent);
-    QCOMPARE(media::exeParentDirText(exeDir), parent);
 }
 
 void TestImageFolder::nativeExeParentDir()
