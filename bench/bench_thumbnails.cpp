@@ -101,7 +101,7 @@ Opening openPatient(const QString &folder, QPlainTextEdit *details, ThumbnailStr
     timer.start();
 
     details->clear();
-    view::WritePatientDetails([](const QString &column) { return column == u"name"_s ? u"张三"_s : QString(); },
+    view::writePatientDetails([](const QString &column) { return column == u"name"_s ? u"张三"_s : QString(); },
                               [details](const QString &line) { details->appendPlainText(line); });
     strip->fill(folder);
     const QList<ThumbnailImage *> thumbnails = strip->thumbnails();

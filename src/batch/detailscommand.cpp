@@ -26,7 +26,7 @@ int runDetails(const BatchContext &context, const QStringList &args)
         throw UsageError{u"details needs --id N"_s};
     const auto dm = openPatient(context.backupSet, id);
     // Lines written before a failure are printed, as the details page keeps them.
-    view::WritePatientDetails([&](const QString &column) { return dm->query().field(column).text(); },
+    view::writePatientDetails([&](const QString &column) { return dm->query().field(column).text(); },
                             [&](const QString &line) { writeLine(context.out, line); });
     return ExitOk;
 }

@@ -27,20 +27,14 @@ bool isSingleFolderName(QStringView name)
     return !name.contains(u'/') && name != u"." && name != u"..";
 }
 
-QString GetExeParentDir(const BackupSet &set)
-{
-    return set.parentFolder();
-}
-
 QString imageRootPrompt()
 {
     return u"请选择离线图像文件夹[病人图像]路径"_s;
 }
 
-void AskImageRoot(QString &root, const BackupSet &set, const ImageRootDialogs &dialogs)
+void askImagesRoot(QString &root, const BackupSet &set, const ImageRootDialogs &dialogs)
 {
-    const QString initial = GetExeParentDir(set);
-    const QString chosen = dialogs.browseForFolder(imageRootPrompt(), initial);
+    const QString chosen = dialogs.chooseFolder(imageRootPrompt(), set.parentFolder());
     if (!chosen.isEmpty())
         root = chosen;
     else
@@ -76,13 +70,13 @@ QString resolve(const QString &storedPath, const BackupSet &set, const ImageRoot
         return {}; // no question either: no root would be used
     QString root = set.imagesRoot();
     if (!paths::folderExists(root))
-        AskImageRoot(root, set, dialogs);
+        askImagesRoot(root, set, dialogs);
     return joinPatientFolder(root, name);
 }
 
 } // namespace
 
-QString ResolveImageFolder(const QString &storedPath, const BackupSet &set, const ImageRootDialogs &dialogs)
+QString resolveImageFolder(const QString &storedPath, const BackupSet &set, const ImageRootDialogs &dialogs)
 {
     if (storedPath.isEmpty())
         return {};
@@ -95,10 +89,10 @@ QString resolveImageFolderWithoutDialog(const QString &storedPath, const BackupS
                                       throw Failure(u"找不到离线图像文件夹：%1"_s.arg(set.imagesRoot()));
                                   },
                                   [] {}};
-    return ResolveImageFolder(storedPath, set, refuse);
+    return resolveImageFolder(storedPath, set, refuse);
 }
 
-std::optional<QString> LoadPatientImages(const QString &storedPath, const BackupSet &set,
+std::optional<QString> imageFolderToShow(const QString &storedPath, const BackupSet &set,
                                          const ImageRootDialogs &dialogs)
 {
     if (storedPath.isEmpty())

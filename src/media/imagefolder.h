@@ -19,9 +19,6 @@ QString reduceStoredImagePath(QStringView storedPath);
 /// it holds no "/" and is not "." or "..". Any other name names no folder.
 bool isSingleFolderName(QStringView name);
 
-/// The parent of the backup-set folder, native, ending in a separator.
-QString GetExeParentDir(const BackupSet &set);
-
 /// The prompt of the folder chooser that asks for the images root.
 QString imageRootPrompt();
 
@@ -30,7 +27,7 @@ QString imageRootPrompt();
 struct ImageRootDialogs
 {
     /// The folder chooser: (prompt, initial folder) -> chosen folder or empty text.
-    std::function<QString(const QString &prompt, const QString &initialFolder)> browseForFolder;
+    std::function<QString(const QString &prompt, const QString &initialFolder)> chooseFolder;
     /// The warning after nothing was chosen.
     std::function<void()> warnNothingChosen;
 };
@@ -38,23 +35,23 @@ struct ImageRootDialogs
 /// Asks for the images root, starting at the set's parent folder. `root`
 /// becomes the chosen folder; when nothing is chosen it stays and the warning
 /// is shown.
-void AskImageRoot(QString &root, const BackupSet &set, const ImageRootDialogs &dialogs);
+void askImagesRoot(QString &root, const BackupSet &set, const ImageRootDialogs &dialogs);
 
 /// The patient folder for the report pictures. Empty text when the stored
 /// path is empty (no dialog) or its name names no folder; otherwise root +
 /// separator + name, where root is the images root, or the chosen folder when
 /// that is missing, or (nothing chosen) the missing images root itself.
-QString ResolveImageFolder(const QString &storedPath, const BackupSet &set, const ImageRootDialogs &dialogs);
+QString resolveImageFolder(const QString &storedPath, const BackupSet &set, const ImageRootDialogs &dialogs);
 
-/// ResolveImageFolder for a run without a window: a missing images root is a
+/// resolveImageFolder() for a run without a window: a missing images root is a
 /// Failure naming it instead of a question.
 QString resolveImageFolderWithoutDialog(const QString &storedPath, const BackupSet &set);
 
 /// The folder to fill the thumbnail strip with: none at all for an empty
 /// stored path (the strip and the clips keep what they show); empty text when
 /// the name names no folder (the strip empties as for a missing folder);
-/// otherwise the same patient folder as ResolveImageFolder.
-std::optional<QString> LoadPatientImages(const QString &storedPath, const BackupSet &set,
+/// otherwise the same patient folder as resolveImageFolder().
+std::optional<QString> imageFolderToShow(const QString &storedPath, const BackupSet &set,
                                          const ImageRootDialogs &dialogs);
 
 } // namespace zedirezov::media

@@ -55,7 +55,7 @@ QStringList listClips(const QString &folder)
     return matchingFiles(folder, u"*.avi"_s, {});
 }
 
-QRect FormResize(int outerWidth, int outerHeight)
+QRect zoomPictureArea(int outerWidth, int outerHeight)
 {
     int width = 0;
     int height = 0;

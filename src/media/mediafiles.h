@@ -19,6 +19,6 @@ QStringList listClips(const QString &folder);
 /// The zoom window's picture area for its outer width and height: a 4:3 area
 /// 20 pixels inside the nearer pair of edges, placed (W - w) / 2 - 5 and
 /// (H - h) / 2 - 10, with integer division; empty below 20 pixels.
-QRect FormResize(int outerWidth, int outerHeight);
+QRect zoomPictureArea(int outerWidth, int outerHeight);
 
 } // namespace zedirezov::media

@@ -90,7 +90,7 @@ QStringList sectionLines(const QString &text)
     return lines;
 }
 
-void WritePatientDetails(const ColumnReader &readText, const LineSink &appendLine)
+void writePatientDetails(const ColumnReader &readText, const LineSink &appendLine)
 {
     appendLine(detailsTitleLine());
     for (const LabelledLine &entry : labelledLines) {
@@ -108,7 +108,7 @@ void WritePatientDetails(const ColumnReader &readText, const LineSink &appendLin
 QStringList patientDetailsLines(const ColumnReader &readText)
 {
     QStringList lines;
-    WritePatientDetails(readText, [&lines](const QString &line) { lines.append(line); });
+    writePatientDetails(readText, [&lines](const QString &line) { lines.append(line); });
     return lines;
 }
 

@@ -22,7 +22,7 @@ QString detailsTitleLine();
 /// their headings. A value that holds line breaks gives several lines.
 /// A failure of `readText` ends the writing; the lines delivered before it stay
 /// with the caller (the details control keeps what was written).
-void WritePatientDetails(const ColumnReader &readText, const LineSink &appendLine);
+void writePatientDetails(const ColumnReader &readText, const LineSink &appendLine);
 
 /// The whole details text as lines; a failure of `readText` propagates.
 QStringList patientDetailsLines(const ColumnReader &readText);

@@ -19,7 +19,7 @@ void showPatient(PatientOpeningSteps &steps)
 {
     if (!steps.hasSearchResult())
         return;
-    WritePatientDetails([&steps](const QString &column) { return steps.readText(column); },
+    writePatientDetails([&steps](const QString &column) { return steps.readText(column); },
                         [&steps](const QString &line) { steps.appendDetailsLine(line); });
     // Everything is read from the current row before the report re-opens the query.
     steps.showImages(steps.readText(u"ImagePath"_s));

@@ -142,7 +142,7 @@ void TestClipList::playWithNothingSelected()
 {
     ClipList list;
     list.setFolder(folderWith(u"A"_s, {u"a.avi"_s}));
-    list.Play_buttonClick();
+    list.playSelected();
     QVERIFY(m_catcher.urls.isEmpty());
 }
 
@@ -161,7 +161,7 @@ void TestClipList::playOpensTheSelectedFile()
     const QString folder = folderWith(u"A"_s, {name});
     list.setFolder(folder);
     select(list, name);
-    list.Play_buttonClick();
+    list.playSelected();
     QCOMPARE(m_catcher.urls.size(), 1);
     QVERIFY(m_catcher.urls.first().isLocalFile());
     QCOMPARE(m_catcher.urls.first().toLocalFile(), folder + u'/' + name);
@@ -174,7 +174,7 @@ void TestClipList::playRemovedFileDoesNothing()
     list.setFolder(folder);
     select(list, u"a.avi"_s);
     QVERIFY(QFile::remove(folder + u"/a.avi"_s));
-    list.Play_buttonClick();
+    list.playSelected();
     QVERIFY(m_catcher.urls.isEmpty());
 }
 

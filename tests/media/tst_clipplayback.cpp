@@ -70,7 +70,7 @@ void TestClipPlayback::defaultProgramGetsTheFile()
     const QList<QListWidgetItem *> items = list.findItems(name, Qt::MatchExactly);
     QCOMPARE(items.size(), 1);
     items.first()->setSelected(true);
-    list.Play_buttonClick();
+    list.playSelected();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_opened), 10000);
     QTest::qWait(100);
     QFile opened(m_opened);

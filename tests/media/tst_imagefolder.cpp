@@ -43,7 +43,7 @@ private slots:
     void reduction_data();
     void reduction();
     void doubleByteNameNotSplit();
-    void nativeExeParentDir();
+    void chooserStartsAtTheSetsParent();
     void emptyStoredPath();
     void rootPresent();
     void rootPresentFolderNamedInOtherCase();
@@ -109,16 +109,21 @@ void TestImageFolder::doubleByteNameNotSplit()
     QCOMPARE(reduceStoredImagePath(decodeGbk("\x81\x5cP\x82\x5c")), u"乗P俓"_s);
 }
 
-void TestImageFolder::nativeExeParentDir()
+void TestImageFolder::chooserStartsAtTheSetsParent()
 {
-    QCOMPARE(GetExeParentDir(m_set), QDir::toNativeSeparators(m_temp->path() + u'/'));
-    QCOMPARE(GetExeParentDir(BackupSet(u"/"_s)), QDir::toNativeSeparators(u"/"_s));
+    QString root;
+    askImagesRoot(root, m_set, m_fake.dialogs());
+    askImagesRoot(root, BackupSet(u"/"_s), m_fake.dialogs());
+    QCOMPARE(m_fake.initialFolders, (QStringList{QDir::toNativeSeparators(m_temp->path() + u'/'),
+                                                 QDir::toNativeSeparators(u"/"_s)}));
+    QCOMPARE(root, QString()); // nothing chosen: the root stays, and the warning came each time
+    QCOMPARE(m_fake.warnings, 2);
 }
 
 void TestImageFolder::emptyStoredPath()
 {
-    QCOMPARE(ResolveImageFolder(QString(), m_set, m_fake.dialogs()), QString());
-    QCOMPARE(LoadPatientImages(QString(), m_set, m_fake.dialogs()), std::nullopt);
+    QCOMPARE(resolveImageFolder(QString(), m_set, m_fake.dialogs()), QString());
+    QCOMPARE(imageFolderToShow(QString(), m_set, m_fake.dialogs()), std::nullopt);
     QVERIFY(m_fake.prompts.isEmpty());
     QCOMPARE(m_fake.warnings, 0);
 }
@@ -127,9 +132,9 @@ void TestImageFolder::rootPresent()
 {
     makeRoot();
     const QString want = root() + u"/P1203"_s; // the patient's own folder need not exist
-    QCOMPARE(ResolveImageFolder(u"D:\\data\\病人图像\\P1203"_s, m_set, m_fake.dialogs()), want);
-    QCOMPARE(LoadPatientImages(u"D:\\data\\病人图像\\P1203"_s, m_set, m_fake.dialogs()), want);
-    QCOMPARE(ResolveImageFolder(u"D:\\1\\21\\P1203"_s, m_set, m_fake.dialogs()), root() + u"/2P1203"_s);
+    QCOMPARE(resolveImageFolder(u"D:\\data\\病人图像\\P1203"_s, m_set, m_fake.dialogs()), want);
+    QCOMPARE(imageFolderToShow(u"D:\\data\\病人图像\\P1203"_s, m_set, m_fake.dialogs()), want);
+    QCOMPARE(resolveImageFolder(u"D:\\1\\21\\P1203"_s, m_set, m_fake.dialogs()), root() + u"/2P1203"_s);
     QVERIFY(m_fake.prompts.isEmpty());
 }
 
@@ -137,7 +142,7 @@ void TestImageFolder::rootPresentFolderNamedInOtherCase()
 {
     makeRoot();
     QVERIFY(QDir().mkpath(root() + u"/P1203"_s));
-    QCOMPARE(ResolveImageFolder(u"D:\\data\\病人图像\\p1203"_s, m_set, m_fake.dialogs()),
+    QCOMPARE(resolveImageFolder(u"D:\\data\\病人图像\\p1203"_s, m_set, m_fake.dialogs()),
              root() + u"/P1203"_s);
 }
 
@@ -145,8 +150,8 @@ void TestImageFolder::rootMissingFolderChosen()
 {
     const QString chosen = m_temp->filePath(u"elsewhere"_s);
     m_fake.answer = chosen;
-    QCOMPARE(ResolveImageFolder(u"D:\\data\\病人图像\\P1"_s, m_set, m_fake.dialogs()), chosen + u"/P1"_s);
-    QCOMPARE(LoadPatientImages(u"D:\\data\\病人图像\\P1"_s, m_set, m_fake.dialogs()), chosen + u"/P1"_s);
+    QCOMPARE(resolveImageFolder(u"D:\\data\\病人图像\\P1"_s, m_set, m_fake.dialogs()), chosen + u"/P1"_s);
+    QCOMPARE(imageFolderToShow(u"D:\\data\\病人图像\\P1"_s, m_set, m_fake.dialogs()), chosen + u"/P1"_s);
     // Asked at every call, starting at the backup set's parent folder.
     const QString parent = QDir::toNativeSeparators(m_temp->path() + u'/');
     QCOMPARE(m_fake.prompts, QStringList(2, u"请选择离线图像文件夹[病人图像]路径"_s));
@@ -158,9 +163,9 @@ void TestImageFolder::rootMissingCancelled()
 {
     // Both operations keep the missing default root: never a path from the file-system root.
     const QString want = root() + u"/P1"_s;
-    QCOMPARE(ResolveImageFolder(u"D:\\data\\病人图像\\P1"_s, m_set, m_fake.dialogs()), want);
+    QCOMPARE(resolveImageFolder(u"D:\\data\\病人图像\\P1"_s, m_set, m_fake.dialogs()), want);
     QCOMPARE(m_fake.warnings, 1);
-    QCOMPARE(LoadPatientImages(u"D:\\data\\病人图像\\P1"_s, m_set, m_fake.dialogs()), want);
+    QCOMPARE(imageFolderToShow(u"D:\\data\\病人图像\\P1"_s, m_set, m_fake.dialogs()), want);
     QCOMPARE(m_fake.warnings, 2);
     QCOMPARE(m_fake.prompts.size(), 2);
 }
@@ -181,13 +186,13 @@ void TestImageFolder::withoutDialog()
 void TestImageFolder::chosenRootEndingInSeparator()
 {
     m_fake.answer = m_temp->path() + u'/';
-    QCOMPARE(ResolveImageFolder(u"D:\\x\\P1"_s, m_set, m_fake.dialogs()), m_temp->path() + u"//P1"_s);
+    QCOMPARE(resolveImageFolder(u"D:\\x\\P1"_s, m_set, m_fake.dialogs()), m_temp->path() + u"//P1"_s);
 }
 
 void TestImageFolder::trailingBackslashNamesTheRoot()
 {
     makeRoot();
-    QCOMPARE(ResolveImageFolder(u"D:\\data\\病人图像\\P1203\\"_s, m_set, m_fake.dialogs()), root() + u'/');
+    QCOMPARE(resolveImageFolder(u"D:\\data\\病人图像\\P1203\\"_s, m_set, m_fake.dialogs()), root() + u'/');
 }
 
 void TestImageFolder::nameThatIsNotOneFolder_data()
@@ -205,11 +210,11 @@ void TestImageFolder::nameThatIsNotOneFolder()
 {
     QFETCH(QString, stored);
     QVERIFY(!isSingleFolderName(reduceStoredImagePath(stored)));
-    QCOMPARE(ResolveImageFolder(stored, m_set, m_fake.dialogs()), QString());
-    QCOMPARE(LoadPatientImages(stored, m_set, m_fake.dialogs()), QString());
+    QCOMPARE(resolveImageFolder(stored, m_set, m_fake.dialogs()), QString());
+    QCOMPARE(imageFolderToShow(stored, m_set, m_fake.dialogs()), QString());
     QVERIFY(m_fake.prompts.isEmpty());
     makeRoot();
-    QCOMPARE(ResolveImageFolder(stored, m_set, m_fake.dialogs()), QString());
+    QCOMPARE(resolveImageFolder(stored, m_set, m_fake.dialogs()), QString());
 }
 
 QTEST_GUILESS_MAIN(TestImageFolder)

@@ -22,8 +22,8 @@ private slots:
     void stills();
     void stillsOfMissingFolder();
     void clips();
-    void formResize_data();
-    void formResize();
+    void zoomPictureArea_data();
+    void zoomPictureArea();
     void decodeScaled();
     void decodeFailures_data();
     void decodeFailures();
@@ -63,7 +63,7 @@ void TestMediaFiles::clips()
     QCOMPARE(listClips(dir), (QStringList{u"a.avi"_s, u"B.AVI"_s, u"c.avi"_s, u"可 疑;$(x).avi"_s}));
 }
 
-void TestMediaFiles::formResize_data()
+void TestMediaFiles::zoomPictureArea_data()
 {
     QTest::addColumn<QSize>("outer");
     QTest::addColumn<QRect>("area");
@@ -77,11 +77,11 @@ void TestMediaFiles::formResize_data()
     QTest::newRow("remainders dropped") << QSize(421, 316) << QRect(5, -2, 401, 300);
 }
 
-void TestMediaFiles::formResize()
+void TestMediaFiles::zoomPictureArea()
 {
     QFETCH(QSize, outer);
     QFETCH(QRect, area);
-    QCOMPARE(FormResize(outer.width(), outer.height()), area);
+    QCOMPARE(media::zoomPictureArea(outer.width(), outer.height()), area);
 }
 
 void TestMediaFiles::decodeScaled()

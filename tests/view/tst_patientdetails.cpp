@@ -167,7 +167,7 @@ void TestPatientDetails::missingColumnKeepsEarlierLines()
     row[u"baogaoriqi"_s] = u"2024-03-05"_s;
     QStringList written;
     try {
-        WritePatientDetails(readerOf(row), [&](const QString &line) { written << line; });
+        writePatientDetails(readerOf(row), [&](const QString &line) { written << line; });
         QFAIL("a missing column must fail");
     } catch (const Failure &failure) {
         QCOMPARE(failure.text(), u"Field 'baogaoshijian' not found"_s);

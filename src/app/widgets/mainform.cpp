@@ -325,7 +325,7 @@ void TMainForm::connectHandlers()
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded(this, [&] { SpeedButton1Click(); }); });
     connect(Butt_Select, &QPushButton::clicked, this, [this] { guarded(this, [&] { Butt_SelectClick(); }); });
     connect(DBGridX, &QTableView::doubleClicked, this, [this] { guarded(this, [&] { DBGridXDblClick(); }); });
-    connect(Play_button, &QPushButton::clicked, this, [this] { guarded(this, [&] { FilmLIst->Play_buttonClick(); }); });
+    connect(Play_button, &QPushButton::clicked, this, [this] { guarded(this, [&] { Play_buttonClick(); }); });
     connect(Check_View_Report, &QRadioButton::clicked, this,
             [this] { guarded(this, [&] { Check_View_ReportClick(); }); });
     connect(Check_View_All, &QRadioButton::clicked, this,
@@ -339,6 +339,11 @@ void TMainForm::FormCreate()
 {
     m_settings = readSettings(m_settings.backupSet);
     Edt_CDPath->setText(m_settings.DatabaseFile);
+}
+
+void TMainForm::Play_buttonClick()
+{
+    FilmLIst->playSelected();
 }
 
 void TMainForm::Check_View_ReportClick()

@@ -62,6 +62,7 @@ public:
     void SpeedButton1Click();
     void Butt_SelectClick();
     void DBGridXDblClick();
+    void Play_buttonClick();
 
     // The opening of a patient and its parts.
     void ShowPatientDetails();

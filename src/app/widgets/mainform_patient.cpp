@@ -10,7 +10,7 @@
 #include "data/patientsearch.h"
 #include "media/imagefolder.h"
 #include "media/stilldecoder.h"
-#include "media/widgets/browseforfolderu.h"
+#include "media/widgets/folderchooser.h"
 #include "media/widgets/cliplist.h"
 #include "media/widgets/thumbnailstrip.h"
 #include "report/render/preparedreport.h"
@@ -181,7 +181,7 @@ void TMainForm::applyViewSwitch()
 void TMainForm::LoadPatientImages(const QString &storedPath)
 {
     const std::optional<QString> folder =
-        media::LoadPatientImages(storedPath, m_settings.backupSet, mediawidgets::imageRootDialogs());
+        media::imageFolderToShow(storedPath, m_settings.backupSet, mediawidgets::imageRootDialogs());
     if (folder)
         FillThumbnailStrip(*folder);
 }
@@ -193,7 +193,7 @@ void TMainForm::FillThumbnailStrip(const QString &folder)
 
 QString TMainForm::ResolveImageFolder(const QString &storedPath)
 {
-    return media::ResolveImageFolder(storedPath, m_settings.backupSet, mediawidgets::imageRootDialogs());
+    return media::resolveImageFolder(storedPath, m_settings.backupSet, mediawidgets::imageRootDialogs());
 }
 
 void TMainForm::LoadPatientReport(int id, bool wysiwyg)

@@ -57,7 +57,7 @@ QString ClipList::selectedClip() const
     return QDir(m_folder).filePath(selected.first()->text());
 }
 
-void ClipList::Play_buttonClick()
+void ClipList::playSelected()
 {
     const QString path = selectedClip();
     if (path.isEmpty() || !paths::fileExists(path))

@@ -6,7 +6,7 @@ namespace zedirezov::mediawidgets {
 
 /// The clip list "FilmLIst": the "*.avi" files of one folder in two columns
 /// running down then across, each with the system's icon for its type. A
-/// double-click starts nothing; only Play_buttonClick does.
+/// double-click starts nothing; only playSelected() does.
 class ClipList : public QListWidget
 {
     Q_OBJECT
@@ -28,7 +28,7 @@ public:
 
     /// Opens the selected clip, when its file still exists, with the system's
     /// default program for its type; otherwise does nothing.
-    void Play_buttonClick();
+    void playSelected();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

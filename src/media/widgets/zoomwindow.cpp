@@ -75,7 +75,7 @@ void ZoomWindow::resizeEvent(QResizeEvent *event)
 void ZoomWindow::placePicture()
 {
     const QSize outer = frameGeometry().size();
-    m_picture->setGeometry(media::FormResize(outer.width(), outer.height()));
+    m_picture->setGeometry(media::zoomPictureArea(outer.width(), outer.height()));
 }
 
 void ZoomWindow::showEvent(QShowEvent *event)

@@ -1,4 +1,4 @@
-#include "media/widgets/browseforfolderu.h"
+#include "media/widgets/folderchooser.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace zedirezov::mediawidgets {
 
-QString BrowseForFolder(const QString &prompt, const QString &initialFolder)
+QString chooseFolder(const QString &prompt, const QString &initialFolder)
 {
     // No owner: the main window stays usable while it is open.
     QFileDialog dialog(nullptr, prompt, initialFolder);
@@ -31,7 +31,7 @@ void warnNoFolderChosen()
 
 media::ImageRootDialogs imageRootDialogs()
 {
-    return {&BrowseForFolder, &warnNoFolderChosen};
+    return {&chooseFolder, &warnNoFolderChosen};
 }
 
 } // namespace zedirezov::mediawidgets

@@ -1,4 +1,4 @@
-#include "media/widgets/browseforfolderu.h"
+#include "media/widgets/folderchooser.h"
 
 #include "media/imagefolder.h"
 
@@ -35,7 +35,7 @@ template <typename T, typename Fn> void onModal(Fn fn, int tries = 3000)
 
 } // namespace
 
-class TestBrowseForFolder : public QObject
+class TestFolderChooser : public QObject
 {
     Q_OBJECT
 
@@ -43,10 +43,10 @@ private slots:
     void chosenFolder();
     void cancelled();
     void warning();
-    void askImageRootCancelledWarns();
+    void askImagesRootCancelledWarns();
 };
 
-void TestBrowseForFolder::chosenFolder()
+void TestFolderChooser::chosenFolder()
 {
     QTemporaryDir temp;
     QVERIFY(QDir(temp.path()).mkdir(u"病人图像"_s));
@@ -63,19 +63,19 @@ void TestBrowseForFolder::chosenFolder()
         static_cast<QDialog *>(d)->accept();
         seen = true;
     });
-    const QString got = BrowseForFolder(u"请选择"_s, temp.path());
+    const QString got = chooseFolder(u"请选择"_s, temp.path());
     QVERIFY(seen);
     QCOMPARE(got, QDir::toNativeSeparators(temp.path() + u"/病人图像"_s));
 }
 
-void TestBrowseForFolder::cancelled()
+void TestFolderChooser::cancelled()
 {
     QTemporaryDir temp;
     onModal<QFileDialog>([](QFileDialog *d) { d->reject(); });
     QCOMPARE(BrowseForFolder(u"请选择"_s, temp.path()), QString());
 }
 
-void TestBrowseForFolder::warning()
+void TestFolderChooser::warning()
 {
     bool seen = false;
     onModal<QMessageBox>([&](QMessageBox *m) {
@@ -92,7 +92,7 @@ void TestBrowseForFolder::warning()
     QVERIFY(seen);
 }
 
-void TestBrowseForFolder::askImageRootCancelledWarns()
+void TestFolderChooser::askImagesRootCancelledWarns()
 {
     QTemporaryDir temp;
     QVERIFY(QDir(temp.path()).mkdir(u"set"_s));
@@ -111,12 +111,12 @@ void TestBrowseForFolder::askImageRootCancelledWarns()
     });
     QString root = set.imagesRoot();
     const QString before = root;
-    media::AskImageRoot(root, set, imageRootDialogs());
+    media::askImagesRoot(root, set, imageRootDialogs());
     QCOMPARE(title, u"请选择离线图像文件夹[病人图像]路径"_s);
     QCOMPARE(start, QDir(temp.path()).absolutePath()); // the backup set's parent
     QVERIFY(warned);
     QCOMPARE(root, before);
 }
 
-QTEST_MAIN(TestBrowseForFolder)
-#include "tst_browseforfolder.moc"
+QTEST_MAIN(TestFolderChooser)
+#include "tst_folderchooser.moc"
