@@ -1,6 +1,7 @@
 // The main window at start-up and after a resize, found by objectName.
 #include "app/widgets/application.h"
 #include "app/widgets/mainform.h"
+#include "media/widgets/thumbnailstrip.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -43,6 +44,7 @@ private slots:
     void startupState();
     void viewSwitch();
     void deleteMenuDoesNothing();
+    void stripOwnsTheMenu();
     void exitButtonCloses();
     void screenshot();
 
@@ -251,6 +253,16 @@ void TestMainForm::deleteMenuDoesNothing()
     QCOMPARE(m_form->DBGridX->contextMenuPolicy(), Qt::CustomContextMenu);
     remove->trigger();
     QVERIFY(m_form->isVisible());
+}
+
+void TestMainForm::stripOwnsTheMenu()
+{
+    // BottomBar is the strip itself, and its thumbnails' menu is the grid's.
+    auto *strip = child<mediawidgets::ThumbnailStrip>("BottomBar");
+    QCOMPARE(m_form->thumbnailStrip(), strip);
+    QCOMPARE(child<QMenu>("delimgpop"), strip->thumbnailMenu());
+    QCOMPARE(m_form->delimgpop->parent(), strip);
+    QVERIFY(strip->thumbnails().isEmpty()); // empty at start-up
 }
 
 void TestMainForm::exitButtonCloses()
