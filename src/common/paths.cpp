@@ -6,16 +6,6 @@
 
 namespace zedirezov::paths {
 
-QString windowsFolderPart(QStringView windowsPath)
-{
-    for (qsizetype i = windowsPath.size() - 1; i >= 0; --i) {
-        const QChar c = windowsPath.at(i);
-        if (c == u'\\' || c == u':')
-            return windowsPath.left(i + 1).toString();
-    }
-    return {};
-}
-
 QString withTrailingSeparator(const QString &folder)
 {
     if (folder.endsWith(u'/') || folder.endsWith(QDir::separator()))

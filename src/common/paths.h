@@ -4,11 +4,6 @@
 
 namespace zedirezov::paths {
 
-/// The folder part of a workstation (Windows) path: everything up to and
-/// including the last backslash or colon; empty when there is none. Works on
-/// decoded text, so the second byte of a GBK character is never a separator.
-QString windowsFolderPart(QStringView windowsPath);
-
 /// `folder` with one native separator at its end ("/" stays "/").
 QString withTrailingSeparator(const QString &folder);
 

@@ -2,7 +2,6 @@
 // without regard to case as Windows would find them.
 #include "common/backupset.h"
 #include "common/paths.h"
-#include "common/textcodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,36 +16,12 @@ class TestPaths : public QObject
     Q_OBJECT
 
 private slots:
-    void windowsFolderPart_data();
-    void windowsFolderPart();
     void resolveIn_data();
     void resolveIn();
     void backupSetFiles();
     void parentFolder();
     void fileExists();
 };
-
-void TestPaths::windowsFolderPart_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("folder");
-    QTest::newRow("root of a drive") << u"E:\\viewer.exe"_s << u"E:\\"_s;
-    QTest::newRow("nested") << u"C:\\Backup\\2009\\viewer.exe"_s << u"C:\\Backup\\2009\\"_s;
-    QTest::newRow("drive colon only") << u"E:viewer.exe"_s << u"E:"_s;
-    QTest::newRow("no separator") << u"viewer.exe"_s << QString();
-    // 盶 is B1 5C in GBK: decoded first, its second byte is no separator.
-    QTest::newRow("double-byte with 0x5C")
-        << decodeGbk(QByteArray("D:\\\xB1\x5C\\a.exe")) << u"D:\\盶\\"_s;
-    QTest::newRow("only the double-byte character")
-        << decodeGbk(QByteArray("D:\\x\xB1\x5C")) << u"D:\\"_s;
-}
-
-void TestPaths::windowsFolderPart()
-{
-    QFETCH(QString, path);
-    QFETCH(QString, folder);
-    QCOMPARE(paths::windowsFolderPart(path), folder);
-}
 
 void TestPaths::resolveIn_data()
 {
