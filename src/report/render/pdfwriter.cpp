@@ -23,7 +23,44 @@ QPageLayout layoutOf(const PreparedPage &page)
     return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
+QList<int> allPages(const PreparedReport &report)
+{
+    QList<int> pages;
+    for (int i = 0; i < report.pageCount(); ++i)
+        pages.append(i);
+    return pages;
+}
+
 } // namespace
+
+bool paintPdf(const PreparedReport &report, QIODevice &device, const PdfSettings &settings)
+{
+    const QList<int> pages = settings.pages.isEmpty() ? allPages(report) : settings.pages;
+    if (pages.isEmpty())
+        return false;
+    ensureFontSubstitutions();
+    QPdfWriter writer(&device);
+    writer.setResolution(PdfResolution);
+    writer.setCreator(QStringLiteral("zedirezov"));
+    writer.setTitle(settings.title);
+    writer.setPageLayout(layoutOf(report.pages[pages.first()]));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    for (int i = 0; i < pages.size(); ++i) {
+        if (i > 0) {
+            writer.setPageLayout(layoutOf(report.pages[pages[i]]));
+            writer.newPage();
+        }
+        painter.save();
+        painter.scale(PdfResolution / 96.0, PdfResolution / 96.0);
+        report.paintPage(pages[i], painter);
+        painter.restore();
+        if (settings.progress && !settings.progress(i + 1, int(pages.size())))
+            return false; // the painter ends unfinished output; the caller drops the device
+    }
+    return painter.end();
+}
 
 bool writePdf(const PreparedReport &report, const QString &path, QString *error)
 {
@@ -34,30 +71,11 @@ bool writePdf(const PreparedReport &report, const QString &path, QString *error)
     };
     if (report.pageCount() == 0)
         return fail(QStringLiteral("报表没有页"));
-    ensureFontSubstitutions();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail(file.errorString());
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(PdfResolution);
-        writer.setCreator(QStringLiteral("zedirezov"));
-        writer.setPageLayout(layoutOf(report.pages.first()));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            return fail(QStringLiteral("PDF 不能开始"));
-        for (int i = 0; i < report.pageCount(); ++i) {
-            if (i > 0) {
-                writer.setPageLayout(layoutOf(report.pages[i]));
-                writer.newPage();
-            }
-            painter.save();
-            painter.scale(PdfResolution / 96.0, PdfResolution / 96.0);
-            report.paintPage(i, painter);
-            painter.restore();
-        }
-        painter.end();
-    }
+    if (!paintPdf(report, file, {}))
+        return fail(QStringLiteral("PDF 不能开始"));
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
     file.close();

@@ -1,10 +1,29 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <functional>
+
+class QIODevice;
 
 namespace zedirezov::report {
 
 class PreparedReport;
+
+/// What a PDF is written with besides its pages.
+struct PdfSettings
+{
+    QString title;
+    QList<int> pages; ///< 0-based page indexes in order; empty = all
+    /// Called after each page with (done, total); returning false stops the writing.
+    std::function<bool(int, int)> progress;
+};
+
+/// Paints the pages as a PDF onto `device` through the page renderer: vector text with the
+/// fonts embedded as subsets, pictures as images, each page at its paper size, "zedirezov"
+/// as its creator. False when the painting could not start or progress() stopped it.
+bool paintPdf(const PreparedReport &report, QIODevice &device, const PdfSettings &settings);
 
 /// Writes the prepared pages as a PDF through the page renderer: vector text with
 /// the fonts embedded as subsets, pictures as images, each page at its paper size.

@@ -1,0 +1,360 @@
+#include "preparetools.h"
+#include "report/export/reportexporter.h"
+#include "report/layout/dataprovider.h"
+#include "report/layout/preparer.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zedirezov::report;
+using namespace zedirezov::report::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kTemplates = QStringLiteral(ZEDIREZOV_SOURCE_DIR "/tools/makedemo/templates");
+
+// Runs a reader on a written file; its standard output, empty when it failed.
+QString runTool(const QString &tool, const QStringList &arguments, int timeoutMs = 60000)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+bool haveTool(const char *tool)
+{
+    return !QStandardPaths::findExecutable(QLatin1StringView(tool)).isEmpty();
+}
+
+// A photograph-like picture (shading with grain), saved and read back as the report's JPEG.
+QImage examinationPicture(int k)
+{
+    QImage image(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int g = (x * 200 / 640 + y * 55 / 480 + k * 30 + (x * 7 + y * 13) % 17) % 256;
+            line[x] = qRgb(g, g / 2 + k * 20, 255 - g);
+        }
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 85);
+    return QImage::fromData(jpeg, "JPEG");
+}
+
+// The six-picture A4 demo report of a patient whose findings run over two pages.
+PreparedReport demoReport()
+{
+    QString error;
+    auto report = TemplateReader::load(kTemplates + u"/a4p6.fr3"_s, &error);
+    if (!report)
+        qFatal("%s", qPrintable(error));
+    MapDataProvider data;
+    // Every column the demo templates print, empty unless set below.
+    for (const char *column : {"sex", "age", "ageunit", "csid", "songjianpart", "patientsource", "bednum",
+                               "zhuyuannum", "menzhennum", "shenqingdoc", "jianchapart", "linchuanzhenduan",
+                               "jianyi", "jianchadoc", "baogaodoc", "shenhedoc", "baogaoriqi"})
+        data.setValue(u"db"_s, QString::fromLatin1(column), QString());
+    data.setValue(u"db"_s, u"baogaoriqi"_s, QDateTime(QDate(2009, 12, 31), QTime(0, 0)));
+    data.setValue(u"db"_s, u"name"_s, u"王芳"_s);
+    data.setValue(u"db"_s, u"sex"_s, u"女"_s);
+    data.setValue(u"db"_s, u"jianchapart"_s, u"肝胆胰脾"_s);
+    QString findings;
+    for (int i = 1; i <= 60; ++i)
+        findings += u"第%1段：肝脏大小形态正常，包膜光滑，实质回声均匀。\\par "_s.arg(i);
+    data.setValue(u"db"_s, u"jinchasuojian"_s, QString(u"{\\rtf1\\ansi "_s + findings + u"}"_s));
+    data.setValue(u"db"_s, u"jianchajielun"_s, u"肝胆未见明显异常"_s);
+    data.setValue(u"db"_s, u"jianyi"_s, u"定期复查"_s);
+    report->findObject(u"hostname"_s)->setText(u"示范市第一人民医院"_s);
+    for (int k = 1; k <= 6; ++k)
+        report->findObject(u"Picture%1"_s.arg(k))->setPicture(examinationPicture(k));
+    return Preparer(*report, &data).prepare();
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class TestExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void formatNames_data();
+    void formatNames();
+    void extensions();
+    void pageRange_data();
+    void pageRange();
+    void safeBaseName_data();
+    void safeBaseName();
+
+    void pdf();
+    void pdfPageSelection();
+    void unwritableTarget_data();
+    void unwritableTarget();
+    void cancelLeavesNothing_data();
+    void cancelLeavesNothing();
+    void existingFileReplaced();
+
+private:
+    QTemporaryDir m_dir;
+    PreparedReport m_report;
+};
+
+void TestExport::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    if (qEnvironmentVariableIsSet("ZEDIREZOV_KEEP_EXPORTS")) { // to look at what was written
+        m_dir.setAutoRemove(false);
+        qInfo("exports are kept in %s", qPrintable(m_dir.path()));
+    }
+    m_report = demoReport();
+    QCOMPARE(m_report.errors, QStringList());
+    QVERIFY2(m_report.pageCount() >= 2, "the findings must run over more than one page");
+}
+
+void TestExport::formatNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("format"); // -1 = none
+    QTest::newRow("pdf") << u"pdf"_s << int(ExportFormat::Pdf);
+    QTest::newRow("PDF upper case") << u"PDF"_s << int(ExportFormat::Pdf);
+    QTest::newRow("tiff") << u"tiff"_s << int(ExportFormat::Tiff);
+    QTest::newRow("tif") << u"Tif"_s << int(ExportFormat::Tiff);
+    QTest::newRow("rtf") << u"rtf"_s << int(ExportFormat::Rtf);
+    QTest::newRow("word, the toolbar's caption") << u"WORD"_s << int(ExportFormat::Rtf);
+    QTest::newRow("bmp") << u"bmp"_s << int(ExportFormat::Bmp);
+    QTest::newRow("jpeg") << u"jpeg"_s << int(ExportFormat::Jpeg);
+    QTest::newRow("jpg") << u"JPG"_s << int(ExportFormat::Jpeg);
+    QTest::newRow("html") << u"html"_s << int(ExportFormat::Html);
+    QTest::newRow("empty") << QString() << -1;
+    QTest::newRow("unknown") << u"docx"_s << -1;
+    QTest::newRow("with a dot") << u".pdf"_s << -1;
+}
+
+void TestExport::formatNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, format);
+    const std::optional<ExportFormat> found = formatFromName(name);
+    QCOMPARE(found ? int(*found) : -1, format);
+}
+
+void TestExport::extensions()
+{
+    const QList<std::pair<ExportFormat, QString>> expected{
+        {ExportFormat::Pdf, u"pdf"_s}, {ExportFormat::Tiff, u"tif"_s}, {ExportFormat::Rtf, u"rtf"_s},
+        {ExportFormat::Bmp, u"bmp"_s}, {ExportFormat::Jpeg, u"jpg"_s}, {ExportFormat::Html, u"html"_s}};
+    for (const auto &[format, extension] : expected) {
+        QCOMPARE(formatExtension(format), extension);
+        QCOMPARE(formatFromName(extension), format); // the extension names its format again
+    }
+}
+
+void TestExport::pageRange_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("pageCount");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::addColumn<QString>("error"); // a part of the message; empty = none
+    QTest::newRow("empty is every page") << QString() << 3 << QList<int>{0, 1, 2} << QString();
+    QTest::newRow("blanks are every page") << u"  "_s << 2 << QList<int>{0, 1} << QString();
+    QTest::newRow("one page") << u"2"_s << 3 << QList<int>{1} << QString();
+    QTest::newRow("list and range") << u"1,3-5"_s << 6 << QList<int>{0, 2, 3, 4} << QString();
+    QTest::newRow("blanks around") << u" 1 , 3 - 4 "_s << 5 << QList<int>{0, 2, 3} << QString();
+    QTest::newRow("open range runs to the end") << u"2-"_s << 4 << QList<int>{1, 2, 3} << QString();
+    QTest::newRow("in order, each once") << u"3,1,1-2"_s << 3 << QList<int>{0, 1, 2} << QString();
+    QTest::newRow("Chinese comma") << u"1，3"_s << 3 << QList<int>{0, 2} << QString();
+    QTest::newRow("last page") << u"7"_s << 7 << QList<int>{6} << QString();
+    QTest::newRow("page past the end") << u"1,8"_s << 7 << QList<int>{} << u"页码超出范围: 8"_s;
+    QTest::newRow("range past the end") << u"5-9"_s << 7 << QList<int>{} << u"页码超出范围: 5-9"_s;
+    QTest::newRow("page zero") << u"0"_s << 3 << QList<int>{} << u"页码范围无效: 0"_s;
+    QTest::newRow("backwards range") << u"3-1"_s << 3 << QList<int>{} << u"页码范围无效: 3-1"_s;
+    QTest::newRow("letters") << u"1,a"_s << 3 << QList<int>{} << u"页码范围无效: a"_s;
+    QTest::newRow("negative") << u"-2"_s << 3 << QList<int>{} << u"页码范围无效: -2"_s;
+    QTest::newRow("only commas") << u",,"_s << 3 << QList<int>{} << u"页码范围无效"_s;
+}
+
+void TestExport::pageRange()
+{
+    QFETCH(QString, text);
+    QFETCH(int, pageCount);
+    QFETCH(QList<int>, pages);
+    QFETCH(QString, error);
+    QString problem;
+    QCOMPARE(parsePageRange(text, pageCount, &problem), pages);
+    if (error.isEmpty())
+        QCOMPARE(problem, QString());
+    else
+        QVERIFY2(problem.startsWith(error), qPrintable(problem));
+}
+
+void TestExport::safeBaseName_data()
+{
+    QTest::addColumn<QString>("suggested");
+    QTest::addColumn<QString>("safe");
+    QTest::newRow("plain") << u"2009-12-31王芳"_s << u"2009-12-31王芳"_s;
+    QTest::newRow("a name climbing out of its folder") << u"/../../x"_s << u"_.._.._x"_s;
+    QTest::newRow("control characters") << u"a\tb\nc\u007f"_s << u"a_b_c_"_s;
+    QTest::newRow("NUL") << QString(u"a\0b"_s) << u"a_b"_s;
+    QTest::newRow("empty") << QString() << u"_"_s;
+    QTest::newRow("dot") << u"."_s << u"_"_s;
+    QTest::newRow("two dots") << u".."_s << u"__"_s;
+    QTest::newRow("three dots are a name") << u"..."_s << u"..."_s;
+    QTest::newRow("CON") << u"CON"_s << u"_CON"_s;
+    QTest::newRow("nul in lower case") << u"nul"_s << u"_nul"_s;
+    QTest::newRow("COM1 with an extension") << u"com1.txt"_s << u"_com1.txt"_s;
+    QTest::newRow("LPT9") << u"LPT9"_s << u"_LPT9"_s;
+    QTest::newRow("AUX with a blank before the dot") << u"Aux .x"_s << u"_Aux .x"_s;
+    QTest::newRow("COM0 is no device") << u"COM0"_s << u"COM0"_s;
+    QTest::newRow("CONSOLE is no device") << u"CONSOLE"_s << u"CONSOLE"_s;
+    QTest::newRow("a name ending in a device") << u"王芳CON"_s << u"王芳CON"_s;
+#ifdef Q_OS_WIN
+    QTest::newRow("Windows' reserved characters") << u"a\\b:c*d?e\"f<g>h|i"_s << u"a_b_c_d_e_f_g_h_i"_s;
+#else
+    QTest::newRow("Windows' characters are allowed here") << u"a\\b:c*d?e"_s << u"a\\b:c*d?e"_s;
+#endif
+}
+
+void TestExport::safeBaseName()
+{
+    QFETCH(QString, suggested);
+    QFETCH(QString, safe);
+    QCOMPARE(safeFileBaseName(suggested), safe);
+}
+
+void TestExport::pdf()
+{
+    if (!haveTool("pdftotext") || !haveTool("pdfinfo") || !haveTool("pdffonts"))
+        QSKIP("poppler-utils are not installed");
+    const QString path = m_dir.filePath(u"2009-12-31王芳.pdf"_s);
+    ExportOptions options;
+    options.title = u"2009-12-31王芳"_s;
+    options.author = u"示范市第一人民医院"_s;
+    QList<int> progress;
+    const ExportResult result = exportReport(m_report, ExportFormat::Pdf, path, options, [&](int done, int total) {
+        progress.append(done);
+        return total == m_report.pageCount();
+    });
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(result.files, QStringList{path});
+    QList<int> expected;
+    for (int i = 1; i <= m_report.pageCount(); ++i)
+        expected.append(i);
+    QCOMPARE(progress, expected);
+
+    const QString info = runTool(u"pdfinfo"_s, {path});
+    QVERIFY2(info.contains(QRegularExpression(u"Pages:\\s+%1\\n"_s.arg(m_report.pageCount()))), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(u"Title:\\s+2009-12-31王芳\\n"_s)), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(u"Author:\\s+示范市第一人民医院\\n"_s)), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(u"Creator:\\s+zedirezov\\n"_s)), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(u"Producer:\\s+zedirezov\\n"_s)), qPrintable(info));
+    QVERIFY2(!info.contains(u"Qt"_s), qPrintable(info)); // no other product in the metadata
+    QVERIFY2(info.contains(QRegularExpression(u"Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"_s)), qPrintable(info));
+    const QString text = runTool(u"pdftotext"_s, {path, u"-"_s});
+    for (const QString &expectedText : {u"超声检查报告单"_s, u"姓名：王芳"_s, u"第60段"_s, u"第 2 页"_s})
+        QVERIFY2(text.contains(expectedText), qPrintable(expectedText));
+    const QStringList fonts = runTool(u"pdffonts"_s, {path}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    QVERIFY(!fonts.isEmpty());
+    for (const QString &line : fonts) // every font embedded
+        QVERIFY2(line.contains(QRegularExpression(u"\\byes\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"_s)), qPrintable(line));
+}
+
+void TestExport::pdfPageSelection()
+{
+    if (!haveTool("pdftotext") || !haveTool("pdfinfo"))
+        QSKIP("poppler-utils are not installed");
+    const QString path = m_dir.filePath(u"second.pdf"_s);
+    ExportOptions options;
+    options.pages = {1};
+    const ExportResult result = exportReport(m_report, ExportFormat::Pdf, path, options);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QVERIFY(runTool(u"pdfinfo"_s, {path}).contains(QRegularExpression(u"Pages:\\s+1\\n"_s)));
+    QVERIFY(runTool(u"pdftotext"_s, {path, u"-"_s}).contains(u"第 2 页"_s));
+
+    options.pages = {m_report.pageCount()};
+    const ExportResult beyond = exportReport(m_report, ExportFormat::Pdf, m_dir.filePath(u"beyond.pdf"_s), options);
+    QVERIFY(!beyond.ok());
+    QVERIFY2(beyond.error.contains(u"beyond.pdf"_s), qPrintable(beyond.error));
+    QVERIFY(!QFile::exists(m_dir.filePath(u"beyond.pdf"_s)));
+}
+
+void TestExport::unwritableTarget_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("pdf") << int(ExportFormat::Pdf);
+}
+
+void TestExport::unwritableTarget()
+{
+    QFETCH(int, format);
+    // Tests run as root, who may write anywhere: a folder that is a regular file holds nothing.
+    const QString blocker = m_dir.filePath(u"blocker-%1"_s.arg(format));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString target = blocker + u"/王芳."_s + formatExtension(ExportFormat(format));
+    const ExportResult result = exportReport(m_report, ExportFormat(format), target);
+    QVERIFY(!result.ok());
+    QVERIFY(!result.cancelled);
+    QVERIFY(result.files.isEmpty());
+    QVERIFY2(result.error.contains(QDir::toNativeSeparators(target)), qPrintable(result.error));
+    QCOMPARE(QFileInfo(blocker).size(), 0);
+}
+
+void TestExport::cancelLeavesNothing_data()
+{
+    unwritableTarget_data();
+}
+
+void TestExport::cancelLeavesNothing()
+{
+    QFETCH(int, format);
+    const QString folder = m_dir.filePath(u"cancel-%1"_s.arg(format));
+    QVERIFY(QDir().mkpath(folder));
+    int calls = 0;
+    const ExportResult result = exportReport(m_report, ExportFormat(format),
+                                             folder + u"/王芳."_s + formatExtension(ExportFormat(format)), {},
+                                             [&](int, int) { return ++calls < 2; });
+    QVERIFY(result.cancelled);
+    QVERIFY(!result.ok());
+    QCOMPARE(result.error, QString());
+    QCOMPARE(calls, 2);
+    QCOMPARE(filesIn(folder), QStringList());
+}
+
+void TestExport::existingFileReplaced()
+{
+    const QString path = m_dir.filePath(u"replaced.pdf"_s);
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old contents");
+    old.close();
+    const ExportResult result = exportReport(m_report, ExportFormat::Pdf, path);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.read(5) == "%PDF-");
+    const QStringList left = filesIn(m_dir.path()).filter(u"replaced"_s);
+    QCOMPARE(left, QStringList{u"replaced.pdf"_s}); // no temporary file beside it
+}
+
+QTEST_MAIN(TestExport)
+#include "tst_export.moc"
