@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n
   libglib2.0-dev mdbtools mdbtools-dev fonts-wqy-zenhei
   xvfb xauth poppler-utils cups printer-driver-cups-pdf xdg-utils
+  libtiff-dev libtiff-tools libreoffice-writer-nogui chromium
 )
 
 missing=()

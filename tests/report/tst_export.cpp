@@ -37,6 +37,19 @@ bool haveTool(const char *tool)
     return !QStandardPaths::findExecutable(QLatin1StringView(tool)).isEmpty();
 }
 
+// The readers are installed by scripts/install-deps.sh; only a build run by hand without them skips.
+#if ZEDIREZOV_REQUIRE_FIXTURES
+#define READER_ABSENT(reason) QFAIL("the readers are required: " reason)
+#else
+#define READER_ABSENT(reason) QSKIP(reason)
+#endif
+
+// A4 at a resolution, as the page renderer rounds it.
+QSize a4At(int dpi)
+{
+    return (QSizeF(210, 297) * (dpi / 25.4)).toSize();
+}
+
 // A photograph-like picture (shading with grain), saved and read back as the report's JPEG.
 QImage examinationPicture(int k)
 {
@@ -107,6 +120,10 @@ private slots:
 
     void pdf();
     void pdfPageSelection();
+    void tiff_data();
+    void tiff();
+    void images_data();
+    void images();
     void unwritableTarget_data();
     void unwritableTarget();
     void cancelLeavesNothing_data();
@@ -243,7 +260,7 @@ void TestExport::safeBaseName()
 void TestExport::pdf()
 {
     if (!haveTool("pdftotext") || !haveTool("pdfinfo") || !haveTool("pdffonts"))
-        QSKIP("poppler-utils are not installed");
+        READER_ABSENT("poppler-utils are not installed");
     const QString path = m_dir.filePath(u"2009-12-31王芳.pdf"_s);
     ExportOptions options;
     options.title = u"2009-12-31王芳"_s;
@@ -280,7 +297,7 @@ void TestExport::pdf()
 void TestExport::pdfPageSelection()
 {
     if (!haveTool("pdftotext") || !haveTool("pdfinfo"))
-        QSKIP("poppler-utils are not installed");
+        READER_ABSENT("poppler-utils are not installed");
     const QString path = m_dir.filePath(u"second.pdf"_s);
     ExportOptions options;
     options.pages = {1};
@@ -296,10 +313,102 @@ void TestExport::pdfPageSelection()
     QVERIFY(!QFile::exists(m_dir.filePath(u"beyond.pdf"_s)));
 }
 
+void TestExport::tiff_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<bool>("compress");
+    QTest::addColumn<int>("writtenDpi");
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("default: 200 dpi, compressed") << 0 << true << 200 << u"LZW"_s;
+    QTest::newRow("100 dpi, not compressed") << 100 << false << 100 << u"None"_s;
+}
+
+void TestExport::tiff()
+{
+    QFETCH(int, dpi);
+    QFETCH(bool, compress);
+    QFETCH(int, writtenDpi);
+    QFETCH(QString, scheme);
+    if (!haveTool("tiffinfo"))
+        READER_ABSENT("tiffinfo (libtiff-tools) is not installed");
+    const QString path = m_dir.filePath(u"王芳-%1.tif"_s.arg(writtenDpi));
+    ExportOptions options;
+    options.dpi = dpi;
+    options.compress = compress;
+    options.title = u"2009-12-31王芳"_s;
+    int calls = 0;
+    const ExportResult result = exportReport(m_report, ExportFormat::Tiff, path, options, [&](int, int) {
+        ++calls;
+        return true;
+    });
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(result.files, QStringList{path});
+    QCOMPARE(calls, m_report.pageCount());
+
+    const QString info = runTool(u"tiffinfo"_s, {path});
+    QCOMPARE(info.count(u"TIFF Directory at offset"_s), m_report.pageCount());
+    const QSize size = a4At(writtenDpi);
+    QCOMPARE(info.count(u"Image Width: %1 Image Length: %2"_s.arg(size.width()).arg(size.height())), m_report.pageCount());
+    QCOMPARE(info.count(u"Resolution: %1, %1 pixels/inch"_s.arg(writtenDpi)), m_report.pageCount());
+    QCOMPARE(info.count(u"Compression Scheme: %1"_s.arg(scheme)), m_report.pageCount());
+    QVERIFY2(info.contains(u"Page Number: 0-%1"_s.arg(m_report.pageCount())), qPrintable(info)); // from 0
+    QVERIFY2(info.contains(u"Software: zedirezov"_s), qPrintable(info));
+    if (compress) // white paper with a few pictures: far below the raw pixels
+        QVERIFY(QFileInfo(path).size() < qint64(size.width()) * size.height() * 3 * m_report.pageCount() / 4);
+}
+
+void TestExport::images_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("writtenDpi");
+    QTest::newRow("jpeg at the default 96 dpi") << int(ExportFormat::Jpeg) << 0 << 96;
+    QTest::newRow("bmp at the default 96 dpi") << int(ExportFormat::Bmp) << 0 << 96;
+    QTest::newRow("jpeg at 150 dpi") << int(ExportFormat::Jpeg) << 150 << 150;
+}
+
+void TestExport::images()
+{
+    QFETCH(int, format);
+    QFETCH(int, dpi);
+    QFETCH(int, writtenDpi);
+    const QString extension = formatExtension(ExportFormat(format));
+    const QString folder = m_dir.filePath(u"images-%1-%2"_s.arg(extension).arg(writtenDpi));
+    QVERIFY(QDir().mkpath(folder));
+    ExportOptions options;
+    options.dpi = dpi;
+    const QString target = folder + u"/2009.12.31王芳."_s + extension;
+    const ExportResult result = exportReport(m_report, ExportFormat(format), target, options);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+
+    QStringList expected{u"2009.12.31王芳."_s + extension};
+    for (int page = 2; page <= m_report.pageCount(); ++page)
+        expected.append(u"2009.12.31王芳-%1."_s.arg(page) + extension);
+    QStringList paths;
+    for (const QString &name : expected)
+        paths.append(folder + u'/' + name);
+    QCOMPARE(result.files, paths);
+    QStringList sorted = expected;
+    sorted.sort();
+    QCOMPARE(filesIn(folder), sorted);
+    for (const QString &path : paths) {
+        QImageReader reader(path);
+        QCOMPARE(reader.format(), extension == u"jpg" ? QByteArray("jpeg") : QByteArray("bmp"));
+        QCOMPARE(reader.size(), a4At(writtenDpi));
+        const QImage image = reader.read();
+        QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
+        QCOMPARE(qRound(image.dotsPerMeterX() * 0.0254), writtenDpi); // JPEG keeps whole dots per inch
+        QCOMPARE(qRound(image.dotsPerMeterY() * 0.0254), writtenDpi);
+    }
+}
+
 void TestExport::unwritableTarget_data()
 {
     QTest::addColumn<int>("format");
     QTest::newRow("pdf") << int(ExportFormat::Pdf);
+    QTest::newRow("tiff") << int(ExportFormat::Tiff);
+    QTest::newRow("bmp") << int(ExportFormat::Bmp);
+    QTest::newRow("jpeg") << int(ExportFormat::Jpeg);
 }
 
 void TestExport::unwritableTarget()

@@ -1,8 +1,6 @@
 #include "exportjob_p.h"
 namespace zedirezov::report {
 static WriteOutcome notYet(ExportJob &job, QString *error) { *error = OutputFiles::writeError(job.target, QStringLiteral("not yet")); return WriteOutcome::Failed; }
-WriteOutcome writeTiffFile(ExportJob &job, QString *error) { return notYet(job, error); }
-WriteOutcome writeImageFiles(ExportJob &job, QString *error) { return notYet(job, error); }
 WriteOutcome writeRtfFile(ExportJob &job, QString *error) { return notYet(job, error); }
 WriteOutcome writeHtmlFile(ExportJob &job, QString *error) { return notYet(job, error); }
 }
