@@ -171,6 +171,7 @@ PreparedItem LayoutPass::objectItem(ReportObject &o, double *neededHeight)
     item.fill = o.fill;
     item.brush = o.brush;
     item.frame = o.frame;
+    item.hint = o.hint;
     switch (o.kind) {
     case ObjectKind::Memo: textItem(o, item, neededHeight); break;
     case ObjectKind::Rich: richItem(o, item, neededHeight); break;

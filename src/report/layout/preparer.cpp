@@ -49,6 +49,7 @@ PreparedReport Preparer::prepare()
         addError(QString::fromLocal8Bit(e.what()));
     }
     result.errors = m_errors;
+    result.options = m_report.options;
     return result;
 }
 

@@ -27,6 +27,7 @@ struct PreparedItem
     QColor fill;  // invalid = none
     Qt::BrushStyle brush = Qt::SolidPattern;
     FrameStyle frame;
+    QString hint; // shown by the preview while the mouse rests on the item
 
     // text: lines already broken at preparation, so that every device shows the same lines
     QStringList lines;
@@ -78,6 +79,7 @@ class PreparedReport
 public:
     QList<PreparedPage> pages;
     QStringList errors; ///< what went wrong while reading and preparing, each once
+    ReportOptions options; ///< the template's preview and print options
 
     int pageCount() const { return int(pages.size()); }
     /// The paper of a page in pixels at 96 dpi (the units paintPage draws in).

@@ -87,6 +87,7 @@ public:
     Qt::BrushStyle brush = Qt::SolidPattern;
     QFont font;
     QColor fontColor = Qt::black;
+    QString hint; // what the preview shows while the mouse rests on the object; empty for none
 
     // text (memo) and rich text
     QString text;

@@ -279,6 +279,7 @@ std::unique_ptr<ReportObject> Builder::readObject(const XmlNode &node, const QFo
     o->fill = a.color("Fill.BackColor", a.color("Color", QColor()));
     o->font = readFont(a, parentFont, &o->fontColor);
     o->brush = brushStyle(a.text("BrushStyle"));
+    o->hint = a.boolean("ShowHint", true) ? a.text("Hint") : QString();
     o->shiftMode = a.text("ShiftMode") == u"smWhenOverlapped" ? ShiftMode::WhenOverlapped
         : a.text("ShiftMode") == u"smDontShift"               ? ShiftMode::DontShift
                                                               : ShiftMode::Always;
