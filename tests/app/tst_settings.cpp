@@ -195,7 +195,13 @@ void TestSettings::errorText_data()
     QTest::newRow("hyphen sorts before") << u"a-"_s << u"a-"_s;
     QTest::newRow("slash sorts after") << u"a/"_s << u"a/."_s;
     QTest::newRow("Chinese") << u"数据库文件已损坏"_s << u"数据库文件已损坏."_s;
-    QTest::newRow("ideographic full stop") << u"错误。"_s << u"错误。."_s;
+    QTest::newRow("ideographic full stop kept") << u"错误。"_s << u"错误。"_s;
+    QTest::newRow("start-up folder message")
+        << u"备份集文件夹 /x 不存在，将使用程序所在的文件夹。"_s << u"备份集文件夹 /x 不存在，将使用程序所在的文件夹。"_s;
+    QTest::newRow("fullwidth full stop kept") << u"错误．"_s << u"错误．"_s;
+    QTest::newRow("halfwidth ideographic stop kept") << u"错误｡"_s << u"错误｡"_s;
+    QTest::newRow("ideographic comma gets a stop") << u"错误、"_s << u"错误、."_s;
+    QTest::newRow("stop inside, not at the end") << u"错误。请重试"_s << u"错误。请重试."_s;
     QTest::newRow("empty") << QString() << QString();
 }
 
