@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -27,6 +28,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 
 using namespace Qt::StringLiterals;
 using namespace zedirezov;
@@ -108,6 +110,7 @@ private slots:
     void missingDatabaseSaysNothing();
     void pathButtonWithMissingFile();
     void pathButtonMovesTheBackupSet();
+    void qtDialogsSpeakChinese();
 
 private:
     void start(const QString &folder);
@@ -501,6 +504,30 @@ void TestApplication::pathButtonMovesTheBackupSet()
     const auto &thumbs = m_form->thumbnailStrip()->ThumbnailImages();
     QCOMPARE(thumbs.size(), 6);
     QVERIFY2(thumbs.first()->path().startsWith(other), qPrintable(thumbs.first()->path()));
+}
+
+void TestApplication::qtDialogsSpeakChinese()
+{
+    // Whatever the machine's locale (the tests run in C.UTF-8), Qt's own texts are Chinese.
+    start(m_demo);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"取消"_s);
+    auto buttons = std::make_shared<QStringList>();
+    onModal<QFileDialog>([buttons](QFileDialog *d) {
+        const auto boxes = d->findChildren<QDialogButtonBox *>();
+        for (const QDialogButtonBox *box : boxes) {
+            const auto all = box->buttons();
+            for (const QAbstractButton *b : all)
+                *buttons << b->text().remove(u'&');
+        }
+        static_cast<QDialog *>(d)->reject();
+    });
+    QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!buttons->isEmpty(), 30000);
+    QVERIFY2(buttons->contains(u"打开"_s) || buttons->contains(u"打开(O)"_s), qPrintable(buttons->join(u'|')));
+    QVERIFY2(buttons->contains(u"取消"_s), qPrintable(buttons->join(u'|')));
+    // Installed once however often the application is set up.
+    initialiseApplication();
+    QCOMPARE(qApp->findChildren<QTranslator *>().size(), 1);
 }
 
 QTEST_MAIN(TestApplication)

@@ -8,9 +8,36 @@
 #include "media/widgets/zoomwindow.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include "report/render/preparedreport.h"
 
 namespace zedirezov::app {
+
+namespace {
+
+constexpr QLatin1StringView kQtTranslatorName("QtChineseTranslator");
+
+} // namespace
+
+bool installQtTranslations()
+{
+    auto *app = QCoreApplication::instance();
+    if (!app || app->findChild<QTranslator *>(kQtTranslatorName))
+        return app != nullptr;
+    // The users read Chinese whatever the machine's locale: Qt's own dialogs
+    // ("打开", "取消") follow the window. A deployed copy carries the file
+    // beside the program.
+    auto *translator = new QTranslator(app);
+    translator->setObjectName(kQtTranslatorName);
+    const QString name = QStringLiteral("qtbase_zh_CN");
+    if (!translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        && !translator->load(name, QCoreApplication::applicationDirPath() + QStringLiteral("/translations"))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
 
 void initialiseApplication()
 {
@@ -18,6 +45,7 @@ void initialiseApplication()
     // append it to every window title.
     QCoreApplication::setApplicationName(QStringLiteral("zedirezov"));
     report::installFontSubstitutions();
+    installQtTranslations();
 }
 
 Application::Application(const QStringList &arguments)

@@ -38,8 +38,13 @@ private:
     std::unique_ptr<mediawidgets::Tfd_imageform> m_zoomWindow;
 };
 
-/// Names the application and maps the workstation's font names to the
-/// installed CJK font; call once, before the first window.
+/// Names the application, maps the workstation's font names to the installed
+/// CJK font and loads Qt's Simplified Chinese texts; call before the first window.
 void initialiseApplication();
+
+/// Installs Qt's own Simplified Chinese translations (qtbase_zh_CN) once per
+/// application, from Qt's translations folder or the program's "translations"
+/// folder. False when neither holds them: Qt's dialogs then stay in English.
+bool installQtTranslations();
 
 } // namespace zedirezov::app
