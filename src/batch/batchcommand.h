@@ -11,15 +11,17 @@ class QTextStream;
 
 namespace zedirezov::batch {
 
-/// Exit statuses of zedirezov-batch.
-enum ExitStatus { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
+/// Exit statuses of zedirezov-batch. ExitWithWarnings: everything was done,
+/// but some of it with errors or left out (an export's patients without a report).
+enum ExitStatus { ExitOk = 0, ExitFailure = 1, ExitUsage = 2, ExitWithWarnings = 3 };
 
 /// What every subcommand gets: the backup set named by --backup-set (or the
-/// current folder) and the stream its lines go to.
+/// current folder), the stream its lines go to and the one for its warnings.
 struct BatchContext
 {
     BackupSet backupSet;
     QTextStream &out;
+    QTextStream &err;
 };
 
 /// Wrong usage of a subcommand; runBatch() writes the usage text and returns ExitUsage.

@@ -63,7 +63,7 @@ int runBatch(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     QStringList args = arguments;
     try {
-        const BatchContext context{takeOptions(args), out};
+        const BatchContext context{takeOptions(args), out, err};
         if (args.isEmpty())
             return usage(err, QString());
         const QString name = args.takeFirst();

@@ -9,7 +9,8 @@ namespace zedirezov::batch {
 /// Runs zedirezov-batch with its arguments (without the program's name): the
 /// options, then one subcommand. Lines go to `out`; a failure's text, or the
 /// usage text, to `err`. Returns the exit status: ExitOk, ExitFailure for a
-/// Failure, ExitUsage for wrong usage. The backup set defaults to the current
+/// Failure, ExitUsage for wrong usage, ExitWithWarnings for a command that did
+/// its work but with errors or leaving some out. The backup set defaults to the current
 /// folder. Other exceptions are left to the caller.
 int runBatch(const QStringList &args, QTextStream &out, QTextStream &err);
 

@@ -1,16 +1,18 @@
 #include "batch/batchcommand.h"
 #include "batch/batchoutput.h"
+#include "batch/exportrun.h"
 #include "batch/patientlookup.h"
 
-#include "app/core/patientreport.h"
 #include "app/core/settings.h"
 #include "common/failure.h"
 #include "data/patientdatabase.h"
-#include "media/imagefolder.h"
-#include "report/render/pdfwriter.h"
-#include "report/render/preparedreport.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QThread>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -18,65 +20,187 @@ namespace zedirezov::batch {
 
 namespace {
 
+using Kind = ExportOutcome::Kind;
+
 struct ExportArguments
 {
-    int id = 0;
-    bool haveId = false;
-    QString format;
+    std::optional<int> id;
+    data::SearchFields search;
+    bool searched = false; ///< a search option was given
+    bool all = false;
+    ExportFormat format = ExportFormat::Pdf;
     QString outFolder;
+    int jobs = QThread::idealThreadCount();
 };
+
+QString valueOf(const QStringList &args, qsizetype &i)
+{
+    if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
+        throw UsageError{u"%1 needs a value"_s.arg(args.at(i))};
+    return args.at(++i);
+}
+
+int jobsOf(const QString &value)
+{
+    bool ok = false;
+    const int jobs = value.toInt(&ok);
+    if (!ok || jobs < 1)
+        throw UsageError{u"--jobs needs a number of at least 1, not %1"_s.arg(value)};
+    return jobs;
+}
+
+ExportFormat formatOf(const QString &value)
+{
+    const std::optional<ExportFormat> format = report::formatFromName(value);
+    if (!format)
+        throw UsageError{u"export writes no format %1"_s.arg(value)};
+    return *format;
+}
+
+void takeExportArgument(const QStringList &args, qsizetype &i, ExportArguments &a)
+{
+    const QString &arg = args.at(i);
+    if (arg == u"--id")
+        a.id = parseIdArgument(args, i);
+    else if (arg == u"--all")
+        a.all = true;
+    else if (arg == u"--format")
+        a.format = formatOf(valueOf(args, i));
+    else if (arg == u"--out")
+        a.outFolder = valueOf(args, i);
+    else if (arg == u"--jobs")
+        a.jobs = jobsOf(valueOf(args, i));
+    else if (takeSearchOption(args, i, a.search))
+        a.searched = true;
+    else
+        throw UsageError{u"unknown argument %1"_s.arg(arg)};
+}
 
 ExportArguments parseExportArguments(const QStringList &args)
 {
     ExportArguments a;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args.at(i);
-        if (arg == u"--id") {
-            a.id = parseIdArgument(args, i);
-            a.haveId = true;
-        } else if ((arg == u"--format" || arg == u"--out") && i + 1 < args.size()) {
-            (arg == u"--format" ? a.format : a.outFolder) = args.at(++i);
-        } else {
-            throw UsageError{u"unknown argument %1"_s.arg(arg)};
-        }
-    }
-    if (!a.haveId || a.outFolder.isEmpty())
-        throw UsageError{u"export needs --id N and --out FOLDER"_s};
-    if (a.format.compare(u"pdf", Qt::CaseInsensitive) != 0)
-        throw UsageError{u"export writes --format pdf"_s};
+    for (qsizetype i = 0; i < args.size(); ++i)
+        takeExportArgument(args, i, a);
+    if (int(a.id.has_value()) + int(a.searched) + int(a.all) != 1)
+        throw UsageError{u"export needs one of --id N, a search (--name, --doctor, --csid) or --all"_s};
+    if (a.outFolder.isEmpty())
+        throw UsageError{u"export needs --out FOLDER"_s};
     return a;
 }
 
-// The patient's report prepared as the viewer prepares it, written through the
-// page renderer. Nobody can be asked for a missing images root: it is an error.
+// The rows to export: the patient of --id, or every row the search finds.
+QList<ExportTask> exportTasks(const ExportArguments &a, const BackupSet &set)
+{
+    const auto dm = a.id ? openPatient(set, *a.id) : openSearch(set, a.search);
+    const data::Query &query = dm->query();
+    const int idColumn = query.columnIndex(u"id");
+    QList<ExportTask> tasks;
+    for (int row = 0; row < query.rowCount(); ++row) {
+        if (!a.id || row == query.currentRow())
+            tasks.append({row, idColumn < 0 ? QString() : query.text(row, idColumn)});
+    }
+    return tasks;
+}
+
+// What the run tells: the written files on standard output; a progress line,
+// each patient's warnings and errors and the summary on standard error.
+class ExportTally
+{
+public:
+    ExportTally(QTextStream &out, QTextStream &err) : m_out(out), m_err(err) { }
+
+    void progress(int finished, int total)
+    {
+        m_err << u"\rexporting %1/%2"_s.arg(finished).arg(total);
+        m_err.flush();
+        m_progressShown = true;
+    }
+
+    void outcome(const ExportTask &task, const ExportOutcome &outcome)
+    {
+        for (const QString &file : outcome.files)
+            writeLine(m_out, QDir::toNativeSeparators(file));
+        m_out.flush();
+        if (!outcome.messages.isEmpty())
+            endProgressLine();
+        switch (outcome.kind) {
+        case Kind::Written:
+            ++m_written;
+            m_withErrors += outcome.messages.isEmpty() ? 0 : 1;
+            for (const QString &message : outcome.messages)
+                m_err << u"warning: patient %1: %2\n"_s.arg(task.id, message);
+            break;
+        case Kind::Skipped:
+            ++m_skipped;
+            for (const QString &message : outcome.messages)
+                m_err << u"skipped: %1\n"_s.arg(message);
+            break;
+        case Kind::Failed:
+            ++m_failed;
+            for (const QString &message : outcome.messages)
+                m_err << u"error: patient %1: %2\n"_s.arg(task.id, message);
+            break;
+        }
+    }
+
+    void summary(int total)
+    {
+        endProgressLine();
+        m_err << u"%1 %2: %3 written (%4 with errors), %5 skipped, %6 not written\n"_s.arg(
+            QString::number(total), total == 1 ? u"patient"_s : u"patients"_s, QString::number(m_written),
+            QString::number(m_withErrors), QString::number(m_skipped), QString::number(m_failed));
+    }
+
+    int status() const
+    {
+        if (m_failed > 0)
+            return ExitFailure;
+        return m_skipped > 0 || m_withErrors > 0 ? ExitWithWarnings : ExitOk;
+    }
+
+private:
+    void endProgressLine()
+    {
+        if (m_progressShown)
+            m_err << u'\n';
+        m_progressShown = false;
+    }
+
+    QTextStream &m_out;
+    QTextStream &m_err;
+    bool m_progressShown = false;
+    int m_written = 0;
+    int m_withErrors = 0;
+    int m_skipped = 0;
+    int m_failed = 0;
+};
+
+// The reports prepared as the viewer prepares them, written in parallel. Nobody
+// can be asked for a missing images root: it is an error of that patient.
 int runExport(const BatchContext &context, const QStringList &args)
 {
     const ExportArguments a = parseExportArguments(args);
     if (!QFileInfo(a.outFolder).isDir())
         throw Failure(u"%1 is no folder"_s.arg(QDir::toNativeSeparators(a.outFolder)));
-    const auto dm = openPatient(context.backupSet, a.id);
+    const QList<ExportTask> tasks = exportTasks(a, context.backupSet);
     const app::Settings settings = app::readSettings(context.backupSet);
-    const app::PatientReportSettings reportSettings{
-        context.backupSet, settings.HospitalName, settings.LogoFile, true,
-        [&](const QString &stored) { return media::resolveImageFolderWithoutDialog(stored, context.backupSet); }};
-    const app::PatientReport prepared = app::preparePatientReport(dm->query(), reportSettings);
-    if (!prepared.errors.isEmpty())
-        throw Failure(prepared.pages->errorText());
-    if (!prepared.filled || prepared.pages->pageCount() == 0)
-        throw Failure(u"patient %1 has no report to export"_s.arg(a.id));
-    const QString path = QDir(a.outFolder).filePath(prepared.exportFileName + u".pdf"_s);
-    QString error;
-    if (!report::writePdf(*prepared.pages, path, &error))
-        throw Failure(error);
-    writeLine(context.out, QDir::toNativeSeparators(path));
-    return ExitOk;
+    const ExportJob job{context.backupSet, a.id ? data::SearchFields{} : a.search, a.format,
+                        QDir(a.outFolder).absolutePath(), settings.HospitalName, settings.LogoFile, a.jobs};
+    ExportTally tally(context.out, context.err);
+    runExportJob(job, tasks,
+                 {[&](int finished, int total) { tally.progress(finished, total); },
+                  [&](int task, const ExportOutcome &outcome) { tally.outcome(tasks.at(task), outcome); }});
+    tally.summary(int(tasks.size()));
+    return tally.status();
 }
 
 } // namespace
 
 BatchCommand exportCommand()
 {
-    return {u"export"_s, u"--id N --format pdf --out FOLDER"_s, runExport};
+    return {u"export"_s,
+            u"(--id N | --all | [--name TEXT] [--doctor TEXT] [--csid TEXT]) [--format pdf|tiff|rtf|bmp|jpeg|html] --out FOLDER [--jobs N]"_s,
+            runExport};
 }
 
 } // namespace zedirezov::batch

@@ -1,5 +1,6 @@
 #include "batch/batchcommand.h"
 #include "batch/batchoutput.h"
+#include "batch/patientlookup.h"
 
 #include "data/connection/databasesettings.h"
 #include "data/patientdatabase.h"
@@ -16,20 +17,11 @@ data::SearchFields parseListArguments(const QStringList &args)
 {
     data::SearchFields fields;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        QString *target = arg == u"--name" ? &fields.name
-            : arg == u"--doctor"            ? &fields.doctor
-            : arg == u"--csid"              ? &fields.csid
-                                            : nullptr;
-        if (target) {
-            if (++i >= args.size())
-                throw UsageError{u"%1 needs a value"_s.arg(arg)};
-            *target = args[i]; // as typed: not trimmed, case kept
-        } else if (arg == u"--group-by-doctor") {
-            fields.groupByDoctor = true;
-        } else {
-            throw UsageError{u"unknown argument %1"_s.arg(arg)};
-        }
+        if (takeSearchOption(args, i, fields))
+            continue;
+        if (args.at(i) != u"--group-by-doctor")
+            throw UsageError{u"unknown argument %1"_s.arg(args.at(i))};
+        fields.groupByDoctor = true;
     }
     return fields;
 }

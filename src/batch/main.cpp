@@ -26,6 +26,18 @@ int fail(QTextStream &err, const QString &text)
     return ExitFailure;
 }
 
+QtMessageHandler qtHandler = nullptr;
+
+// Qt warns of an unset XDG_RUNTIME_DIR while its platform starts, though the
+// tool keeps nothing there: a script's standard error is no place for it.
+void filterMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set"))
+        return;
+    if (qtHandler)
+        qtHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -34,6 +46,7 @@ int main(int argc, char *argv[])
     // a script on a machine without a display must run all the same.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qtHandler = qInstallMessageHandler(filterMessage);
     QGuiApplication application(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -9,12 +9,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace zedirezov::batch {
 
-std::unique_ptr<data::PatientDatabase> openPatient(const BackupSet &set, int id)
+std::unique_ptr<data::PatientDatabase> openSearch(const BackupSet &set, const data::SearchFields &fields)
 {
     auto dm = std::make_unique<data::PatientDatabase>(data::ConnectionSettings{set.databaseFile(), data::databasePasswordSetting()});
     dm->open(true);
-    if (data::searchPatients(*dm, {}) == data::SearchOutcome::NotConnected)
+    if (data::searchPatients(*dm, fields) == data::SearchOutcome::NotConnected)
         throw Failure(u"%1文件不存在!"_s.arg(set.databaseFile()));
+    return dm;
+}
+
+std::unique_ptr<data::PatientDatabase> openPatient(const BackupSet &set, int id)
+{
+    auto dm = openSearch(set, {});
     if (!dm->query().locate(u"id", id))
         throw Failure(u"no patient with id %1"_s.arg(id));
     return dm;
@@ -29,6 +35,21 @@ int parseIdArgument(const QStringList &args, qsizetype &i)
     if (!ok)
         throw UsageError{u"--id needs a number, not %1"_s.arg(args.at(i))};
     return id;
+}
+
+bool takeSearchOption(const QStringList &args, qsizetype &i, data::SearchFields &fields)
+{
+    const QString &arg = args.at(i);
+    QString *target = arg == u"--name" ? &fields.name
+        : arg == u"--doctor"            ? &fields.doctor
+        : arg == u"--csid"              ? &fields.csid
+                                        : nullptr;
+    if (!target)
+        return false;
+    if (++i >= args.size())
+        throw UsageError{u"%1 needs a value"_s.arg(arg)};
+    *target = args.at(i); // as typed: not trimmed, case kept
+    return true;
 }
 
 } // namespace zedirezov::batch

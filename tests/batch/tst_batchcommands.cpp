@@ -111,20 +111,23 @@ void TestBatchCommands::exportPdf()
 void TestBatchCommands::exportErrors_data()
 {
     QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no template file") << u"18"_s << u"no report"_s;
-    QTest::newRow("no template named") << u"19"_s << u"no report"_s;
-    QTest::newRow("no such patient") << u"999"_s << u"999"_s;
+    // A patient without a report is left out with a warning; one that is not there is an error.
+    QTest::newRow("no template file") << u"18"_s << 3 << u"patient 18 has no report to export: no template a4p9.fr3"_s;
+    QTest::newRow("no template named") << u"19"_s << 3 << u"patient 19 has no report to export"_s;
+    QTest::newRow("no such patient") << u"999"_s << 1 << u"999"_s;
 }
 
 void TestBatchCommands::exportErrors()
 {
     QFETCH(QString, id);
+    QFETCH(int, status);
     QFETCH(QString, message);
     QTemporaryDir out;
     const BatchRun r = run({u"--backup-set"_s, m_demo, u"export"_s, u"--id"_s, id, u"--format"_s, u"pdf"_s,
                        u"--out"_s, out.path()});
-    QCOMPARE(r.status, 1);
+    QCOMPARE(r.status, status);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY(QDir(out.path()).isEmpty());
 }

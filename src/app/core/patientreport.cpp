@@ -1,5 +1,6 @@
 #include "app/core/patientreport.h"
 
+#include "app/core/exportname.h"
 #include "app/core/patientdataprovider.h"
 #include "app/core/reportfilling.h"
 #include "common/paths.h"
@@ -39,7 +40,17 @@ DateTimeTexts dateTimeTexts(const data::ValueFormatter &formatter)
             [&formatter](QTime t) { return formatter.timeText(t); }};
 }
 
+ExportNameParts exportNameParts(const FillingRow &row, const data::Query &query)
+{
+    return {row.reportDate(), row.name(), query.field(u"id").text()};
+}
+
 } // namespace
+
+bool PatientReport::hasPages() const
+{
+    return pages && pages->pageCount() > 0;
+}
 
 QString templatePathFor(const BackupSet &set, const QString &repFormat)
 {
@@ -59,7 +70,10 @@ PatientReport preparePatientReport(const data::Query &query, const PatientReport
 {
     PatientReport result;
     result.pages = std::make_shared<report::PreparedReport>();
-    const QString path = templatePathFor(settings.backupSet, query.field(u"rep_format").text());
+    const QString repFormat = query.field(u"rep_format").text();
+    result.templateName = fillingTemplateName(repFormat);
+    const QString path = templatePathFor(settings.backupSet, repFormat);
+    result.templatePath = path;
     if (path.isEmpty())
         return result; // no template: the report is cleared and nothing prints
 
@@ -81,7 +95,8 @@ PatientReport preparePatientReport(const data::Query &query, const PatientReport
     *result.pages = preparer.prepare();
     result.errors = result.pages->errors;
     result.filled = filler.hasRun();
-    result.exportFileName = filler.exportFileName();
+    if (result.filled)
+        result.exportFileName = patientExportName(exportNameParts(row, query), filling.dateTimeTexts);
     return result;
 }
 

@@ -34,7 +34,14 @@ struct PatientReport
     std::shared_ptr<report::PreparedReport> pages; ///< never null; no page when no template
     QStringList errors;     ///< of the template reading and the preparation, each once
     bool filled = false;    ///< the filling ran: exportFileName is set
-    QString exportFileName; ///< report date and name, when filled
+    /// `ExportFileName`, when filled: report date and name, the name alone
+    /// without a report date, the id without either (patientExportName()).
+    QString exportFileName;
+    QString templateName;   ///< the template the row names, the workstation's folder removed
+    QString templatePath;   ///< the file found for it; empty when there is none
+
+    /// Whether there is anything to show, export or print.
+    bool hasPages() const;
 };
 
 /// The template file for a row's `rep_format`: the backup set's template folder

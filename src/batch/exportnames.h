@@ -1,0 +1,36 @@
+#pragma once
+
+#include "report/export/reportexporter.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace zedirezov::batch {
+
+using report::ExportFormat;
+
+/// The files a report of `pageCount` pages is written to under `baseName`:
+/// one NAME.ext, or for BMP and JPEG one image per page, NAME.ext, NAME-2.ext…
+QStringList exportFiles(const QString &baseName, ExportFormat format, int pageCount);
+
+/// The names given out in one export run. A report whose suggested name is
+/// taken gets "NAME (2)", "NAME (3)"…, the first whose files are all free.
+/// Names are compared without regard to case, so that the folder can be
+/// copied to a disc that ignores case.
+class ExportFileNames
+{
+public:
+    explicit ExportFileNames(ExportFormat format) : m_format(format) { }
+
+    /// Claims the files of a report and returns them, the first being the target.
+    QStringList claim(const QString &baseName, int pageCount);
+
+private:
+    bool isFree(const QStringList &files) const;
+
+    ExportFormat m_format;
+    QSet<QString> m_taken; // case-folded
+};
+
+} // namespace zedirezov::batch

@@ -1,0 +1,276 @@
+#include "batch/exportrun.h"
+
+#include "batch/exportnames.h"
+#include "batch/patientlookup.h"
+
+#include "app/core/exportname.h"
+#include "app/core/patientreport.h"
+#include "common/failure.h"
+#include "data/patientdatabase.h"
+#include "media/imagefolder.h"
+#include "report/render/preparedreport.h"
+
+#include <QDir>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace zedirezov::batch {
+
+namespace {
+
+using Kind = ExportOutcome::Kind;
+
+// Gives out file names in the order of the tasks, whatever order the workers
+// finish preparing in: a task waits until every earlier one has taken its names
+// or passed. Earlier tasks are all held by running workers, so the wait ends.
+class NameTurns
+{
+public:
+    explicit NameTurns(ExportFormat format) : m_names(format) { }
+
+    QStringList claim(int task, const QString &baseName, int pageCount)
+    {
+        std::unique_lock lock(m_mutex);
+        m_turn.wait(lock, [&] { return m_next == task; });
+        QStringList files = m_names.claim(baseName, pageCount);
+        advance();
+        return files;
+    }
+
+    void pass(int task)
+    {
+        std::unique_lock lock(m_mutex);
+        m_turn.wait(lock, [&] { return m_next == task; });
+        advance();
+    }
+
+private:
+    void advance()
+    {
+        ++m_next;
+        m_turn.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_turn;
+    int m_next = 0;
+    ExportFileNames m_names;
+};
+
+// A task's turn at the names, passed when the task ends without taking it.
+class Turn
+{
+public:
+    Turn(NameTurns &turns, int task) : m_turns(turns), m_task(task) { }
+    ~Turn()
+    {
+        if (!m_taken)
+            m_turns.pass(m_task);
+    }
+    Turn(const Turn &) = delete;
+    Turn &operator=(const Turn &) = delete;
+
+    QStringList claim(const QString &baseName, int pageCount)
+    {
+        m_taken = true;
+        return m_turns.claim(m_task, baseName, pageCount);
+    }
+
+private:
+    NameTurns &m_turns;
+    int m_task;
+    bool m_taken = false;
+};
+
+ExportOutcome outcome(Kind kind, QStringList messages, QStringList files = {})
+{
+    return {kind, std::move(files), std::move(messages)};
+}
+
+QString noReportText(const QString &id, const app::PatientReport &prepared, const BackupSet &set)
+{
+    const QString text = u"patient %1 has no report to export: "_s.arg(id);
+    if (prepared.templateName.isEmpty())
+        return text + u"its row names no template"_s;
+    if (prepared.templatePath.isEmpty())
+        return text + u"no template %1 in %2"_s.arg(prepared.templateName, QDir::toNativeSeparators(set.templateFolder()));
+    return text + u"template %1 prints nothing"_s.arg(prepared.templatePath);
+}
+
+// One worker's part: its own reading of the database, a report prepared and
+// written for each row it is given.
+class PatientExporter
+{
+public:
+    explicit PatientExporter(const ExportJob &job)
+        : m_job(job), m_database(openSearch(job.backupSet, job.search)),
+          m_settings{job.backupSet, job.hospitalName, job.logoFile, true,
+                     [set = job.backupSet](const QString &stored) {
+                         return media::resolveImageFolderWithoutDialog(stored, set);
+                     }}
+    {
+    }
+
+    ExportOutcome run(const ExportTask &task, Turn &turn)
+    {
+        data::Query &query = m_database->query();
+        query.setCurrentRow(task.row);
+        const int idColumn = query.columnIndex(u"id");
+        if (query.currentRow() != task.row || (idColumn < 0 ? QString() : query.text(task.row, idColumn)) != task.id)
+            return outcome(Kind::Failed, {u"patient %1: the database changed while it was read"_s.arg(task.id)});
+        const app::PatientReport prepared = app::preparePatientReport(query, m_settings);
+        if (!prepared.hasPages() || !prepared.filled) {
+            if (!prepared.errors.isEmpty())
+                return outcome(Kind::Failed, prepared.errors);
+            return outcome(Kind::Skipped, {noReportText(task.id, prepared, m_job.backupSet)});
+        }
+        const QStringList names = turn.claim(app::suggestedFileBaseName(prepared.exportFileName),
+                                             prepared.pages->pageCount());
+        const QString target = QDir(m_job.folder).filePath(names.first());
+        report::ExportOptions options;
+        options.title = prepared.exportFileName;
+        options.author = m_job.hospitalName;
+        const report::ExportResult written = report::exportReport(*prepared.pages, m_job.format, target, options);
+        if (!written.ok())
+            return outcome(Kind::Failed, {written.error});
+        return outcome(Kind::Written, prepared.errors, written.files);
+    }
+
+private:
+    const ExportJob &m_job;
+    std::unique_ptr<data::PatientDatabase> m_database;
+    app::PatientReportSettings m_settings;
+};
+
+// What the workers hand to the calling thread.
+class Board
+{
+public:
+    explicit Board(qsizetype tasks) : m_outcomes(tasks) { }
+
+    void put(int task, ExportOutcome outcome)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_outcomes[task] = std::move(outcome);
+            ++m_finished;
+        }
+        m_changed.notify_one();
+    }
+
+    // Waits until more tasks have finished than `seen`; returns how many have.
+    int waitBeyond(int seen)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_finished > seen; });
+        return m_finished;
+    }
+
+    std::optional<ExportOutcome> take(int task)
+    {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_outcomes[task], std::nullopt);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    QList<std::optional<ExportOutcome>> m_outcomes;
+    int m_finished = 0;
+};
+
+QString exceptionText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Failure &failure) {
+        return failure.text();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return u"未知错误"_s;
+    }
+}
+
+// A worker: takes the next task until none is left. A worker whose database
+// cannot be read fails the tasks it takes with that error.
+void work(const ExportJob &job, const QList<ExportTask> &tasks, std::atomic<int> &next, NameTurns &turns,
+          Board &board)
+{
+    std::unique_ptr<PatientExporter> exporter;
+    QString openError;
+    try {
+        exporter = std::make_unique<PatientExporter>(job);
+    } catch (...) {
+        openError = exceptionText(std::current_exception());
+    }
+    for (int task = next++; task < tasks.size(); task = next++) {
+        Turn turn(turns, task);
+        ExportOutcome result = outcome(Kind::Failed, {openError});
+        if (exporter) {
+            try {
+                result = exporter->run(tasks.at(task), turn);
+            } catch (...) {
+                result = outcome(Kind::Failed, {exceptionText(std::current_exception())});
+            }
+        }
+        board.put(task, std::move(result));
+    }
+}
+
+// Qt's threads, not plain ones: fonts and text layout keep per-thread caches
+// with timers, which only a QThread can hold. Waited for however the run ends.
+class Workers
+{
+public:
+    Workers() = default;
+    Workers(const Workers &) = delete;
+    Workers &operator=(const Workers &) = delete;
+    ~Workers()
+    {
+        for (const auto &thread : m_threads)
+            thread->wait();
+    }
+
+    void start(std::function<void()> run)
+    {
+        m_threads.emplace_back(QThread::create(std::move(run)));
+        m_threads.back()->start();
+    }
+
+private:
+    std::vector<std::unique_ptr<QThread>> m_threads;
+};
+
+} // namespace
+
+void runExportJob(const ExportJob &job, const QList<ExportTask> &tasks, const ExportListener &listener)
+{
+    const int total = int(tasks.size());
+    NameTurns turns(job.format);
+    Board board(total);
+    std::atomic<int> next = 0;
+    Workers workers;
+    for (int i = 0; i < std::min(job.jobs, total); ++i)
+        workers.start([&] { work(job, tasks, next, turns, board); });
+    // Outcomes are told in the order of the tasks, as soon as all before them are in.
+    int told = 0;
+    for (int finished = 0; told < total;) {
+        finished = board.waitBeyond(finished);
+        if (listener.finished)
+            listener.finished(finished, total);
+        for (std::optional<ExportOutcome> o; told < total && (o = board.take(told)); ++told) {
+            if (listener.outcome)
+                listener.outcome(told, *o);
+        }
+    }
+}
+
+} // namespace zedirezov::batch
