@@ -167,6 +167,7 @@ void LayoutPass::startPage()
     PreparedPage page;
     page.widthMm = tp.paperWidth;
     page.heightMm = tp.paperHeight;
+    page.marginsMm = QMarginsF(tp.leftMargin, tp.topMargin, tp.rightMargin, tp.bottomMargin);
     page.background = tp.backPicture;
     m_out->pages.append(page);
     m_pageNumber = int(m_out->pages.size());

@@ -116,19 +116,6 @@ void paintText(QPainter &p, const PreparedItem &item)
     p.restore();
 }
 
-QRectF pictureTarget(const PreparedItem &item)
-{
-    const QSizeF image = item.image.size();
-    QSizeF size = image;
-    if (item.stretched) {
-        size = item.keepAspectRatio ? image.scaled(item.rect.size(), Qt::KeepAspectRatio) : item.rect.size();
-    }
-    QPointF at = item.rect.topLeft();
-    if (item.center || (item.stretched && item.keepAspectRatio))
-        at += QPointF((item.rect.width() - size.width()) / 2, (item.rect.height() - size.height()) / 2);
-    return QRectF(at, size);
-}
-
 void paintPicture(QPainter &p, const PreparedItem &item)
 {
     if (item.image.isNull())
@@ -260,6 +247,19 @@ void paintItem(QPainter &p, const PreparedItem &item)
 }
 
 } // namespace
+
+QRectF pictureTarget(const PreparedItem &item)
+{
+    const QSizeF image = item.image.size();
+    QSizeF size = image;
+    if (item.stretched) {
+        size = item.keepAspectRatio ? image.scaled(item.rect.size(), Qt::KeepAspectRatio) : item.rect.size();
+    }
+    QPointF at = item.rect.topLeft();
+    if (item.center || (item.stretched && item.keepAspectRatio))
+        at += QPointF((item.rect.width() - size.width()) / 2, (item.rect.height() - size.height()) / 2);
+    return QRectF(at, size);
+}
 
 QSizeF PreparedPage::sizePx() const
 {

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QLineF>
+#include <QMarginsF>
 #include <QList>
 #include <QSizeF>
 #include <QStringList>
@@ -66,6 +67,7 @@ struct PreparedPage
 {
     double widthMm = 210;
     double heightMm = 297;
+    QMarginsF marginsMm{10, 10, 10, 10}; // the template page's margins, for formats that keep them
     QImage background; // stretched to the paper
     QList<PreparedItem> items;
 
@@ -91,6 +93,10 @@ public:
     /// The errors as the engine's box shows them: "发生下列的错误:" and the texts.
     QString errorText() const;
 };
+
+/// Where a picture item's image lands on the page (it may reach past the item's
+/// rect, which then clips it): the same place for every device and format.
+QRectF pictureTarget(const PreparedItem &item);
 
 /// Maps the workstation's Windows font names (宋体, 黑体, SimSun …) to the fonts
 /// installed here; call before the first font is used. Harmless on Windows.
