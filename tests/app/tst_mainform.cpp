@@ -2,6 +2,11 @@
 #include "app/widgets/application.h"
 #include "app/widgets/mainform.h"
 #include "media/widgets/thumbnailstrip.h"
+#include "report/layout/dataprovider.h"
+#include "report/layout/preparer.h"
+#include "report/template/templatereader.h"
+#include "report/widgets/pageview.h"
+#include "report/widgets/reportpreview.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -26,6 +31,23 @@ using namespace Qt::StringLiterals;
 using namespace zedirezov;
 using namespace zedirezov::app;
 
+namespace {
+
+// Three A4 pages of the report tests' preview template.
+std::shared_ptr<report::PreparedReport> previewReport()
+{
+    QString error;
+    auto tpl = report::TemplateReader::load(QStringLiteral(ZEDIREZOV_SOURCE_DIR "/tests/report/data/preview.fr3"), &error);
+    if (!tpl)
+        qFatal("%s", qPrintable(error));
+    report::MapDataProvider data;
+    return std::make_shared<report::PreparedReport>(report::Preparer(*tpl, &data).prepare());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(report::ZoomMode)
+
 class TestMainForm : public QObject
 {
     Q_OBJECT
@@ -41,11 +63,17 @@ private slots:
     void anchorsAfterResize_data();
     void anchorsAfterResize();
     void toolbarItemsInOrder();
+    void toolbarFitsItsFont();
     void startupState();
     void viewSwitch();
     void deleteMenuDoesNothing();
     void stripOwnsTheMenu();
     void exitButtonCloses();
+    void zoomCommands_data();
+    void zoomCommands();
+    void zoomOnAnEmptyPreview();
+    void newReportAt100();
+    void actionsFollowThePages();
     void screenshot();
 
 private:
@@ -57,6 +85,9 @@ private:
             qFatal("no control %s", name);
         return w;
     }
+    void click(const char *item);
+    void showReport(std::shared_ptr<const report::PreparedReport> pages);
+    QRect belowToolbar(const QString &name, QRect reference) const;
     QTemporaryDir m_dir;
     std::unique_ptr<TMainForm> m_form;
 };
@@ -142,6 +173,18 @@ void TestMainForm::referenceGeometry_data()
     QTest::newRow("play") << u"Play_button"_s << QRect(471, 4, 67, 77);
 }
 
+// The toolbar dock is as high as its font needs, 22 at least (toolbarFitsItsFont);
+// the preview starts below it.
+QRect TestMainForm::belowToolbar(const QString &name, QRect reference) const
+{
+    const int extra = child("TBDock1")->height() - 22;
+    if (name == u"TBDock1")
+        reference.setHeight(reference.height() + extra);
+    else if (name == u"frxPrv")
+        reference.setTop(reference.top() + extra);
+    return reference;
+}
+
 void TestMainForm::referenceGeometry()
 {
     QFETCH(QString, name);
@@ -150,7 +193,7 @@ void TestMainForm::referenceGeometry()
     m_form->RzPageControl2->setCurrentIndex(1);
     QWidget *w = m_form->findChild<QWidget *>(name);
     QVERIFY2(w, qPrintable(name));
-    QCOMPARE(w->geometry(), geometry);
+    QCOMPARE(w->geometry(), belowToolbar(name, geometry));
 }
 
 void TestMainForm::anchorsAfterResize_data()
@@ -178,7 +221,7 @@ void TestMainForm::anchorsAfterResize()
     QCoreApplication::processEvents();
     QWidget *w = m_form->findChild<QWidget *>(name);
     QVERIFY2(w, qPrintable(name));
-    QCOMPARE(w->geometry(), geometry);
+    QCOMPARE(w->geometry(), belowToolbar(name, geometry));
 }
 
 void TestMainForm::toolbarItemsInOrder()
@@ -197,6 +240,30 @@ void TestMainForm::toolbarItemsInOrder()
         formats << a->text() + u'=' + a->objectName();
     QCOMPARE(formats, (QStringList{u"PDF=TBItem1"_s, u"TIFF=TBItem2"_s, u"WORD=TBItem11"_s,
                                    u"BMP=TBItem12"_s, u"JPG=TBItem13"_s, u"html=TBItem14"_s}));
+}
+
+void TestMainForm::toolbarFitsItsFont()
+{
+    m_form->Check_View_Report->click();
+    QCoreApplication::processEvents();
+    QWidget *dock = child("TBDock1");
+    QToolBar *bar = m_form->TBToolbar1;
+    QVERIFY(dock->height() >= 22);
+    QCOMPARE(bar->geometry(), dock->rect());
+    QCOMPARE(m_form->frxPrv->geometry().top(), dock->height());
+    QCOMPARE(m_form->frxPrv->geometry().bottom(), 541);
+    const auto actions = bar->actions();
+    for (QAction *a : actions) {
+        if (a->isSeparator())
+            continue;
+        auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(a));
+        QVERIFY2(button && button->isVisible(), qPrintable(a->text()));
+        // The whole caption: the font's line height and the button's own margins.
+        QVERIFY2(button->height() >= button->fontMetrics().height() + 4,
+                 qPrintable(u"%1: %2 high"_s.arg(a->text()).arg(button->height())));
+        QVERIFY2(button->height() >= button->sizeHint().height(), qPrintable(a->text()));
+        QVERIFY2(bar->rect().contains(button->geometry()), qPrintable(a->text()));
+    }
 }
 
 void TestMainForm::startupState()
@@ -269,6 +336,127 @@ void TestMainForm::exitButtonCloses()
 {
     QTest::mouseClick(m_form->suiButton2, Qt::LeftButton);
     QVERIFY(!m_form->isVisible());
+}
+
+void TestMainForm::click(const char *item)
+{
+    auto *action = m_form->TBToolbar1->findChild<QAction *>(QLatin1StringView(item));
+    QVERIFY(action);
+    QWidget *button = m_form->TBToolbar1->widgetForAction(action);
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void TestMainForm::showReport(std::shared_ptr<const report::PreparedReport> pages)
+{
+    m_form->Check_View_Report->click();
+    m_form->frxPrv->setReport(std::move(pages));
+}
+
+void TestMainForm::zoomCommands_data()
+{
+    QTest::addColumn<QList<QByteArray>>("items");
+    QTest::addColumn<bool>("fromFit"); // the factor the last fitting command gave, plus `factor`
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<report::ZoomMode>("mode");
+    using M = report::ZoomMode;
+    const QByteArray out = "TBItem10", in = "TBItem9";
+    QTest::newRow("缩小 once") << QList<QByteArray>{out} << false << 0.9 << M::Manual;
+    QTest::newRow("缩小 ten times ends at 0.25") << QList<QByteArray>(10, out) << false << 0.25 << M::Manual;
+    QTest::newRow("放大 twice") << QList<QByteArray>{in, in} << false << 1.2 << M::Manual;
+    QTest::newRow("放大 without an upper limit") << QList<QByteArray>(40, in) << false << 5.0 << M::Manual;
+    QTest::newRow("100% after 放大") << QList<QByteArray>{in, "TBItem8"} << false << 1.0 << M::Manual;
+    QTest::newRow("整页显示") << QList<QByteArray>{"TBItem7"} << true << 0.0 << M::WholePage;
+    QTest::newRow("页面宽度") << QList<QByteArray>{"TBItem6"} << true << 0.0 << M::PageWidth;
+    QTest::newRow("整页显示 then 放大") << QList<QByteArray>{"TBItem7", in} << true << 0.1 << M::Manual;
+    QTest::newRow("页面宽度 then 缩小") << QList<QByteArray>{"TBItem6", out} << true << -0.1 << M::Manual;
+    QTest::newRow("多页显示 after 整页显示") << QList<QByteArray>{"TBItem7", "TBItem5"} << true << 0.0 << M::ManyPages;
+    QTest::newRow("多页显示 from 100%") << QList<QByteArray>{"TBItem5"} << false << 1.0 << M::ManyPages;
+}
+
+void TestMainForm::zoomCommands()
+{
+    QFETCH(QList<QByteArray>, items);
+    QFETCH(bool, fromFit);
+    QFETCH(double, factor);
+    QFETCH(report::ZoomMode, mode);
+    showReport(previewReport());
+    double fit = 0;
+    for (const QByteArray &item : items) {
+        click(item.constData());
+        if (item == "TBItem7" || item == "TBItem6")
+            fit = m_form->frxPrv->zoom();
+    }
+    const double expected = fromFit ? fit + factor : factor;
+    QVERIFY2(qAbs(m_form->frxPrv->zoom() - expected) < 1e-9,
+             qPrintable(u"%1 instead of %2"_s.arg(m_form->frxPrv->zoom()).arg(expected)));
+    QCOMPARE(m_form->frxPrv->zoomMode(), mode);
+    // A bigger window fits again in the two fitting modes only.
+    m_form->resize(1200, 800);
+    QCoreApplication::processEvents();
+    const report::PageView *view = m_form->frxPrv->pageView();
+    const double refit = mode == report::ZoomMode::WholePage ? view->wholePageZoom(m_form->frxPrv->currentPage())
+        : mode == report::ZoomMode::PageWidth                ? view->pageWidthZoom(m_form->frxPrv->currentPage())
+                                                             : expected;
+    QVERIFY(qAbs(m_form->frxPrv->zoom() - refit) < 1e-9);
+    if (fromFit && mode != report::ZoomMode::Manual && mode != report::ZoomMode::ManyPages)
+        QVERIFY(qAbs(refit - expected) > 0.05);
+}
+
+void TestMainForm::zoomOnAnEmptyPreview()
+{
+    m_form->Check_View_Report->click();
+    QCOMPARE(m_form->frxPrv->pageCount(), 0);
+    click("TBItem10");
+    click("TBItem10");
+    QVERIFY(qAbs(m_form->frxPrv->zoom() - 0.8) < 1e-9);
+    click("TBItem7");
+    QCOMPARE(m_form->frxPrv->zoomMode(), report::ZoomMode::WholePage);
+    QVERIFY(qAbs(m_form->frxPrv->zoom() - 0.8) < 1e-9); // nothing to fit
+    m_form->frxPrv->pageView()->viewport()->grab();
+    QCOMPARE(m_form->frxPrv->pageView()->tiles().renderCount(), 0);
+    showReport(previewReport());
+    QCOMPARE(m_form->frxPrv->zoom(), 1.0);
+    QCOMPARE(m_form->frxPrv->zoomMode(), report::ZoomMode::Manual);
+}
+
+void TestMainForm::newReportAt100()
+{
+    showReport(previewReport());
+    click("TBItem9");
+    click("TBItem6");
+    showReport(previewReport());
+    QCOMPARE(m_form->frxPrv->zoom(), 1.0);
+    QCOMPARE(m_form->frxPrv->zoomMode(), report::ZoomMode::Manual);
+    QCOMPARE(m_form->frxPrv->currentPage(), 0);
+}
+
+void TestMainForm::actionsFollowThePages()
+{
+    const auto enabled = [this] {
+        QStringList on;
+        const auto actions = m_form->TBToolbar1->findChildren<QAction *>();
+        for (const QAction *a : actions) {
+            if (a->objectName().startsWith(u"TBItem") || a->objectName().startsWith(u"TBSubmenu"))
+                on << a->objectName() + (a->isEnabled() ? u"+"_s : u"-"_s);
+        }
+        on.sort();
+        return on.join(u' ');
+    };
+    // The zoom commands always, the exports and the print only with pages.
+    const auto expected = [](bool pages) {
+        QStringList on{u"TBItem10+"_s, u"TBItem9+"_s, u"TBItem8+"_s, u"TBItem7+"_s, u"TBItem6+"_s, u"TBItem5+"_s};
+        for (const char *name : {"TBSubmenuItem1", "TBItem1", "TBItem2", "TBItem11", "TBItem12", "TBItem13", "TBItem14", "TBItem3"})
+            on << QLatin1StringView(name) + (pages ? u"+"_s : u"-"_s);
+        on.sort();
+        return on.join(u' ');
+    };
+    const QString noPages = expected(false);
+    QCOMPARE(enabled(), noPages); // at start-up
+    showReport(previewReport());
+    QCOMPARE(enabled(), expected(true));
+    showReport(std::make_shared<report::PreparedReport>()); // a template that prints nothing
+    QCOMPARE(enabled(), noPages);
 }
 
 void TestMainForm::screenshot()

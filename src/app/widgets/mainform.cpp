@@ -33,6 +33,7 @@ constexpr int kClientWidth = 871;
 constexpr int kClientHeight = 546;
 constexpr int kPanelWidth = 305;
 constexpr int kPageFrame = 2; // the right page control's border on each side
+constexpr int kToolbarHeight = 22; // the toolbar dock at least
 
 template <typename T>
 T *make(QWidget *parent, const char *name, const QRect &geometry = {})
@@ -87,6 +88,8 @@ TMainForm::TMainForm(const BackupSet &backupSet, QWidget *parent)
     setFocusOrder();
     applyColours();
     connectHandlers();
+    connectZoomCommands();
+    updateActions();
 
     // 130 x 50 is the smallest outer size; without a frame it bounds the client area.
     setMinimumSize(130, 50);
@@ -296,9 +299,12 @@ void TMainForm::layoutAnchored()
     DBGridX->setGeometry(10, 320, 298, qMax(0, h - 320 - 4));
     RzPageControl1->setGeometry(kPanelWidth, 0, qMax(0, w - kPanelWidth), h);
     const QSize page = RzPageControl1->contentsRect().size();
-    m_toolbarDock->setGeometry(0, 0, page.width(), 22);
-    TBToolbar1->setGeometry(0, 0, page.width(), 22);
-    frxPrv->setGeometry(0, 22, page.width(), qMax(0, page.height() - 22));
+    // 22 pixels hold the workstation's 15-pixel SimSun; the face that stands in
+    // for it here is taller, and its captions were cut at the top ("页" as "贝").
+    const int bar = qMax(kToolbarHeight, TBToolbar1->sizeHint().height());
+    m_toolbarDock->setGeometry(0, 0, page.width(), bar);
+    TBToolbar1->setGeometry(0, 0, page.width(), bar);
+    frxPrv->setGeometry(0, bar, page.width(), qMax(0, page.height() - bar));
     RE->setGeometry(11, 7, qMax(0, page.width() - 21), qMax(0, page.height() - 126));
     RzPageControl2->setGeometry(10, page.height() - 112, qMax(0, page.width() - 17), 106);
 }
@@ -357,6 +363,64 @@ void TMainForm::Check_View_ReportClick()
 void TMainForm::setZoomWindow(mediawidgets::ZoomWindow *zoom)
 {
     BottomBar->setZoomWindow(zoom);
+}
+
+// The report page's toolbar: the zoom commands work on the preview's pages,
+// and on an empty preview store the factor and mode for nothing.
+
+void TMainForm::connectZoomCommands()
+{
+    const std::pair<const char *, void (TMainForm::*)()> commands[] = {
+        {"TBItem10", &TMainForm::TBItem10Click}, {"TBItem9", &TMainForm::TBItem9Click},
+        {"TBItem8", &TMainForm::TBItem8Click},   {"TBItem7", &TMainForm::TBItem7Click},
+        {"TBItem6", &TMainForm::TBItem6Click},   {"TBItem5", &TMainForm::TBItem5Click}};
+    for (const auto &[name, handler] : commands)
+        connect(toolbarItem(name), &QAction::triggered, this, [this, handler] { guarded(this, [&] { (this->*handler)(); }); });
+    connect(frxPrv, &report::ReportPreview::reportChanged, this, &TMainForm::updateActions);
+}
+
+QAction *TMainForm::toolbarItem(const char *name) const
+{
+    return TBToolbar1->findChild<QAction *>(QLatin1StringView(name));
+}
+
+void TMainForm::TBItem10Click()
+{
+    frxPrv->stepZoom(-report::ReportPreview::zoomStep);
+}
+
+void TMainForm::TBItem9Click()
+{
+    frxPrv->stepZoom(report::ReportPreview::zoomStep);
+}
+
+void TMainForm::TBItem8Click()
+{
+    frxPrv->setZoom(1.0);
+}
+
+void TMainForm::TBItem7Click()
+{
+    frxPrv->setZoomMode(report::ZoomMode::WholePage);
+}
+
+void TMainForm::TBItem6Click()
+{
+    frxPrv->setZoomMode(report::ZoomMode::PageWidth);
+}
+
+void TMainForm::TBItem5Click()
+{
+    frxPrv->setZoomMode(report::ZoomMode::ManyPages);
+}
+
+void TMainForm::updateActions()
+{
+    const bool pages = frxPrv->pageCount() > 0;
+    for (const char *name : {"TBItem10", "TBItem9", "TBItem8", "TBItem7", "TBItem6", "TBItem5"})
+        toolbarItem(name)->setEnabled(true);
+    for (const char *name : {"TBSubmenuItem1", "TBItem1", "TBItem2", "TBItem11", "TBItem12", "TBItem13", "TBItem14", "TBItem3"})
+        toolbarItem(name)->setEnabled(pages);
 }
 
 } // namespace zedirezov::app

@@ -64,6 +64,16 @@ public:
     void DBGridXDblClick();
     void Play_buttonClick();
 
+    // The report page's zoom commands.
+    void TBItem10Click();
+    void TBItem9Click();
+    void TBItem8Click();
+    void TBItem7Click();
+    void TBItem6Click();
+    void TBItem5Click();
+    /// Enables the report toolbar's items: nothing to export or print without pages.
+    void updateActions();
+
     // The opening of a patient and its parts.
     void ShowPatientDetails();
     void LoadPatientImages(const QString &storedPath);
@@ -115,6 +125,8 @@ private:
     void layoutMediaPages();
     void connectHandlers();
     void connectGrid();
+    void connectZoomCommands();
+    QAction *toolbarItem(const char *name) const;
 
     // The steps of the opening of a patient.
     bool hasSearchResult() const override;

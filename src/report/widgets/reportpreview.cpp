@@ -48,6 +48,7 @@ void ReportPreview::setReport(std::shared_ptr<const PreparedReport> report)
     m_thumbnails->setReport(m_view->report());
     showPanes();
     showCurrentPage(0);
+    emit reportChanged();
 }
 
 const PreparedReport *ReportPreview::report() const

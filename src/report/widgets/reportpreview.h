@@ -66,6 +66,8 @@ public:
     ThumbnailPane *thumbnailPane() const { return m_thumbnails; }
 
 signals:
+    /// A report (or none) was shown.
+    void reportChanged();
     void currentPageChanged(int page);
     void zoomChanged(double zoom);
 
