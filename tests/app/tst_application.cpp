@@ -99,6 +99,8 @@ private slots:
     void searchFillsTheGrid();
     void openingShowsThePatient();
     void openingAThenB();
+    void doubleClickOutsideACell_data();
+    void doubleClickOutsideACell();
     void viewSwitchAfterOpening();
     void emptyImagePathKeepsTheStrip();
     void damagedStillIsToldOnce();
@@ -251,6 +253,40 @@ void TestApplication::openingAThenB()
     QCOMPARE(m_form->RE->toPlainText(), text);
     QCOMPARE(m_app->dataModule()->Mqry.currentRow(), 2);
     QCOMPARE(m_form->DBGridX->currentIndex().row(), 2);
+}
+
+void TestApplication::doubleClickOutsideACell_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("below the rows") << u"viewport"_s;
+    QTest::newRow("on a title") << u"title"_s;
+    QTest::newRow("in the indicator column") << u"indicator"_s;
+}
+
+// Wherever the grid is double-clicked, the current row is opened.
+void TestApplication::doubleClickOutsideACell()
+{
+    QFETCH(QString, where);
+    start(m_demo);
+    search(u"张伟"_s); // one row: room below it
+    QCOMPARE(m_form->DBGridX->model()->rowCount(), 1);
+    QTableView *grid = m_form->DBGridX;
+    const QRect row = grid->visualRect(grid->model()->index(0, 1));
+    if (where == u"viewport") {
+        const QPoint below(row.center().x(), grid->viewport()->height() - 5);
+        QVERIFY(!grid->indexAt(below).isValid());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, below);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, below);
+    } else if (where == u"title") {
+        QHeaderView *titles = grid->horizontalHeader();
+        const QPoint at(titles->sectionViewportPosition(1) + 20, titles->height() / 2);
+        QTest::mouseDClick(titles->viewport(), Qt::LeftButton, {}, at);
+    } else {
+        QHeaderView *indicator = grid->verticalHeader();
+        QTest::mouseDClick(indicator->viewport(), Qt::LeftButton, {}, QPoint(5, row.center().y()));
+    }
+    QVERIFY2(m_form->RE->toPlainText().contains(u"【 姓  名 】:张伟"_s), qPrintable(where));
+    QCOMPARE(m_app->dataModule()->Mqry.currentRow(), 0);
 }
 
 void TestApplication::viewSwitchAfterOpening()

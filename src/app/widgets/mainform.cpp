@@ -146,17 +146,7 @@ void TMainForm::createViewSwitch(QWidget *panel)
 void TMainForm::createGrid(QWidget *panel)
 {
     // Its right edge lies 3 pixels beyond the panel's and is cut off there.
-    DBGridX = make<QTableView>(panel, "DBGridX", QRect(10, 320, 298, 222));
-    DBGridX->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGridX->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGridX->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridX->setShowGrid(true);
-    DBGridX->horizontalHeader()->setSectionsMovable(true);
-    DBGridX->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    DBGridX->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    DBGridX->horizontalHeader()->setHighlightSections(false);
-    DBGridX->verticalHeader()->setDefaultSectionSize(19);
-    DBGridX->verticalHeader()->setFixedWidth(11); // the indicator column
+    DBGridX = make<ResultGrid>(panel, "DBGridX", QRect(10, 320, 298, 222));
 }
 
 void TMainForm::createReportPage()
@@ -330,7 +320,7 @@ void TMainForm::connectHandlers()
 {
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded(this, [&] { SpeedButton1Click(); }); });
     connect(Butt_Select, &QPushButton::clicked, this, [this] { guarded(this, [&] { Butt_SelectClick(); }); });
-    connect(DBGridX, &QTableView::doubleClicked, this, [this] { guarded(this, [&] { DBGridXDblClick(); }); });
+    connect(DBGridX, &ResultGrid::gridDoubleClicked, this, [this] { guarded(this, [&] { DBGridXDblClick(); }); });
     connect(Play_button, &QPushButton::clicked, this, [this] { guarded(this, [&] { Play_buttonClick(); }); });
     connect(Check_View_Report, &QRadioButton::clicked, this,
             [this] { guarded(this, [&] { Check_View_ReportClick(); }); });

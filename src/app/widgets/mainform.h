@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/settings.h"
+#include "app/widgets/resultgrid.h"
 #include "view/patientopening.h"
 
 #include <QWidget>
@@ -92,7 +93,7 @@ public:
     QPushButton *Butt_Select = nullptr;
     QPushButton *suiButton2 = nullptr;
     QToolButton *SpeedButton1 = nullptr;
-    QTableView *DBGridX = nullptr;
+    ResultGrid *DBGridX = nullptr;
     QStackedWidget *RzPageControl1 = nullptr;
     QWidget *TabSheet1 = nullptr;
     QWidget *TabSheet2 = nullptr;

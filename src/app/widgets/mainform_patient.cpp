@@ -44,13 +44,6 @@ void TMainForm::setDataModule(TDM *dm)
 // The grid and the query's current row follow each other both ways.
 void TMainForm::connectGrid()
 {
-    auto applyWidths = [this] {
-        QHeaderView *header = DBGridX->horizontalHeader();
-        for (int c = 0; c < m_dm->MDC.columnCount(); ++c)
-            header->resizeSection(c, m_dm->MDC.headerData(c, Qt::Horizontal, data::ResultModel::WidthRole).toInt());
-    };
-    applyWidths();
-    connect(&m_dm->MDC, &QAbstractItemModel::modelReset, this, applyWidths);
     connect(DBGridX->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid() && current.row() != m_dm->MDC.currentRow())
