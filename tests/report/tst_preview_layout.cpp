@@ -212,9 +212,11 @@ void TestPreviewLayout::drawsOnlyWhatShows()
     PageView *view = preview->pageView();
     const int before = view->tiles().renderCount();
     view->viewport()->grab();
-    // One call of the renderer for the tiles of the one page in sight, which
-    // cover the view and not the page of 15,875 x 22,450 pixels.
-    QCOMPARE(view->tiles().renderCount(), before + 1);
+    // One call of the renderer for each row of tiles of the one page in
+    // sight, which cover the view and not the page of 15,875 x 22,450 pixels.
+    const QRect shown = view->viewport()->rect() & preview->pageRect(0); // not scrolled yet
+    const int tileRows = (shown.bottom() - preview->pageRect(0).top()) / PageTiles::tileSize + 1;
+    QCOMPARE(view->tiles().renderCount(), before + tileRows);
     const QSize device = view->viewport()->size();
     const int tile = PageTiles::tileSize;
     const qint64 covering = qint64((device.width() / tile + 2) * tile) * ((device.height() / tile + 2) * tile) * 4;

@@ -8,7 +8,44 @@
 
 namespace zedirezov::report {
 
-PageTiles::PageTiles(qint64 byteLimit) : m_tiles(byteLimit) {}
+namespace {
+
+// The pixels drawn by one call of the renderer, shared by the tiles cut from
+// them and counted in the held bytes until the last of those tiles is dropped.
+struct Drawing
+{
+    QImage image;
+    std::shared_ptr<qint64> held;
+
+    Drawing(QImage drawn, std::shared_ptr<qint64> counter) : image(std::move(drawn)), held(std::move(counter))
+    {
+        *held += image.sizeInBytes();
+    }
+    ~Drawing() { *held -= image.sizeInBytes(); }
+    Drawing(const Drawing &) = delete;
+    Drawing &operator=(const Drawing &) = delete;
+};
+
+// A window onto part of a drawing, without copying its pixels.
+QImage windowOnto(const std::shared_ptr<Drawing> &drawing, const QRect &rect, qreal ratio)
+{
+    QImage &image = drawing->image;
+    uchar *first = image.bits() + qsizetype(rect.top()) * image.bytesPerLine() + rect.left() * 4;
+    QImage tile(first, rect.width(), rect.height(), image.bytesPerLine(), image.format(),
+                [](void *keep) { delete static_cast<std::shared_ptr<Drawing> *>(keep); },
+                new std::shared_ptr<Drawing>(drawing));
+    tile.setDevicePixelRatio(ratio);
+    return tile;
+}
+
+} // namespace
+
+PageTiles::PageTiles(qint64 byteLimit)
+    : m_tiles(byteLimit), m_held(std::make_shared<qint64>(0)), m_limit(byteLimit)
+{
+}
+
+PageTiles::~PageTiles() = default;
 
 void PageTiles::setTarget(const PreparedReport *report, double zoom, qreal devicePixelRatio)
 {
@@ -27,12 +64,14 @@ void PageTiles::clear()
 
 void PageTiles::setByteLimit(qint64 bytes)
 {
+    m_limit = bytes;
     m_tiles.setMaxCost(bytes);
+    trim();
 }
 
 quint64 PageTiles::key(int page, int column, int row)
 {
-    // 20 bits for each tile number: 500 million device pixels a side.
+    // 20 bits for each tile number: 268 million device pixels a side.
     return (quint64(page) << 40) | (quint64(row & 0xFFFFF) << 20) | quint64(column & 0xFFFFF);
 }
 
@@ -53,37 +92,52 @@ void PageTiles::draw(QPainter &p, int page, const QRect &paper, const QRect &vis
         return;
     const QRect devicePaper = deviceRect(QRect(QPoint(0, 0), paper.size()));
     const QRect wanted = deviceRect(part.translated(-paper.topLeft())) & devicePaper;
+    QList<Tile> tiles = tilesFor(page, wanted, devicePaper);
+    drawMissing(page, devicePaper.size(), tiles);
+    for (const Tile &tile : std::as_const(tiles))
+        p.drawImage(QPointF(paper.topLeft()) + QPointF(tile.rect.topLeft()) / m_ratio, tile.image);
+    tiles.clear();
+    trim();
+}
 
-    struct Tile
-    {
-        QRect rect;
-        quint64 key;
-        QImage image;
-    };
+// The tiles that cover `wanted`, with the pictures of those held.
+QList<PageTiles::Tile> PageTiles::tilesFor(int page, const QRect &wanted, const QRect &devicePaper) const
+{
     QList<Tile> tiles;
-    QRect missing;
     for (int row = wanted.top() / tileSize; row <= wanted.bottom() / tileSize; ++row) {
         for (int column = wanted.left() / tileSize; column <= wanted.right() / tileSize; ++column) {
-            const QRect rect = QRect(column * tileSize, row * tileSize, tileSize, tileSize) & devicePaper;
             const quint64 k = key(page, column, row);
             const QImage *held = m_tiles.object(k);
-            tiles.append({rect, k, held ? *held : QImage()});
-            if (!held)
-                missing |= rect;
+            tiles.append({QRect(column * tileSize, row * tileSize, tileSize, tileSize) & devicePaper, k,
+                          held ? *held : QImage()});
         }
     }
-    if (!missing.isEmpty()) {
-        const QImage drawn = render(page, devicePaper.size(), missing);
-        for (Tile &tile : tiles) {
-            if (!tile.image.isNull())
-                continue;
-            tile.image = drawn.copy(tile.rect.translated(-missing.topLeft()));
-            m_tiles.insert(tile.key, new QImage(tile.image), tile.image.sizeInBytes());
+    return tiles;
+}
+
+// One drawing for each row of tiles that lacks some: the pixels drawn are
+// those of the missing tiles, give or take a held one between them.
+void PageTiles::drawMissing(int page, const QSize &devicePaper, QList<Tile> &tiles)
+{
+    for (qsizetype first = 0; first < tiles.size();) {
+        qsizetype end = first;
+        QRect missing;
+        while (end < tiles.size() && tiles.at(end).rect.top() == tiles.at(first).rect.top()) {
+            if (tiles.at(end).image.isNull())
+                missing |= tiles.at(end).rect;
+            ++end;
         }
-    }
-    for (Tile &tile : tiles) {
-        tile.image.setDevicePixelRatio(m_ratio);
-        p.drawImage(QPointF(paper.topLeft()) + QPointF(tile.rect.topLeft()) / m_ratio, tile.image);
+        if (!missing.isEmpty()) {
+            const auto drawing = std::make_shared<Drawing>(render(page, devicePaper, missing), m_held);
+            for (qsizetype i = first; i < end; ++i) {
+                Tile &tile = tiles[i];
+                if (!tile.image.isNull())
+                    continue;
+                tile.image = windowOnto(drawing, tile.rect.translated(-missing.topLeft()), m_ratio);
+                m_tiles.insert(tile.key, new QImage(tile.image), qint64(tile.rect.width()) * tile.rect.height() * 4);
+            }
+        }
+        first = end;
     }
 }
 
@@ -102,6 +156,15 @@ QImage PageTiles::render(int page, const QSize &paper, const QRect &area)
     m_report->paintPage(page, q);
     ++m_renders;
     return image;
+}
+
+// A drawing stays while one of its tiles does: drop the tiles used longest
+// ago until what stays is within the limit.
+void PageTiles::trim()
+{
+    while (*m_held > m_limit && m_tiles.size() > 0)
+        m_tiles.setMaxCost(m_tiles.totalCost() - 1);
+    m_tiles.setMaxCost(m_limit);
 }
 
 } // namespace zedirezov::report
