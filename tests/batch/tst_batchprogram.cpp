@@ -39,6 +39,15 @@ private Q_SLOTS:
         QTest::newRow("unknown command") << QStringList{u"lsit"_s} << 2 << QString()
                                          << u"zedirezov-batch: unknown command lsit\nusage:\n"_s;
         QTest::newRow("nothing") << QStringList{} << 2 << QString() << u"usage:\n"_s;
+        // No row names a template: each patient is left out with a warning.
+        QTest::newRow("export, all skipped")
+            << QStringList{u"export"_s, u"--csid"_s, u"20240001"_s, u"--out"_s, m_dir.path()} << 3 << QString()
+            << u"skipped: patient 1 has no report to export: its row names no template\n"_s;
+        QTest::newRow("export into no folder")
+            << QStringList{u"export"_s, u"--all"_s, u"--out"_s, m_dir.filePath(u"nowhere"_s)} << 1 << QString()
+            << u"is no folder"_s;
+        QTest::newRow("export without a folder") << QStringList{u"export"_s, u"--all"_s} << 2 << QString()
+                                                 << u"export needs --out FOLDER"_s;
     }
 
     void exitStatus()
@@ -50,6 +59,7 @@ private Q_SLOTS:
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(u"ZEDIREZOV_DATABASE_PASSWORD"_s);
+        env.remove(u"XDG_RUNTIME_DIR"_s); // as a script run by cron has it: Qt must not warn of it
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(ZEDIREZOV_BATCH_PROGRAM), QStringList{u"--backup-set"_s, m_set} + args);
         QVERIFY2(process.waitForFinished(30000), qPrintable(process.errorString()));
@@ -60,6 +70,7 @@ private Q_SLOTS:
         if (err.isEmpty())
             QCOMPARE(written, QString());
         QVERIFY2(written.contains(err), qPrintable(written));
+        QVERIFY2(!written.contains(u"XDG_RUNTIME_DIR"_s), qPrintable(written));
     }
 
 private:

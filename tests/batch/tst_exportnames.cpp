@@ -1,0 +1,65 @@
+// The file names of one export run: each report under its suggested name, or
+// numbered when that is taken.
+#include "batch/exportnames.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace zedirezov;
+using batch::ExportFormat;
+
+struct Claim
+{
+    QString baseName;
+    int pageCount = 1;
+};
+
+class TestExportNames : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void claims_data();
+    void claims();
+};
+
+void TestExportNames::claims_data()
+{
+    QTest::addColumn<ExportFormat>("format");
+    QTest::addColumn<QList<Claim>>("claims");
+    QTest::addColumn<QList<QStringList>>("files");
+    QTest::newRow("different names") << ExportFormat::Pdf << QList<Claim>{{u"王芳"_s}, {u"李娜"_s}}
+                                     << QList<QStringList>{{u"王芳.pdf"_s}, {u"李娜.pdf"_s}};
+    QTest::newRow("the same name thrice")
+        << ExportFormat::Pdf << QList<Claim>{{u"王芳"_s}, {u"王芳"_s}, {u"王芳"_s}}
+        << QList<QStringList>{{u"王芳.pdf"_s}, {u"王芳 (2).pdf"_s}, {u"王芳 (3).pdf"_s}};
+    QTest::newRow("case ignored") << ExportFormat::Html << QList<Claim>{{u"Li Lei"_s}, {u"LI LEI"_s}}
+                                  << QList<QStringList>{{u"Li Lei.html"_s}, {u"LI LEI (2).html"_s}};
+    QTest::newRow("a numbered name taken already")
+        << ExportFormat::Pdf << QList<Claim>{{u"王芳 (2)"_s}, {u"王芳"_s}, {u"王芳"_s}}
+        << QList<QStringList>{{u"王芳 (2).pdf"_s}, {u"王芳.pdf"_s}, {u"王芳 (3).pdf"_s}};
+    QTest::newRow("one image per page") << ExportFormat::Jpeg << QList<Claim>{{u"王芳"_s, 3}}
+                                        << QList<QStringList>{{u"王芳.jpg"_s, u"王芳-2.jpg"_s, u"王芳-3.jpg"_s}};
+    QTest::newRow("a page's name taken by a patient")
+        << ExportFormat::Bmp << QList<Claim>{{u"X-2"_s}, {u"X"_s, 2}}
+        << QList<QStringList>{{u"X-2.bmp"_s}, {u"X (2).bmp"_s, u"X (2)-2.bmp"_s}};
+    QTest::newRow("TIFF: one file of all pages") << ExportFormat::Tiff << QList<Claim>{{u"X"_s, 3}, {u"X"_s, 2}}
+                                                 << QList<QStringList>{{u"X.tif"_s}, {u"X (2).tif"_s}};
+    QTest::newRow("percent signs kept") << ExportFormat::Jpeg << QList<Claim>{{u"%1%2"_s, 2}, {u"%1%2"_s}}
+                                        << QList<QStringList>{{u"%1%2.jpg"_s, u"%1%2-2.jpg"_s}, {u"%1%2 (2).jpg"_s}};
+}
+
+void TestExportNames::claims()
+{
+    QFETCH(ExportFormat, format);
+    QFETCH(QList<Claim>, claims);
+    QFETCH(QList<QStringList>, files);
+    batch::ExportFileNames names(format);
+    QList<QStringList> claimed;
+    for (const Claim &claim : claims)
+        claimed.append(names.claim(claim.baseName, claim.pageCount));
+    QCOMPARE(claimed, files);
+}
+
+QTEST_GUILESS_MAIN(TestExportNames)
+#include "tst_exportnames.moc"
