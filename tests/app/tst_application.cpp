@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,6 +29,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTranslator>
 
 using namespace Qt::StringLiterals;
@@ -97,6 +99,8 @@ private slots:
     void cleanup();
     void startsOnTheBackupSet();
     void searchFillsTheGrid();
+    void namesFitTheirColumn();
+    void longTitlesElidedWithTooltip();
     void openingShowsThePatient();
     void openingAThenB();
     void doubleClickOutsideACell_data();
@@ -215,6 +219,64 @@ void TestApplication::searchFillsTheGrid()
     QCOMPARE(m_form->DBGridX->model()->index(0, 1).data().toString(), u"王芳"_s);
     search(u"王"_s); // whole values only
     QCOMPARE(m_form->DBGridX->model()->rowCount(), 0);
+}
+
+void TestApplication::namesFitTheirColumn()
+{
+    start(m_demo);
+    search();
+    ResultGrid *grid = m_form->DBGridX;
+    const int rows = grid->model()->rowCount();
+    QVERIFY(rows > 20);
+    QCOMPARE(grid->horizontalHeader()->sectionSize(1), 50);
+    int threeCharacters = 0;
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex name = grid->model()->index(row, 1);
+        const QString text = name.data().toString();
+        threeCharacters += text.size() == 3;
+        QCOMPARE(grid->shownText(name), text); // "杨秀英", not "杨…"
+    }
+    QVERIFY(threeCharacters > 0);
+    // What the cell shows is the whole name, two pixels from each edge.
+    const QModelIndex yang = grid->model()->index(5, 1);
+    QCOMPARE(yang.data().toString(), u"杨秀英"_s);
+    const QRect cell = grid->visualRect(yang);
+    const QImage shown = grid->viewport()->grab(cell).toImage().convertToFormat(QImage::Format_RGB32);
+    QImage whole(shown.size(), QImage::Format_RGB32);
+    whole.setDevicePixelRatio(shown.devicePixelRatio());
+    whole.fill(grid->viewport()->palette().color(QPalette::Base));
+    {
+        QPainter p(&whole);
+        p.setFont(grid->font());
+        p.setPen(grid->palette().color(QPalette::Text));
+        p.drawText(QRect(QPoint(0, 0), cell.size()).adjusted(2, 0, -2, 0), Qt::AlignCenter, u"杨秀英"_s);
+    }
+    QCOMPARE(shown, whole);
+    // The rule is the column's room: a narrower column elides.
+    grid->horizontalHeader()->resizeSection(1, 40);
+    QVERIFY2(grid->shownText(yang).endsWith(QChar(0x2026)), qPrintable(grid->shownText(yang)));
+}
+
+void TestApplication::longTitlesElidedWithTooltip()
+{
+    start(m_demo);
+    search();
+    ResultGrid *grid = m_form->DBGridX;
+    QHeaderView *titles = grid->horizontalHeader();
+    QCOMPARE(titles->textElideMode(), Qt::ElideRight);
+    QCOMPARE(grid->titleToolTip(11), u"jianchadoc"_s); // 70 pixels in a 50-pixel column
+    QCOMPARE(grid->titleToolTip(0), QString());        // "超声号" in 146
+    QCOMPARE(grid->titleToolTip(1), QString());        // "姓名" in 50
+    // The tooltip comes from the title under the mouse.
+    grid->scrollTo(grid->model()->index(0, 11));
+    const QPoint at(titles->sectionViewportPosition(11) + 10, titles->height() / 2);
+    QHelpEvent help(QEvent::ToolTip, at, titles->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(titles->viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), u"jianchadoc"_s);
+    QToolTip::hideText();
+    // Wide enough, the title shows whole and needs no tooltip.
+    titles->resizeSection(11, 120);
+    QCOMPARE(grid->titleToolTip(11), QString());
 }
 
 void TestApplication::openingShowsThePatient()

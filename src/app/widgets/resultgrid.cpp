@@ -2,26 +2,122 @@
 
 #include "data/resultmodel.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace zedirezov::app {
 
-ResultGrid::ResultGrid(QWidget *parent)
-    : QTableView(parent)
+namespace {
+
+QRect textRect(const QRect &cell)
 {
+    return cell.adjusted(ResultGrid::cellMargin, 0, -ResultGrid::cellMargin, 0);
+}
+
+QString elided(const QStyleOptionViewItem &option, const QString &text)
+{
+    return option.fontMetrics.elidedText(text, option.textElideMode, textRect(option.rect).width());
+}
+
+} // namespace
+
+// The style's item margins (three pixels a side in Fusion) left 43 of a
+// 50-pixel column for its text: "杨秀英" showed as "杨…". The style still
+// draws the background, the selection and the focus; the text is ours.
+class ResultGrid::CellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QString shownText(QStyleOptionViewItem option, const QModelIndex &index) const
+    {
+        initStyleOption(&option, index);
+        return elided(option, option.text);
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &given, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem option(given);
+        initStyleOption(&option, index);
+        const QString text = elided(option, option.text);
+        option.text.clear();
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &option, painter, widget);
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : (option.state & QStyle::State_Active)                                ? QPalette::Normal
+                                                                                   : QPalette::Inactive;
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(textRect(option.rect), int(option.displayAlignment), text);
+        painter->restore();
+    }
+};
+
+// Titles wider than their column are elided by the style; the tooltip gives
+// the whole title ("jianchadoc" needs 70 pixels of its 50).
+class ResultGrid::TitleHeader : public QHeaderView
+{
+public:
+    explicit TitleHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setTextElideMode(Qt::ElideRight);
+    }
+
+    QString toolTipFor(int logical) const
+    {
+        if (!model() || logical < 0 || logical >= count() || isSectionHidden(logical))
+            return {};
+        QStyleOptionHeaderV2 option;
+        initStyleOption(&option);
+        initStyleOptionForIndex(&option, logical);
+        option.rect = QRect(sectionViewportPosition(logical), 0, sectionSize(logical), height());
+        const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
+        const QString title = option.text;
+        return fontMetrics().horizontalAdvance(title) > label.width() ? title : QString();
+    }
+
+protected:
+    bool viewportEvent(QEvent *event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QHeaderView::viewportEvent(event);
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QString tip = toolTipFor(logicalIndexAt(help->pos()));
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, this);
+        }
+        return true;
+    }
+};
+
+ResultGrid::ResultGrid(QWidget *parent)
+    : QTableView(parent), m_titles(new TitleHeader(this))
+{
+    setHorizontalHeader(m_titles);
+    setItemDelegate(new CellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(true);
-    QHeaderView *titles = horizontalHeader();
-    titles->setSectionsMovable(true);
-    titles->setSectionResizeMode(QHeaderView::Interactive);
-    titles->setDefaultAlignment(Qt::AlignCenter);
-    titles->setHighlightSections(false);
+    m_titles->setSectionsClickable(true);
+    m_titles->setSectionsMovable(true);
+    m_titles->setSectionResizeMode(QHeaderView::Interactive);
+    m_titles->setDefaultAlignment(Qt::AlignCenter);
+    m_titles->setHighlightSections(false);
     verticalHeader()->setDefaultSectionSize(19);
     verticalHeader()->setFixedWidth(11); // the indicator column
-    connect(titles, &QHeaderView::sectionDoubleClicked, this, &ResultGrid::gridDoubleClicked);
+    connect(m_titles, &QHeaderView::sectionDoubleClicked, this, &ResultGrid::gridDoubleClicked);
     connect(verticalHeader(), &QHeaderView::sectionDoubleClicked, this, &ResultGrid::gridDoubleClicked);
 }
 
@@ -41,7 +137,20 @@ void ResultGrid::setModel(QAbstractItemModel *model)
 void ResultGrid::applyReferenceWidths()
 {
     for (int c = 0; c < model()->columnCount(); ++c)
-        horizontalHeader()->resizeSection(c, model()->headerData(c, Qt::Horizontal, data::ResultModel::WidthRole).toInt());
+        m_titles->resizeSection(c, model()->headerData(c, Qt::Horizontal, data::ResultModel::WidthRole).toInt());
+}
+
+QString ResultGrid::shownText(const QModelIndex &index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index); // without the grid line, as the cell is painted
+    return static_cast<const CellDelegate *>(itemDelegate())->shownText(option, index);
+}
+
+QString ResultGrid::titleToolTip(int logicalColumn) const
+{
+    return m_titles->toolTipFor(logicalColumn);
 }
 
 // The grid's own handler runs wherever the grid is double-clicked, as on the

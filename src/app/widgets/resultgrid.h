@@ -5,17 +5,27 @@
 namespace zedirezov::app {
 
 /// The result grid: whole rows selected, nothing edited, a title row and an
-/// indicator column; the columns start at the reference widths of the model's
-/// WidthRole.
+/// indicator column. Its cells keep narrow margins, so that a 50-pixel column
+/// holds a three-character name in the 15-pixel font; a title wider than its
+/// column is elided and shows its full text as a tooltip. The columns start
+/// at the reference widths of the model's WidthRole.
 class ResultGrid : public QTableView
 {
     Q_OBJECT
 
 public:
+    /// Pixels between a cell's edge and its text, on either side.
+    static constexpr int cellMargin = 2;
+
     explicit ResultGrid(QWidget *parent = nullptr);
     ~ResultGrid() override;
 
     void setModel(QAbstractItemModel *model) override;
+
+    /// The text of a cell as it is drawn: elided to the room its column leaves.
+    QString shownText(const QModelIndex &index) const;
+    /// The tooltip of a title: its full text when it is elided, else empty.
+    QString titleToolTip(int logicalColumn) const;
 
 signals:
     /// A double-click of the left button anywhere on the grid: a cell, the
@@ -26,7 +36,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    class CellDelegate;
+    class TitleHeader;
+
     void applyReferenceWidths();
+
+    TitleHeader *m_titles;
 };
 
 } // namespace zedirezov::app
