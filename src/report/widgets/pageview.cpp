@@ -49,7 +49,9 @@ void PageView::setReport(std::shared_ptr<const PreparedReport> report)
 
 void PageView::setZoom(double zoom)
 {
-    const QPoint anchor = m_zoomAnchor.x() >= 0 ? m_zoomAnchor : viewport()->rect().center();
+    // The commands keep the top of the view where it is, so that a page
+    // shown from its top still shows from its top; the wheel keeps the point under it.
+    const QPoint anchor = m_zoomAnchor.x() >= 0 ? m_zoomAnchor : QPoint(viewport()->width() / 2, 0);
     m_zoomAnchor = QPoint(-1, -1);
     const QPoint content = anchor + scrollOffset();
     const int page = m_layout.nearestPage(content);

@@ -30,8 +30,8 @@ public:
     int pageCount() const { return m_layout.pageCount(); }
 
     double zoom() const { return m_zoom; }
-    /// Lays the pages out at the factor, keeping the point of the page in the
-    /// middle of the view (or under the wheel that asked) where it was.
+    /// Lays the pages out at the factor, keeping the point of the page at the
+    /// top middle of the view (or under the wheel that asked) where it was.
     void setZoom(double zoom);
     /// The factor that shows the whole page in the view, and the one that
     /// fits its width; 0 without such a page.
