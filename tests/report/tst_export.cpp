@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -124,11 +125,15 @@ private slots:
     void tiff();
     void images_data();
     void images();
+    void rtf_data();
+    void rtf();
     void unwritableTarget_data();
     void unwritableTarget();
     void cancelLeavesNothing_data();
     void cancelLeavesNothing();
     void existingFileReplaced();
+    void fullDisc_data();
+    void fullDisc();
 
 private:
     QTemporaryDir m_dir;
@@ -402,6 +407,78 @@ void TestExport::images()
     }
 }
 
+void TestExport::rtf_data()
+{
+    QTest::addColumn<QString>("templateName"); // empty: the six-picture demo report
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("pictures");
+    QTest::newRow("six-picture demo over two pages")
+        << QString()
+        << QStringList{u"示范市第一人民医院"_s, u"超声检查报告单"_s, u"姓名：王芳"_s, u"第1段：肝脏大小形态正常"_s,
+                       u"第60段"_s, u"肝胆未见明显异常"_s, u"第1页共2页"_s, u"第2页共2页"_s}
+        << 6;
+    QTest::newRow("every kind of object")
+        << u"features.fr3"_s
+        << QStringList{u"超声检查报告单"_s, u"姓名：王芳"_s, u"页眉第一医院"_s, u"备注：肝脏大小正常"_s, u"第1页共1页"_s,
+                       u"页面上的字"_s, u"报告结束"_s}
+        << 3;
+}
+
+void TestExport::rtf()
+{
+    QFETCH(QString, templateName);
+    QFETCH(QStringList, texts);
+    QFETCH(int, pictures);
+    const QString office = QStandardPaths::findExecutable(u"soffice"_s);
+    if (office.isEmpty() || !haveTool("pdftotext") || !haveTool("pdfinfo") || !haveTool("pdfimages"))
+        READER_ABSENT("LibreOffice (libreoffice-writer-nogui) or poppler-utils are not installed");
+    PreparedReport features;
+    if (!templateName.isEmpty()) {
+        auto report = loadData(qPrintable(templateName));
+        QVERIFY(report);
+        MapDataProvider data;
+        data.setValue(u"db"_s, u"name"_s, u"王芳"_s);
+        data.setValue(u"db"_s, u"findings"_s, u"肝脏大小正常"_s);
+        features = Preparer(*report, &data).prepare();
+    }
+    const PreparedReport &report = templateName.isEmpty() ? m_report : features;
+    const QString folder = m_dir.filePath(u"rtf-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + u"/2009-12-31王芳.rtf"_s;
+    ExportOptions options;
+    options.title = u"2009-12-31王芳"_s;
+    options.author = u"示范市第一人民医院"_s;
+    const ExportResult result = exportReport(report, ExportFormat::Rtf, path, options);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(result.files, QStringList{path});
+    if (!m_dir.autoRemove()) // kept to be looked at: the PDF of the same report beside it
+        exportReport(report, ExportFormat::Pdf, folder + u"/reference.pdf"_s, options);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray rtf = file.readAll();
+    QVERIFY(rtf.startsWith("{\\rtf1"));
+    QVERIFY(rtf.contains("\\paperw11906\\paperh16838")); // A4
+    QCOMPARE(rtf.count("\\jpegblip") + rtf.count("\\pngblip"), pictures);
+    QVERIFY(rtf.contains("{\\*\\generator zedirezov;}"));
+
+    // LibreOffice as the reader, with a profile of its own so that it runs beside any other.
+    const QString pdf = folder + u"/2009-12-31王芳.pdf"_s;
+    const QString converted = runTool(office,
+                                      {u"-env:UserInstallation=file://"_s + m_dir.filePath(u"office-profile"_s),
+                                       u"--headless"_s, u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, folder, path},
+                                      240000);
+    QVERIFY2(QFile::exists(pdf), qPrintable(converted));
+    const QString info = runTool(u"pdfinfo"_s, {pdf});
+    QVERIFY2(info.contains(QRegularExpression(u"Pages:\\s+%1\\n"_s.arg(report.pageCount()))), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(u"Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"_s)), qPrintable(info));
+    // LibreOffice sets a space between Chinese characters and digits: compare without blanks.
+    const QString text = runTool(u"pdftotext"_s, {pdf, u"-"_s}).remove(QRegularExpression(u"\\s"_s));
+    for (const QString &expected : texts)
+        QVERIFY2(text.contains(expected), qPrintable(expected + u" is missing from:\n"_s + text));
+    const QStringList images = runTool(u"pdfimages"_s, {u"-list"_s, pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    QCOMPARE(images.size(), pictures);
+}
+
 void TestExport::unwritableTarget_data()
 {
     QTest::addColumn<int>("format");
@@ -409,6 +486,7 @@ void TestExport::unwritableTarget_data()
     QTest::newRow("tiff") << int(ExportFormat::Tiff);
     QTest::newRow("bmp") << int(ExportFormat::Bmp);
     QTest::newRow("jpeg") << int(ExportFormat::Jpeg);
+    QTest::newRow("rtf") << int(ExportFormat::Rtf);
 }
 
 void TestExport::unwritableTarget()
@@ -463,6 +541,32 @@ void TestExport::existingFileReplaced()
     QVERIFY(written.read(5) == "%PDF-");
     const QStringList left = filesIn(m_dir.path()).filter(u"replaced"_s);
     QCOMPARE(left, QStringList{u"replaced.pdf"_s}); // no temporary file beside it
+}
+
+void TestExport::fullDisc_data()
+{
+    unwritableTarget_data();
+}
+
+// A disc that fills up while the export writes: an error naming the file, and nothing of
+// the export left. A 64-KiB tmpfs holds less than each format writes of the demo report.
+void TestExport::fullDisc()
+{
+    QFETCH(int, format);
+    const QString disc = m_dir.filePath(u"disc-%1"_s.arg(format));
+    QVERIFY(QDir().mkpath(disc));
+    QProcess mount;
+    mount.start(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=64k"_s, u"tmpfs"_s, disc});
+    if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+        QSKIP("a small tmpfs cannot be mounted here (that needs root)");
+    const auto unmount = qScopeGuard([&] { QProcess::execute(u"umount"_s, {disc}); });
+    const QString target = disc + u"/王芳."_s + formatExtension(ExportFormat(format));
+    const ExportResult result = exportReport(m_report, ExportFormat(format), target);
+    QVERIFY(!result.ok());
+    QVERIFY(!result.cancelled);
+    QVERIFY(result.files.isEmpty());
+    QVERIFY2(result.error.startsWith(u"不能写入 "_s + QDir::toNativeSeparators(disc)), qPrintable(result.error));
+    QCOMPARE(filesIn(disc), QStringList());
 }
 
 QTEST_MAIN(TestExport)

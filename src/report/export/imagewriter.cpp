@@ -29,7 +29,7 @@ bool writeImage(QIODevice *file, const QImage &page, const ExportJob &job, QStri
     // The paper is white, so that BMP needs no more than 24 bits a pixel.
     if (writer.write(page.convertToFormat(QImage::Format_RGB888)))
         return true;
-    *why = writer.errorString();
+    *why = OutputFiles::reason(file, writer.errorString());
     return false;
 }
 

@@ -4,15 +4,59 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 namespace zedirezov::report {
 
+namespace {
+
+// What the writers write through: the temporary file, but a write the disc takes only part of
+// (a full disc may do so and say nothing) is repeated until the disc refuses the rest, so
+// that every writer (libtiff, the image writers) learns of the full disc and why.
+class WholeWrites : public QIODevice
+{
+public:
+    explicit WholeWrites(QFileDevice &file) : m_file(file) { open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_file.size(); }
+    bool seek(qint64 pos) override { return QIODevice::seek(pos) && m_file.seek(pos); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override { return m_file.read(data, maxSize); }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        qint64 done = 0;
+        errno = 0;
+        while (done < size) {
+            const qint64 n = m_file.write(data + done, size - done);
+            if (n <= 0) {
+                const int cause = errno ? errno : ENOSPC; // a flush of the file's buffer gives no text of its own
+                setErrorString(qt_error_string(cause));
+                return done > 0 ? done : -1;
+            }
+            done += n;
+        }
+        return done;
+    }
+
+private:
+    QFileDevice &m_file;
+};
+
+} // namespace
+
 struct OutputFiles::File
 {
     QString target;
     QTemporaryFile temporary; // beside the target, so that the rename stays on its disc
+    std::unique_ptr<WholeWrites> device;
     bool placed = false;
 };
 
@@ -46,8 +90,26 @@ QIODevice *OutputFiles::open(const QString &path, QString *error)
         *error = writeError(path, target.isDir() ? QStringLiteral("已有同名文件夹") : file->temporary.errorString());
         return nullptr;
     }
+    file->device = std::make_unique<WholeWrites>(file->temporary);
     m_files.push_back(std::move(file));
-    return &m_files.back()->temporary;
+    return m_files.back()->device.get();
+}
+
+bool OutputFiles::write(QIODevice *file, const QByteArray &bytes, QString *error)
+{
+    if (file->write(bytes) == bytes.size())
+        return true;
+    *error = writeError(m_files.empty() ? QString() : m_files.back()->target, file->errorString());
+    return false;
+}
+
+QString OutputFiles::reason(QIODevice *file, const QString &writers)
+{
+    // The disc's reason ("no space left") before the writer's ("write error at scanline").
+    const QString disc = file->errorString();
+    if (!disc.isEmpty() && disc != QStringLiteral("Unknown error"))
+        return disc;
+    return writers.isEmpty() ? disc : writers;
 }
 
 bool OutputFiles::closeLast(QString *error)
@@ -55,15 +117,20 @@ bool OutputFiles::closeLast(QString *error)
     if (m_files.empty() || !m_files.back()->temporary.isOpen())
         return true;
     File &last = *m_files.back();
-    last.temporary.flush();
-    const bool written = last.temporary.error() == QFileDevice::NoError;
-    const QString why = last.temporary.errorString();
+    QString why;
+    if (!last.temporary.flush() || last.temporary.error() != QFileDevice::NoError)
+        why = last.temporary.errorString();
+#ifdef Q_OS_UNIX
+    else if (::fsync(last.temporary.handle()) != 0) // some discs (network, quotas) refuse data only here
+        why = qt_error_string(errno);
+#endif
     last.temporary.close();
-    if (!written || last.temporary.error() != QFileDevice::NoError) {
-        *error = writeError(last.target, written ? last.temporary.errorString() : why);
-        return false;
-    }
-    return true;
+    if (why.isEmpty() && last.temporary.error() != QFileDevice::NoError)
+        why = last.temporary.errorString();
+    if (why.isEmpty())
+        return true;
+    *error = writeError(last.target, why);
+    return false;
 }
 
 bool OutputFiles::makeFolder(const QString &folder, QString *error)

@@ -26,6 +26,10 @@ public:
     /// A device writing `path`, valid until the next open() or commit(), which close it;
     /// nullptr and *error (naming the file) when it cannot be opened or the one before failed.
     QIODevice *open(const QString &path, QString *error);
+    /// Writes all of `bytes` to the file open() gave; false and *error when the disc took less.
+    bool write(QIODevice *file, const QByteArray &bytes, QString *error);
+    /// Why writing `file` failed: the disc's reason when it gave one, else the writer's.
+    static QString reason(QIODevice *file, const QString &writers);
     /// Makes `folder` (and its parents) unless it exists; what it made is removed on discard.
     bool makeFolder(const QString &folder, QString *error);
     /// Renames every file into place; false and *error when one of them could not be written.

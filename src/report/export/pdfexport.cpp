@@ -59,8 +59,7 @@ WriteOutcome writePdfFile(ExportJob &job, QString *error)
     QIODevice *file = job.files.open(job.target, error);
     if (!file)
         return WriteOutcome::Failed;
-    file->write(objects.write());
-    return WriteOutcome::Written;
+    return job.files.write(file, objects.write(), error) ? WriteOutcome::Written : WriteOutcome::Failed;
 }
 
 } // namespace zedirezov::report

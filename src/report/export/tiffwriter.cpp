@@ -58,6 +58,25 @@ int mapNothing(thandle_t, void **, toff_t *)
 
 void unmapNothing(thandle_t, void *, toff_t) {}
 
+// libtiff's complaints go into the export's error, not onto standard error.
+int keepMessage(TIFF *, void *userData, const char *, const char *format, va_list arguments)
+{
+    if (userData)
+        *static_cast<QString *>(userData) = QString::vasprintf(format, arguments);
+    return 1;
+}
+
+TIFF *openOnDevice(QIODevice *file, QString *message)
+{
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, keepMessage, message);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, keepMessage, nullptr);
+    TIFF *tiff = TIFFClientOpenExt("export", "w", file, readDevice, writeDevice, seekDevice, closeDevice, sizeOfDevice,
+                                   mapNothing, unmapNothing, options);
+    TIFFOpenOptionsFree(options);
+    return tiff;
+}
+
 struct TiffCloser
 {
     void operator()(TIFF *tiff) const { TIFFClose(tiff); }
@@ -112,10 +131,10 @@ WriteOutcome writeTiffFile(ExportJob &job, QString *error)
     QIODevice *file = job.files.open(job.target, error);
     if (!file)
         return WriteOutcome::Failed;
-    std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpen("export", "w", file, readDevice, writeDevice, seekDevice,
-                                                          closeDevice, sizeOfDevice, mapNothing, unmapNothing));
+    QString message;
+    std::unique_ptr<TIFF, TiffCloser> tiff(openOnDevice(file, &message));
     if (!tiff) {
-        *error = OutputFiles::writeError(job.target, QStringLiteral("TIFF 不能开始"));
+        *error = OutputFiles::writeError(job.target, message.isEmpty() ? QStringLiteral("TIFF 不能开始") : message);
         return WriteOutcome::Failed;
     }
     for (int i = 0; i < job.pages.size(); ++i) {
@@ -125,7 +144,7 @@ WriteOutcome writeTiffFile(ExportJob &job, QString *error)
             return WriteOutcome::Failed;
         }
         if (!writePage(tiff.get(), page, job, i)) {
-            *error = OutputFiles::writeError(job.target, file->errorString());
+            *error = OutputFiles::writeError(job.target, OutputFiles::reason(file, message));
             return WriteOutcome::Failed;
         }
         if (!job.pageDone(i + 1))

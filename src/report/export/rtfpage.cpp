@@ -1,0 +1,339 @@
+#include "rtfpage_p.h"
+
+#include "picturefiles_p.h"
+#include "rtfdocument_p.h"
+
+#include "report/render/preparedreport.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace zedirezov::report {
+
+namespace {
+
+using Properties = RtfDocument::Properties;
+
+// Nothing of a box shows but what it holds: no line, no fill, no inner margins.
+Properties bareBox(int shapeType)
+{
+    return {{"shapeType", QByteArray::number(shapeType)}, {"fFilled", "0"}, {"fLine", "0"},
+            {"dxTextLeft", "0"}, {"dyTextTop", "0"}, {"dxTextRight", "0"}, {"dyTextBottom", "0"}};
+}
+
+void setProperty(Properties &properties, const QByteArray &name, const QByteArray &value)
+{
+    for (auto &[n, v] : properties) {
+        if (n == name) {
+            v = value;
+            return;
+        }
+    }
+    properties.append({name, value});
+}
+
+QByteArray dashing(Qt::PenStyle style)
+{
+    switch (style) {
+    case Qt::DashLine: return "1";
+    case Qt::DotLine: return "2";
+    case Qt::DashDotLine: return "3";
+    case Qt::DashDotDotLine: return "4";
+    default: return "0";
+    }
+}
+
+void setLine(Properties &properties, const FrameStyle &style)
+{
+    setProperty(properties, "fLine", "1");
+    setProperty(properties, "lineColor", RtfDocument::shapeColor(style.color));
+    setProperty(properties, "lineWidth", RtfDocument::emu(style.width));
+    setProperty(properties, "lineDashing", dashing(style.style));
+}
+
+QByteArray alignment(HAlign align)
+{
+    return align == HAlign::Center ? "\\qc" : align == HAlign::Right ? "\\qr" : "\\ql";
+}
+
+// 16.16 fixed point, as the shape properties give fractions and angles.
+QByteArray fixed(double value)
+{
+    return QByteArray::number(qRound(value * 65536));
+}
+
+} // namespace
+
+void RtfPage::write(const PreparedPage &page)
+{
+    const QRectF paper(QPointF(0, 0), page.sizePx());
+    if (!page.background.isNull())
+        picture(page.background, paper, paper, true);
+    for (const PreparedItem &it : page.items) {
+        QRectF visible = it.type == PreparedItem::Type::Line ? paper : it.rect & paper;
+        if (it.clip.isValid())
+            visible &= it.clip;
+        if (it.type == PreparedItem::Type::Line || !visible.isEmpty())
+            item(it, visible);
+    }
+}
+
+void RtfPage::item(const PreparedItem &it, const QRectF &visible)
+{
+    switch (it.type) {
+    case PreparedItem::Type::Line:
+        if (it.frame.width > 0)
+            line(it.line, it.frame);
+        return;
+    case PreparedItem::Type::Shape: shape(it); return;
+    default: break;
+    }
+    fill(it, visible);
+    if (it.type == PreparedItem::Type::Text)
+        text(it, visible);
+    else if (it.type == PreparedItem::Type::Rich)
+        rich(it, visible);
+    else if (it.type == PreparedItem::Type::Picture && !it.image.isNull())
+        picture(it.image, pictureTarget(it), visible, false);
+    if (it.frame.lines && it.frame.width > 0)
+        frame(it.rect & visible.adjusted(-it.frame.width, -it.frame.width, it.frame.width, it.frame.width), it.frame);
+}
+
+void RtfPage::fill(const PreparedItem &it, const QRectF &visible)
+{
+    const FrameStyle &f = it.frame;
+    if (f.shadowWidth > 0 && f.shadowColor.isValid()) {
+        Properties shadow = bareBox(1);
+        setProperty(shadow, "fFilled", "1");
+        setProperty(shadow, "fillColor", RtfDocument::shapeColor(f.shadowColor));
+        const QRectF r = it.rect;
+        m_doc.addShape(QRectF(r.right(), r.top() + f.shadowWidth, f.shadowWidth, r.height()), shadow);
+        m_doc.addShape(QRectF(r.left() + f.shadowWidth, r.bottom(), r.width(), f.shadowWidth), shadow);
+    }
+    Properties box = bareBox(1);
+    if (it.type == PreparedItem::Type::Gradient && it.horizontalGradient) {
+        gradientStripes(it, visible);
+        return;
+    }
+    if (it.type == PreparedItem::Type::Gradient) {
+        setProperty(box, "fFilled", "1");
+        setProperty(box, "fillType", "7"); // a shade from fillColor at the top to fillBackColor at the bottom
+        setProperty(box, "fillFocus", "100");
+        setProperty(box, "fillColor", RtfDocument::shapeColor(it.beginColor));
+        setProperty(box, "fillBackColor", RtfDocument::shapeColor(it.endColor));
+    } else if (it.brush != Qt::NoBrush && (it.fill.isValid() || it.brush != Qt::SolidPattern)) {
+        // A hatch is shown as its colour: RTF shapes have no such pattern.
+        setProperty(box, "fFilled", "1");
+        setProperty(box, "fillColor", RtfDocument::shapeColor(it.fill.isValid() ? it.fill : QColor(Qt::black)));
+        if (it.brush != Qt::SolidPattern)
+            setProperty(box, "fillOpacity", fixed(0.25));
+    } else {
+        return;
+    }
+    m_doc.addShape(visible, box);
+}
+
+void RtfPage::gradientStripes(const PreparedItem &it, const QRectF &visible)
+{
+    // LibreOffice turns no shade sideways (it reads no fillAngle): a shade from left to right
+    // is drawn as narrow stripes of the colours between.
+    constexpr int Stripes = 32;
+    const QRectF r = it.rect;
+    for (int i = 0; i < Stripes; ++i) {
+        const double t = (i + 0.5) / Stripes;
+        const QColor a = it.beginColor.toRgb();
+        const QColor b = it.endColor.toRgb();
+        const QColor c = QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+                                          a.blueF() + (b.blueF() - a.blueF()) * t);
+        Properties stripe = bareBox(1);
+        setProperty(stripe, "fFilled", "1");
+        setProperty(stripe, "fillColor", RtfDocument::shapeColor(c));
+        // each a pixel wider, under the next one, so that no paper shows between them
+        const QRectF part = QRectF(r.left() + r.width() * i / Stripes, r.top(), r.width() / Stripes + 1, r.height()) & r & visible;
+        if (!part.isEmpty())
+            m_doc.addShape(part, stripe);
+    }
+}
+
+void RtfPage::text(const PreparedItem &it, const QRectF &visible)
+{
+    if (it.lines.isEmpty())
+        return;
+    QRectF rect = it.rect;
+    Properties box = bareBox(202);
+    if (it.rotation) {
+        // The box before turning, about the same centre; shapes turn clockwise.
+        if (it.rotation == 90 || it.rotation == 270)
+            rect = QRectF(rect.center() - QPointF(rect.height() / 2, rect.width() / 2), rect.size().transposed());
+        setProperty(box, "rotation", fixed(360 - it.rotation));
+    }
+    // The lines placed as the renderer places them: LibreOffice reads no vertical anchor of a box.
+    const double inner = rect.height() - 2 * it.gapY;
+    const double textHeight = it.lines.size() * it.lineHeight;
+    double top = it.gapY;
+    if (it.vAlign == VAlign::Center)
+        top += (inner - textHeight) / 2;
+    else if (it.vAlign == VAlign::Bottom)
+        top += inner - textHeight;
+    setProperty(box, "dxTextLeft", RtfDocument::emu(it.gapX));
+    setProperty(box, "dxTextRight", RtfDocument::emu(it.gapX));
+    setProperty(box, "dyTextTop", RtfDocument::emu(std::max(0.0, top)));
+    setProperty(box, "WrapText", "2"); // the lines were broken at preparation; a reader must not break them again
+    const QByteArray font = m_doc.fontControls(it.font) + "\\cf" + QByteArray::number(m_doc.colorIndex(it.color));
+    QByteArray paragraphs;
+    for (qsizetype i = 0; i < it.lines.size(); ++i) {
+        // Lines a clip hides (a band cut over pages) stay as empty lines, so that the rest keep their places.
+        const double middle = rect.top() + top + (i + 0.5) * it.lineHeight;
+        const bool shown = it.rotation || (middle >= visible.top() && middle <= visible.bottom());
+        // A paragraph's alignment holds only where a \par ends it.
+        paragraphs += "\\pard\\plain" + alignment(it.hAlign) + "\\sl-" + QByteArray::number(RtfDocument::twips(it.lineHeight))
+                      + "\\slmult0{" + font + ' ' + (shown ? RtfDocument::escaped(it.lines[i]) : QByteArray()) + "}\\par";
+    }
+    m_doc.addShape(rect, box, paragraphs);
+}
+
+void RtfPage::rich(const PreparedItem &it, const QRectF &visible)
+{
+    if (!it.document)
+        return;
+    const QTextDocument &doc = *it.document;
+    // Document coordinates to the page, as the renderer draws the piece of the document.
+    const QPointF origin = it.rect.topLeft() + QPointF(it.gapX, it.gapY - it.documentOffset);
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        if (!layout || !block.isVisible())
+            continue;
+        const QRectF blockRect = doc.documentLayout()->blockBoundingRect(block);
+        const QPointF shift = blockRect.topLeft() - layout->boundingRect().topLeft() + origin;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QRectF lineRect = layout->lineAt(i).rect().translated(shift);
+            if (lineRect.center().y() >= visible.top() && lineRect.center().y() <= visible.bottom())
+                richLine(it, block, i, lineRect);
+        }
+    }
+}
+
+void RtfPage::richLine(const PreparedItem &it, const QTextBlock &block, int index, const QRectF &lineRect)
+{
+    const QTextLine line = block.layout()->lineAt(index);
+    const int start = block.position() + line.textStart();
+    const int end = start + line.textLength();
+    QByteArray text;
+    for (QTextBlock::iterator f = block.begin(); !f.atEnd(); ++f) {
+        const QTextFragment fragment = f.fragment();
+        const int from = std::max(start, fragment.position());
+        const int to = std::min(end, fragment.position() + fragment.length());
+        if (from >= to)
+            continue;
+        QString piece = fragment.text().mid(from - fragment.position(), to - from);
+        piece.remove(QChar::LineSeparator).remove(QChar::ParagraphSeparator);
+        const QTextCharFormat format = fragment.charFormat();
+        const QColor color = format.foreground().style() == Qt::NoBrush ? QColor(Qt::black) : format.foreground().color();
+        text += '{' + m_doc.fontControls(format.font()) + "\\cf" + QByteArray::number(m_doc.colorIndex(color)) + ' '
+                + RtfDocument::escaped(piece) + '}';
+    }
+    if (text.isEmpty())
+        return;
+    // A box from where the line starts to the right edge: the line keeps its place however wide a
+    // reader's font sets it. Centred and right-aligned lines keep their alignment in the whole width.
+    const Qt::Alignment align = block.blockFormat().alignment(); // the reports' texts run left to right
+    const QRectF inner = it.rect.adjusted(it.gapX, 0, -it.gapX, 0);
+    QRectF box(lineRect.left(), lineRect.top(), inner.right() - lineRect.left(), lineRect.height());
+    QByteArray paragraph = "\\pard\\plain\\ql";
+    if (align & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignTrailing)) {
+        box.setLeft(inner.left());
+        paragraph = align & Qt::AlignHCenter ? "\\pard\\plain\\qc" : "\\pard\\plain\\qr";
+    }
+    Properties props = bareBox(202);
+    setProperty(props, "WrapText", "2");
+    m_doc.addShape(box, props,
+                   paragraph + "\\sl-" + QByteArray::number(RtfDocument::twips(lineRect.height())) + "\\slmult0" + text + "\\par");
+}
+
+void RtfPage::picture(const QImage &image, const QRectF &target, const QRectF &visible, bool behind)
+{
+    const QRectF shown = target & visible;
+    if (shown.isEmpty() || target.isEmpty())
+        return;
+    const EncodedPicture &encoded = m_pictures.encoded(image, target.size());
+    const QByteArray blip = "{\\pict" + QByteArray(encoded.png ? "\\pngblip" : "\\jpegblip") + "\\picw"
+                            + QByteArray::number(encoded.size.width()) + "\\pich" + QByteArray::number(encoded.size.height())
+                            + "\\picwgoal" + QByteArray::number(RtfDocument::twips(target.width())) + "\\pichgoal"
+                            + QByteArray::number(RtfDocument::twips(target.height())) + '\n' + encoded.bytes.toHex() + '}';
+    Properties props = bareBox(75);
+    // What the item's rect clips off the picture is cropped, in fractions of the picture.
+    setProperty(props, "cropFromLeft", fixed((shown.left() - target.left()) / target.width()));
+    setProperty(props, "cropFromTop", fixed((shown.top() - target.top()) / target.height()));
+    setProperty(props, "cropFromRight", fixed((target.right() - shown.right()) / target.width()));
+    setProperty(props, "cropFromBottom", fixed((target.bottom() - shown.bottom()) / target.height()));
+    if (behind)
+        setProperty(props, "fBehindDocument", "1");
+    setProperty(props, "pib", blip);
+    m_doc.addPicture(shown, props);
+}
+
+void RtfPage::shape(const PreparedItem &it)
+{
+    const QRectF r = it.rect;
+    if (it.shape == ShapeKind::Diagonal1 || it.shape == ShapeKind::Diagonal2) {
+        if (it.frame.width > 0)
+            line(it.shape == ShapeKind::Diagonal1 ? QLineF(r.bottomLeft(), r.topRight()) : QLineF(r.topLeft(), r.bottomRight()), it.frame);
+        return;
+    }
+    int type = 1;
+    switch (it.shape) {
+    case ShapeKind::RoundRectangle: type = 2; break;
+    case ShapeKind::Ellipse: type = 3; break;
+    case ShapeKind::Diamond: type = 4; break;
+    case ShapeKind::Triangle: type = 5; break;
+    default: break;
+    }
+    Properties props = bareBox(type);
+    if (it.shape == ShapeKind::RoundRectangle) // the corner's radius in 1/21600 of the shorter side
+        setProperty(props, "adjustValue", QByteArray::number(qRound(std::min(21600.0, it.curve * 4 * 21600 / std::max(1.0, std::min(r.width(), r.height()))))));
+    if (it.fill.isValid() && it.brush != Qt::NoBrush) {
+        setProperty(props, "fFilled", "1");
+        setProperty(props, "fillColor", RtfDocument::shapeColor(it.fill));
+    }
+    if (it.frame.width > 0)
+        setLine(props, it.frame);
+    m_doc.addShape(r, props);
+}
+
+void RtfPage::frame(const QRectF &r, const FrameStyle &f)
+{
+    const int all = FrameStyle::Left | FrameStyle::Right | FrameStyle::Top | FrameStyle::Bottom;
+    if ((f.lines & all) == all && !f.doubleLine) {
+        Properties props = bareBox(1);
+        setLine(props, f);
+        m_doc.addShape(r, props);
+        return;
+    }
+    auto edge = [&](int bit, QPointF a, QPointF b, QPointF inward) {
+        if (!(f.lines & bit))
+            return;
+        line(QLineF(a, b), f);
+        if (f.doubleLine)
+            line(QLineF(a + inward * 2 * f.width, b + inward * 2 * f.width), f);
+    };
+    edge(FrameStyle::Left, r.topLeft(), r.bottomLeft(), {1, 0});
+    edge(FrameStyle::Right, r.topRight(), r.bottomRight(), {-1, 0});
+    edge(FrameStyle::Top, r.topLeft(), r.topRight(), {0, 1});
+    edge(FrameStyle::Bottom, r.bottomLeft(), r.bottomRight(), {0, -1});
+}
+
+void RtfPage::line(const QLineF &l, const FrameStyle &style)
+{
+    // A line shape runs from the top-left corner of its box to the bottom-right one, or flipped.
+    const QRectF box = QRectF(l.p1(), l.p2()).normalized();
+    Properties props = bareBox(20);
+    setLine(props, style);
+    if ((l.dx() < 0) != (l.dy() < 0) && l.dx() != 0 && l.dy() != 0)
+        setProperty(props, "fFlipV", "1");
+    m_doc.addShape(box, props);
+}
+
+} // namespace zedirezov::report

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QRectF>
+
+class QImage;
+class QLineF;
+class QTextBlock;
+
+namespace zedirezov::report {
+
+class PictureFiles;
+class RtfDocument;
+struct FrameStyle;
+struct PreparedItem;
+struct PreparedPage;
+
+/// Writes the items of one prepared page as shapes placed on the page: text boxes for
+/// texts (rich texts a box a line, where the layout put the line), rectangles for fills,
+/// lines for frames and lines, picture frames with the picture embedded.
+class RtfPage
+{
+public:
+    RtfPage(RtfDocument &document, PictureFiles &pictures) : m_doc(document), m_pictures(pictures) {}
+
+    void write(const PreparedPage &page);
+
+private:
+    void item(const PreparedItem &item, const QRectF &visible);
+    void fill(const PreparedItem &item, const QRectF &visible);
+    void gradientStripes(const PreparedItem &item, const QRectF &visible);
+    void text(const PreparedItem &item, const QRectF &visible);
+    void rich(const PreparedItem &item, const QRectF &visible);
+    void richLine(const PreparedItem &item, const QTextBlock &block, int line, const QRectF &lineRect);
+    void picture(const QImage &image, const QRectF &target, const QRectF &visible, bool behind);
+    void shape(const PreparedItem &item);
+    void frame(const QRectF &rect, const FrameStyle &frame);
+    void line(const QLineF &line, const FrameStyle &style);
+
+    RtfDocument &m_doc;
+    PictureFiles &m_pictures;
+};
+
+} // namespace zedirezov::report
