@@ -101,6 +101,7 @@ private slots:
     void searchFillsTheGrid();
     void namesFitTheirColumn();
     void longTitlesElidedWithTooltip();
+    void userColumnsOutliveSearchAndOpening();
     void openingShowsThePatient();
     void openingAThenB();
     void doubleClickOutsideACell_data();
@@ -277,6 +278,40 @@ void TestApplication::longTitlesElidedWithTooltip()
     // Wide enough, the title shows whole and needs no tooltip.
     titles->resizeSection(11, 120);
     QCOMPARE(grid->titleToolTip(11), QString());
+}
+
+// Widths and order as the user left them, until the program ends.
+void TestApplication::userColumnsOutliveSearchAndOpening()
+{
+    start(m_demo);
+    search();
+    QHeaderView *titles = m_form->DBGridX->horizontalHeader();
+    titles->resizeSection(1, 83);  // 姓名 wider
+    titles->resizeSection(11, 74); // jianchadoc whole
+    titles->moveSection(titles->visualIndex(2), 0); // 性别 first
+    const auto layout = [titles] {
+        QStringList columns;
+        for (int place = 0; place < titles->count(); ++place) {
+            const int c = titles->logicalIndex(place);
+            columns << u"%1:%2"_s.arg(c).arg(titles->sectionSize(c));
+        }
+        return columns.join(u' ');
+    };
+    const QString set = layout();
+    QCOMPARE(set, u"2:32 0:146 1:83 3:35 4:50 5:50 6:50 7:50 8:50 9:50 10:52 11:74 12:50"_s);
+    search(u"王芳"_s);
+    QCOMPARE(layout(), set);
+    openRow(0); // reopens the query
+    QCOMPARE(m_form->RE->toPlainText().count(u"王芳"_s), 1);
+    QCOMPARE(layout(), set);
+    search();
+    QCOMPARE(layout(), set);
+    QCOMPARE(m_form->DBGridX->model()->index(0, 1).data().toString(), u"王芳"_s);
+    // A search without a connection takes the columns away; they come back as they were.
+    m_app->dataModule()->MDC.removeColumns();
+    QCOMPARE(titles->count(), 0);
+    search();
+    QCOMPARE(layout(), set);
 }
 
 void TestApplication::openingShowsThePatient()

@@ -123,21 +123,56 @@ ResultGrid::ResultGrid(QWidget *parent)
 
 ResultGrid::~ResultGrid() = default;
 
+// Every search and every opening of a patient resets the model, and a reset
+// header forgets its sections: the user's widths and order are put back.
 void ResultGrid::setModel(QAbstractItemModel *model)
 {
     if (QAbstractItemModel *old = this->model())
         disconnect(old, nullptr, this, nullptr);
+    m_widths.clear();
+    m_order.clear();
     QTableView::setModel(model);
     if (!model)
         return;
-    applyReferenceWidths();
-    connect(model, &QAbstractItemModel::modelReset, this, &ResultGrid::applyReferenceWidths);
+    restoreColumns();
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &ResultGrid::rememberColumns);
+    connect(model, &QAbstractItemModel::modelReset, this, &ResultGrid::restoreColumns);
 }
 
-void ResultGrid::applyReferenceWidths()
+// A grid without columns (a search without a connection) keeps what it knew.
+void ResultGrid::rememberColumns()
 {
-    for (int c = 0; c < model()->columnCount(); ++c)
-        m_titles->resizeSection(c, model()->headerData(c, Qt::Horizontal, data::ResultModel::WidthRole).toInt());
+    const int count = m_titles->count();
+    if (count == 0)
+        return;
+    m_widths.clear();
+    m_order.clear();
+    for (int c = 0; c < count; ++c) {
+        m_widths << m_titles->sectionSize(c);
+        m_order << m_titles->logicalIndex(c);
+    }
+}
+
+// Columns the grid has not shown yet start at their reference widths.
+void ResultGrid::restoreColumns()
+{
+    const int count = m_titles->count();
+    if (count == 0)
+        return;
+    if (count != m_widths.size()) {
+        m_widths.clear();
+        m_order.clear();
+        for (int c = 0; c < count; ++c)
+            m_widths << model()->headerData(c, Qt::Horizontal, data::ResultModel::WidthRole).toInt();
+    }
+    for (int c = 0; c < count; ++c) {
+        if (m_widths.at(c) > 0)
+            m_titles->resizeSection(c, m_widths.at(c));
+    }
+    if (m_order.size() != count)
+        return;
+    for (int place = 0; place < count; ++place)
+        m_titles->moveSection(m_titles->visualIndex(m_order.at(place)), place);
 }
 
 QString ResultGrid::shownText(const QModelIndex &index) const

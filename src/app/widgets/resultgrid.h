@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QTableView>
 
 namespace zedirezov::app {
@@ -7,8 +8,10 @@ namespace zedirezov::app {
 /// The result grid: whole rows selected, nothing edited, a title row and an
 /// indicator column. Its cells keep narrow margins, so that a 50-pixel column
 /// holds a three-character name in the 15-pixel font; a title wider than its
-/// column is elided and shows its full text as a tooltip. The columns start
-/// at the reference widths of the model's WidthRole.
+/// column is elided and shows its full text as a tooltip. The widths and the
+/// order the user gives the columns outlive every reset of the model (a
+/// search, the opening of a patient); a new grid starts at the reference
+/// widths of the model's WidthRole.
 class ResultGrid : public QTableView
 {
     Q_OBJECT
@@ -39,9 +42,12 @@ private:
     class CellDelegate;
     class TitleHeader;
 
-    void applyReferenceWidths();
+    void rememberColumns();
+    void restoreColumns();
 
     TitleHeader *m_titles;
+    QList<int> m_widths; // per column of the model, as the user left them
+    QList<int> m_order;  // the column shown at each place
 };
 
 } // namespace zedirezov::app
