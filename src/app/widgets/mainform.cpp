@@ -89,6 +89,7 @@ TMainForm::TMainForm(const BackupSet &backupSet, QWidget *parent)
     applyColours();
     connectHandlers();
     connectZoomCommands();
+    connectReportCommands();
     updateActions();
 
     // 130 x 50 is the smallest outer size; without a frame it bounds the client area.

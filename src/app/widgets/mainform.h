@@ -22,6 +22,7 @@ class QToolBar;
 class QToolButton;
 
 namespace zedirezov::report {
+class ExportFilter;
 class ReportPreview;
 }
 namespace zedirezov::mediawidgets {
@@ -74,6 +75,25 @@ public:
     void TBItem5Click();
     /// Enables the report toolbar's items: nothing to export or print without pages.
     void updateActions();
+
+    // The report page's exports and printing; each is refused quietly while
+    // reportBusy(), as an opening is refused then.
+    void TBItem1Click();
+    void TBItem2Click();
+    void TBItem11Click();
+    void TBItem12Click();
+    void TBItem13Click();
+    void TBItem14Click();
+    void TBItem3Click();
+    /// Whether an opening of a patient (and its preparation), an export or a print is under way.
+    bool reportBusy() const { return m_opening || m_reportCommand; }
+    // The export filters, one for each export item.
+    report::ExportFilter *frxPDFExport1 = nullptr;
+    report::ExportFilter *frxTIFFExport1 = nullptr;
+    report::ExportFilter *frxRTFExport1 = nullptr;
+    report::ExportFilter *frxBMPExport1 = nullptr;
+    report::ExportFilter *frxJPEGExport1 = nullptr;
+    report::ExportFilter *frxHTMLExport1 = nullptr;
 
     // The opening of a patient and its parts.
     void ShowPatientDetails();
@@ -128,6 +148,8 @@ private:
     void connectGrid();
     void connectZoomCommands();
     QAction *toolbarItem(const char *name) const;
+    void connectReportCommands();
+    void runExport(report::ExportFilter *filter);
 
     // The steps of the opening of a patient.
     bool hasSearchResult() const override;
@@ -145,6 +167,7 @@ private:
     Settings m_settings;
     TDM *m_dm = nullptr;
     bool m_opening = false; // an opening of a patient is under way
+    bool m_reportCommand = false; // an export or a print is under way
     QString m_pendingError; // shown once the opening has ended
     QWidget *m_leftPanel = nullptr;
     QWidget *m_toolbarDock = nullptr;

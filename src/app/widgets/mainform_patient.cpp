@@ -111,8 +111,8 @@ void TMainForm::Butt_SelectClick()
 
 void TMainForm::DBGridXDblClick()
 {
-    if (!m_dm || m_opening)
-        return; // an opening is under way (a dialog of it is open): this one is refused
+    if (!m_dm || reportBusy())
+        return; // an opening (a dialog of it is open), an export or a print is under way: refused
     m_opening = true;
     const auto done = qScopeGuard([this] {
         m_opening = false;
