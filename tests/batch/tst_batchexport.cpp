@@ -91,6 +91,7 @@ private slots:
     void exitStatus_data();
     void exitStatus();
     void names();
+    void fullDisc_data();
     void fullDisc();
     void formats_data();
     void formats();
@@ -279,23 +280,37 @@ void TestBatchExport::names()
                                          QRegularExpression(u"^"_s), u"a/b/"_s)));
 }
 
+void TestBatchExport::fullDisc_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("file");
+    const QString name = u"2024-3-4 8:31:34李娜"_s; // one page, each format over 64 KiB
+    for (const QString &format : {u"pdf"_s, u"tiff"_s, u"rtf"_s, u"bmp"_s, u"jpeg"_s}) {
+        const QString extension = format == u"tiff" ? u"tif"_s : format == u"jpeg" ? u"jpg"_s : format;
+        QTest::newRow(qPrintable(format)) << format << name + u'.' + extension;
+    }
+}
+
 // A disc that fills up while a report is written: the report is not written,
-// and nothing of it is left. A 64-KiB tmpfs holds less than the 100-KB PDF.
+// and nothing of it is left. A tmpfs of 64 KiB holds less than any of them.
 void TestBatchExport::fullDisc()
 {
-    const QString disc = m_dir.filePath(u"disc"_s);
+    QFETCH(QString, format);
+    QFETCH(QString, file);
+    QTemporaryDir roomy;
+    QCOMPARE(run(m_demo, {u"--id"_s, u"2"_s, u"--format"_s, format, u"--out"_s, roomy.path()}).status, 0);
+    QVERIFY(QFileInfo(roomy.filePath(file)).size() > 64 * 1024);
+
+    const QString disc = m_dir.filePath(u"disc-"_s + format);
     QVERIFY(QDir().mkpath(disc));
     QProcess mount;
     mount.start(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=64k"_s, u"tmpfs"_s, disc});
     if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
         QSKIP("a small tmpfs cannot be mounted here (that needs root)");
     const auto unmount = qScopeGuard([&] { QProcess::execute(u"umount"_s, {disc}); });
-    const BatchRun r = run(m_demo, {u"--id"_s, u"2"_s, u"--out"_s, disc});
-    // The disc takes the first 64 KiB of the PDF's one write and says nothing; only
-    // the next write fails. exportReport takes the short write for a whole one.
-    QEXPECT_FAIL("", "the report's export does not yet check how much of a write the file took", Abort);
+    const BatchRun r = run(m_demo, {u"--id"_s, u"2"_s, u"--format"_s, format, u"--out"_s, disc});
     QCOMPARE(r.status, 1);
-    QVERIFY2(r.err.contains(u"error: patient 2: 不能写入 "_s + QDir::toNativeSeparators(disc + u"/2024-3-4 8:31:34李娜.pdf"_s)),
+    QVERIFY2(r.err.contains(u"error: patient 2: 不能写入 "_s + QDir::toNativeSeparators(disc + u'/' + file)),
              qPrintable(r.err));
     QCOMPARE(r.out, QString());
     QCOMPARE(entries(disc), QStringList());
@@ -309,6 +324,7 @@ void TestBatchExport::formats_data()
     const QString name = u"2024-3-5 8:44:51张伟"_s;
     QTest::newRow("pdf") << u"pdf"_s << QStringList{name + u".pdf"_s};
     QTest::newRow("tiff") << u"tiff"_s << QStringList{name + u".tif"_s};
+    QTest::newRow("rtf") << u"rtf"_s << QStringList{name + u".rtf"_s};
     QTest::newRow("bmp") << u"bmp"_s << QStringList{name + u".bmp"_s, name + u"-2.bmp"_s, name + u"-3.bmp"_s};
     QTest::newRow("jpeg") << u"jpeg"_s << QStringList{name + u".jpg"_s, name + u"-2.jpg"_s, name + u"-3.jpg"_s};
 }
