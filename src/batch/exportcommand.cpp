@@ -93,11 +93,10 @@ QList<ExportTask> exportTasks(const ExportArguments &a, const BackupSet &set)
 {
     const auto dm = a.id ? openPatient(set, *a.id) : openSearch(set, a.search);
     const data::Query &query = dm->query();
-    const int idColumn = query.columnIndex(u"id");
     QList<ExportTask> tasks;
     for (int row = 0; row < query.rowCount(); ++row) {
         if (!a.id || row == query.currentRow())
-            tasks.append({row, idColumn < 0 ? QString() : query.text(row, idColumn)});
+            tasks.append({row, idText(query, row)});
     }
     return tasks;
 }

@@ -122,9 +122,8 @@ public:
     {
         data::Query &query = m_database->query();
         query.setCurrentRow(task.row);
-        const int idColumn = query.columnIndex(u"id");
-        if (query.currentRow() != task.row || (idColumn < 0 ? QString() : query.text(task.row, idColumn)) != task.id)
-            return outcome(Kind::Failed, {u"patient %1: the database changed while it was read"_s.arg(task.id)});
+        if (query.currentRow() != task.row || idText(query, task.row) != task.id)
+            return outcome(Kind::Failed, {u"the database changed while it was read"_s});
         const app::PatientReport prepared = app::preparePatientReport(query, m_settings);
         if (!prepared.hasPages() || !prepared.filled) {
             if (!prepared.errors.isEmpty())

@@ -26,6 +26,12 @@ std::unique_ptr<data::PatientDatabase> openPatient(const BackupSet &set, int id)
     return dm;
 }
 
+QString idText(const data::Query &query, int row)
+{
+    const int column = query.columnIndex(u"id");
+    return column < 0 ? QString() : query.text(row, column);
+}
+
 int parseIdArgument(const QStringList &args, qsizetype &i)
 {
     if (i + 1 >= args.size())

@@ -6,6 +6,7 @@
 
 namespace zedirezov::data {
 class PatientDatabase;
+class Query;
 struct SearchFields;
 }
 
@@ -20,6 +21,9 @@ std::unique_ptr<data::PatientDatabase> openSearch(const BackupSet &set, const da
 /// criterion does, and makes the row with this `id` current. Throws Failure
 /// when there is no database or no such row.
 std::unique_ptr<data::PatientDatabase> openPatient(const BackupSet &set, int id);
+
+/// The `id` of a row of the query as text; empty when the query has no such column.
+QString idText(const data::Query &query, int row);
 
 /// The value of an `--id N` argument pair; throws UsageError otherwise.
 int parseIdArgument(const QStringList &args, qsizetype &i);
