@@ -84,8 +84,7 @@ QWidget *ExportDialog::createPageRange()
     m_pageList = named(new QRadioButton(QStringLiteral("页码(&G):"), box), "pageListButton");
     m_pageListEdit = named(new QLineEdit(box), "pageListEdit");
     m_pageListEdit->setPlaceholderText(QStringLiteral("1,3-5"));
-    auto *hint = named(new QLabel(QStringLiteral("输入页码和/或用逗号分隔的页码范围，例如: 1,3-5"), box), "pageListHint");
-    hint->setWordWrap(true);
+    auto *hint = named(new QLabel(QStringLiteral("用逗号分隔页码和页码范围，例如 1,3-5"), box), "pageListHint");
     auto *group = new QButtonGroup(box);
     for (QRadioButton *b : {m_allPages, m_currentPageButton, m_pageList})
         group->addButton(b);
