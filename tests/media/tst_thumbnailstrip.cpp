@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
+#include <QToolButton>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 using namespace zedirezov;
@@ -38,10 +41,17 @@ private slots:
     void fillLeavesZoomPictureOnItsWay();
     void laterFillLeavesZoomPictureAlone();
     void scrollsSideways();
+    void noScrollBarOverThumbnails_data();
+    void noScrollBarOverThumbnails();
+    void arrowButtonsScroll();
+    void wheelScrollsSideways_data();
+    void wheelScrollsSideways();
 
 private:
     QString makeFolder(const QString &name, const QList<std::pair<const char *, QColor>> &stills);
     void fillAndWait(const QString &folder);
+    void fillWithStills(int count);
+    QToolButton *button(const char *name) const;
     QColor centreColour(const QImage &image) const { return image.pixelColor(image.width() * 3 / 4, image.height() * 3 / 4); }
 
     std::unique_ptr<QTemporaryDir> m_temp;
@@ -312,6 +322,118 @@ void TestThumbnailStrip::scrollsSideways()
     QCOMPARE(m_strip->widget()->size(), QSize(2 + 108 * 7, 80));
     QTRY_VERIFY(m_strip->horizontalScrollBar()->maximum() > 0);
     QCOMPARE(m_strip->verticalScrollBar()->maximum(), 0);
+}
+
+// As on the page "静态图像": 543 x 83, no frame.
+void TestThumbnailStrip::fillWithStills(int count)
+{
+    m_strip->setFrameShape(QFrame::NoFrame);
+    m_strip->setGeometry(0, 0, 543, 83);
+    QList<std::pair<const char *, QColor>> stills;
+    static const char *const names[] = {"c1.jpg", "c2.jpg", "c3.jpg", "c4.jpg", "c5.jpg",
+                                        "c6.jpg", "c7.jpg", "c8.jpg", "c9.jpg"};
+    for (int i = 0; i < count; ++i)
+        stills.append({names[i], Qt::gray});
+    fillAndWait(makeFolder(u"S%1"_s.arg(count), stills));
+    QCoreApplication::processEvents();
+}
+
+QToolButton *TestThumbnailStrip::button(const char *name) const
+{
+    return m_strip->findChild<QToolButton *>(QLatin1StringView(name));
+}
+
+void TestThumbnailStrip::noScrollBarOverThumbnails_data()
+{
+    QTest::addColumn<int>("stills");
+    QTest::addColumn<bool>("buttons");
+    QTest::newRow("three fit") << 3 << false;
+    QTest::newRow("five fit (542 of 543)") << 5 << false;
+    QTest::newRow("six overflow") << 6 << true;
+    QTest::newRow("nine overflow") << 9 << true;
+}
+
+void TestThumbnailStrip::noScrollBarOverThumbnails()
+{
+    QFETCH(int, stills);
+    QFETCH(bool, buttons);
+    fillWithStills(stills);
+    QWidget *viewport = m_strip->viewport();
+    QVERIFY(!m_strip->horizontalScrollBar()->isVisible());
+    QCOMPARE(viewport->height(), 83);
+    QToolButton *left = button("scrollLeft");
+    QToolButton *right = button("scrollRight");
+    QVERIFY(left && right);
+    QCOMPARE(left->isVisible(), buttons);
+    QCOMPARE(right->isVisible(), buttons);
+    QCOMPARE(viewport->geometry(), buttons ? QRect(12, 0, 519, 83) : QRect(0, 0, 543, 83));
+    if (buttons) {
+        // At the strip's ends, beside the thumbnails, never over them.
+        QCOMPARE(left->geometry(), QRect(0, 0, 12, 83));
+        QCOMPARE(right->geometry(), QRect(531, 0, 12, 83));
+        QVERIFY(!left->geometry().intersects(viewport->geometry()));
+        QVERIFY(!right->geometry().intersects(viewport->geometry()));
+    }
+    for (ThumbnailImage *t : m_strip->thumbnails()) {
+        const QRect inViewport(t->mapTo(viewport, QPoint(0, 0)), t->size());
+        QCOMPARE(inViewport.top(), 0);
+        QVERIFY2(inViewport.bottom() < viewport->height(), qPrintable(t->path())); // all 80 rows
+    }
+    // What the user sees of the first thumbnail: its bottom row is the picture, not a bar.
+    const QImage shown = viewport->grab().toImage();
+    QCOMPARE(shown.pixelColor(2 + 53, 79).red() / 16, QColor(Qt::gray).red() / 16);
+}
+
+void TestThumbnailStrip::arrowButtonsScroll()
+{
+    fillWithStills(7); // 758 wide in 519
+    QScrollBar *bar = m_strip->horizontalScrollBar();
+    QToolButton *left = button("scrollLeft");
+    QToolButton *right = button("scrollRight");
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(bar->maximum(), 2 + 108 * 7 - 519);
+    QVERIFY(!left->isEnabled());
+    QVERIFY(right->isEnabled());
+    QTest::mouseClick(right, Qt::LeftButton);
+    QCOMPARE(bar->value(), 108);
+    QVERIFY(left->isEnabled());
+    QTest::mouseClick(right, Qt::LeftButton);
+    QTest::mouseClick(right, Qt::LeftButton);
+    QCOMPARE(bar->value(), bar->maximum()); // 239: the last thumbnail whole at the right end
+    QVERIFY(!right->isEnabled());
+    const QRect last(m_strip->thumbnails().last()->mapTo(m_strip->viewport(), QPoint(0, 0)), QSize(106, 80));
+    QVERIFY(m_strip->viewport()->rect().contains(last));
+    QTest::mouseClick(left, Qt::LeftButton);
+    QCOMPARE(bar->value(), bar->maximum() - 108);
+    // A new fill starts at the left end again.
+    fillWithStills(6);
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(!left->isEnabled());
+}
+
+void TestThumbnailStrip::wheelScrollsSideways_data()
+{
+    QTest::addColumn<QPoint>("angle");
+    QTest::addColumn<int>("value");
+    QTest::newRow("wheel down: to the right") << QPoint(0, -120) << 108;
+    QTest::newRow("two notches") << QPoint(0, -240) << 216;
+    QTest::newRow("wheel up at the left end") << QPoint(0, 120) << 0;
+    QTest::newRow("sideways wheel") << QPoint(-120, 0) << 108;
+}
+
+void TestThumbnailStrip::wheelScrollsSideways()
+{
+    QFETCH(QPoint, angle);
+    QFETCH(int, value);
+    fillWithStills(8);
+    // Turned over a thumbnail, as the mouse does: the event passes up to the strip.
+    QWidget *target = m_strip->thumbnails().at(1);
+    const QPointF at(10, 10);
+    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel); // only the window system's wheel events travel up
+    qApp->notify(target, &wheel);
+    QCOMPARE(m_strip->horizontalScrollBar()->value(), value);
 }
 
 QTEST_MAIN(TestThumbnailStrip)

@@ -8,7 +8,10 @@
 #include "media/widgets/zoomwindow.h"
 
 #include <QMenu>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <QToolButton>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -51,6 +54,48 @@ void ThumbnailStrip::Private::addThumbnails(const QStringList &paths)
     }
     m_content->resize(paths.isEmpty() ? 0 : 2 + thumbnailStep * int(paths.size()), thumbnailHeight);
     q->horizontalScrollBar()->setValue(0);
+    layoutScrollButtons();
+}
+
+// The page of the strip is 83 pixels high and a thumbnail 80: a scroll bar
+// would cover its lower part. Arrow buttons at the ends scroll it instead,
+// one thumbnail a click, repeating while held.
+QToolButton *ThumbnailStrip::Private::makeScrollButton(const char *name, Qt::ArrowType arrow, int step)
+{
+    auto *button = new QToolButton(q);
+    button->setObjectName(QLatin1StringView(name));
+    button->setArrowType(arrow);
+    button->setAutoRaise(true);
+    button->setAutoRepeat(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->hide();
+    QObject::connect(button, &QToolButton::clicked, q, [this, step] {
+        QScrollBar *bar = q->horizontalScrollBar();
+        bar->setValue(bar->value() + step);
+    });
+    return button;
+}
+
+// Shown only when the thumbnails are wider than the strip; the room they
+// take is kept out of the viewport, so they never cover a thumbnail.
+void ThumbnailStrip::Private::layoutScrollButtons()
+{
+    const QRect room = q->contentsRect();
+    const bool overflows = m_content->width() > room.width();
+    const int margin = overflows ? scrollButtonWidth : 0;
+    q->setViewportMargins(margin, 0, margin, 0);
+    m_scrollLeft->setGeometry(room.left(), room.top(), scrollButtonWidth, room.height());
+    m_scrollRight->setGeometry(room.right() + 1 - scrollButtonWidth, room.top(), scrollButtonWidth, room.height());
+    m_scrollLeft->setVisible(overflows);
+    m_scrollRight->setVisible(overflows);
+    enableScrollButtons();
+}
+
+void ThumbnailStrip::Private::enableScrollButtons()
+{
+    const QScrollBar *bar = q->horizontalScrollBar();
+    m_scrollLeft->setEnabled(bar->value() > bar->minimum());
+    m_scrollRight->setEnabled(bar->value() < bar->maximum());
 }
 
 // The strip starts scrolled to its left end, so strip order is also the
@@ -138,12 +183,37 @@ ThumbnailStrip::ThumbnailStrip(QWidget *parent)
 {
     setWidgetResizable(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     d->m_content->resize(0, thumbnailHeight);
     setWidget(d->m_content);
+    d->m_scrollLeft = d->makeScrollButton("scrollLeft", Qt::LeftArrow, -thumbnailStep);
+    d->m_scrollRight = d->makeScrollButton("scrollRight", Qt::RightArrow, thumbnailStep);
+    QScrollBar *bar = horizontalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this] { d->enableScrollButtons(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this] { d->enableScrollButtons(); });
 }
 
 ThumbnailStrip::~ThumbnailStrip() = default;
+
+void ThumbnailStrip::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    d->layoutScrollButtons();
+}
+
+// Either direction of the wheel scrolls sideways, a notch a thumbnail.
+void ThumbnailStrip::wheelEvent(QWheelEvent *event)
+{
+    const QPoint angle = event->angleDelta();
+    const int eighths = qAbs(angle.x()) > qAbs(angle.y()) ? angle.x() : angle.y();
+    if (eighths == 0 || d->m_content->width() <= viewport()->width()) {
+        event->ignore();
+        return;
+    }
+    QScrollBar *bar = horizontalScrollBar();
+    bar->setValue(bar->value() - eighths * thumbnailStep / QWheelEvent::DefaultDeltasPerStep);
+    event->accept();
+}
 
 QMenu *ThumbnailStrip::thumbnailMenu() const
 {

@@ -14,7 +14,9 @@ namespace zedirezov::mediawidgets {
 class ZoomWindow;
 
 /// The strip of a patient's stills: one thumbnail per still of the patient
-/// folder at Left 2 + 108 x i, Top 0, scrolled sideways. The stills are decoded
+/// folder at Left 2 + 108 x i, Top 0, scrolled sideways. No scroll bar covers
+/// them: when they are wider than the strip, small arrow buttons at its ends
+/// ("scrollLeft", "scrollRight") and the wheel scroll it. The stills are decoded
 /// at thumbnail scale on worker threads, the visible ones first; results for a
 /// fill that was replaced are dropped. Every thumbnail offers the strip's menu,
 /// and a double-click shows its still in the zoom window, whose full picture
@@ -27,6 +29,8 @@ public:
     static constexpr int thumbnailWidth = ThumbnailImage::thumbnailWidth;
     static constexpr int thumbnailHeight = ThumbnailImage::thumbnailHeight;
     static constexpr int thumbnailStep = 108;
+    /// The width of each arrow button, taken from the strip's room while shown.
+    static constexpr int scrollButtonWidth = 12;
 
     explicit ThumbnailStrip(QWidget *parent = nullptr);
     ~ThumbnailStrip() override;
@@ -68,6 +72,10 @@ signals:
     void thumbnailDecoded(int index);
     /// Every thumbnail of the last fill is decoded.
     void allDecoded();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     class Private;

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QThreadPool>
 
+class QToolButton;
+
 #include <atomic>
 #include <memory>
 
@@ -25,10 +27,15 @@ public:
     void finishFill();
     void decodeForZoom(const QString &path, quint64 request);
     void zoomDecoded(const QPointer<ZoomWindow> &zoom, quint64 request, const QImage &image);
+    QToolButton *makeScrollButton(const char *name, Qt::ArrowType arrow, int step);
+    void layoutScrollButtons();
+    void enableScrollButtons();
 
     ThumbnailStrip *const q;
     QWidget *m_content;
     QMenu *m_menu;
+    QToolButton *m_scrollLeft = nullptr;
+    QToolButton *m_scrollRight = nullptr;
     QPointer<ZoomWindow> m_zoom;
     QList<ThumbnailImage *> m_thumbnails;
     QThreadPool m_pool;
