@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QFileDialog>
@@ -219,6 +220,8 @@ private slots:
     void existingFileIsReplacedWithoutAsking();
     void exportOptionsReachTheFiles_data();
     void exportOptionsReachTheFiles();
+    void formatOptionsReachTheFiles_data();
+    void formatOptionsReachTheFiles();
     void badPageListIsTold();
     void cancelWritesNothing_data();
     void cancelWritesNothing();
@@ -500,6 +503,43 @@ void TestReportCommands::exportOptionsReachTheFiles()
     } else if (!QStandardPaths::findExecutable(u"pdfinfo"_s).isEmpty()) {
         QCOMPARE(pdfInfo(first, u"Pages"_s), u"1"_s);
     }
+}
+
+void TestReportCommands::formatOptionsReachTheFiles_data()
+{
+    QTest::addColumn<QByteArray>("item");
+    QTest::addColumn<QString>("option"); // the dialog's control
+    QTest::addColumn<int>("small");      // its value for the smaller file
+    QTest::addColumn<int>("large");
+    QTest::newRow("JPEG quality") << QByteArray("TBItem13") << u"qualitySpin"_s << 10 << 95;
+    QTest::newRow("TIFF compression") << QByteArray("TBItem2") << u"compressBox"_s << 1 << 0;
+}
+
+// The same page written with each value: the value for the smaller file gives it.
+void TestReportCommands::formatOptionsReachTheFiles()
+{
+    QFETCH(QByteArray, item);
+    QFETCH(QString, option);
+    QFETCH(int, small);
+    QFETCH(int, large);
+    start(m_demo);
+    QVERIFY(openPatient(u"李娜"_s));
+    QList<qint64> sizes;
+    for (int value : {small, large}) {
+        const QString folder = m_out + u'/' + QString::number(value);
+        QVERIFY(QDir().mkpath(folder));
+        answerExport(folder, Answer::Accept, Answer::Accept, {}, [=](report::ExportDialog *d) {
+            if (auto *spin = d->findChild<QSpinBox *>(option))
+                spin->setValue(value);
+            else
+                d->findChild<QCheckBox *>(option)->setChecked(value != 0);
+        });
+        QVERIFY(trigger(item.constData()));
+        const QStringList files = filesOf(folder);
+        QCOMPARE(files.size(), 1);
+        sizes << QFileInfo(folder + u'/' + files.constFirst()).size();
+    }
+    QVERIFY2(sizes.at(0) < sizes.at(1), qPrintable(u"%1 against %2 bytes"_s.arg(sizes.at(0)).arg(sizes.at(1))));
 }
 
 void TestReportCommands::badPageListIsTold()
