@@ -14,6 +14,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+
+#include <unistd.h>
 
 using namespace zedirezov::report;
 using namespace zedirezov::report::testing;
@@ -98,6 +101,18 @@ PreparedReport demoReport()
     return Preparer(*report, &data).prepare();
 }
 
+// features.fr3: every kind of object the engine draws, on one page.
+PreparedReport featuresReport()
+{
+    auto report = loadData("features.fr3");
+    if (!report)
+        qFatal("features.fr3 did not load");
+    MapDataProvider data;
+    data.setValue(u"db"_s, u"name"_s, u"王芳"_s);
+    data.setValue(u"db"_s, u"findings"_s, u"肝脏大小正常"_s);
+    return Preparer(*report, &data).prepare();
+}
+
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -127,6 +142,8 @@ private slots:
     void images();
     void rtf_data();
     void rtf();
+    void html_data();
+    void html();
     void unwritableTarget_data();
     void unwritableTarget();
     void cancelLeavesNothing_data();
@@ -432,15 +449,7 @@ void TestExport::rtf()
     const QString office = QStandardPaths::findExecutable(u"soffice"_s);
     if (office.isEmpty() || !haveTool("pdftotext") || !haveTool("pdfinfo") || !haveTool("pdfimages"))
         READER_ABSENT("LibreOffice (libreoffice-writer-nogui) or poppler-utils are not installed");
-    PreparedReport features;
-    if (!templateName.isEmpty()) {
-        auto report = loadData(qPrintable(templateName));
-        QVERIFY(report);
-        MapDataProvider data;
-        data.setValue(u"db"_s, u"name"_s, u"王芳"_s);
-        data.setValue(u"db"_s, u"findings"_s, u"肝脏大小正常"_s);
-        features = Preparer(*report, &data).prepare();
-    }
+    const PreparedReport features = templateName.isEmpty() ? PreparedReport() : featuresReport();
     const PreparedReport &report = templateName.isEmpty() ? m_report : features;
     const QString folder = m_dir.filePath(u"rtf-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     QVERIFY(QDir().mkpath(folder));
@@ -479,6 +488,117 @@ void TestExport::rtf()
     QCOMPARE(images.size(), pictures);
 }
 
+// Headless Chromium on a file; false when it did not run. As root it runs only without its sandbox.
+bool runChromium(const QString &profile, const QStringList &arguments, QString *out)
+{
+    const QString chromium = QStandardPaths::findExecutable(u"chromium"_s);
+    QStringList all{u"--headless"_s, u"--disable-gpu"_s, u"--hide-scrollbars"_s, u"--user-data-dir="_s + profile};
+    if (geteuid() == 0)
+        all.append(u"--no-sandbox"_s);
+    QProcess process;
+    process.start(chromium, all + arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return false;
+    *out = QString::fromUtf8(process.readAllStandardOutput());
+    return process.exitCode() == 0;
+}
+
+// The mean colour around a point: two scalings of a picture agree on it, not on every pixel.
+QColor meanColor(const QImage &image, QPoint at)
+{
+    int r = 0, g = 0, b = 0, n = 0;
+    for (int dy = -5; dy <= 5; ++dy) {
+        for (int dx = -5; dx <= 5; ++dx) {
+            const QColor c = image.pixelColor(at + QPoint(dx, dy));
+            r += c.red();
+            g += c.green();
+            b += c.blue();
+            ++n;
+        }
+    }
+    return QColor(r / n, g / n, b / n);
+}
+
+void TestExport::html_data()
+{
+    QTest::addColumn<QString>("templateName"); // empty: the six-picture demo report
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("pictures");
+    QTest::newRow("six-picture demo over two pages")
+        << QString()
+        << QStringList{u"示范市第一人民医院"_s, u"超声检查报告单"_s, u"姓名：王芳"_s, u"第1段：肝脏大小形态正常"_s,
+                       u"第60段"_s, u"肝胆未见明显异常"_s, u"第 1 页 共 2 页"_s, u"第 2 页 共 2 页"_s}
+        << 6;
+    QTest::newRow("every kind of object")
+        << u"features.fr3"_s
+        << QStringList{u"超声检查报告单"_s, u"姓名：王芳"_s, u"页眉 第一医院"_s, u"肝脏大小正常"_s, u"第1页 共1页"_s,
+                       u"页面上的字"_s, u"报告结束"_s}
+        << 3;
+}
+
+void TestExport::html()
+{
+    QFETCH(QString, templateName);
+    QFETCH(QStringList, texts);
+    QFETCH(int, pictures);
+    if (!haveTool("chromium"))
+        READER_ABSENT("chromium is not installed");
+    const PreparedReport features = templateName.isEmpty() ? PreparedReport() : featuresReport();
+    const PreparedReport &report = templateName.isEmpty() ? m_report : features;
+    const QString folder = m_dir.filePath(u"html-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + u"/2009-12-31王芳.html"_s;
+    ExportOptions options;
+    options.title = u"2009-12-31王芳"_s;
+    options.author = u"示范市第一人民医院"_s;
+    QList<int> progress;
+    const ExportResult result = exportReport(report, ExportFormat::Html, path, options, [&](int done, int) {
+        progress.append(done);
+        return true;
+    });
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    QCOMPARE(result.files, QStringList{path});
+    QCOMPARE(progress.size(), report.pageCount());
+    QCOMPARE(filesIn(folder), (QStringList{u"2009-12-31王芳.html"_s, u"2009-12-31王芳_files"_s}));
+    QCOMPARE(filesIn(folder + u"/2009-12-31王芳_files"_s).size(), pictures); // each picture once
+
+    const QString url = QUrl::fromLocalFile(path).toString();
+    const QString profile = m_dir.filePath(u"chromium-profile"_s);
+    QString dom;
+    QVERIFY2(runChromium(profile, {u"--dump-dom"_s, url}, &dom), qPrintable(dom));
+    QCOMPARE(dom.count(u"class=\"page\""_s), report.pageCount());
+    QVERIFY(dom.contains(u"<title>2009-12-31王芳</title>"_s));
+    for (const QString &expected : texts)
+        QVERIFY2(dom.contains(expected), qPrintable(expected));
+
+    // The browser's picture of the pages matches the renderer's where the pictures are: they were
+    // found in the folder beside the document. The pages are one below the other, 8 pixels apart.
+    const QString shot = folder + u"/shot.png"_s;
+    const QSize page = report.pageSize(0).toSize();
+    QString ignored;
+    QVERIFY(runChromium(profile, {u"--screenshot="_s + shot,
+                                  u"--window-size=%1,%2"_s.arg(page.width() + 16).arg((page.height() + 8) * report.pageCount() + 8),
+                                  url}, &ignored));
+    const QImage browser(shot);
+    QVERIFY(!browser.isNull());
+    const QImage rendered = report.renderPage(0);
+    int shown = 0;
+    for (const PreparedItem &item : report.pages[0].items) {
+        if (item.type != PreparedItem::Type::Picture || item.image.isNull())
+            continue;
+        ++shown;
+        const QRectF target = pictureTarget(item) & item.rect;
+        const QPointF quarter(target.width() / 4, target.height() / 4); // away from edges inside the picture
+        for (const QPointF &at : {target.center() - quarter, target.center() + quarter}) {
+            const QColor mine = meanColor(rendered, at.toPoint());
+            const QColor theirs = meanColor(browser, at.toPoint() + QPoint(8, 8));
+            QVERIFY2(qAbs(mine.red() - theirs.red()) + qAbs(mine.green() - theirs.green()) + qAbs(mine.blue() - theirs.blue()) < 60,
+                     qPrintable(u"%1 at %2,%3: %4 against %5"_s.arg(item.name).arg(at.x()).arg(at.y()).arg(mine.name(), theirs.name())));
+        }
+    }
+    QCOMPARE(shown, pictures);
+}
+
 void TestExport::unwritableTarget_data()
 {
     QTest::addColumn<int>("format");
@@ -487,6 +607,7 @@ void TestExport::unwritableTarget_data()
     QTest::newRow("bmp") << int(ExportFormat::Bmp);
     QTest::newRow("jpeg") << int(ExportFormat::Jpeg);
     QTest::newRow("rtf") << int(ExportFormat::Rtf);
+    QTest::newRow("html") << int(ExportFormat::Html);
 }
 
 void TestExport::unwritableTarget()

@@ -13,7 +13,7 @@ QSize PictureFiles::finestSize(const QSize &image, const QSizeF &printedPx)
     return image.scaled(finest.toSize().expandedTo(QSize(1, 1)), Qt::KeepAspectRatio);
 }
 
-const EncodedPicture &PictureFiles::encoded(const QImage &image, const QSizeF &printedPx)
+EncodedPicture PictureFiles::encoded(const QImage &image, const QSizeF &printedPx)
 {
     const QSize size = finestSize(image.size(), printedPx);
     const QString key = QStringLiteral("%1/%2x%3").arg(image.cacheKey()).arg(size.width()).arg(size.height());
@@ -24,13 +24,15 @@ const EncodedPicture &PictureFiles::encoded(const QImage &image, const QSizeF &p
     EncodedPicture picture;
     picture.png = scaled.hasAlphaChannel();
     picture.size = scaled.size();
+    picture.number = int(m_done.size()) + 1;
     QBuffer buffer(&picture.bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, picture.png ? "png" : "jpeg");
     if (!picture.png)
         writer.setQuality(m_quality);
     writer.write(picture.png ? scaled : scaled.convertToFormat(QImage::Format_RGB888));
-    return *m_done.insert(key, picture);
+    m_done.insert(key, picture);
+    return picture;
 }
 
 } // namespace zedirezov::report

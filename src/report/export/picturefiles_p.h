@@ -13,7 +13,8 @@ struct EncodedPicture
 {
     QByteArray bytes;
     bool png = false;
-    QSize size; // in pixels
+    QSize size;     // in pixels
+    int number = 0; // 1, 2, ... in the order the pictures were first encoded
 };
 
 /// Encodes the report's pictures for the formats that embed or link files, each once
@@ -24,7 +25,7 @@ public:
     explicit PictureFiles(int jpegQuality) : m_quality(jpegQuality) {}
 
     /// The picture printed at `printedPx` (96-dpi pixels).
-    const EncodedPicture &encoded(const QImage &image, const QSizeF &printedPx);
+    EncodedPicture encoded(const QImage &image, const QSizeF &printedPx);
 
     /// The most pixels a picture printed at `printedPx` needs: 300 dpi of that size.
     static QSize finestSize(const QSize &image, const QSizeF &printedPx);

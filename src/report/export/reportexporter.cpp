@@ -55,10 +55,16 @@ ExportResult exportReport(const PreparedReport &report, ExportFormat format, con
     job.pages = checkedPages(report, options.pages, target, &result.error);
     if (job.pages.isEmpty())
         return result;
+    // Named for the document, not for the first of its files that would fail (an HTML's pictures).
+    if (!QFileInfo(QFileInfo(job.target).absolutePath()).isDir()) {
+        result.error = OutputFiles::writeError(target, QStringLiteral("文件夹不存在"));
+        return result;
+    }
     ensureFontSubstitutions();
     const WriteOutcome outcome = writeFormat(job, &result.error);
     if (outcome == WriteOutcome::Written && job.files.commit(&result.error)) {
-        result.files = job.files.paths();
+        // An HTML document's pictures go with it; the document is what was written.
+        result.files = format == ExportFormat::Html ? QStringList{job.target} : job.files.paths();
         return result;
     }
     job.files.discard();

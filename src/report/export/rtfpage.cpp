@@ -1,15 +1,12 @@
 #include "rtfpage_p.h"
 
 #include "picturefiles_p.h"
+#include "richlines_p.h"
 #include "rtfdocument_p.h"
 
 #include "report/render/preparedreport.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QImage>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
 
 namespace zedirezov::report {
 
@@ -197,60 +194,29 @@ void RtfPage::text(const PreparedItem &it, const QRectF &visible)
 
 void RtfPage::rich(const PreparedItem &it, const QRectF &visible)
 {
-    if (!it.document)
-        return;
-    const QTextDocument &doc = *it.document;
-    // Document coordinates to the page, as the renderer draws the piece of the document.
-    const QPointF origin = it.rect.topLeft() + QPointF(it.gapX, it.gapY - it.documentOffset);
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        const QTextLayout *layout = block.layout();
-        if (!layout || !block.isVisible())
-            continue;
-        const QRectF blockRect = doc.documentLayout()->blockBoundingRect(block);
-        const QPointF shift = blockRect.topLeft() - layout->boundingRect().topLeft() + origin;
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            const QRectF lineRect = layout->lineAt(i).rect().translated(shift);
-            if (lineRect.center().y() >= visible.top() && lineRect.center().y() <= visible.bottom())
-                richLine(it, block, i, lineRect);
-        }
-    }
-}
-
-void RtfPage::richLine(const PreparedItem &it, const QTextBlock &block, int index, const QRectF &lineRect)
-{
-    const QTextLine line = block.layout()->lineAt(index);
-    const int start = block.position() + line.textStart();
-    const int end = start + line.textLength();
-    QByteArray text;
-    for (QTextBlock::iterator f = block.begin(); !f.atEnd(); ++f) {
-        const QTextFragment fragment = f.fragment();
-        const int from = std::max(start, fragment.position());
-        const int to = std::min(end, fragment.position() + fragment.length());
-        if (from >= to)
-            continue;
-        QString piece = fragment.text().mid(from - fragment.position(), to - from);
-        piece.remove(QChar::LineSeparator).remove(QChar::ParagraphSeparator);
-        const QTextCharFormat format = fragment.charFormat();
-        const QColor color = format.foreground().style() == Qt::NoBrush ? QColor(Qt::black) : format.foreground().color();
-        text += '{' + m_doc.fontControls(format.font()) + "\\cf" + QByteArray::number(m_doc.colorIndex(color)) + ' '
-                + RtfDocument::escaped(piece) + '}';
-    }
-    if (text.isEmpty())
-        return;
-    // A box from where the line starts to the right edge: the line keeps its place however wide a
-    // reader's font sets it. Centred and right-aligned lines keep their alignment in the whole width.
-    const Qt::Alignment align = block.blockFormat().alignment(); // the reports' texts run left to right
     const QRectF inner = it.rect.adjusted(it.gapX, 0, -it.gapX, 0);
-    QRectF box(lineRect.left(), lineRect.top(), inner.right() - lineRect.left(), lineRect.height());
-    QByteArray paragraph = "\\pard\\plain\\ql";
-    if (align & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignTrailing)) {
-        box.setLeft(inner.left());
-        paragraph = align & Qt::AlignHCenter ? "\\pard\\plain\\qc" : "\\pard\\plain\\qr";
+    for (const RichLine &line : visibleRichLines(it, visible)) {
+        QByteArray text;
+        for (const RichFragment &fragment : line.fragments) {
+            const QBrush brush = fragment.format.foreground();
+            const QColor color = brush.style() == Qt::NoBrush ? QColor(Qt::black) : brush.color();
+            text += '{' + m_doc.fontControls(fragment.format.font()) + "\\cf" + QByteArray::number(m_doc.colorIndex(color))
+                    + ' ' + RtfDocument::escaped(fragment.text) + '}';
+        }
+        // A box from where the line starts to the right edge: the line keeps its place however wide
+        // a reader's font sets it. Centred and right-aligned lines keep their alignment in the whole width.
+        QRectF box(line.rect.left(), line.rect.top(), inner.right() - line.rect.left(), line.rect.height());
+        QByteArray paragraph = "\\pard\\plain\\ql";
+        if (line.alignment & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignTrailing)) {
+            box.setLeft(inner.left());
+            paragraph = line.alignment & Qt::AlignHCenter ? "\\pard\\plain\\qc" : "\\pard\\plain\\qr";
+        }
+        Properties props = bareBox(202);
+        setProperty(props, "WrapText", "2");
+        m_doc.addShape(box, props,
+                       paragraph + "\\sl-" + QByteArray::number(RtfDocument::twips(line.rect.height())) + "\\slmult0" + text
+                           + "\\par");
     }
-    Properties props = bareBox(202);
-    setProperty(props, "WrapText", "2");
-    m_doc.addShape(box, props,
-                   paragraph + "\\sl-" + QByteArray::number(RtfDocument::twips(lineRect.height())) + "\\slmult0" + text + "\\par");
 }
 
 void RtfPage::picture(const QImage &image, const QRectF &target, const QRectF &visible, bool behind)
@@ -258,7 +224,7 @@ void RtfPage::picture(const QImage &image, const QRectF &target, const QRectF &v
     const QRectF shown = target & visible;
     if (shown.isEmpty() || target.isEmpty())
         return;
-    const EncodedPicture &encoded = m_pictures.encoded(image, target.size());
+    const EncodedPicture encoded = m_pictures.encoded(image, target.size());
     const QByteArray blip = "{\\pict" + QByteArray(encoded.png ? "\\pngblip" : "\\jpegblip") + "\\picw"
                             + QByteArray::number(encoded.size.width()) + "\\pich" + QByteArray::number(encoded.size.height())
                             + "\\picwgoal" + QByteArray::number(RtfDocument::twips(target.width())) + "\\pichgoal"

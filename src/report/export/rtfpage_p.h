@@ -4,7 +4,6 @@
 
 class QImage;
 class QLineF;
-class QTextBlock;
 
 namespace zedirezov::report {
 
@@ -30,7 +29,6 @@ private:
     void gradientStripes(const PreparedItem &item, const QRectF &visible);
     void text(const PreparedItem &item, const QRectF &visible);
     void rich(const PreparedItem &item, const QRectF &visible);
-    void richLine(const PreparedItem &item, const QTextBlock &block, int line, const QRectF &lineRect);
     void picture(const QImage &image, const QRectF &target, const QRectF &visible, bool behind);
     void shape(const PreparedItem &item);
     void frame(const QRectF &rect, const FrameStyle &frame);

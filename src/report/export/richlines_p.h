@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QTextCharFormat>
+
+namespace zedirezov::report {
+
+struct PreparedItem;
+
+/// A piece of a rich text's line in one character format.
+struct RichFragment
+{
+    QString text;
+    QTextCharFormat format;
+};
+
+/// A line of a rich text as the layout broke it, where it lands on the page.
+struct RichLine
+{
+    QRectF rect;
+    Qt::Alignment alignment;
+    QList<RichFragment> fragments;
+};
+
+/// The lines of a rich-text item that show on its page (those whose middle lies in
+/// `visible`), placed as the renderer draws the item's piece of its document. The formats
+/// that lay out lines themselves (RTF, HTML) write each line where the page has it, so
+/// that no reader's fonts break them anew.
+QList<RichLine> visibleRichLines(const PreparedItem &item, const QRectF &visible);
+
+} // namespace zedirezov::report
