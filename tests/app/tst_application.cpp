@@ -265,6 +265,9 @@ void TestApplication::longTitlesElidedWithTooltip()
     ResultGrid *grid = m_form->DBGridX;
     QHeaderView *titles = grid->horizontalHeader();
     QCOMPARE(titles->textElideMode(), Qt::ElideRight);
+    const QString jianchadoc = grid->shownTitle(11);
+    QVERIFY2(jianchadoc.startsWith(u"ji"_s) && jianchadoc.endsWith(QChar(0x2026)), qPrintable(jianchadoc));
+    QCOMPARE(grid->shownTitle(0), u"超声号"_s);
     QCOMPARE(grid->titleToolTip(11), u"jianchadoc"_s); // 70 pixels in a 50-pixel column
     QCOMPARE(grid->titleToolTip(0), QString());        // "超声号" in 146
     QCOMPARE(grid->titleToolTip(1), QString());        // "姓名" in 50
@@ -277,6 +280,7 @@ void TestApplication::longTitlesElidedWithTooltip()
     QToolTip::hideText();
     // Wide enough, the title shows whole and needs no tooltip.
     titles->resizeSection(11, 120);
+    QCOMPARE(grid->shownTitle(11), u"jianchadoc"_s);
     QCOMPARE(grid->titleToolTip(11), QString());
 }
 

@@ -61,8 +61,9 @@ public:
     }
 };
 
-// Titles wider than their column are elided by the style; the tooltip gives
-// the whole title ("jianchadoc" needs 70 pixels of its 50).
+// A title wider than its column is elided here: Qt 6.4's styles only clip
+// it ("jianchadoc", 70 pixels in 50, showed as "anchad"). The tooltip gives
+// the whole title.
 class ResultGrid::TitleHeader : public QHeaderView
 {
 public:
@@ -71,20 +72,33 @@ public:
         setTextElideMode(Qt::ElideRight);
     }
 
-    QString toolTipFor(int logical) const
+    QString shownTitle(int logical) const
     {
         if (!model() || logical < 0 || logical >= count() || isSectionHidden(logical))
             return {};
         QStyleOptionHeaderV2 option;
         initStyleOption(&option);
         initStyleOptionForIndex(&option, logical);
-        option.rect = QRect(sectionViewportPosition(logical), 0, sectionSize(logical), height());
-        const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
-        const QString title = option.text;
-        return fontMetrics().horizontalAdvance(title) > label.width() ? title : QString();
+        return option.text;
+    }
+
+    QString toolTipFor(int logical) const
+    {
+        const QString shown = shownTitle(logical);
+        const QString title = shown.isEmpty() ? QString() : model()->headerData(logical, orientation()).toString();
+        return shown == title ? QString() : title;
     }
 
 protected:
+    void initStyleOptionForIndex(QStyleOptionHeader *option, int logical) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logical);
+        QStyleOptionHeader section(*option);
+        section.rect = QRect(sectionViewportPosition(logical), 0, sectionSize(logical), height());
+        const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &section, this);
+        option->text = option->fontMetrics.elidedText(option->text, textElideMode(), label.width());
+    }
+
     bool viewportEvent(QEvent *event) override
     {
         if (event->type() != QEvent::ToolTip)
@@ -181,6 +195,11 @@ QString ResultGrid::shownText(const QModelIndex &index) const
     initViewItemOption(&option);
     option.rect = visualRect(index); // without the grid line, as the cell is painted
     return static_cast<const CellDelegate *>(itemDelegate())->shownText(option, index);
+}
+
+QString ResultGrid::shownTitle(int logicalColumn) const
+{
+    return m_titles->shownTitle(logicalColumn);
 }
 
 QString ResultGrid::titleToolTip(int logicalColumn) const

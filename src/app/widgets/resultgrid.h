@@ -27,6 +27,8 @@ public:
 
     /// The text of a cell as it is drawn: elided to the room its column leaves.
     QString shownText(const QModelIndex &index) const;
+    /// The title of a column as it is drawn: elided to its width.
+    QString shownTitle(int logicalColumn) const;
     /// The tooltip of a title: its full text when it is elided, else empty.
     QString titleToolTip(int logicalColumn) const;
 
