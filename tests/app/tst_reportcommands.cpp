@@ -348,6 +348,7 @@ void TestReportCommands::exportWritesTheSuggestedName_data()
                          << QStringList{u"-2.bmp"_s, u"-3.bmp"_s, u".bmp"_s};
     QTest::newRow("JPG") << QByteArray("TBItem13") << u"frxJPEGExport1"_s << u"导出为 JPEG"_s
                          << QStringList{u"-2.jpg"_s, u"-3.jpg"_s, u".jpg"_s};
+    QTest::newRow("html") << QByteArray("TBItem14") << u"frxHTMLExport1"_s << u"导出为 HTML"_s << QStringList{u".html"_s};
 }
 
 void TestReportCommands::exportWritesTheSuggestedName()
@@ -393,6 +394,11 @@ void TestReportCommands::exportWritesTheSuggestedName()
     } else if (item == "TBItem12" || item == "TBItem13") {
         QImageReader reader(first);
         QCOMPARE(reader.size(), QSize(794, 1123)); // A4 at 96 dpi
+    } else if (item == "TBItem14") {
+        QFile html(first);
+        QVERIFY(html.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(html.readAll()).contains(u"张伟"_s));
+        QVERIFY(!filesOf(m_out + u'/' + exportName() + u"_files"_s).isEmpty()); // its pictures
     }
 }
 
@@ -426,6 +432,7 @@ void TestReportCommands::typedNameGetsTheExtension_data()
     QTest::newRow("TIFF as .tiff") << QByteArray("TBItem2") << u"mine.tiff"_s << u"mine.tiff"_s;
     QTest::newRow("TIFF without one") << QByteArray("TBItem2") << u"mine"_s << u"mine.tif"_s;
     QTest::newRow("WORD without one") << QByteArray("TBItem11") << u"mine"_s << u"mine.rtf"_s;
+    QTest::newRow("html as .htm") << QByteArray("TBItem14") << u"mine.htm"_s << u"mine.htm"_s;
 }
 
 void TestReportCommands::typedNameGetsTheExtension()
@@ -590,7 +597,7 @@ void TestReportCommands::cancelWritesNothing_data()
     QTest::addColumn<QByteArray>("item");
     QTest::addColumn<QString>("step");
     const std::pair<const char *, const char *> items[] = {{"TBItem1", "PDF"},  {"TBItem2", "TIFF"}, {"TBItem11", "WORD"},
-                                                           {"TBItem12", "BMP"}, {"TBItem13", "JPG"}};
+                                                           {"TBItem12", "BMP"}, {"TBItem13", "JPG"}, {"TBItem14", "html"}};
     for (const auto &[item, caption] : items) {
         for (const char *step : {"options", "save", "progress"})
             QTest::addRow("%s, %s dialog", caption, step) << QByteArray(item) << QString::fromLatin1(step);
@@ -628,6 +635,7 @@ void TestReportCommands::unwritableTargetIsTold_data()
     QTest::newRow("WORD") << QByteArray("TBItem11");
     QTest::newRow("BMP") << QByteArray("TBItem12");
     QTest::newRow("JPG") << QByteArray("TBItem13");
+    QTest::newRow("html") << QByteArray("TBItem14");
 }
 
 // As root every folder is writable: a "folder" that is a regular file is not.
