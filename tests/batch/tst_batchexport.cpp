@@ -285,7 +285,7 @@ void TestBatchExport::fullDisc_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("file");
     const QString name = u"2024-3-4 8:31:34李娜"_s; // one page, each format over 64 KiB
-    for (const QString &format : {u"pdf"_s, u"tiff"_s, u"rtf"_s, u"bmp"_s, u"jpeg"_s}) {
+    for (const QString &format : {u"pdf"_s, u"tiff"_s, u"rtf"_s, u"bmp"_s, u"jpeg"_s, u"html"_s}) {
         const QString extension = format == u"tiff" ? u"tif"_s : format == u"jpeg" ? u"jpg"_s : format;
         QTest::newRow(qPrintable(format)) << format << name + u'.' + extension;
     }
@@ -299,7 +299,10 @@ void TestBatchExport::fullDisc()
     QFETCH(QString, file);
     QTemporaryDir roomy;
     QCOMPARE(run(m_demo, {u"--id"_s, u"2"_s, u"--format"_s, format, u"--out"_s, roomy.path()}).status, 0);
-    QVERIFY(QFileInfo(roomy.filePath(file)).size() > 64 * 1024);
+    qint64 size = 0; // an HTML document's pictures beside it included
+    for (const QString &entry : entries(roomy.path()))
+        size += QFileInfo(roomy.filePath(entry)).isFile() ? QFileInfo(roomy.filePath(entry)).size() : 0;
+    QVERIFY(size > 64 * 1024);
 
     const QString disc = m_dir.filePath(u"disc-"_s + format);
     QVERIFY(QDir().mkpath(disc));
@@ -325,6 +328,7 @@ void TestBatchExport::formats_data()
     QTest::newRow("pdf") << u"pdf"_s << QStringList{name + u".pdf"_s};
     QTest::newRow("tiff") << u"tiff"_s << QStringList{name + u".tif"_s};
     QTest::newRow("rtf") << u"rtf"_s << QStringList{name + u".rtf"_s};
+    QTest::newRow("html") << u"html"_s << QStringList{name + u".html"_s}; // its pictures in NAME_files
     QTest::newRow("bmp") << u"bmp"_s << QStringList{name + u".bmp"_s, name + u"-2.bmp"_s, name + u"-3.bmp"_s};
     QTest::newRow("jpeg") << u"jpeg"_s << QStringList{name + u".jpg"_s, name + u"-2.jpg"_s, name + u"-3.jpg"_s};
 }
@@ -342,7 +346,13 @@ void TestBatchExport::formats()
     QCOMPARE(lines, files);
     QStringList sorted = files;
     sorted.sort();
-    QCOMPARE(entries(out.path()), sorted);
+    const QString pictures = QFileInfo(files.first()).completeBaseName() + u"_files"_s;
+    QStringList written = entries(out.path());
+    if (format == u"html") {
+        QVERIFY(written.removeAll(pictures) == 1);
+        QVERIFY(written.removeIf([&](const QString &e) { return e.startsWith(pictures + u'/'); }) > 0);
+    }
+    QCOMPARE(written, sorted);
     if (format == u"bmp" || format == u"jpeg") {
         for (const QString &file : files) {
             QImageReader reader(out.filePath(file));
