@@ -268,6 +268,8 @@ void TestApplication::longTitlesElidedWithTooltip()
     const QString jianchadoc = grid->shownTitle(11);
     QVERIFY2(jianchadoc.startsWith(u"ji"_s) && jianchadoc.endsWith(QChar(0x2026)), qPrintable(jianchadoc));
     QCOMPARE(grid->shownTitle(0), u"超声号"_s);
+    QCOMPARE(grid->shownTitle(2), u"性别"_s); // 30 pixels in 32
+    QCOMPARE(grid->titleToolTip(2), QString());
     QCOMPARE(grid->titleToolTip(11), u"jianchadoc"_s); // 70 pixels in a 50-pixel column
     QCOMPARE(grid->titleToolTip(0), QString());        // "超声号" in 146
     QCOMPARE(grid->titleToolTip(1), QString());        // "姓名" in 50

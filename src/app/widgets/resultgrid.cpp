@@ -62,8 +62,9 @@ public:
 };
 
 // A title wider than its column is elided here: Qt 6.4's styles only clip
-// it ("jianchadoc", 70 pixels in 50, showed as "anchad"). The tooltip gives
-// the whole title.
+// it ("jianchadoc", 70 pixels in 50, showed as "anchad"). The room is the
+// section's less a pixel a side, not the style's label, which would elide
+// "性别" (30 pixels) in its 32. The tooltip gives the whole title.
 class ResultGrid::TitleHeader : public QHeaderView
 {
 public:
@@ -93,10 +94,8 @@ protected:
     void initStyleOptionForIndex(QStyleOptionHeader *option, int logical) const override
     {
         QHeaderView::initStyleOptionForIndex(option, logical);
-        QStyleOptionHeader section(*option);
-        section.rect = QRect(sectionViewportPosition(logical), 0, sectionSize(logical), height());
-        const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &section, this);
-        option->text = option->fontMetrics.elidedText(option->text, textElideMode(), label.width());
+        const int room = sectionSize(logical) - 2;
+        option->text = option->fontMetrics.elidedText(option->text, textElideMode(), room);
     }
 
     bool viewportEvent(QEvent *event) override
