@@ -3,6 +3,8 @@
 #include "batch/exportrun.h"
 #include "batch/patientlookup.h"
 
+#include "app/core/exportname.h"
+#include "app/core/patientreport.h"
 #include "app/core/settings.h"
 #include "common/failure.h"
 #include "data/patientdatabase.h"
@@ -88,15 +90,28 @@ ExportArguments parseExportArguments(const QStringList &args)
     return a;
 }
 
+// The name a row's files are offered under. A row the filling cannot read
+// fails in its preparation; its name is then its id, never used.
+QString baseNameOf(data::Query &query, int row)
+{
+    query.setCurrentRow(row);
+    try {
+        return app::suggestedFileBaseName(app::exportNameOf(query));
+    } catch (const Failure &) {
+        return app::suggestedFileBaseName(idText(query, row));
+    }
+}
+
 // The rows to export: the patient of --id, or every row the search finds.
 QList<ExportTask> exportTasks(const ExportArguments &a, const BackupSet &set)
 {
     const auto dm = a.id ? openPatient(set, *a.id) : openSearch(set, a.search);
-    const data::Query &query = dm->query();
+    data::Query &query = dm->query();
+    const int only = a.id ? query.currentRow() : -1;
     QList<ExportTask> tasks;
     for (int row = 0; row < query.rowCount(); ++row) {
-        if (!a.id || row == query.currentRow())
-            tasks.append({row, idText(query, row)});
+        if (only < 0 || row == only)
+            tasks.append({row, idText(query, row), baseNameOf(query, row)});
     }
     return tasks;
 }

@@ -1,5 +1,7 @@
 #include "batch/exportnames.h"
 
+#include <QRegularExpression>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace zedirezov::batch {
@@ -13,6 +15,18 @@ QStringList exportFiles(const QString &baseName, ExportFormat format, int pageCo
             files.append(u"%1-%2%3"_s.arg(baseName, QString::number(page), extension));
     }
     return files;
+}
+
+QString nameRoot(const QString &baseName)
+{
+    static const QRegularExpression numbered(u"( \\([0-9]+\\)|-[0-9]+)$"_s);
+    QString root = baseName.toCaseFolded();
+    for (qsizetype cut = root.size(); cut > 0; cut = root.size()) {
+        root.remove(numbered);
+        if (root.size() == cut)
+            break;
+    }
+    return root;
 }
 
 QStringList ExportFileNames::claim(const QString &baseName, int pageCount)

@@ -14,6 +14,11 @@ using report::ExportFormat;
 /// one NAME.ext, or for BMP and JPEG one image per page, NAME.ext, NAME-2.ext…
 QStringList exportFiles(const QString &baseName, ExportFormat format, int pageCount);
 
+/// What is left of a base name without the numbers ExportFileNames and the
+/// image pages add at its end (" (2)", "-2"), over and over, case-folded: two
+/// base names can only be given a file name alike when their roots are equal.
+QString nameRoot(const QString &baseName);
+
 /// The names given out in one export run. A report whose suggested name is
 /// taken gets "NAME (2)", "NAME (3)"…, the first whose files are all free.
 /// Names are compared without regard to case, so that the folder can be

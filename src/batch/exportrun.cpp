@@ -3,7 +3,6 @@
 #include "batch/exportnames.h"
 #include "batch/patientlookup.h"
 
-#include "app/core/exportname.h"
 #include "app/core/patientreport.h"
 #include "common/failure.h"
 #include "data/patientdatabase.h"
@@ -28,40 +27,57 @@ namespace {
 using Kind = ExportOutcome::Kind;
 
 // Gives out file names in the order of the tasks, whatever order the workers
-// finish preparing in: a task waits until every earlier one has taken its names
-// or passed. Earlier tasks are all held by running workers, so the wait ends.
+// finish preparing in. Only tasks whose names could come out alike (the same
+// root) wait for each other: a task waits until the one before it with that
+// root has taken its names or passed. Earlier tasks are all held by running
+// workers, so the wait ends.
 class NameTurns
 {
 public:
-    explicit NameTurns(ExportFormat format) : m_names(format) { }
+    NameTurns(ExportFormat format, const QList<ExportTask> &tasks) : m_names(format), m_done(tasks.size(), false)
+    {
+        QHash<QString, int> last;
+        for (int task = 0; task < tasks.size(); ++task) {
+            const QString root = nameRoot(tasks.at(task).baseName);
+            m_before.append(last.value(root, -1));
+            last.insert(root, task);
+        }
+    }
 
     QStringList claim(int task, const QString &baseName, int pageCount)
     {
         std::unique_lock lock(m_mutex);
-        m_turn.wait(lock, [&] { return m_next == task; });
+        waitForTurn(lock, task);
         QStringList files = m_names.claim(baseName, pageCount);
-        advance();
+        done(task);
         return files;
     }
 
     void pass(int task)
     {
         std::unique_lock lock(m_mutex);
-        m_turn.wait(lock, [&] { return m_next == task; });
-        advance();
+        waitForTurn(lock, task);
+        done(task);
     }
 
 private:
-    void advance()
+    void waitForTurn(std::unique_lock<std::mutex> &lock, int task)
     {
-        ++m_next;
+        const int before = m_before.at(task);
+        m_turn.wait(lock, [&] { return before < 0 || m_done.at(before); });
+    }
+
+    void done(int task)
+    {
+        m_done[task] = true;
         m_turn.notify_all();
     }
 
     std::mutex m_mutex;
     std::condition_variable m_turn;
-    int m_next = 0;
     ExportFileNames m_names;
+    QList<int> m_before; // the task before each with the same root, or -1
+    QList<bool> m_done;
 };
 
 // A task's turn at the names, passed when the task ends without taking it.
@@ -130,8 +146,7 @@ public:
                 return outcome(Kind::Failed, prepared.errors);
             return outcome(Kind::Skipped, {noReportText(task.id, prepared, m_job.backupSet)});
         }
-        const QStringList names = turn.claim(app::suggestedFileBaseName(prepared.exportFileName),
-                                             prepared.pages->pageCount());
+        const QStringList names = turn.claim(task.baseName, prepared.pages->pageCount());
         const QString target = QDir(m_job.folder).filePath(names.first());
         report::ExportOptions options;
         options.title = prepared.exportFileName;
@@ -253,7 +268,7 @@ private:
 void runExportJob(const ExportJob &job, const QList<ExportTask> &tasks, const ExportListener &listener)
 {
     const int total = int(tasks.size());
-    NameTurns turns(job.format);
+    NameTurns turns(job.format, tasks);
     Board board(total);
     std::atomic<int> next = 0;
     Workers workers;

@@ -27,11 +27,13 @@ struct ExportJob
     int jobs = 1;              ///< worker threads
 };
 
-/// One patient to export: a row of the job's search and the id it holds.
+/// One patient to export: a row of the job's search, the id it holds and the
+/// name its files are offered under.
 struct ExportTask
 {
     int row = -1;
     QString id;
+    QString baseName;
 };
 
 /// How the export of one patient ended.
@@ -53,7 +55,8 @@ struct ExportListener
 
 /// Exports the tasks on `job.jobs` threads, each with its own reading of the
 /// database, preparing and writing its reports itself. File names are given
-/// out in the order of the tasks, so every run names the same reports alike.
+/// out in the order of the tasks, so every run names the same reports alike:
+/// a report's base name, or "NAME (2)"… when an earlier one has it.
 void runExportJob(const ExportJob &job, const QList<ExportTask> &tasks, const ExportListener &listener);
 
 } // namespace zedirezov::batch

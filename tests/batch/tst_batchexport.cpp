@@ -90,6 +90,7 @@ private slots:
     void brokenAndMissingTemplates();
     void exitStatus_data();
     void exitStatus();
+    void names_data();
     void names();
     void fullDisc_data();
     void fullDisc();
@@ -251,12 +252,21 @@ void TestBatchExport::exitStatus()
     QCOMPARE(entries(out.path()).size(), written + (blocked.isEmpty() ? 0 : 1));
 }
 
+void TestBatchExport::names_data()
+{
+    QTest::addColumn<QString>("jobs");
+    QTest::newRow("one worker") << u"1"_s;
+    QTest::newRow("eight workers") << u"8"_s;
+}
+
 // Names as the patients hold them: the same twice, letter case apart, ways out
-// of the folder, a device name, nothing to name it by but the id.
+// of the folder, a device name, nothing to name it by but the id. However many
+// workers write them, the earlier row keeps the plain name.
 void TestBatchExport::names()
 {
+    QFETCH(QString, jobs);
     const QDateTime at8(QDate(2024, 3, 4), QTime(8, 0));
-    const QString set = writeSet(m_dir.filePath(u"names"_s),
+    const QString set = writeSet(m_dir.filePath(u"names"_s + jobs),
                                  {patient(1, u"王芳"_s, at8), patient(2, u"王芳"_s, at8), patient(3, u"/../../x"_s, QVariant()),
                                   patient(4, u"/../../x"_s, at8), patient(5, QVariant(), QVariant()),
                                   patient(6, u"CON"_s, QVariant()), patient(7, u"王芳"_s, QVariant()),
@@ -264,7 +274,7 @@ void TestBatchExport::names()
     QTemporaryDir above;
     const QString out = above.filePath(u"a/b"_s);
     QVERIFY(QDir().mkpath(out));
-    const BatchRun r = run(set, {u"--all"_s, u"--out"_s, out});
+    const BatchRun r = run(set, {u"--all"_s, u"--out"_s, out, u"--jobs"_s, jobs});
     QCOMPARE(r.status, 0);
     const QStringList expected{u"2024-3-4 8:00:00王芳.pdf"_s, u"2024-3-4 8:00:00王芳 (2).pdf"_s, u"_.._.._x.pdf"_s,
                                u"2024-3-4 8:00:00_.._.._x.pdf"_s, u"5.pdf"_s, u"_CON.pdf"_s, u"王芳.pdf"_s,

@@ -21,6 +21,8 @@ class TestExportNames : public QObject
 private slots:
     void claims_data();
     void claims();
+    void roots_data();
+    void roots();
 };
 
 void TestExportNames::claims_data()
@@ -59,6 +61,27 @@ void TestExportNames::claims()
     for (const Claim &claim : claims)
         claimed.append(names.claim(claim.baseName, claim.pageCount));
     QCOMPARE(claimed, files);
+}
+
+// Names that claims could turn into the same file name share their root.
+void TestExportNames::roots_data()
+{
+    QTest::addColumn<QString>("baseName");
+    QTest::addColumn<QString>("root");
+    QTest::newRow("plain") << u"2024-3-4 8:31:34李娜"_s << u"2024-3-4 8:31:34李娜"_s;
+    QTest::newRow("numbered") << u"王芳 (2)"_s << u"王芳"_s;
+    QTest::newRow("a page's number") << u"X-2"_s << u"x"_s;
+    QTest::newRow("numbers over numbers") << u"X (2)-3 (4)"_s << u"x"_s;
+    QTest::newRow("a date alone: page 4 of 2024-3") << u"2024-3-4"_s << u"2024"_s;
+    QTest::newRow("a number alone") << u"-2"_s << QString();
+    QTest::newRow("not a number") << u"X (a)"_s << u"x (a)"_s;
+}
+
+void TestExportNames::roots()
+{
+    QFETCH(QString, baseName);
+    QFETCH(QString, root);
+    QCOMPARE(batch::nameRoot(baseName), root);
 }
 
 QTEST_GUILESS_MAIN(TestExportNames)

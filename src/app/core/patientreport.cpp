@@ -40,12 +40,15 @@ DateTimeTexts dateTimeTexts(const data::ValueFormatter &formatter)
             [&formatter](QTime t) { return formatter.timeText(t); }};
 }
 
-ExportNameParts exportNameParts(const FillingRow &row, const data::Query &query)
-{
-    return {row.reportDate(), row.name(), query.field(u"id").text()};
-}
-
 } // namespace
+
+QString exportNameOf(const data::Query &query)
+{
+    const PatientDataProvider data(query);
+    const DataSetFillingRow row(data);
+    return patientExportName({row.reportDate(), row.name(), query.field(u"id").text()},
+                             dateTimeTexts(query.formatter()));
+}
 
 bool PatientReport::hasPages() const
 {
@@ -96,7 +99,7 @@ PatientReport preparePatientReport(const data::Query &query, const PatientReport
     result.errors = result.pages->errors;
     result.filled = filler.hasRun();
     if (result.filled)
-        result.exportFileName = patientExportName(exportNameParts(row, query), filling.dateTimeTexts);
+        result.exportFileName = exportNameOf(query);
     return result;
 }
 

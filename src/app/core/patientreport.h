@@ -50,6 +50,11 @@ struct PatientReport
 /// template folder.
 QString templatePathFor(const BackupSet &set, const QString &repFormat);
 
+/// `ExportFileName` of the current row of `query`, as preparePatientReport()
+/// gives it (patientExportName()). Throws Failure as the filling does for a
+/// row without the columns it reads or with a report date that is no date.
+QString exportNameOf(const data::Query &query);
+
 /// Loads the template that the current row of `query` names and prepares it
 /// once for that row, with the filling hooked in. A missing template gives a
 /// report without pages and no error, as the workstation showed it.
