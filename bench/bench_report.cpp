@@ -1,7 +1,9 @@
 // The report engine on an A4 template with six 1024x768 pictures and a page of
 // text: reading the template, preparing it and rendering the page at 96 dpi,
-// against a bare loop that only decodes the six pictures with the same decoder.
+// against a bare loop that only decodes the six pictures with the same decoder; and the
+// PDF export of the prepared page against rendering that page to a 96-dpi image.
 
+#include "report/export/reportexporter.h"
 #include "report/layout/preparer.h"
 #include "report/template/reporttemplate.h"
 #include "report/template/templatereader.h"
@@ -12,6 +14,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QtEndian>
 
@@ -121,6 +126,40 @@ double decodeRun(const std::vector<QByteArray> &pictures)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// The prepared report of the template whose pictures the filling fills, as the viewer has it:
+// each picture with the file it was read from.
+PreparedReport preparedReport(const QByteArray &bytes, const std::vector<QByteArray> &files)
+{
+    QString error;
+    auto report = TemplateReader::read(bytes, &error);
+    if (!report)
+        qFatal("%s", qPrintable(error));
+    for (int i = 0; i < 6; ++i)
+        report->findObject(QStringLiteral("picture%1").arg(i + 1))->setPicture(QImage::fromData(files[i], "JPEG"), files[i]);
+    return Preparer(*report, nullptr).prepare();
+}
+
+double pdfRun(const PreparedReport &report, const QString &path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    ExportOptions options;
+    options.title = QStringLiteral("2009-12-31王芳");
+    const ExportResult result = exportReport(report, ExportFormat::Pdf, path, options);
+    if (!result.ok())
+        qFatal("%s", qPrintable(result.error));
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double imageRun(const PreparedReport &report)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (report.renderPage(0, 96).isNull())
+        qFatal("the page was not rendered");
+    return timer.nsecsElapsed() / 1e6;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -147,12 +186,36 @@ int main(int argc, char **argv)
         decode.push_back(decodeRun(pictures));
     }
     const double e = median(engineEmbedded), f = median(engineFilled), d = median(decode);
+
+    // Export: the same prepared page written as a PDF, against rendering it to a 96-dpi image.
+    // The image stays in memory; the PDF is written to memory too (/dev/shm), so that the two
+    // compare the work, not the disc, whose sync of the file before its rename is timed apart.
+    const PreparedReport prepared = preparedReport(empty, pictures);
+    QTemporaryDir memory(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/bench_report-XXXXXX") : QString());
+    QTemporaryDir disc;
+    const QString pdf = memory.filePath(QStringLiteral("report.pdf"));
+    const QString pdfOnDisc = disc.filePath(QStringLiteral("report.pdf"));
+    pdfRun(prepared, pdf);
+    pdfRun(prepared, pdfOnDisc);
+    imageRun(prepared);
+    std::vector<double> pdfTimes, discTimes, imageTimes;
+    for (int round = 0; round < 15; ++round) {
+        pdfTimes.push_back(pdfRun(prepared, pdf));
+        discTimes.push_back(pdfRun(prepared, pdfOnDisc));
+        imageTimes.push_back(imageRun(prepared));
+    }
+    const double p = median(pdfTimes), i = median(imageTimes), pd = median(discTimes);
     QTextStream out(stdout);
     out << QStringLiteral("six pictures of 1024x768, %1 KB of JPEG; template with them embedded: %2 KB\n")
                .arg((pictures[0].size() * 6) / 1024).arg(embedded.size() / 1024)
         << QStringLiteral("decoding the six pictures alone (baseline):          %1 ms\n").arg(d, 0, 'f', 1)
         << QStringLiteral("read + prepare + render, pictures filled at print:   %1 ms  ratio %2\n").arg(f, 0, 'f', 1).arg(f / d, 0, 'f', 2)
         << QStringLiteral("read + prepare + render, pictures in the template:   %1 ms  ratio %2\n").arg(e, 0, 'f', 1).arg(e / d, 0, 'f', 2)
-        << QStringLiteral("ratio: %1 (goal: at most 1.5; medians of 15 runs)\n").arg(std::max(e, f) / d, 0, 'f', 2);
+        << QStringLiteral("ratio: %1 (goal: at most 1.5; medians of 15 runs)\n").arg(std::max(e, f) / d, 0, 'f', 2)
+        << QStringLiteral("rendering the prepared page to a 96-dpi image (baseline): %1 ms\n").arg(i, 0, 'f', 1)
+        << QStringLiteral("exporting the prepared page as PDF: %1 ms, %2 KB  ratio %3 (goal: at most 1.5)\n")
+               .arg(p, 0, 'f', 1).arg(QFileInfo(pdf).size() / 1024).arg(p / i, 0, 'f', 2)
+        << QStringLiteral("the same onto the disc of %1, synced before the rename: %2 ms  ratio %3\n")
+               .arg(QDir::tempPath()).arg(pd, 0, 'f', 1).arg(pd / i, 0, 'f', 2);
     return 0;
 }

@@ -54,14 +54,14 @@ QSize a4At(int dpi)
     return (QSizeF(210, 297) * (dpi / 25.4)).toSize();
 }
 
-// A photograph-like picture (shading with grain), saved and read back as the report's JPEG.
-QImage examinationPicture(int k)
+// A photograph-like picture (shading with grain) as the workstation's JPEG file holds it.
+QByteArray examinationPicture(int k, QSize size = QSize(640, 480))
 {
-    QImage image(640, 480, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            const int g = (x * 200 / 640 + y * 55 / 480 + k * 30 + (x * 7 + y * 13) % 17) % 256;
+            const int g = (x * 200 / size.width() + y * 55 / size.height() + k * 30 + (x * 7 + y * 13) % 17) % 256;
             line[x] = qRgb(g, g / 2 + k * 20, 255 - g);
         }
     }
@@ -69,11 +69,17 @@ QImage examinationPicture(int k)
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 85);
-    return QImage::fromData(jpeg, "JPEG");
+    return jpeg;
+}
+
+// A picture view filled as the viewer fills it: the picture and the file it was read from.
+void fillPicture(ReportTemplate &report, int k, const QByteArray &jpeg)
+{
+    report.findObject(u"Picture%1"_s.arg(k))->setPicture(QImage::fromData(jpeg, "JPEG"), jpeg);
 }
 
 // The six-picture A4 demo report of a patient whose findings run over two pages.
-PreparedReport demoReport()
+PreparedReport demoReport(const QList<QByteArray> &pictures = {})
 {
     QString error;
     auto report = TemplateReader::load(kTemplates + u"/a4p6.fr3"_s, &error);
@@ -97,7 +103,7 @@ PreparedReport demoReport()
     data.setValue(u"db"_s, u"jianyi"_s, u"定期复查"_s);
     report->findObject(u"hostname"_s)->setText(u"示范市第一人民医院"_s);
     for (int k = 1; k <= 6; ++k)
-        report->findObject(u"Picture%1"_s.arg(k))->setPicture(examinationPicture(k));
+        fillPicture(*report, k, k <= pictures.size() ? pictures[k - 1] : examinationPicture(k));
     return Preparer(*report, &data).prepare();
 }
 
@@ -136,6 +142,7 @@ private slots:
 
     void pdf();
     void pdfPageSelection();
+    void pdfPictures();
     void tiff_data();
     void tiff();
     void images_data();
@@ -333,6 +340,40 @@ void TestExport::pdfPageSelection()
     QVERIFY(!beyond.ok());
     QVERIFY2(beyond.error.contains(u"beyond.pdf"_s), qPrintable(beyond.error));
     QVERIFY(!QFile::exists(m_dir.filePath(u"beyond.pdf"_s)));
+}
+
+void TestExport::pdfPictures()
+{
+    if (!haveTool("pdfimages"))
+        READER_ABSENT("poppler-utils are not installed");
+    // The workstation's files go into the PDF as they are; a picture far finer than the page
+    // needs (3000 x 2250 printed 60 mm wide) is embedded at 300 dpi of its printed size.
+    QList<QByteArray> files;
+    for (int k = 1; k <= 6; ++k)
+        files.append(examinationPicture(k, k == 6 ? QSize(3000, 2250) : QSize(640, 480)));
+    const PreparedReport report = demoReport(files);
+    const QString folder = m_dir.filePath(u"pdf-pictures"_s);
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + u"/pictures.pdf"_s;
+    const ExportResult result = exportReport(report, ExportFormat::Pdf, path);
+    QVERIFY2(result.ok(), qPrintable(result.error));
+
+    const QStringList list = runTool(u"pdfimages"_s, {u"-list"_s, path}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    QCOMPARE(list.size(), 6);
+    for (const QString &line : list)
+        QVERIFY2(line.contains(QRegularExpression(u"\\sjpeg\\s"_s)), qPrintable(line));
+    QVERIFY2(list[5].contains(QRegularExpression(u"image\\s+7\\d\\d\\s+5\\d\\d\\s"_s)), qPrintable(list[5]));
+    runTool(u"pdfimages"_s, {u"-j"_s, path, folder + u"/image"_s});
+    for (int k = 0; k < 5; ++k) {
+        QFile extracted(folder + u"/image-%1.jpg"_s.arg(k, 3, 10, QChar(u'0')));
+        QVERIFY2(extracted.open(QIODevice::ReadOnly), qPrintable(extracted.fileName()));
+        QVERIFY2(extracted.readAll() == files[k], "the picture is not the file as it was read");
+    }
+    const QImage finest(folder + u"/image-005.jpg"_s);
+    QVERIFY(!finest.isNull());
+    const PreparedItem *sixth = findItem(report, u"Picture6"_s).item;
+    QVERIFY(sixth);
+    QVERIFY2(qAbs(finest.width() - pictureTarget(*sixth).width() * 300 / 96) < 1.5, qPrintable(QString::number(finest.width())));
 }
 
 void TestExport::tiff_data()

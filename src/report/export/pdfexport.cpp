@@ -1,8 +1,10 @@
 #include "exportjob_p.h"
 
 #include "pdfobjects_p.h"
+#include "pdfpictures_p.h"
 
 #include "report/render/pdfwriter.h"
+#include "report/render/preparedreport.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
@@ -13,10 +15,10 @@ namespace {
 
 // The document information as this system signs it: QPdfWriter names itself as the producer
 // and has no author.
-QByteArray documentInfo(const QByteArray &written, const ExportOptions &options)
+QByteArray documentInfo(QByteArrayView written, const ExportOptions &options)
 {
     static const QRegularExpression created(QStringLiteral("/CreationDate\\s*(\\([^)]*\\))"));
-    const QRegularExpressionMatch date = created.match(QString::fromLatin1(written));
+    const QRegularExpressionMatch date = created.match(QString::fromLatin1(written.first(std::min<qsizetype>(written.size(), 1024))));
     QByteArray info = "\n<<\n/Title " + pdfTextString(options.title);
     if (!options.author.isEmpty())
         info += "\n/Author " + pdfTextString(options.author);
@@ -27,17 +29,21 @@ QByteArray documentInfo(const QByteArray &written, const ExportOptions &options)
     return info + "\n>>\n";
 }
 
-// The PDF as QPdfWriter paints it; empty when it stopped (*cancelled says whether the user did).
-QByteArray paintedPdf(ExportJob &job, bool *cancelled)
+// The PDF as QPdfWriter paints it, the pictures as placeholders; empty when it stopped
+// (*cancelled says whether the user did).
+QByteArray paintedPdf(ExportJob &job, PdfPictures &pictures, bool *cancelled)
 {
+    const PreparedReport painted = pictures.withPlaceholders(job.report, job.pages);
     QByteArray pdf;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
-    PdfSettings settings{job.options.title, job.pages, [&](int done, int) {
+    PdfSettings settings{job.options.title, {},
+                         [&](int done, int) {
                              *cancelled = !job.pageDone(done);
                              return !*cancelled;
-                         }};
-    if (!paintPdf(job.report, buffer, settings))
+                         },
+                         true}; // the placeholders' pixels stay readable; the pictures with transparency lose nothing
+    if (!paintPdf(painted, buffer, settings))
         return {};
     return pdf;
 }
@@ -47,7 +53,8 @@ QByteArray paintedPdf(ExportJob &job, bool *cancelled)
 WriteOutcome writePdfFile(ExportJob &job, QString *error)
 {
     bool cancelled = false;
-    const QByteArray painted = paintedPdf(job, &cancelled);
+    PdfPictures pictures(job.options.jpegQuality);
+    const QByteArray painted = paintedPdf(job, pictures, &cancelled);
     if (cancelled)
         return WriteOutcome::Cancelled;
     PdfObjects objects;
@@ -56,10 +63,14 @@ WriteOutcome writePdfFile(ExportJob &job, QString *error)
         return WriteOutcome::Failed;
     }
     objects.replace(objects.infoNumber(), documentInfo(objects.body(objects.infoNumber()), job.options));
+    pictures.replaceIn(objects);
     QIODevice *file = job.files.open(job.target, error);
     if (!file)
         return WriteOutcome::Failed;
-    return job.files.write(file, objects.write(), error) ? WriteOutcome::Written : WriteOutcome::Failed;
+    if (objects.writeTo(file))
+        return WriteOutcome::Written;
+    *error = OutputFiles::writeError(job.target, file->errorString());
+    return WriteOutcome::Failed;
 }
 
 } // namespace zedirezov::report

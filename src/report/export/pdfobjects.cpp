@@ -1,6 +1,7 @@
 #include "pdfobjects_p.h"
 
-#include <QRegularExpression>
+#include <QIODevice>
+#include <QMap>
 
 #include <algorithm>
 
@@ -8,8 +9,14 @@ namespace zedirezov::report {
 
 namespace {
 
+bool isDelimiter(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '/' || c == '<' || c == '>' || c == '['
+        || c == ']' || c == '(' || c == ')';
+}
+
 // The offsets of the objects in use, from the table that "startxref" names.
-QMap<qsizetype, int> tableOffsets(const QByteArray &pdf, qsizetype *tableStart)
+QMap<qsizetype, int> tableOffsets(const QByteArray &pdf, qsizetype *tableStart, QByteArrayView *trailer)
 {
     QMap<qsizetype, int> offsets;
     const qsizetype start = pdf.lastIndexOf("startxref");
@@ -18,12 +25,14 @@ QMap<qsizetype, int> tableOffsets(const QByteArray &pdf, qsizetype *tableStart)
     *tableStart = pdf.mid(start + 9, 24).trimmed().split('\n').value(0).trimmed().toLongLong();
     if (*tableStart <= 0 || *tableStart >= start || !pdf.mid(*tableStart, 4).startsWith("xref"))
         return {};
-    static const QRegularExpression section(QStringLiteral("^(\\d+) (\\d+)\\s*$"));
-    const QList<QByteArray> lines = pdf.mid(*tableStart, start - *tableStart).split('\n');
+    const qsizetype trailerAt = pdf.indexOf("trailer", *tableStart);
+    if (trailerAt < 0 || trailerAt > start)
+        return {};
+    *trailer = QByteArrayView(pdf).sliced(trailerAt, start - trailerAt);
+    const QList<QByteArray> lines = pdf.mid(*tableStart, trailerAt - *tableStart).split('\n');
     int number = 0;
-    for (qsizetype i = 1; i < lines.size() && !lines[i].startsWith("trailer"); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const QList<QByteArray> parts = line.split(' ');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> parts = lines[i].trimmed().split(' ');
         if (parts.size() == 2) { // a section: first number and count
             number = parts[0].toInt();
         } else if (parts.size() == 3) {
@@ -35,81 +44,85 @@ QMap<qsizetype, int> tableOffsets(const QByteArray &pdf, qsizetype *tableStart)
     return offsets;
 }
 
-int trailerReference(const QByteArray &trailer, const QByteArray &key)
+int reference(QByteArrayView value)
 {
-    return pdfDictionaryValue(trailer, key).split(' ').value(0).toInt();
+    const qsizetype blank = value.indexOf(' ');
+    return value.first(blank < 0 ? value.size() : blank).toInt();
 }
 
 } // namespace
 
 bool PdfObjects::read(const QByteArray &pdf)
 {
+    m_pdf = pdf;
     qsizetype tableStart = 0;
-    const QMap<qsizetype, int> offsets = tableOffsets(pdf, &tableStart);
+    QByteArrayView trailer;
+    const QMap<qsizetype, int> offsets = tableOffsets(m_pdf, &tableStart, &trailer);
     if (offsets.isEmpty())
         return false;
-    m_header = pdf.left(offsets.firstKey());
+    const QByteArrayView all(m_pdf);
+    m_header = all.first(offsets.firstKey());
     for (auto it = offsets.cbegin(); it != offsets.cend(); ++it) {
         const qsizetype end = std::next(it) == offsets.cend() ? tableStart : std::next(it).key();
-        const QByteArray object = pdf.mid(it.key(), end - it.key());
+        const QByteArrayView object = all.sliced(it.key(), end - it.key());
         const QByteArray head = QByteArray::number(it.value()) + " 0 obj";
         const qsizetype close = object.lastIndexOf("endobj");
         if (!object.startsWith(head) || close < 0)
             return false;
-        m_bodies.insert(it.value(), object.mid(head.size(), close - head.size()));
+        m_bodies.insert(it.value(), object.sliced(head.size(), close - head.size()));
         m_order.append(it.value());
+        m_size = std::max(m_size, it.value() + 1);
     }
-    const QByteArray trailer = pdf.mid(pdf.indexOf("trailer", tableStart));
-    m_root = trailerReference(trailer, "/Root");
-    m_info = trailerReference(trailer, "/Info");
+    m_root = reference(pdfDictionaryValue(trailer, "/Root"));
+    m_info = reference(pdfDictionaryValue(trailer, "/Info"));
     return m_root > 0;
 }
 
-QByteArray PdfObjects::body(int number) const
+QByteArrayView PdfObjects::body(int number) const
 {
-    return m_bodies.value(number);
+    auto replaced = m_replaced.constFind(number);
+    return replaced != m_replaced.constEnd() ? QByteArrayView(*replaced) : m_bodies.value(number);
 }
 
 void PdfObjects::replace(int number, const QByteArray &body)
 {
-    if (!m_bodies.contains(number))
+    if (!m_bodies.contains(number) && !m_replaced.contains(number))
         m_order.append(number);
-    m_bodies.insert(number, body);
+    m_replaced.insert(number, body);
+    m_size = std::max(m_size, number + 1);
 }
 
-int PdfObjects::add(const QByteArray &body)
+bool PdfObjects::writeTo(QIODevice *device) const
 {
-    const int number = m_bodies.isEmpty() ? 1 : m_bodies.lastKey() + 1;
-    replace(number, body);
-    return number;
-}
-
-QByteArray PdfObjects::write() const
-{
-    QByteArray out = m_header;
-    QMap<int, qsizetype> offsets;
+    qint64 written = 0;
+    bool whole = true;
+    auto put = [&](QByteArrayView bytes) {
+        whole = whole && device->write(bytes.data(), bytes.size()) == bytes.size();
+        written += bytes.size();
+    };
+    put(m_header);
+    QList<qint64> offsets(m_size, -1);
     for (int number : m_order) {
-        offsets.insert(number, out.size());
-        const QByteArray &b = m_bodies[number];
-        out += QByteArray::number(number) + " 0 obj" + b;
-        if (!b.endsWith('\n'))
-            out += '\n';
-        out += "endobj\n";
+        offsets[number] = written;
+        const QByteArrayView b = body(number);
+        put(QByteArray::number(number) + " 0 obj");
+        put(b);
+        put(b.endsWith('\n') ? QByteArrayView("endobj\n") : QByteArrayView("\nendobj\n"));
     }
-    const int size = m_bodies.isEmpty() ? 1 : m_bodies.lastKey() + 1;
-    const qsizetype table = out.size();
-    out += "xref\n0 " + QByteArray::number(size) + "\n0000000000 65535 f \n";
-    for (int number = 1; number < size; ++number) {
-        if (offsets.contains(number))
+    const qint64 table = written;
+    QByteArray out = "xref\n0 " + QByteArray::number(m_size) + "\n0000000000 65535 f \n";
+    for (int number = 1; number < m_size; ++number) {
+        if (offsets[number] >= 0)
             out += QByteArray::number(offsets[number]).rightJustified(10, '0') + " 00000 n \n";
         else
             out += "0000000000 00000 f \n";
     }
-    out += "trailer\n<<\n/Size " + QByteArray::number(size) + "\n";
+    out += "trailer\n<<\n/Size " + QByteArray::number(m_size) + "\n";
     if (m_info > 0)
         out += "/Info " + QByteArray::number(m_info) + " 0 R\n";
     out += "/Root " + QByteArray::number(m_root) + " 0 R\n>>\nstartxref\n" + QByteArray::number(table) + "\n%%EOF\n";
-    return out;
+    put(out);
+    return whole;
 }
 
 QByteArray pdfTextString(const QString &text)
@@ -122,12 +135,36 @@ QByteArray pdfTextString(const QString &text)
     return '<' + utf16.toHex().toUpper() + '>';
 }
 
-QByteArray pdfDictionaryValue(const QByteArray &dictionary, const QByteArray &key)
+QByteArrayView pdfDictionary(QByteArrayView body)
 {
-    const QRegularExpression pattern(QRegularExpression::escape(QString::fromLatin1(key))
-                                     + QStringLiteral("(?![A-Za-z0-9])\\s*(\\d+ \\d+ R|/?[^\\s/<>\\[\\]()]+)"));
-    const QRegularExpressionMatch m = pattern.match(QString::fromLatin1(dictionary));
-    return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
+    const qsizetype stream = body.indexOf("stream");
+    return stream < 0 ? body : body.first(stream);
+}
+
+QByteArrayView pdfDictionaryValue(QByteArrayView dictionary, QByteArrayView key)
+{
+    for (qsizetype at = dictionary.indexOf(key); at >= 0; at = dictionary.indexOf(key, at + 1)) {
+        qsizetype i = at + key.size();
+        if (i < dictionary.size() && !isDelimiter(dictionary[i]))
+            continue; // a longer key that starts the same
+        while (i < dictionary.size() && (dictionary[i] == ' ' || dictionary[i] == '\n' || dictionary[i] == '\r'))
+            ++i;
+        qsizetype end = i + (i < dictionary.size() && dictionary[i] == '/' ? 1 : 0);
+        while (end < dictionary.size() && !isDelimiter(dictionary[end]))
+            ++end;
+        // A reference: "N G R".
+        const QByteArrayView rest = dictionary.sliced(end);
+        qsizetype r = 0;
+        while (r < rest.size() && rest[r] == ' ')
+            ++r;
+        qsizetype g = r;
+        while (g < rest.size() && rest[g] >= '0' && rest[g] <= '9')
+            ++g;
+        if (g > r && rest.sliced(g).startsWith(" R"))
+            end += g + 2;
+        return dictionary.sliced(i, end - i);
+    }
+    return {};
 }
 
 } // namespace zedirezov::report

@@ -1,38 +1,44 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
 #include <QList>
-#include <QMap>
 #include <QString>
+
+class QIODevice;
 
 namespace zedirezov::report {
 
 /// The objects of a PDF with a classic cross-reference table, as QPdfWriter writes
 /// it, so that some of them can be replaced and the file written anew with a new table.
+/// The objects not replaced are copied as they are, once, when the file is written.
 class PdfObjects
 {
 public:
-    /// Reads `pdf`; false when it has no table this reads (nothing is then replaced).
+    /// Reads `pdf` (kept, shared); false when it has no table this reads.
     bool read(const QByteArray &pdf);
 
     /// The numbers of the objects, in the order they were written.
     QList<int> numbers() const { return m_order; }
-    /// The object's body between "N 0 obj" and "endobj", empty for none.
-    QByteArray body(int number) const;
+    /// The object's body between "N 0 obj" and "endobj", empty for none; valid while this lives.
+    QByteArrayView body(int number) const;
     /// Replaces an object's body; a number not in the file is added at the end.
     void replace(int number, const QByteArray &body);
-    /// A new object's number.
-    int add(const QByteArray &body);
     /// The number of the /Info dictionary in the trailer, 0 for none.
     int infoNumber() const { return m_info; }
 
-    /// The file again, the objects at their new offsets.
-    QByteArray write() const;
+    /// Writes the file again, the objects at their new offsets, without copying them first;
+    /// false when the device took less than all.
+    bool writeTo(QIODevice *device) const;
 
 private:
-    QByteArray m_header;          // "%PDF-1.4" and the binary comment
-    QMap<int, QByteArray> m_bodies;
+    QByteArray m_pdf;
+    QByteArrayView m_header; // "%PDF-1.4" and the binary comment
+    QHash<int, QByteArrayView> m_bodies;
+    QHash<int, QByteArray> m_replaced;
     QList<int> m_order;
+    int m_size = 1; // one more than the highest number
     int m_root = 0;
     int m_info = 0;
 };
@@ -40,7 +46,9 @@ private:
 /// A PDF text string: UTF-16 with its byte-order mark, written in hex.
 QByteArray pdfTextString(const QString &text);
 
+/// The dictionary at the start of an object's body (up to its stream, if it has one).
+QByteArrayView pdfDictionary(QByteArrayView body);
 /// The value of /Key in a dictionary's text (a number, a name or a reference), empty for none.
-QByteArray pdfDictionaryValue(const QByteArray &dictionary, const QByteArray &key);
+QByteArrayView pdfDictionaryValue(QByteArrayView dictionary, QByteArrayView key);
 
 } // namespace zedirezov::report

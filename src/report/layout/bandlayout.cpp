@@ -362,6 +362,7 @@ void LayoutPass::pictureItem(ReportObject &o, PreparedItem &item)
     item.stretched = o.stretched;
     item.center = o.center;
     item.image = o.picture;
+    item.imageFile = o.pictureFile;
     if (o.dataField.isEmpty())
         return;
     const QVariant v = field(o.dataSetName, o.dataField).value_or(QVariant());
@@ -370,6 +371,7 @@ void LayoutPass::pictureItem(ReportObject &o, PreparedItem &item)
         return;
     QString problem;
     item.image = decodePictureBytes(bytes, &problem);
+    item.imageFile = item.image.isNull() ? QByteArray() : bytes;
     if (item.image.isNull())
         error(QStringLiteral("图片 %1 不能显示: %2").arg(o.name, problem));
 }

@@ -53,6 +53,7 @@ bool paintPdf(const PreparedReport &report, QIODevice &device, const PdfSettings
             writer.newPage();
         }
         painter.save();
+        painter.setRenderHint(QPainter::LosslessImageRendering, settings.losslessImages);
         painter.scale(PdfResolution / 96.0, PdfResolution / 96.0);
         report.paintPage(pages[i], painter);
         painter.restore();

@@ -18,6 +18,8 @@ struct PdfSettings
     QList<int> pages; ///< 0-based page indexes in order; empty = all
     /// Called after each page with (done, total); returning false stops the writing.
     std::function<bool(int, int)> progress;
+    /// Pictures written as their pixels (compressed without loss) instead of encoded as JPEG.
+    bool losslessImages = false;
 };
 
 /// Paints the pages as a PDF onto `device` through the page renderer: vector text with the

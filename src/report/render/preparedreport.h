@@ -45,6 +45,7 @@ struct PreparedItem
 
     // picture
     QImage image;
+    QByteArray imageFile; // the file the image was decoded from (JPEG ...), empty when unknown
     bool keepAspectRatio = true;
     bool stretched = true;
     bool center = false;

@@ -29,11 +29,14 @@ QImage decodePictureBytes(QByteArrayView bytes, QString *problem)
     return image;
 }
 
-QImage readPicture(QByteArrayView hex, QString *problem)
+QImage readPicture(QByteArrayView hex, QString *problem, QByteArray *file)
 {
     const QList<PropEntry> entries = readPropData(hexToBytes(hex));
-    if (const PropValue *png = findProp(entries, "PNG"))
+    if (const PropValue *png = findProp(entries, "PNG")) {
+        if (file)
+            *file = png->bytes;
         return decodePictureBytes(png->bytes, problem);
+    }
     const PropValue *data = findProp(entries, "Data");
     if (!data || data->type != PropValue::Binary || data->bytes.isEmpty()) {
         *problem = QStringLiteral("图片数据已损坏");
@@ -55,6 +58,8 @@ QImage readPicture(QByteArrayView hex, QString *problem)
         return {};
     }
     QImage image = decodePictureBytes(rest, problem);
+    if (file && !image.isNull())
+        *file = rest.toByteArray();
     if (image.isNull() && !className.isEmpty())
         *problem = QStringLiteral("%1 (%2)").arg(*problem, QString::fromLatin1(className));
     return image;

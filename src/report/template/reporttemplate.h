@@ -116,6 +116,7 @@ public:
 
     // picture
     QImage picture;
+    QByteArray pictureFile; // the picture's file as stored (JPEG ...), empty when unknown; exports embed it as it is
     bool keepAspectRatio = true;
     bool stretched = true;
     bool center = false;
@@ -134,8 +135,12 @@ public:
 
     /// Replaces a memo's text (lines separated by line breaks).
     void setText(const QString &value) { text = value; }
-    /// Replaces a picture view's picture.
-    void setPicture(const QImage &image) { picture = image; }
+    /// Replaces a picture view's picture; `file` is the file it was decoded from, when known.
+    void setPicture(const QImage &image, const QByteArray &file = {})
+    {
+        picture = image;
+        pictureFile = file;
+    }
     /// The rich view's layout flag, stored for the renderer.
     void setWysiwyg(bool on) { wysiwyg = on; }
     /// Opening and closing delimiters separated by a comma; "[]" holds no comma: nothing is evaluated.

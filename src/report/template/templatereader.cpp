@@ -85,6 +85,7 @@ private:
     struct PendingPicture
     {
         QImage *target = nullptr;
+        QByteArray *file = nullptr; // the picture's file as stored, for the exports
         QByteArray hex;
         QString errorFormat; // %1: the reason
     };
@@ -221,7 +222,7 @@ void Builder::readPage(const XmlNode &node)
     page->visible = a.boolean("Visible", true);
     page->titleBeforeHeader = a.boolean("TitleBeforeHeader", true);
     if (a.has("BackPicture.PropData"))
-        m_pictures.push_back({&page->backPicture, node.raw("BackPicture.PropData"),
+        m_pictures.push_back({&page->backPicture, nullptr, node.raw("BackPicture.PropData"),
                               QStringLiteral("页面 %1 的背景图片不能显示: %2").arg(page->name)});
     QFont pageFont(QStringLiteral("Arial"));
     pageFont.setPixelSize(13);
@@ -314,7 +315,7 @@ void Builder::readPictureView(const XmlNode &node, const Attributes &a, ReportOb
     o.stretched = a.boolean("Stretched", true);
     o.center = a.boolean("Center", false);
     if (a.has("Picture.PropData"))
-        m_pictures.push_back({&o.picture, node.raw("Picture.PropData"), QStringLiteral("图片 %1 不能显示: %2").arg(o.name)});
+        m_pictures.push_back({&o.picture, &o.pictureFile, node.raw("Picture.PropData"), QStringLiteral("图片 %1 不能显示: %2").arg(o.name)});
 }
 
 void Builder::decodePictures()
@@ -327,7 +328,7 @@ void Builder::decodePictures()
         std::vector<std::future<void>> jobs;
         for (size_t i = start; i < std::min(start + workers, m_pictures.size()); ++i) {
             jobs.push_back(std::async(std::launch::async, [this, i, &problems] {
-                *m_pictures[i].target = readPicture(m_pictures[i].hex, &problems[i]);
+                *m_pictures[i].target = readPicture(m_pictures[i].hex, &problems[i], m_pictures[i].file);
             }));
         }
         for (auto &job : jobs)
