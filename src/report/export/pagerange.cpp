@@ -12,7 +12,7 @@ namespace {
 // One piece of a range: "3", "3-5" or "3-" (to the last page); 1-based, false when it is none.
 bool parsePiece(QStringView piece, int pageCount, int *first, int *last)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,9})\\s*(?:(-)\\s*(\\d{1,9})?)?$"));
+    const QRegularExpression pattern(QStringLiteral("^(\\d{1,9})\\s*(?:(-)\\s*(\\d{1,9})?)?$"));
     const QRegularExpressionMatch m = pattern.match(piece);
     if (!m.hasMatch())
         return false;
@@ -37,7 +37,7 @@ QList<int> parsePageRange(QStringView text, int pageCount, QString *error)
         return QList<int>();
     };
     // Commas as a Chinese keyboard types them are taken too.
-    static const QRegularExpression separators(QStringLiteral("[,;，、；]"));
+    const QRegularExpression separators(QStringLiteral("[,;，、；]"));
     for (const QString &raw : text.toString().split(separators)) {
         const QString piece = raw.trimmed();
         if (piece.isEmpty())

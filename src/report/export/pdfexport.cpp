@@ -7,7 +7,6 @@
 #include "report/render/preparedreport.h"
 
 #include <QBuffer>
-#include <QRegularExpression>
 
 namespace zedirezov::report {
 
@@ -17,15 +16,17 @@ namespace {
 // and has no author.
 QByteArray documentInfo(QByteArrayView written, const ExportOptions &options)
 {
-    static const QRegularExpression created(QStringLiteral("/CreationDate\\s*(\\([^)]*\\))"));
-    const QRegularExpressionMatch date = created.match(QString::fromLatin1(written.first(std::min<qsizetype>(written.size(), 1024))));
+    // QPdfWriter's date, "(D:20091231120000Z)", kept as it wrote it.
+    const qsizetype key = written.indexOf("/CreationDate");
+    const qsizetype open = key < 0 ? -1 : written.indexOf('(', key);
+    const qsizetype close = open < 0 ? -1 : written.indexOf(')', open);
     QByteArray info = "\n<<\n/Title " + pdfTextString(options.title);
     if (!options.author.isEmpty())
         info += "\n/Author " + pdfTextString(options.author);
     info += "\n/Creator " + pdfTextString(QStringLiteral("zedirezov"));
     info += "\n/Producer " + pdfTextString(QStringLiteral("zedirezov"));
-    if (date.hasMatch())
-        info += "\n/CreationDate " + date.captured(1).toLatin1();
+    if (close > open)
+        info += "\n/CreationDate " + written.sliced(open, close - open + 1).toByteArray();
     return info + "\n>>\n";
 }
 
