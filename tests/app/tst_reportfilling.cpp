@@ -247,6 +247,15 @@ void TestFilling::pictures()
     filling.beforePrint(*report, &errors);
     QCOMPARE(picturesOf(*report), expected);
     QCOMPARE(errors, QStringList());
+    // Each picture keeps the bytes of its file, so an export can embed the JPEG as it is.
+    for (int k = 1; k <= 6; ++k) {
+        const ReportObject *picture = report->findObject(u"Picture%1"_s.arg(k));
+        if (!picture || picture->picture.isNull())
+            continue;
+        QVERIFY(picture->pictureFile.startsWith("\xFF\xD8"));
+        QCOMPARE(QImage::fromData(picture->pictureFile).size(), picture->picture.size());
+    }
+    QVERIFY(!report->findObject(u"logo")->pictureFile.isEmpty());
     // The folder is asked for even when the name takes no pictures.
     QCOMPARE(f.folderQuestions, 1);
     // Hospital name and logo whatever the template's name.

@@ -7,7 +7,9 @@
 #include "report/layout/preparer.h"
 #include "report/template/reporttemplate.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -55,19 +57,26 @@ QByteArray formatOfExtension(const QString &path)
 }
 
 // A picture that cannot be read is reported and left out, so the rest of the
-// report is still prepared.
-std::optional<QImage> readPicture(const QString &path, QStringList *errors)
+// report is still prepared. The file's bytes stay with the picture, so that an
+// export can embed a JPEG as it is instead of encoding it again.
+std::optional<ReportFilling::Picture> readPicture(const QString &path, QStringList *errors)
 {
     const QByteArray format = formatOfExtension(path);
     QString reason;
+    QFile file(path);
     if (format.isEmpty()) {
         reason = u"不是能读取的图片格式"_s;
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        reason = file.errorString();
     } else {
-        QImageReader reader(path, format);
+        ReportFilling::Picture picture;
+        picture.file = file.readAll();
+        QBuffer buffer(&picture.file);
+        QImageReader reader(&buffer, format);
         reader.setAutoDetectImageFormat(false);
-        QImage image = reader.read();
-        if (!image.isNull())
-            return image;
+        picture.image = reader.read();
+        if (!picture.image.isNull())
+            return picture;
         reason = reader.errorString();
     }
     if (errors)
@@ -186,7 +195,7 @@ void ReportFilling::apply(const Work &work, ReportTemplate &report) const
         hostname->setText(m_settings.hospitalName);
     if (work.logo) {
         if (ReportObject *logo = objectOfKind(report, u"logo"_s, ObjectKind::Picture))
-            logo->setPicture(*work.logo);
+            logo->setPicture(work.logo->image, work.logo->file);
     }
     for (const QString &name : {u"Rich1"_s, u"Rich2"_s}) {
         if (ReportObject *rich = objectOfKind(report, name, ObjectKind::Rich)) {
@@ -198,7 +207,7 @@ void ReportFilling::apply(const Work &work, ReportTemplate &report) const
         if (!work.pictures[k - 1])
             continue;
         if (ReportObject *picture = objectOfKind(report, u"Picture%1"_s.arg(k), ObjectKind::Picture))
-            picture->setPicture(*work.pictures[k - 1]);
+            picture->setPicture(work.pictures[k - 1]->image, work.pictures[k - 1]->file);
     }
 }
 

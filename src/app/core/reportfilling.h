@@ -112,13 +112,20 @@ public:
     /// `ExportFileName` as the last call wrote it; empty before any call.
     QString exportFileName() const { return m_exportFileName; }
 
+    /// A picture read for the report, with the bytes of its file.
+    struct Picture
+    {
+        QImage image;
+        QByteArray file;
+    };
+
 private:
     struct Work
     {
         QString exportFileName;
-        std::optional<QImage> logo;
+        std::optional<Picture> logo;
         int pictureCount = 0;
-        std::array<std::optional<QImage>, 6> pictures;
+        std::array<std::optional<Picture>, 6> pictures;
     };
 
     Work doWork(QStringList *errors) const;
