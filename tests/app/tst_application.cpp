@@ -8,6 +8,7 @@
 #include "media/widgets/thumbnailstrip.h"
 #include "report/render/preparedreport.h"
 #include "report/widgets/reportpreview.h"
+#include "support/modaldialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,45 +36,9 @@
 using namespace Qt::StringLiterals;
 using namespace zedirezov;
 using namespace zedirezov::app;
+using namespace modaldialogs;
 
 namespace {
-
-// Runs fn on the next modal dialog of type T, from inside its own exec() loop;
-// it waits up to 30 s, as a loaded machine may be slow to show it.
-template <typename T, typename Fn>
-void onModal(Fn fn, int tries = 3000)
-{
-    QTimer::singleShot(10, [=] {
-        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            fn(d);
-            return;
-        }
-        if (tries > 0)
-            onModal<T>(fn, tries - 1);
-        else
-            qWarning("no modal dialog appeared");
-    });
-}
-
-// Answers the next message box with OK and keeps its caption and text.
-struct BoxSeen
-{
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-std::shared_ptr<BoxSeen> expectBox()
-{
-    auto seen = std::make_shared<BoxSeen>();
-    onModal<QMessageBox>([seen](QMessageBox *box) {
-        seen->caption = box->windowTitle();
-        seen->text = box->text();
-        seen->icon = box->icon();
-        box->button(QMessageBox::Ok)->click();
-    });
-    return seen;
-}
 
 bool copyTree(const QString &from, const QString &to)
 {
@@ -125,8 +90,6 @@ private:
     void openRow(int row);
 
     QString m_demo;
-    QPointer<QWidget> m_lastModal;
-    int m_modalSeconds = 0;
     QTemporaryDir m_dir;
     std::unique_ptr<Application> m_app;
     TMainForm *m_form = nullptr;
@@ -134,20 +97,7 @@ private:
 
 void TestApplication::initTestCase()
 {
-    // A box that nobody answers would block the run for good: close it after a
-    // while, so the test fails instead of hanging.
-    auto *watchdog = new QTimer(this);
-    connect(watchdog, &QTimer::timeout, this, [this] {
-        QWidget *modal = QApplication::activeModalWidget();
-        m_modalSeconds = modal && modal == m_lastModal ? m_modalSeconds + 1 : 0;
-        m_lastModal = modal;
-        if (m_modalSeconds > 45) {
-            qWarning("closing a dialog nobody answered: %s", qPrintable(modal->windowTitle()));
-            if (auto *dialog = qobject_cast<QDialog *>(modal))
-                dialog->reject();
-        }
-    });
-    watchdog->start(1000);
+    closeUnansweredDialogs(this);
     m_demo = QStringLiteral(ZEDIREZOV_BINARY_DIR "/demo");
     if (!QFile::exists(m_demo + u"/dir.fy"_s))
         QSKIP("the demo backup set has not been built");
@@ -601,12 +551,7 @@ void TestApplication::pathButtonWithMissingFile()
         // Typed by hand, as a user names a file that does not exist.
         d->setDirectory(m_dir.path());
         d->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(u"none.fy"_s);
-        onModal<QMessageBox>([seen](QMessageBox *box) {
-            seen->caption = box->windowTitle();
-            seen->text = box->text();
-            seen->icon = box->icon();
-            box->button(QMessageBox::Ok)->click();
-        });
+        answerBox(seen);
         static_cast<QDialog *>(d)->accept();
     });
     QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);

@@ -2,6 +2,7 @@
 // filters' dialogs, the files written, cancelling, errors, the busy guard, and
 // real prints on a cups-pdf queue of a cupsd the test starts itself.
 #include "cupsserver.h"
+#include "support/modaldialogs.h"
 
 #include "app/widgets/application.h"
 #include "app/widgets/mainform.h"
@@ -36,46 +37,9 @@
 using namespace Qt::StringLiterals;
 using namespace zedirezov;
 using namespace zedirezov::app;
+using namespace modaldialogs;
 
 namespace {
-
-// Runs fn on the next modal dialog of type T, from inside its own exec() loop.
-template <typename T, typename Fn>
-void onModal(Fn fn, int tries = 3000)
-{
-    QTimer::singleShot(10, [=] {
-        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            fn(d);
-            return;
-        }
-        if (tries > 0)
-            onModal<T>(fn, tries - 1);
-        else
-            qWarning("no modal dialog appeared");
-    });
-}
-
-struct BoxSeen
-{
-    QString name;
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-// Answers the next message box with OK and keeps what it showed.
-std::shared_ptr<BoxSeen> expectBox()
-{
-    auto seen = std::make_shared<BoxSeen>();
-    onModal<QMessageBox>([seen](QMessageBox *box) {
-        seen->name = box->objectName();
-        seen->caption = box->windowTitle();
-        seen->text = box->text();
-        seen->icon = box->icon();
-        box->button(QMessageBox::Ok)->click();
-    });
-    return seen;
-}
 
 // What the filter's two dialogs showed.
 struct DialogsSeen
@@ -126,6 +90,22 @@ std::shared_ptr<DialogsSeen> answerExport(const QString &folder, Answer options,
         d->findChild<QDialogButtonBox *>(u"buttonBox"_s)->button(QDialogButtonBox::Ok)->click();
     });
     return seen;
+}
+
+// Types `list` into the options dialog's page list and presses OK, answering
+// the box that follows into `box`; the result tells whether the dialog stayed up.
+std::shared_ptr<bool> answerPageList(const QString &list, const std::shared_ptr<BoxSeen> &box)
+{
+    auto stillOpen = std::make_shared<bool>(false);
+    onModal<report::ExportDialog>([=](report::ExportDialog *d) {
+        auto guard = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
+        d->findChild<QRadioButton *>(u"pageListButton"_s)->click();
+        d->findChild<QLineEdit *>(u"pageListEdit"_s)->setText(list);
+        answerBox(box);
+        d->findChild<QDialogButtonBox *>(u"buttonBox"_s)->button(QDialogButtonBox::Ok)->click();
+        *stillOpen = d->isVisible();
+    });
+    return stillOpen;
 }
 
 // Runs fn (queued, so from inside the loop that showed it) once a widget of
@@ -243,13 +223,12 @@ private:
     bool openPatient(const QString &name);
     bool trigger(const char *item);
     QString exportName() const { return m_form->settings().ExportFileName; }
+    bool useQueues(const QStringList &queues);
     QStringList printAndCollect(const std::function<void()> &print, int sheets);
     double printedDifference(const QString &pdf, int sheet, const report::PreparedReport &report, int page);
     void comparePrintedPage(const QString &pdf, int sheet, const report::PreparedReport &report, int page);
 
     QString m_demo;
-    QPointer<QWidget> m_lastModal;
-    int m_modalSeconds = 0;
     QTemporaryDir m_dir;
     QString m_out; // a fresh, empty folder for each test
     std::unique_ptr<Application> m_app;
@@ -260,19 +239,7 @@ private:
 
 void TestReportCommands::initTestCase()
 {
-    // A dialog that nobody answers would block the run for good: close it.
-    auto *watchdog = new QTimer(this);
-    connect(watchdog, &QTimer::timeout, this, [this] {
-        QWidget *modal = QApplication::activeModalWidget();
-        m_modalSeconds = modal && modal == m_lastModal ? m_modalSeconds + 1 : 0;
-        m_lastModal = modal;
-        if (m_modalSeconds > 45) {
-            qWarning("closing a dialog nobody answered: %s", qPrintable(modal->windowTitle()));
-            if (auto *dialog = qobject_cast<QDialog *>(modal))
-                dialog->reject();
-        }
-    });
-    watchdog->start(1000);
+    closeUnansweredDialogs(this);
     m_demo = QStringLiteral(ZEDIREZOV_BINARY_DIR "/demo");
     if (!QFile::exists(m_demo + u"/dir.fy"_s))
         QSKIP("the demo backup set has not been built");
@@ -554,39 +521,17 @@ void TestReportCommands::badPageListIsTold()
     start(m_demo);
     QVERIFY(openPatient(u"张伟"_s));
     auto box = std::make_shared<BoxSeen>();
-    auto stillOpen = std::make_shared<bool>(false);
-    onModal<report::ExportDialog>([=](report::ExportDialog *d) {
-        auto guard = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
-        d->findChild<QRadioButton *>(u"pageListButton"_s)->click();
-        d->findChild<QLineEdit *>(u"pageListEdit"_s)->setText(u"1,x"_s);
-        onModal<QMessageBox>([box](QMessageBox *m) {
-            box->name = m->objectName();
-            box->text = m->text();
-            box->icon = m->icon();
-            m->button(QMessageBox::Ok)->click();
-        });
-        d->findChild<QDialogButtonBox *>(u"buttonBox"_s)->button(QDialogButtonBox::Ok)->click();
-        *stillOpen = d->isVisible(); // the list can be mended
-    });
+    const auto stillOpen = answerPageList(u"1,x"_s, box);
     QVERIFY(trigger("TBItem13"));
     QCOMPARE(box->name, u"PageRangeError"_s);
     QCOMPARE(box->icon, QMessageBox::Warning);
     QVERIFY2(box->text.contains(u"x"_s), qPrintable(box->text));
-    QVERIFY(*stillOpen);
+    QVERIFY(*stillOpen); // the list can be mended
     QCOMPARE(entriesOf(m_out), QStringList());
 
     // A page the report does not have is named with the page count.
     box->text.clear();
-    onModal<report::ExportDialog>([=](report::ExportDialog *d) {
-        auto guard = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
-        d->findChild<QRadioButton *>(u"pageListButton"_s)->click();
-        d->findChild<QLineEdit *>(u"pageListEdit"_s)->setText(u"2-5"_s);
-        onModal<QMessageBox>([box](QMessageBox *m) {
-            box->text = m->text();
-            m->button(QMessageBox::Ok)->click();
-        });
-        d->findChild<QDialogButtonBox *>(u"buttonBox"_s)->button(QDialogButtonBox::Ok)->click();
-    });
+    answerPageList(u"2-5"_s, box);
     QVERIFY(trigger("TBItem13"));
     QVERIFY2(box->text.contains(u"3"_s) && box->text.contains(u"2-5"_s), qPrintable(box->text));
     QCOMPARE(entriesOf(m_out), QStringList());
@@ -802,6 +747,19 @@ void TestReportCommands::noPrinterIsTold()
         QCOMPARE(m_cups->outputs(), before);
 }
 
+// The scheduler's only queues, all cups-pdf; the first is the system's default.
+bool TestReportCommands::useQueues(const QStringList &queues)
+{
+    m_cups->removeAllQueues();
+    for (const QString &queue : queues) {
+        if (!m_cups->addQueue(queue)) {
+            qWarning("the queue %s could not be added", qPrintable(queue));
+            return false;
+        }
+    }
+    return m_cups->setDefault(queues.constFirst());
+}
+
 // Prints through `print` and waits for the cups-pdf files of the job.
 QStringList TestReportCommands::printAndCollect(const std::function<void()> &print, int sheets)
 {
@@ -865,10 +823,7 @@ void TestReportCommands::printsOnTheDefaultQueue()
 {
     if (!m_cups)
         QSKIP(qPrintable(u"cupsd cannot run here: "_s + m_cupsProblem));
-    m_cups->removeAllQueues();
-    QVERIFY(m_cups->addQueue(u"PDF"_s));
-    QVERIFY(m_cups->addQueue(u"Other"_s));
-    QVERIFY(m_cups->setDefault(u"PDF"_s));
+    QVERIFY(useQueues({u"PDF"_s, u"Other"_s}));
     start(m_demo);
     QVERIFY(openPatient(u"张伟"_s));
     QCOMPARE(report::ReportPrinter::printerName(), u"PDF"_s);
@@ -887,9 +842,7 @@ void TestReportCommands::printKeepsTheTemplatesOptions()
 {
     if (!m_cups)
         QSKIP(qPrintable(u"cupsd cannot run here: "_s + m_cupsProblem));
-    m_cups->removeAllQueues();
-    QVERIFY(m_cups->addQueue(u"PDF"_s));
-    QVERIFY(m_cups->setDefault(u"PDF"_s));
+    QVERIFY(useQueues({u"PDF"_s}));
     start(m_demo);
     QVERIFY(openPatient(u"张伟"_s));
     report::PreparedReport prepared = *m_form->frxPrv->report();
@@ -909,10 +862,7 @@ void TestReportCommands::queueNamedDefaultIsChosen()
 {
     if (!m_cups)
         QSKIP(qPrintable(u"cupsd cannot run here: "_s + m_cupsProblem));
-    m_cups->removeAllQueues();
-    QVERIFY(m_cups->addQueue(u"PDF"_s));
-    QVERIFY(m_cups->addQueue(u"default"_s));
-    QVERIFY(m_cups->setDefault(u"PDF"_s));
+    QVERIFY(useQueues({u"PDF"_s, u"default"_s}));
     start(m_demo);
     QVERIFY(openPatient(u"李娜"_s));
     QCOMPARE(report::ReportPrinter::printerName(), u"default"_s);
@@ -929,9 +879,7 @@ void TestReportCommands::printRefusesOpeningAndCommands()
 {
     if (!m_cups)
         QSKIP(qPrintable(u"cupsd cannot run here: "_s + m_cupsProblem));
-    m_cups->removeAllQueues();
-    QVERIFY(m_cups->addQueue(u"PDF"_s));
-    QVERIFY(m_cups->setDefault(u"PDF"_s));
+    QVERIFY(useQueues({u"PDF"_s}));
     start(m_demo);
     QVERIFY(openPatient(u"张伟"_s));
     m_form->edt_name->setText(QString());

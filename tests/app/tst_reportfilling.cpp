@@ -104,6 +104,15 @@ struct Fixture
         };
         return s;
     }
+    // The template prepared with the filling attached to the preparer, as the report page does.
+    PreparedReport prepare(ReportTemplate &report, const FillingSettings &s) const
+    {
+        DataSetFillingRow row(data);
+        ReportFilling filling(row, s);
+        Preparer preparer(report, &data);
+        filling.attach(preparer);
+        return preparer.prepare();
+    }
 };
 
 } // namespace
@@ -177,11 +186,7 @@ void TestFilling::demoTemplates()
             QCOMPARE(picture->kind, ObjectKind::Picture);
     }
 
-    DataSetFillingRow row(f.data);
-    ReportFilling filling(row, f.settings());
-    Preparer preparer(*report, &f.data);
-    filling.attach(preparer);
-    const PreparedReport prepared = preparer.prepare();
+    const PreparedReport prepared = f.prepare(*report, f.settings());
     QCOMPARE(prepared.pageCount(), 1);
     QCOMPARE(prepared.errors, QStringList());
     int pictureItems = 0;
@@ -333,11 +338,7 @@ void TestFilling::withoutHostname()
     auto report = loadTemplate(u"a4p2.fr3"_s, "Name=\"hostname\"", "Name=\"hospital\"");
     QVERIFY(report);
     QVERIFY(!report->findObject(u"hostname"));
-    DataSetFillingRow row(f.data);
-    ReportFilling filling(row, f.settings());
-    Preparer preparer(*report, &f.data);
-    filling.attach(preparer);
-    const PreparedReport prepared = preparer.prepare();
+    const PreparedReport prepared = f.prepare(*report, f.settings());
     QCOMPARE(prepared.pageCount(), 1);
     QCOMPARE(prepared.errors, QStringList());
     QCOMPARE(report->findObject(u"hospital")->text, u"医院名称"_s);
@@ -353,11 +354,7 @@ void TestFilling::rich1AsPlainMemo()
     ReportObject *memo = report->findObject(u"Memo2");  // "姓名：[db."name"]"
     QVERIFY(memo && memo->kind == ObjectKind::Memo);
     memo->name = u"Rich1"_s;
-    DataSetFillingRow row(f.data);
-    ReportFilling filling(row, f.settings(true));
-    Preparer preparer(*report, &f.data);
-    filling.attach(preparer);
-    const PreparedReport prepared = preparer.prepare();
+    const PreparedReport prepared = f.prepare(*report, f.settings(true));
     QCOMPARE(memo->expressionDelimiters, u"[,]"_s);
     bool found = false;
     for (const PreparedItem &item : prepared.pages.value(0).items)
@@ -371,11 +368,7 @@ void TestFilling::richTextPrintedAsIs()
 {
     Fixture f;
     auto report = loadTemplate(u"a4p2.fr3"_s);
-    DataSetFillingRow row(f.data);
-    ReportFilling filling(row, f.settings());
-    Preparer preparer(*report, &f.data);
-    filling.attach(preparer);
-    const PreparedReport prepared = preparer.prepare();
+    const PreparedReport prepared = f.prepare(*report, f.settings());
     QStringList texts;
     for (const PreparedItem &item : prepared.pages.value(0).items) {
         if (item.type == PreparedItem::Type::Rich && item.document)
@@ -438,11 +431,7 @@ void TestFilling::unreadablePictures()
         logo.write(logoBytes);
     }
     auto report = loadTemplate(u"a4p3.fr3"_s);
-    DataSetFillingRow row(f.data);
-    ReportFilling filling(row, settings);
-    Preparer preparer(*report, &f.data);
-    filling.attach(preparer);
-    const PreparedReport prepared = preparer.prepare();
+    const PreparedReport prepared = f.prepare(*report, settings);
 
     QCOMPARE(prepared.pageCount(), 1);
     const QStringList errors = prepared.errors.filter(u"无法读取图片"_s);

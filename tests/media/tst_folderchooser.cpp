@@ -1,6 +1,7 @@
 #include "media/widgets/folderchooser.h"
 
 #include "media/imagefolder.h"
+#include "support/modaldialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -15,25 +16,7 @@
 using namespace Qt::StringLiterals;
 using namespace zedirezov;
 using namespace zedirezov::mediawidgets;
-
-namespace {
-
-// Runs inside the dialog's own exec() loop once the dialog is up.
-template <typename T, typename Fn> void onModal(Fn fn, int tries = 3000)
-{
-    QTimer::singleShot(10, [=] {
-        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            fn(d);
-            return;
-        }
-        if (tries > 0)
-            onModal<T>(fn, tries - 1);
-        else
-            qWarning("no modal dialog appeared");
-    });
-}
-
-} // namespace
+using namespace modaldialogs;
 
 class TestFolderChooser : public QObject
 {

@@ -119,6 +119,26 @@ PreparedReport featuresReport()
     return Preparer(*report, &data).prepare();
 }
 
+// The title and author every export of the demo report is given.
+ExportOptions reportOptions()
+{
+    ExportOptions options;
+    options.title = u"2009-12-31王芳"_s;
+    options.author = u"示范市第一人民医院"_s;
+    return options;
+}
+
+// The rows of an export read back by another program: the texts it must find
+// and the pictures it must hold, for the demo report and for features.fr3.
+void addReportRows(const QStringList &demoTexts, const QStringList &featuresTexts)
+{
+    QTest::addColumn<QString>("templateName"); // empty: the six-picture demo report
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("pictures");
+    QTest::newRow("six-picture demo over two pages") << QString() << demoTexts << 6;
+    QTest::newRow("every kind of object") << u"features.fr3"_s << featuresTexts << 3;
+}
+
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -160,9 +180,25 @@ private slots:
     void fullDisc();
 
 private:
+    PreparedReport reportFor(const QString &templateName) const;
+    QString rowFolder(const QString &format) const;
+
     QTemporaryDir m_dir;
     PreparedReport m_report;
 };
+
+// The demo report, or the template named by a row.
+PreparedReport TestExport::reportFor(const QString &templateName) const
+{
+    return templateName.isEmpty() ? m_report : featuresReport();
+}
+
+// A folder of its own for the current row; empty when it could not be made.
+QString TestExport::rowFolder(const QString &format) const
+{
+    const QString folder = m_dir.filePath(format + u'-' + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    return QDir().mkpath(folder) ? folder : QString();
+}
 
 void TestExport::initTestCase()
 {
@@ -291,9 +327,7 @@ void TestExport::pdf()
     if (!haveTool("pdftotext") || !haveTool("pdfinfo") || !haveTool("pdffonts"))
         READER_ABSENT("poppler-utils are not installed");
     const QString path = m_dir.filePath(u"2009-12-31王芳.pdf"_s);
-    ExportOptions options;
-    options.title = u"2009-12-31王芳"_s;
-    options.author = u"示范市第一人民医院"_s;
+    const ExportOptions options = reportOptions();
     QList<int> progress;
     const ExportResult result = exportReport(m_report, ExportFormat::Pdf, path, options, [&](int done, int total) {
         progress.append(done);
@@ -467,19 +501,10 @@ void TestExport::images()
 
 void TestExport::rtf_data()
 {
-    QTest::addColumn<QString>("templateName"); // empty: the six-picture demo report
-    QTest::addColumn<QStringList>("texts");
-    QTest::addColumn<int>("pictures");
-    QTest::newRow("six-picture demo over two pages")
-        << QString()
-        << QStringList{u"示范市第一人民医院"_s, u"超声检查报告单"_s, u"姓名：王芳"_s, u"第1段：肝脏大小形态正常"_s,
-                       u"第60段"_s, u"肝胆未见明显异常"_s, u"第1页共2页"_s, u"第2页共2页"_s}
-        << 6;
-    QTest::newRow("every kind of object")
-        << u"features.fr3"_s
-        << QStringList{u"超声检查报告单"_s, u"姓名：王芳"_s, u"页眉第一医院"_s, u"备注：肝脏大小正常"_s, u"第1页共1页"_s,
-                       u"页面上的字"_s, u"报告结束"_s}
-        << 3;
+    addReportRows({u"示范市第一人民医院"_s, u"超声检查报告单"_s, u"姓名：王芳"_s, u"第1段：肝脏大小形态正常"_s, u"第60段"_s,
+                   u"肝胆未见明显异常"_s, u"第1页共2页"_s, u"第2页共2页"_s},
+                  {u"超声检查报告单"_s, u"姓名：王芳"_s, u"页眉第一医院"_s, u"备注：肝脏大小正常"_s, u"第1页共1页"_s,
+                   u"页面上的字"_s, u"报告结束"_s});
 }
 
 void TestExport::rtf()
@@ -490,14 +515,11 @@ void TestExport::rtf()
     const QString office = QStandardPaths::findExecutable(u"soffice"_s);
     if (office.isEmpty() || !haveTool("pdftotext") || !haveTool("pdfinfo") || !haveTool("pdfimages"))
         READER_ABSENT("LibreOffice (libreoffice-writer-nogui) or poppler-utils are not installed");
-    const PreparedReport features = templateName.isEmpty() ? PreparedReport() : featuresReport();
-    const PreparedReport &report = templateName.isEmpty() ? m_report : features;
-    const QString folder = m_dir.filePath(u"rtf-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
-    QVERIFY(QDir().mkpath(folder));
+    const PreparedReport report = reportFor(templateName);
+    const QString folder = rowFolder(u"rtf"_s);
+    QVERIFY(!folder.isEmpty());
     const QString path = folder + u"/2009-12-31王芳.rtf"_s;
-    ExportOptions options;
-    options.title = u"2009-12-31王芳"_s;
-    options.author = u"示范市第一人民医院"_s;
+    const ExportOptions options = reportOptions();
     const ExportResult result = exportReport(report, ExportFormat::Rtf, path, options);
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(result.files, QStringList{path});
@@ -562,19 +584,10 @@ QColor meanColor(const QImage &image, QPoint at)
 
 void TestExport::html_data()
 {
-    QTest::addColumn<QString>("templateName"); // empty: the six-picture demo report
-    QTest::addColumn<QStringList>("texts");
-    QTest::addColumn<int>("pictures");
-    QTest::newRow("six-picture demo over two pages")
-        << QString()
-        << QStringList{u"示范市第一人民医院"_s, u"超声检查报告单"_s, u"姓名：王芳"_s, u"第1段：肝脏大小形态正常"_s,
-                       u"第60段"_s, u"肝胆未见明显异常"_s, u"第 1 页 共 2 页"_s, u"第 2 页 共 2 页"_s}
-        << 6;
-    QTest::newRow("every kind of object")
-        << u"features.fr3"_s
-        << QStringList{u"超声检查报告单"_s, u"姓名：王芳"_s, u"页眉 第一医院"_s, u"肝脏大小正常"_s, u"第1页 共1页"_s,
-                       u"页面上的字"_s, u"报告结束"_s}
-        << 3;
+    addReportRows({u"示范市第一人民医院"_s, u"超声检查报告单"_s, u"姓名：王芳"_s, u"第1段：肝脏大小形态正常"_s, u"第60段"_s,
+                   u"肝胆未见明显异常"_s, u"第 1 页 共 2 页"_s, u"第 2 页 共 2 页"_s},
+                  {u"超声检查报告单"_s, u"姓名：王芳"_s, u"页眉 第一医院"_s, u"肝脏大小正常"_s, u"第1页 共1页"_s,
+                   u"页面上的字"_s, u"报告结束"_s});
 }
 
 void TestExport::html()
@@ -584,14 +597,11 @@ void TestExport::html()
     QFETCH(int, pictures);
     if (!haveTool("chromium"))
         READER_ABSENT("chromium is not installed");
-    const PreparedReport features = templateName.isEmpty() ? PreparedReport() : featuresReport();
-    const PreparedReport &report = templateName.isEmpty() ? m_report : features;
-    const QString folder = m_dir.filePath(u"html-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
-    QVERIFY(QDir().mkpath(folder));
+    const PreparedReport report = reportFor(templateName);
+    const QString folder = rowFolder(u"html"_s);
+    QVERIFY(!folder.isEmpty());
     const QString path = folder + u"/2009-12-31王芳.html"_s;
-    ExportOptions options;
-    options.title = u"2009-12-31王芳"_s;
-    options.author = u"示范市第一人民医院"_s;
+    const ExportOptions options = reportOptions();
     QList<int> progress;
     const ExportResult result = exportReport(report, ExportFormat::Html, path, options, [&](int done, int) {
         progress.append(done);
