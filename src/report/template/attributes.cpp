@@ -5,7 +5,7 @@ namespace zedirezov::report {
 QString Attributes::text(QByteArrayView name, const QString &fallback) const
 {
     const QByteArray raw = m_node.raw(name);
-    return raw.isNull() ? fallback : decodeAttribute(raw);
+    return raw.isNull() ? fallback : decodeAttribute(raw, m_node.encoding);
 }
 
 double Attributes::number(QByteArrayView name, double fallback) const
@@ -47,7 +47,7 @@ QHash<QString, QString> Attributes::all() const
     for (const auto &[key, value] : m_node.attributes) {
         // Binary data stays out: it is decoded where it is used and can be megabytes.
         if (!key.endsWith("PropData"))
-            out.insert(QString::fromLatin1(key), decodeAttribute(value));
+            out.insert(QString::fromLatin1(key), decodeAttribute(value, m_node.encoding));
     }
     return out;
 }

@@ -2,6 +2,8 @@
 
 #include "common/textcodec.h"
 
+#include <QStringDecoder>
+
 #include <cctype>
 
 namespace zedirezov::report {
@@ -235,9 +237,54 @@ std::unique_ptr<XmlNode> scanXml(const QByteArray &bytes, QString *error)
     return Scanner(bytes).run(error);
 }
 
-QString decodeAttribute(QByteArrayView raw)
+namespace {
+
+bool isValidUtf8(QByteArrayView bytes)
 {
-    const QString text = decodeUtf8OrGbk(raw);
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes); // the decoding is done when the result is taken
+    return !utf8.hasError();
+}
+
+bool isOldEngineVersion(const QByteArray &version)
+{
+    const QByteArray major = version.trimmed().split('.').constFirst();
+    bool ok = false;
+    const int n = major.toInt(&ok);
+    return major.isEmpty() || (ok && n < 4);
+}
+
+bool holdsInvalidUtf8(const XmlNode &node)
+{
+    for (const auto &[key, value] : node.attributes) {
+        if (!key.endsWith("PropData") && !isValidUtf8(value))
+            return true;
+    }
+    for (const auto &child : node.children) {
+        if (holdsInvalidUtf8(*child))
+            return true;
+    }
+    return false;
+}
+
+void markEncoding(XmlNode &node, ValueEncoding encoding)
+{
+    node.encoding = encoding;
+    for (const auto &child : node.children)
+        markEncoding(*child, encoding);
+}
+
+} // namespace
+
+void settleEncoding(XmlNode &root)
+{
+    const bool gbk = isOldEngineVersion(root.raw("Version")) && holdsInvalidUtf8(root);
+    markEncoding(root, gbk ? ValueEncoding::Gbk : ValueEncoding::PerValue);
+}
+
+QString decodeAttribute(QByteArrayView raw, ValueEncoding encoding)
+{
+    const QString text = encoding == ValueEncoding::Gbk ? decodeGbk(raw) : decodeUtf8OrGbk(raw);
     if (!text.contains(u'&'))
         return text;
     QString out;
