@@ -86,20 +86,6 @@ QString hatch(Qt::BrushStyle style, const QString &color)
     }
 }
 
-// Whether the text lines stay inside their box: the renderer clips only those that do not.
-bool fitsInside(const PreparedItem &item)
-{
-    const QFontMetricsF fm(item.font);
-    const QRectF inner = item.rect.adjusted(item.gapX, item.gapY, -item.gapX, -item.gapY);
-    if (item.lines.size() * item.lineHeight > inner.height() + item.lineHeight - item.ascent - 0.01)
-        return false;
-    for (const QString &line : item.lines) {
-        if (fm.horizontalAdvance(line) > inner.width() + item.gapX)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QString HtmlPage::escaped(const QString &text)
@@ -217,23 +203,11 @@ void HtmlPage::text(const PreparedItem &it)
 {
     if (it.lines.isEmpty())
         return;
-    // The lines where the renderer puts them: below the top gap, moved down for a centred or bottom text.
-    const double inner = (it.rotation == 90 || it.rotation == 270 ? it.rect.width() : it.rect.height()) - 2 * it.gapY;
-    const double textHeight = it.lines.size() * it.lineHeight;
-    double top = it.gapY;
-    if (it.vAlign == VAlign::Center)
-        top += (inner - textHeight) / 2;
-    else if (it.vAlign == VAlign::Bottom)
-        top += inner - textHeight;
-    QRectF rect = it.rect;
-    QString turn;
-    if (it.rotation) {
-        // The box before turning, about the same centre.
-        if (it.rotation == 90 || it.rotation == 270)
-            rect = QRectF(rect.center() - QPointF(rect.height() / 2, rect.width() / 2), rect.size().transposed());
-        turn = QStringLiteral(";transform:rotate(%1deg)").arg(-it.rotation);
-    }
-    const bool clip = it.clipped && (it.rotation || !fitsInside(it));
+    // The lines where the renderer puts them, in the box before turning, about the same centre.
+    const QRectF rect = unturnedRect(it);
+    const QString turn = it.rotation ? QStringLiteral(";transform:rotate(%1deg)").arg(-it.rotation) : QString();
+    const double top = firstLineTop(it);
+    const bool clip = it.clipped && !textFitsInside(it, QFontMetricsF(it.font));
     m_out += QStringLiteral("<div class=\"t\" style=\"%1;padding:%2px %3px 0;%4;color:%5;text-align:%6%7%8\">")
                  .arg(place(rect), px(std::max(0.0, top)), px(it.gapX), cssFont(it.font), cssColor(it.color),
                       it.hAlign == HAlign::Center  ? QStringLiteral("center")

@@ -59,4 +59,24 @@ QList<RichLine> visibleRichLines(const PreparedItem &item, const QRectF &visible
     return lines;
 }
 
+QRectF unturnedRect(const PreparedItem &item)
+{
+    const QRectF &r = item.rect;
+    if (item.rotation != 90 && item.rotation != 270)
+        return r;
+    return QRectF(r.center() - QPointF(r.height() / 2, r.width() / 2), r.size().transposed());
+}
+
+double firstLineTop(const PreparedItem &item)
+{
+    const double inner = unturnedRect(item).height() - 2 * item.gapY;
+    const double textHeight = item.lines.size() * item.lineHeight;
+    double top = item.gapY;
+    if (item.vAlign == VAlign::Center)
+        top += (inner - textHeight) / 2;
+    else if (item.vAlign == VAlign::Bottom)
+        top += inner - textHeight;
+    return top;
+}
+
 } // namespace zedirezov::report

@@ -30,4 +30,13 @@ struct RichLine
 /// that no reader's fonts break them anew.
 QList<RichLine> visibleRichLines(const PreparedItem &item, const QRectF &visible);
 
+/// A turned item's box before turning, about the same centre (its own rect when
+/// upright or upside down): where its lines are laid out.
+QRectF unturnedRect(const PreparedItem &item);
+
+/// Where a text item's first line starts below the top of its unturned box, as the
+/// renderer places the lines: the top gap, moved down for a centred or bottom text
+/// (less than 0 for such a text taller than its box).
+double firstLineTop(const PreparedItem &item);
+
 } // namespace zedirezov::report

@@ -159,22 +159,13 @@ void RtfPage::text(const PreparedItem &it, const QRectF &visible)
 {
     if (it.lines.isEmpty())
         return;
-    QRectF rect = it.rect;
+    // The lines placed as the renderer places them, in the box before turning, about the
+    // same centre: LibreOffice reads no vertical anchor of a box.
+    const QRectF rect = unturnedRect(it);
+    const double top = firstLineTop(it);
     Properties box = bareBox(202);
-    if (it.rotation) {
-        // The box before turning, about the same centre; shapes turn clockwise.
-        if (it.rotation == 90 || it.rotation == 270)
-            rect = QRectF(rect.center() - QPointF(rect.height() / 2, rect.width() / 2), rect.size().transposed());
-        setProperty(box, "rotation", fixed(360 - it.rotation));
-    }
-    // The lines placed as the renderer places them: LibreOffice reads no vertical anchor of a box.
-    const double inner = rect.height() - 2 * it.gapY;
-    const double textHeight = it.lines.size() * it.lineHeight;
-    double top = it.gapY;
-    if (it.vAlign == VAlign::Center)
-        top += (inner - textHeight) / 2;
-    else if (it.vAlign == VAlign::Bottom)
-        top += inner - textHeight;
+    if (it.rotation)
+        setProperty(box, "rotation", fixed(360 - it.rotation)); // shapes turn clockwise
     setProperty(box, "dxTextLeft", RtfDocument::emu(it.gapX));
     setProperty(box, "dxTextRight", RtfDocument::emu(it.gapX));
     setProperty(box, "dyTextTop", RtfDocument::emu(std::max(0.0, top)));

@@ -61,28 +61,13 @@ void paintFill(QPainter &p, const PreparedItem &item)
         p.fillRect(item.rect, item.fill);
 }
 
-// Whether the lines stay inside the box, so that no clip is needed (clips are slow).
-bool fitsInside(const PreparedItem &item, const QFontMetricsF &fm)
-{
-    if (item.rotation)
-        return false;
-    const QRectF inner = item.rect.adjusted(item.gapX, item.gapY, -item.gapX, -item.gapY);
-    if (item.lines.size() * item.lineHeight > inner.height() + item.lineHeight - item.ascent - 0.01)
-        return false;
-    for (const QString &line : item.lines) {
-        if (fm.horizontalAdvance(line) > inner.width() + item.gapX)
-            return false;
-    }
-    return true;
-}
-
 void paintText(QPainter &p, const PreparedItem &item)
 {
     if (item.lines.isEmpty())
         return;
     p.save();
     const QFontMetricsF fm(item.font);
-    if (item.clipped && !fitsInside(item, fm))
+    if (item.clipped && !textFitsInside(item, fm))
         p.setClipRect(item.rect, Qt::IntersectClip);
     QRectF box = item.rect;
     if (item.rotation) {
@@ -259,6 +244,20 @@ QRectF pictureTarget(const PreparedItem &item)
     if (item.center || (item.stretched && item.keepAspectRatio))
         at += QPointF((item.rect.width() - size.width()) / 2, (item.rect.height() - size.height()) / 2);
     return QRectF(at, size);
+}
+
+bool textFitsInside(const PreparedItem &item, const QFontMetricsF &fm)
+{
+    if (item.rotation)
+        return false;
+    const QRectF inner = item.rect.adjusted(item.gapX, item.gapY, -item.gapX, -item.gapY);
+    if (item.lines.size() * item.lineHeight > inner.height() + item.lineHeight - item.ascent - 0.01)
+        return false;
+    for (const QString &line : item.lines) {
+        if (fm.horizontalAdvance(line) > inner.width() + item.gapX)
+            return false;
+    }
+    return true;
 }
 
 QSizeF PreparedPage::sizePx() const

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class QFontMetricsF;
 class QPainter;
 class QTextDocument;
 
@@ -98,6 +99,10 @@ public:
 /// Where a picture item's image lands on the page (it may reach past the item's
 /// rect, which then clips it): the same place for every device and format.
 QRectF pictureTarget(const PreparedItem &item);
+
+/// Whether a text item's lines stay inside its box, unturned, so that it needs no
+/// clip (clips are slow); fm is of the item's font.
+bool textFitsInside(const PreparedItem &item, const QFontMetricsF &fm);
 
 /// Maps the workstation's Windows font names (宋体, 黑体, SimSun …) to the fonts
 /// installed here; call before the first font is used. Harmless on Windows.
