@@ -105,14 +105,7 @@ ExportResult ExportFilter::write(const PreparedReport &report, const QString &ta
 {
     const int total = options.pages.isEmpty() ? report.pageCount() : int(options.pages.size());
     QProgressDialog progress(QStringLiteral("正在导出..."), QStringLiteral("取消"), 0, total, parent);
-    progress.setObjectName(QStringLiteral("ExportProgress"));
-    progress.setWindowTitle(ExportDialog::caption(m_format));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setValue(0);
-    progress.show();
+    showProgress(progress, QStringLiteral("ExportProgress"), ExportDialog::caption(m_format));
     // Pending events run after each page, the progress window's cancel button among them.
     auto step = [&progress](int done, int all) {
         progress.setLabelText(QStringLiteral("正在导出第 %1 页，共 %2 页").arg(qMin(done + 1, all)).arg(all));
@@ -129,6 +122,18 @@ void showReportError(QWidget *parent, const QString &text)
                     QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("ReportErrorBox"));
     box.exec();
+}
+
+void showProgress(QProgressDialog &progress, const QString &name, const QString &caption)
+{
+    progress.setObjectName(name);
+    progress.setWindowTitle(caption);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setValue(0);
+    progress.show();
 }
 
 } // namespace zedirezov::report

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QStringList>
 
+class QProgressDialog;
 class QWidget;
 
 namespace zedirezov::report {
@@ -60,5 +61,9 @@ private:
 /// The engine's error box: captioned "错误", the error icon, one OK button and
 /// "发生下列的错误:" above the text.
 void showReportError(QWidget *parent, const QString &text);
+
+/// Names, captions and shows the progress window of an export or a print: window-modal,
+/// shown at once at 0, and left open at its end until the job closes it.
+void showProgress(QProgressDialog &progress, const QString &name, const QString &caption);
 
 } // namespace zedirezov::report

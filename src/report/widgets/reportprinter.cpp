@@ -107,14 +107,7 @@ bool ReportPrinter::print(QWidget *parent)
     printer.setFullPage(true); // the pages hold their own margins
 
     QProgressDialog progress(QStringLiteral("正在打印..."), QStringLiteral("取消"), 0, int(plan.sheets.size()), parent);
-    progress.setObjectName(QStringLiteral("PrintProgress"));
-    progress.setWindowTitle(QStringLiteral("打印"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setValue(0);
-    progress.show();
+    showProgress(progress, QStringLiteral("PrintProgress"), QStringLiteral("打印"));
     return printSheets(printer, plan, progress);
 }
 
