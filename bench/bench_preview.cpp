@@ -4,6 +4,8 @@
 // 700-page report at a factor of 10 adds once the preview has been scrolled
 // over it, against the memory before the preview was made.
 
+#include "benchreport.h"
+
 #include "report/layout/preparer.h"
 #include "report/render/preparedreport.h"
 #include "report/template/reporttemplate.h"
@@ -12,80 +14,26 @@
 #include "report/widgets/reportpreview.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTextStream>
-#include <QtEndian>
 
 #include <algorithm>
 #include <vector>
 
+using namespace zedirezov::bench;
 using namespace zedirezov::report;
 
 namespace {
 
 const QSize kScreen(1280, 900);
 
-QByteArray examinationPicture(int seed)
-{
-    QImage image(1024, 768, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int g = qBound(0, (x * 255 / 1024 + y * 128 / 768 + seed * 20) % 256 + int(random.bounded(40)) - 20, 255);
-            line[x] = qRgb(g, g, g);
-        }
-    }
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return jpeg;
-}
-
-// Picture.PropData as the designer writes it: "Data", binary, class name, size, file.
-QByteArray picturePropData(const QByteArray &jpeg)
-{
-    QByteArray payload(1, char(10));
-    payload += "TJPEGImage";
-    char size[4];
-    qToLittleEndian<quint32>(quint32(jpeg.size()), size);
-    payload += QByteArray(size, 4) + jpeg;
-    QByteArray prop("\x04" "Data" "\x0A");
-    qToLittleEndian<quint32>(quint32(payload.size()), size);
-    prop += QByteArray(size, 4) + payload;
-    return prop.toHex().toUpper();
-}
-
-QByteArray templateBytes()
-{
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"4.7\">"
-                     "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"10\" "
-                     "RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">"
-                     "<TfrxMasterData Name=\"MasterData1\" Height=\"1000\" Left=\"0\" Top=\"18\" Width=\"718\" RowCount=\"1\">";
-    for (int i = 0; i < 6; ++i) {
-        xml += QStringLiteral("<TfrxPictureView Name=\"Picture%1\" Left=\"%2\" Top=\"%3\" Width=\"350\" Height=\"262\"")
-                   .arg(i + 1).arg(i % 2 * 365).arg(i / 2 * 270).toUtf8();
-        xml += " Picture.PropData=\"" + picturePropData(examinationPicture(i)) + "\"/>";
-    }
-    const QString line = QStringLiteral("超声所见：肝脏大小形态正常，包膜光滑，实质回声均匀，血管走行清晰。胆囊大小正常，壁光滑。");
-    for (int i = 0; i < 12; ++i) {
-        xml += QStringLiteral("<TfrxMemoView Name=\"Text%1\" Left=\"0\" Top=\"%2\" Width=\"718\" Height=\"18,9\" "
-                              "Font.Height=\"-13\" Font.Name=\"宋体\" Text=\"%3\"/>")
-                   .arg(i + 1).arg(820 + i * 19).arg(line).toUtf8();
-    }
-    return xml + "</TfrxMasterData></TfrxReportPage></TfrxReport>";
-}
-
 std::shared_ptr<PreparedReport> preparedReport(int pages)
 {
     QString error;
-    auto tpl = TemplateReader::read(templateBytes(), &error);
+    auto tpl = TemplateReader::read(sixPictureTemplate(examinationPictures(), false, 1), &error);
     if (!tpl)
         qFatal("%s", qPrintable(error));
     auto report = std::make_shared<PreparedReport>(Preparer(*tpl, nullptr).prepare());

@@ -3,88 +3,30 @@
 // against a bare loop that only decodes the six pictures with the same decoder; and the
 // PDF export of the prepared page against rendering that page to a 96-dpi image.
 
+#include "benchreport.h"
+
 #include "report/export/reportexporter.h"
 #include "report/layout/preparer.h"
 #include "report/template/reporttemplate.h"
 #include "report/template/templatereader.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QRandomGenerator>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QtEndian>
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
+using namespace zedirezov::bench;
 using namespace zedirezov::report;
 
 namespace {
-
-// A photograph-like picture: smooth shading with grain, so that JPEG has work to do.
-QByteArray examinationPicture(int seed)
-{
-    QImage image(1024, 768, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int g = qBound(0, (x * 255 / 1024 + y * 128 / 768 + seed * 20) % 256 + int(random.bounded(40)) - 20, 255);
-            line[x] = qRgb(g, g, g);
-        }
-    }
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return jpeg;
-}
-
-// Picture.PropData as the designer writes it: "Data", binary, class name, size, file.
-QByteArray picturePropData(const QByteArray &jpeg)
-{
-    QByteArray payload;
-    payload += char(10);
-    payload += "TJPEGImage";
-    char size[4];
-    qToLittleEndian<quint32>(quint32(jpeg.size()), size);
-    payload += QByteArray(size, 4) + jpeg;
-    QByteArray prop("\x04" "Data" "\x0A");
-    qToLittleEndian<quint32>(quint32(payload.size()), size);
-    prop += QByteArray(size, 4) + payload;
-    return prop.toHex().toUpper();
-}
-
-// With embedded pictures, or with empty picture views that the filling fills (the viewer's case).
-QByteArray templateBytes(const std::vector<QByteArray> &pictures, bool embedded)
-{
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"4.7\">"
-                     "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"10\" "
-                     "RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">"
-                     "<TfrxMasterData Name=\"MasterData1\" Height=\"1000\" Left=\"0\" Top=\"18\" Width=\"718\" "
-                     "RowCount=\"1\" Stretched=\"True\">";
-    for (int i = 0; i < 6; ++i) {
-        xml += QStringLiteral("<TfrxPictureView Name=\"Picture%1\" Left=\"%2\" Top=\"%3\" Width=\"350\" Height=\"262\"")
-                   .arg(i + 1).arg(i % 2 * 365).arg(i / 2 * 270).toUtf8();
-        xml += embedded ? " Picture.PropData=\"" + picturePropData(pictures[i]) + "\"/>" : QByteArray("/>");
-    }
-    const QString line = QStringLiteral("超声所见：肝脏大小形态正常，包膜光滑，实质回声均匀，血管走行清晰。胆囊大小正常，壁光滑。");
-    for (int i = 0; i < 12; ++i) {
-        xml += QStringLiteral("<TfrxMemoView Name=\"Text%1\" Left=\"0\" Top=\"%2\" Width=\"718\" Height=\"18,9\" "
-                              "Font.Height=\"-13\" Font.Name=\"宋体\" StretchMode=\"smActualHeight\" Text=\"%3\"/>")
-                   .arg(i + 1).arg(820 + i * 19).arg(line.repeated(2))
-                   .toUtf8();
-    }
-    xml += "</TfrxMasterData></TfrxReportPage></TfrxReport>";
-    return xml;
-}
 
 // files: the pictures the filling loads at its first call of a preparation; none when embedded.
 double engineRun(const QByteArray &bytes, const std::vector<QByteArray> *files)
@@ -171,11 +113,10 @@ double median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    std::vector<QByteArray> pictures;
-    for (int i = 0; i < 6; ++i)
-        pictures.push_back(examinationPicture(i));
-    const QByteArray embedded = templateBytes(pictures, true);
-    const QByteArray empty = templateBytes(pictures, false);
+    // With the pictures embedded, or with empty picture views that the filling fills (the viewer's case).
+    const std::vector<QByteArray> pictures = examinationPictures();
+    const QByteArray embedded = sixPictureTemplate(pictures, true, 2);
+    const QByteArray empty = sixPictureTemplate({}, true, 2);
     engineRun(embedded, nullptr); // warm-up: fonts, plugins
     engineRun(empty, &pictures);
     decodeRun(pictures);
