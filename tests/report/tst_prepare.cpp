@@ -10,6 +10,28 @@ using namespace zedirezov::report;
 using namespace zedirezov::report::testing;
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A title over the component's fields and a red data band bound to it, with the
+// component where the designer put it (data page or report page).
+QByteArray dataComponentTemplate(const QByteArray &component, bool onDataPage, int rowCount)
+{
+    const QByteArray element = "<" + component + " Name=\"Q\" UserName=\"Q\" SQL.Text=\"select 1\"/>";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"4.8.27\">"
+        + (onDataPage ? "<TfrxDataPage Name=\"Data\">" + element + "</TfrxDataPage>" : QByteArray())
+        + "<TfrxReportPage Name=\"Page1\" LeftMargin=\"0\" TopMargin=\"0\" RightMargin=\"0\" BottomMargin=\"0\">"
+        + (onDataPage ? QByteArray() : element)
+        + "<TfrxReportTitle Name=\"Title1\" Height=\"20\">"
+          "<TfrxMemoView Name=\"T1\" Width=\"300\" Height=\"20\" Text=\"a[Q.&#34;A&#34;]b\"/>"
+          "<TfrxMemoView Name=\"T2\" Left=\"300\" Width=\"300\" Height=\"20\" Text=\"[Q.&#34;A&#34;] [Q.&#34;B&#34;]\"/>"
+          "</TfrxReportTitle><TfrxMasterData Name=\"Rows\" Top=\"40\" Height=\"20\" DataSet=\"Q\" DataSetName=\"Q\" RowCount=\""
+        + QByteArray::number(rowCount)
+        + "\"><TfrxMemoView Name=\"Row\" Width=\"200\" Height=\"20\" Color=\"255\" Text=\"[Q.&#34;A&#34;]\"/>"
+          "</TfrxMasterData></TfrxReportPage></TfrxReport>";
+}
+
+} // namespace
+
 class TestPrepare : public QObject
 {
     Q_OBJECT
@@ -24,6 +46,8 @@ private slots:
     void beforePrintForEachBandAndObject();
     void hookFailureEndsThePreparation();
     void unknownDataSetPrintsNoRecord();
+    void dataComponentsAreNoErrors_data();
+    void dataComponentsAreNoErrors();
     void invisibleBandsAndObjects();
     void subreportInsideItsObject();
     void highlightCondition();
@@ -220,6 +244,46 @@ void TestPrepare::unknownDataSetPrintsNoRecord()
     QCOMPARE(r.pageCount(), 1);
     QVERIFY(!findItem(r, u"Findings"_s).item);
     QVERIFY(!findItem(r, u"AfterText"_s).item);
+}
+
+void TestPrepare::dataComponentsAreNoErrors_data()
+{
+    QTest::addColumn<QByteArray>("component");
+    QTest::addColumn<bool>("onDataPage");
+    QTest::addColumn<int>("rowCount");
+
+    QTest::newRow("ADO query on the data page, no rows") << QByteArray("TfrxADOQuery") << true << 0;
+    QTest::newRow("FIB query on the data page, one empty row") << QByteArray("TfrxFIBQuery") << true << 1;
+    QTest::newRow("DB data set on the report page, no rows") << QByteArray("TfrxDBDataset") << false << 0;
+    QTest::newRow("ADO table on the report page, two empty rows") << QByteArray("TfrxADOTable") << false << 2;
+}
+
+void TestPrepare::dataComponentsAreNoErrors()
+{
+    QFETCH(QByteArray, component);
+    QFETCH(bool, onDataPage);
+    QFETCH(int, rowCount);
+    QString error;
+    auto report = TemplateReader::read(dataComponentTemplate(component, onDataPage, rowCount), &error);
+    QVERIFY2(report, qPrintable(error));
+    QVERIFY2(report->errors.isEmpty(), qPrintable(report->errors.join(u'\n')));
+    MapDataProvider data;
+    data.addDataSet(u"db"_s); // the host's own data set, not the component
+    const PreparedReport r = Preparer(*report, &data).prepare();
+    QCOMPARE(r.pageCount(), 1);
+    // The fields are empty values.
+    QCOMPARE(findItem(r, u"T1"_s).item->lines, QStringList{u"ab"_s});
+    QCOMPARE(itemsOn(r, 0, u"Row"_s).size(), rowCount);
+    // Each field is listed once, however often it is used; the component not at all.
+    QCOMPARE(r.errors.size(), 2);
+    QCOMPARE(r.errors.filter(u"Q.\"A\""_s).size(), 1);
+    QCOMPARE(r.errors.filter(u"Q.\"B\""_s).size(), 1);
+    // On the page: a red row per empty row, white below them.
+    const QImage page = r.renderPage(0, 96);
+    for (int row = 0; row <= rowCount; ++row) {
+        const QColor c = page.pixelColor(100, 20 + 20 * row + 10);
+        QCOMPARE(c == QColor(Qt::red), row < rowCount);
+    }
 }
 
 void TestPrepare::invisibleBandsAndObjects()

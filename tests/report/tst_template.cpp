@@ -1,6 +1,7 @@
 #include "common/textcodec.h"
 #include "report/template/reporttemplate.h"
 #include "report/template/templatereader.h"
+#include "support/sharedfixtures.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -26,6 +27,22 @@ std::unique_ptr<ReportTemplate> oneMemo(const QByteArray &memoAttributes, QStrin
     return TemplateReader::read(xml, error);
 }
 
+// A template of the given Version (none when empty) with two memos of raw text.
+std::unique_ptr<ReportTemplate> twoMemos(const QByteArray &version, const QByteArray &first, const QByteArray &second)
+{
+    const QByteArray versionAttribute = version.isEmpty() ? QByteArray() : " Version=\"" + version + "\"";
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport" + versionAttribute
+        + "><TfrxReportPage Name=\"Page1\"><TfrxReportTitle Name=\"Title1\" Height=\"40\">"
+          "<TfrxMemoView Name=\"Memo1\" Text=\"" + first + "\"/><TfrxMemoView Name=\"Memo2\" Text=\"" + second
+        + "\"/></TfrxReportTitle></TfrxReportPage></TfrxReport>";
+    return TemplateReader::read(xml, nullptr);
+}
+
+QString realTemplate(const char *name)
+{
+    return QStringLiteral(ZEDIREZOV_SHARED_DIR "/fixtures/fr3-real/") + QLatin1StringView(name);
+}
+
 } // namespace
 
 class TestTemplate : public QObject
@@ -35,6 +52,10 @@ class TestTemplate : public QObject
 private slots:
     void attributeValues_data();
     void attributeValues();
+    void fileEncoding_data();
+    void fileEncoding();
+    void realTemplateEncoding_data();
+    void realTemplateEncoding();
     void colours_data();
     void colours();
     void fonts();
@@ -84,6 +105,73 @@ void TestTemplate::attributeValues()
     QVERIFY(memo);
     QCOMPARE(memo->text, text);
     QCOMPARE(memo->rect.left(), left);
+}
+
+void TestTemplate::fileEncoding_data()
+{
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QString>("firstText");
+    QTest::addColumn<QString>("secondText");
+
+    // D4 AA is 元 in GBK and also valid UTF-8 (a Cyrillic letter).
+    const QByteArray yuan = encodeGbk(u"元");
+    const QByteArray gbk = encodeGbk(u"合计");
+    QTest::newRow("old engine, no Version, a GBK value: GBK throughout")
+        << QByteArray() << yuan << gbk << u"元"_s << u"合计"_s;
+    QTest::newRow("old engine 3.20, a GBK value: GBK throughout")
+        << QByteArray("3.20") << gbk << yuan << u"合计"_s << u"元"_s;
+    QTest::newRow("old engine, all valid UTF-8: UTF-8")
+        << QByteArray() << QByteArray("Отчёт") << QByteArray("®") << u"Отчёт"_s << u"®"_s;
+    QTest::newRow("old engine, GBK that happens to be valid UTF-8 only: UTF-8")
+        << QByteArray("3.20") << yuan << QByteArray("x") << QString(QChar(0x052A)) << u"x"_s;
+    QTest::newRow("4.x mixed: value by value")
+        << QByteArray("4.8.27") << yuan << gbk << QString(QChar(0x052A)) << u"合计"_s;
+    QTest::newRow("5.x mixed: value by value")
+        << QByteArray("5.4.6") << u"姓名"_s.toUtf8() << gbk << u"姓名"_s << u"合计"_s;
+    QTest::newRow("2021 Russian UTF-8")
+        << QByteArray("2021.0.6") << QByteArray("Пациент:") << QByteArray("Отчёт") << u"Пациент:"_s << u"Отчёт"_s;
+}
+
+void TestTemplate::fileEncoding()
+{
+    QFETCH(QByteArray, version);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    const auto report = twoMemos(version, first, second);
+    QVERIFY(report);
+    QTEST(report->findObject(u"Memo1")->text, "firstText");
+    QTEST(report->findObject(u"Memo2")->text, "secondText");
+}
+
+void TestTemplate::realTemplateEncoding_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("text");
+
+    for (const char16_t *memo : {u"Memo52", u"Memo55", u"Memo58", u"Memo61", u"Memo64", u"Memo66"})
+        QTest::addRow("bizcenter %s", qPrintable(QString::fromUtf16(memo)))
+            << realTemplate("cn-v3__bizcenter_report.fr3") << QString::fromUtf16(memo) << u"元"_s;
+    QTest::newRow("Russian 4.8") << realTemplate("ru-hosp__F49MOD.fr3") << u"Memo2"_s << u"Форма 49"_s;
+    QTest::newRow("Russian 2021") << realTemplate("ru-clinic__Untitled.fr3") << u"Memo10"_s << u"Отчёт от"_s;
+    QTest::newRow("Korean 4.15") << realTemplate("kr-bme__report_total.fr3") << u"Memo2"_s << u"측정결과 종합통계"_s;
+    QTest::newRow("Korean 5.1") << realTemplate("kr-bme__report_result_big.fr3") << u"Memo1"_s << u"사회적기업육성사업단"_s;
+}
+
+void TestTemplate::realTemplateEncoding()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, memo);
+    if (!QFile::exists(file))
+        FIXTURE_ABSENT("the real templates are not at hand");
+    QString error;
+    const auto report = TemplateReader::load(file, &error);
+    QVERIFY2(report, qPrintable(error));
+    const ReportObject *o = report->findObject(memo);
+    QVERIFY(o);
+    QTEST(o->text, "text");
 }
 
 void TestTemplate::colours_data()
@@ -364,10 +452,13 @@ void TestTemplate::unsupportedAndUnknown()
     QString error;
     const auto report = TemplateReader::load(dataFile("features.fr3"), &error);
     QVERIFY2(report, qPrintable(error));
-    for (const char16_t *name : {u"Chart1", u"Cross1", u"Ole1", u"Query1"}) {
+    for (const char16_t *name : {u"Chart1", u"Cross1", u"Ole1"}) {
         const QString n = QString::fromUtf16(name);
         QCOMPARE(report->errors.filter(n).size(), 1);
     }
+    // A database component is a data source the host stands in for, not an error.
+    QCOMPARE(report->errors.filter(u"Query1"_s).size(), 0);
+    QVERIFY(report->isDataComponent(u"query1"_s));
     QCOMPARE(report->findObject(u"Chart1")->kind, ObjectKind::Unsupported);
     // Unknown kinds are kept as plain nodes, silently.
     const ReportObject *barcode = report->findObject(u"BarCode1");

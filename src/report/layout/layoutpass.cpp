@@ -156,7 +156,11 @@ int LayoutPass::records(const Band &band) const
     if (band.dataSetName.isEmpty())
         return band.rowCount;
     const DataProvider *data = m_preparer.data();
-    return data && data->hasDataSet(band.dataSetName) ? data->recordCount(band.dataSetName) : 0;
+    if (data && data->hasDataSet(band.dataSetName))
+        return data->recordCount(band.dataSetName);
+    // A database component of the designer's that the host does not stand in for:
+    // no rows, but the empty ones that RowCount asks for.
+    return m_report.isDataComponent(band.dataSetName) ? band.rowCount : 0;
 }
 
 void LayoutPass::startPage()
@@ -348,6 +352,11 @@ void LayoutPass::fillInPageNumbers()
 std::optional<QVariant> LayoutPass::field(const QString &dataSet, const QString &name) const
 {
     const DataProvider *data = m_preparer.data();
+    if ((!data || !data->hasDataSet(dataSet)) && m_report.isDataComponent(dataSet)) {
+        // Its fields are empty values, each listed once.
+        m_preparer.addError(QStringLiteral("数据源 %1 不在本程序中, 字段 %1.\"%2\" 为空").arg(dataSet, name));
+        return QVariant();
+    }
     if (!data || !data->hasDataSet(dataSet) || !data->hasField(dataSet, name))
         return std::nullopt;
     return data->value(dataSet, name);

@@ -57,6 +57,11 @@ QString ReportTemplate::dataSetUserName(const QString &componentOrName) const
     return componentOrName;
 }
 
+bool ReportTemplate::isDataComponent(const QString &dataSet) const
+{
+    return !dataSet.isEmpty() && dataComponents.contains(dataSet, Qt::CaseInsensitive);
+}
+
 void ReportTemplate::addError(const QString &text)
 {
     if (!errors.contains(text))

@@ -239,6 +239,9 @@ public:
     QList<Variable> variables;
     std::vector<std::unique_ptr<TemplatePage>> pages;
     QStringList subreportPages; // pages laid out inside a subreport, not printed alone
+    // The designer's own database components (queries, tables, data sets), by
+    // name and user name: data sources that only the host can stand in for.
+    QStringList dataComponents;
     QStringList errors;         // what the reader could not honour, each named once
 
     /// The object of that name over all pages and bands, letter case ignored; nullptr when none.
@@ -247,6 +250,8 @@ public:
     Band *findBand(QStringView bandName) const;
     /// The data-set user name for a band's DataSet component or DataSetName.
     QString dataSetUserName(const QString &componentOrName) const;
+    /// True when the data set is one of the template's own database components.
+    bool isDataComponent(const QString &dataSet) const;
     /// Adds an error text unless it is already listed.
     void addError(const QString &text);
 };

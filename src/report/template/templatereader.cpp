@@ -70,13 +70,14 @@ public:
 
 private:
     void readRoot(const XmlNode &root);
-    void readRootPropData(QByteArrayView hex);
+    void readRootPropData(QByteArrayView hex, ValueEncoding encoding);
     void readLists(const XmlNode &child);
     void readPage(const XmlNode &node);
     std::unique_ptr<Band> readBand(const XmlNode &node, BandKind kind, const QFont &pageFont);
     std::unique_ptr<ReportObject> readObject(const XmlNode &node, const QFont &parentFont);
     void readPictureView(const XmlNode &node, const Attributes &a, ReportObject &o);
     void noteDatabaseComponents(const XmlNode &node);
+    void addDataComponent(const XmlNode &node);
     void addDataSet(const Attributes &a);
     void addVariable(const Attributes &a);
     void decodePictures();
@@ -138,7 +139,7 @@ void Builder::readRoot(const XmlNode &root)
     o.author = a.text("ReportOptions.Author");
     o.description = a.text("ReportOptions.Description.Text");
     if (a.has("PropData"))
-        readRootPropData(root.raw("PropData"));
+        readRootPropData(root.raw("PropData"), root.encoding);
 }
 
 void collectStrings(const PropValue &v, QList<QByteArray> *out)
@@ -149,7 +150,7 @@ void collectStrings(const PropValue &v, QList<QByteArray> *out)
         collectStrings(item, out);
 }
 
-void Builder::readRootPropData(QByteArrayView hex)
+void Builder::readRootPropData(QByteArrayView hex, ValueEncoding encoding)
 {
     const QList<PropEntry> entries = readPropData(hexToBytes(hex));
     for (const PropEntry &e : entries) {
@@ -160,6 +161,7 @@ void Builder::readRootPropData(QByteArrayView hex)
         for (const QByteArray &fragment : fragments) {
             XmlNode item;
             item.attributes = scanAttributes(fragment);
+            item.encoding = encoding;
             if (e.name == "Datasets")
                 addDataSet(Attributes(item));
             else
@@ -192,10 +194,18 @@ void Builder::addVariable(const Attributes &a)
 void Builder::noteDatabaseComponents(const XmlNode &node)
 {
     for (const auto &child : node.children) {
-        if (isDatabaseComponent(child->name)) {
-            const Attributes a(*child);
-            m_report->addError(unsupportedText(a.text("Name"), QString::fromLatin1(child->name)));
-        }
+        if (isDatabaseComponent(child->name))
+            addDataComponent(*child);
+    }
+}
+
+// Not an error: the component's bands print without rows and its fields read as empty.
+void Builder::addDataComponent(const XmlNode &node)
+{
+    const Attributes a(node);
+    for (const QString &name : {a.text("Name"), a.text("UserName")}) {
+        if (!name.isEmpty() && !m_report->dataComponents.contains(name, Qt::CaseInsensitive))
+            m_report->dataComponents.append(name);
     }
 }
 
@@ -231,7 +241,7 @@ void Builder::readPage(const XmlNode &node)
         if (const auto kind = bandKind(child->name))
             page->bands.push_back(readBand(*child, *kind, pageFont));
         else if (isDatabaseComponent(child->name))
-            m_report->addError(unsupportedText(Attributes(*child).text("Name"), QString::fromLatin1(child->name)));
+            addDataComponent(*child);
         else
             page->objects.push_back(readObject(*child, pageFont));
     }
@@ -353,6 +363,7 @@ std::unique_ptr<ReportTemplate> TemplateReader::read(const QByteArray &bytes, QS
                           : QStringLiteral("不是报表模板: %1").arg(why);
         return nullptr;
     }
+    settleEncoding(*root);
     return Builder().build(*root);
 }
 
