@@ -2,7 +2,9 @@
 #include "preparetools.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
+#include "support/sharedfixtures.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace zedirezov;
@@ -52,6 +54,9 @@ private slots:
     void subreportInsideItsObject();
     void highlightCondition();
     void dataBandsFlowInColumns();
+    void titleAloneMakesNoBlankPage_data();
+    void titleAloneMakesNoBlankPage();
+    void realTemplatePageCount();
 };
 
 void TestPrepare::wrappingMemoStretchesItsBand()
@@ -364,6 +369,74 @@ void TestPrepare::dataBandsFlowInColumns()
     QCOMPARE(end->rect.topLeft(), QPointF(left, top + 900));
     QCOMPARE(itemsOn(r, 1, u"Head"_s).size(), 1);
     QCOMPARE(itemsOn(r, 0, u"Foot"_s)[0]->lines, QStringList{u"第1页"_s});
+}
+
+namespace {
+
+QByteArray pageOf(const QByteArray &bands)
+{
+    return R"(<?xml version="1.0" encoding="utf-8"?><TfrxReport Version="4.7">)"
+           R"(<TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" PaperSize="9" )"
+           R"(LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">)"
+        + bands + "</TfrxReportPage></TfrxReport>";
+}
+
+std::unique_ptr<ReportTemplate> readTemplate(const QByteArray &xml)
+{
+    QString error;
+    auto report = TemplateReader::read(xml, &error);
+    if (!report)
+        qWarning("%s", qPrintable(error));
+    return report;
+}
+
+} // namespace
+
+void TestPrepare::titleAloneMakesNoBlankPage_data()
+{
+    QTest::addColumn<bool>("bodyAfter");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("nothing after the title") << false << 1;
+    QTest::newRow("a data band after the title") << true << 2;
+}
+
+// A title that stands alone on its page (StartNewPage) breaks the page only when
+// something follows it on the same template page.
+void TestPrepare::titleAloneMakesNoBlankPage()
+{
+    QFETCH(bool, bodyAfter);
+    QFETCH(int, pages);
+    const QByteArray memo = R"(Left="0" Top="0" Width="100" Height="18.89765" Font.Height="-13" Font.Name="Arial")";
+    QByteArray bands = R"(<TfrxReportTitle Name="ReportTitle1" Top="0" Height="40" Left="0" Width="718" StartNewPage="True">)"
+                       R"(<TfrxMemoView Name="Title" )"
+        + memo + R"( Text="title"/></TfrxReportTitle>)";
+    if (bodyAfter)
+        bands += R"(<TfrxMasterData Name="MasterData1" Top="100" Height="20" Left="0" Width="718" RowCount="1">)"
+                 R"(<TfrxMemoView Name="Row" )"
+            + memo + R"( Text="row"/></TfrxMasterData>)";
+    auto report = readTemplate(pageOf(bands));
+    QVERIFY(report);
+    const PreparedReport r = Preparer(*report, nullptr).prepare();
+    QCOMPARE(r.pageCount(), pages);
+    QCOMPARE(findItem(r, u"Title"_s).page, 0);
+    if (bodyAfter) {
+        QCOMPARE(findItem(r, u"Row"_s).page, 1);
+        QCOMPARE(findItem(r, u"Row"_s).item->rect.top(), 10 * PxPerMm);
+    }
+}
+
+void TestPrepare::realTemplatePageCount()
+{
+    // A content page whose title stands alone, then an empty second template page.
+    const QString file = QStringLiteral(ZEDIREZOV_SHARED_DIR "/fixtures/fr3-real/cn-ticket__Ticketturnover.fr3");
+    if (!QFile::exists(file))
+        FIXTURE_ABSENT("the real templates are not at hand");
+    QString error;
+    auto report = TemplateReader::load(file, &error);
+    QVERIFY2(report, qPrintable(error));
+    const PreparedReport r = Preparer(*report, nullptr).prepare();
+    QCOMPARE(r.pageCount(), 2);
+    QVERIFY(r.pages[0].items.size() > 10);
 }
 
 QTEST_MAIN(TestPrepare)

@@ -13,7 +13,8 @@ using namespace zedirezov::report::testing;
 using namespace Qt::StringLiterals;
 
 // Bands that do not fit above the page footer: split between lines when they may
-// (AllowSplit), clipped above the footer when they may not and are taller than a page.
+// (AllowSplit) or when they are taller than a whole page; moved whole to the next page
+// when they fit on it.
 class TestPrepareSplit : public QObject
 {
     Q_OBJECT
@@ -23,7 +24,10 @@ private slots:
     void splitBandContinuesOnNextPages();
     void memoLinesEachOnceInOrder();
     void richLinesEachOnceNeverCut();
-    void tallBandIsClippedAboveTheFooter();
+    void tallShapeContinuesOnTheNextPage();
+    void tallBandWithoutSplitPrintsEveryLine_data();
+    void tallBandWithoutSplitPrintsEveryLine();
+    void bandThatFitsAnEmptyPageMovesWhole();
 };
 
 namespace {
@@ -71,6 +75,50 @@ int inkIn(const QImage &image, const QRectF &area)
             ink += qGray(image.pixel(x, y)) < 160 ? 1 : 0;
     }
     return ink;
+}
+
+const char *const MemoAttributes = R"(Left="0" Width="300" Height="18.89765" Font.Charset="1" Font.Color="0" )"
+                                   R"(Font.Height="-13" Font.Name="Arial" Font.Style="0" ParentFont="False")";
+
+QString memo(const QString &name, double top, const QString &text, const QString &more = {})
+{
+    return u"<TfrxMemoView Name=\"%1\" Top=\"%2\" %3 %4 Text=\"%5\"/>"_s.arg(name)
+        .arg(top)
+        .arg(QString::fromLatin1(MemoAttributes), more, text);
+}
+
+QString numberedLines(int count)
+{
+    QStringList lines;
+    for (int n = 1; n <= count; ++n)
+        lines.append(u"所见第%1行"_s.arg(n));
+    return lines.join(u"&#13;&#10;"_s);
+}
+
+// A page with header and footer (as in the data files) holding the given body bands.
+std::unique_ptr<ReportTemplate> pageWith(const QString &bands)
+{
+    const QString xml = uR"(<?xml version="1.0" encoding="utf-8"?><TfrxReport Version="4.7">)"
+                        uR"(<TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" PaperSize="9" )"
+                        uR"(LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">)"
+                        uR"(<TfrxPageHeader Name="PageHeader1" Height="20" Left="0" Top="0" Width="718">%1</TfrxPageHeader>)"
+                        uR"(<TfrxPageFooter Name="PageFooter1" Height="20" Left="0" Top="3000" Width="718">%2</TfrxPageFooter>)"
+                        uR"(%3</TfrxReportPage></TfrxReport>)"_s.arg(memo(u"Head"_s, 0, u"页眉"_s),
+                                                                 memo(u"Foot"_s, 0, u"第[Page#]页"_s), bands);
+    QString error;
+    auto report = TemplateReader::read(xml.toUtf8(), &error);
+    if (!report)
+        qWarning("%s", qPrintable(error));
+    return report;
+}
+
+QString dataBand(const QString &name, double top, double height, const QString &objects, const QString &more = {})
+{
+    return u"<TfrxMasterData Name=\"%1\" Top=\"%2\" Height=\"%3\" Left=\"0\" Width=\"718\" RowCount=\"1\" %4>%5</TfrxMasterData>"_s
+        .arg(name)
+        .arg(top)
+        .arg(height)
+        .arg(more, objects);
 }
 
 } // namespace
@@ -212,31 +260,118 @@ void TestPrepareSplit::richLinesEachOnceNeverCut()
                                 FooterTop - first.rect.bottom() - 2)), 0);
 }
 
-void TestPrepareSplit::tallBandIsClippedAboveTheFooter()
+void TestPrepareSplit::tallShapeContinuesOnTheNextPage()
 {
     auto report = loadData("tallband.fr3");
     QVERIFY(report);
     const PreparedReport r = Preparer(*report, nullptr).prepare();
-    // The band goes to a fresh page and is cut off there, as designed (no error); the
-    // next band takes the page after.
-    QCOMPARE(r.pageCount(), 3);
+    // The band starts on a fresh page; the shape, which cannot be cut between lines,
+    // shows its top part there and the rest on the page after (no error). The next
+    // band does not fit under that rest and takes the page after.
+    QCOMPARE(r.pageCount(), 4);
     QVERIFY(r.errors.isEmpty());
     QCOMPARE(findItem(r, u"First"_s).page, 0);
-    const Found tall = findItem(r, u"TallShape"_s);
-    QCOMPARE(tall.page, 1);
-    QCOMPARE(tall.item->rect.top(), HeaderBottom);
-    QVERIFY(tall.item->clip.isValid());
-    QCOMPARE(tall.item->clip.bottom(), FooterTop);
-    QCOMPARE(findItem(r, u"Last"_s).page, 2);
-    QCOMPARE(findItem(r, u"Last"_s).item->rect.top(), HeaderBottom);
-    for (int page = 0; page < 3; ++page)
-        QCOMPARE(itemsOn(r, page, u"Foot"_s)[0]->lines, QStringList{u"第%1页 共3页"_s.arg(page + 1)});
-    // Drawn: red down to the footer, none over it.
+    const Found upper = findItem(r, u"TallShape"_s);
+    QCOMPARE(upper.page, 1);
+    QCOMPARE(upper.item->rect.top(), HeaderBottom);
+    QVERIFY(upper.item->clip.isValid());
+    QCOMPARE(upper.item->clip.bottom(), FooterTop);
+    const Found lower = findItem(r, u"TallShape"_s, 1);
+    QCOMPARE(lower.page, 2);
+    QVERIFY(lower.item->clip.isValid());
+    QCOMPARE(lower.item->clip.top(), HeaderBottom);
+    const double shown = FooterTop - HeaderBottom;
+    QCOMPARE(lower.item->rect.top(), HeaderBottom - shown);
+    QCOMPARE(lower.item->rect.bottom(), HeaderBottom + 2000 - shown);
+    QVERIFY(!findItem(r, u"TallShape"_s, 2).item);
+    const Found last = findItem(r, u"Last"_s);
+    QCOMPARE(last.page, 3);
+    QCOMPARE(last.item->rect.top(), HeaderBottom);
+    for (int page = 0; page < 4; ++page)
+        QCOMPARE(itemsOn(r, page, u"Foot"_s)[0]->lines, QStringList{u"第%1页 共4页"_s.arg(page + 1)});
+    // Drawn: red down to the footer, none over it; on the next page red from under the
+    // header to the shape's end.
     const QImage image = r.renderPage(1);
-    const int x = int(tall.item->rect.center().x());
+    const int x = int(upper.item->rect.center().x());
     QCOMPARE(image.pixelColor(x, int(FooterTop) - 2), QColor(Qt::red));
     for (int y = int(FooterTop) + 1; y < image.height(); ++y)
         QVERIFY2(image.pixelColor(x, y) != QColor(Qt::red), qPrintable(QString::number(y)));
+    const QImage next = r.renderPage(2);
+    for (int y = 0; y < int(HeaderBottom) - 1; ++y)
+        QVERIFY2(next.pixelColor(x, y) != QColor(Qt::red), qPrintable(QString::number(y)));
+    const int end = int(lower.item->rect.bottom());
+    QCOMPARE(next.pixelColor(x, int(HeaderBottom) + 2), QColor(Qt::red));
+    QCOMPARE(next.pixelColor(x, end - 2), QColor(Qt::red));
+    QVERIFY(next.pixelColor(x, end + 2) != QColor(Qt::red));
+}
+
+void TestPrepareSplit::tallBandWithoutSplitPrintsEveryLine_data()
+{
+    QTest::addColumn<bool>("conclusionInBand");
+    QTest::newRow("conclusion in the band") << true;
+    QTest::newRow("conclusion in the next band") << false;
+}
+
+// A findings text of 90 lines in a band that may not split, after a short band: every
+// line prints once, in order, over the pages it needs, and the conclusion after it.
+void TestPrepareSplit::tallBandWithoutSplitPrintsEveryLine()
+{
+    QFETCH(bool, conclusionInBand);
+    const QString findings = memo(u"Findings"_s, 0, numberedLines(90), u"StretchMode=\"smActualHeight\""_s);
+    const QString conclusion = memo(u"Conclusion"_s, conclusionInBand ? 20 : 0, u"结论"_s);
+    QString bands = dataBand(u"MasterData1"_s, 40, 200, memo(u"Before"_s, 0, u"前"_s));
+    bands += dataBand(u"MasterData2"_s, 300, 40, findings + (conclusionInBand ? conclusion : QString()),
+                      u"Stretched=\"True\""_s);
+    if (!conclusionInBand)
+        bands += dataBand(u"MasterData3"_s, 400, 20, conclusion);
+    auto report = pageWith(bands);
+    QVERIFY(report);
+    const PreparedReport r = Preparer(*report, nullptr).prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(u'\n')));
+    QStringList printed;
+    double previousBottom = -1;
+    int previousPage = -1;
+    const QList<Found> pieces = allOf(r, u"Findings"_s);
+    for (const Found &piece : pieces) {
+        const PreparedItem &item = *piece.item;
+        QVERIFY(piece.page > previousPage); // one piece a page
+        QVERIFY(!item.clip.isValid());
+        QVERIFY(item.rect.top() + item.gapY >= HeaderBottom - 0.01);
+        QVERIFY2(item.rect.bottom() <= FooterTop + 0.5, qPrintable(QString::number(item.rect.bottom())));
+        printed += item.lines;
+        previousBottom = item.rect.bottom();
+        previousPage = piece.page;
+    }
+    QStringList expected;
+    for (int n = 1; n <= 90; ++n)
+        expected.append(u"所见第%1行"_s.arg(n));
+    QCOMPARE(printed, expected);
+    QCOMPARE(pieces.first().page, 0); // it starts under the short band, as a splitting band does
+    QVERIFY(pieces.size() >= 2);
+    const Found after = findItem(r, u"Conclusion"_s);
+    QVERIFY(after.item);
+    QCOMPARE(after.page, r.pageCount() - 1);
+    QCOMPARE(after.page, previousPage);
+    QVERIFY(after.item->rect.top() >= previousBottom - 0.01);
+    QVERIFY(after.item->rect.bottom() <= FooterTop + 0.5);
+}
+
+void TestPrepareSplit::bandThatFitsAnEmptyPageMovesWhole()
+{
+    // 50 lines do not fit under the tall first band but fit on a page of their own.
+    QString bands = dataBand(u"MasterData1"_s, 40, 600, memo(u"Before"_s, 0, u"前"_s));
+    bands += dataBand(u"MasterData2"_s, 700, 40,
+                      memo(u"Findings"_s, 0, numberedLines(50), u"StretchMode=\"smActualHeight\""_s),
+                      u"Stretched=\"True\""_s);
+    auto report = pageWith(bands);
+    QVERIFY(report);
+    const PreparedReport r = Preparer(*report, nullptr).prepare();
+    QCOMPARE(r.pageCount(), 2);
+    const QList<Found> pieces = allOf(r, u"Findings"_s);
+    QCOMPARE(pieces.size(), 1);
+    QCOMPARE(pieces[0].page, 1);
+    QCOMPARE(pieces[0].item->lines.size(), 50);
+    QCOMPARE(pieces[0].item->rect.top(), HeaderBottom);
 }
 
 QTEST_MAIN(TestPrepareSplit)

@@ -161,6 +161,24 @@ std::pair<PreparedItem, std::optional<PreparedItem>> cutItem(const PreparedItem 
     return {upper, rest ? std::optional<PreparedItem>(lower) : std::nullopt};
 }
 
+QRectF clipped(const QRectF &clip, const QRectF &to)
+{
+    return clip.isValid() ? clip.intersected(to) : to;
+}
+
+// An item that cannot be cut and reaches over the cut: the same item above the cut and
+// in the continuation, each clipped to its own side of it.
+std::pair<PreparedItem, PreparedItem> sliceItem(const PreparedItem &item, double cut)
+{
+    PreparedItem upper = item;
+    upper.clip = clipped(item.clip, QRectF(-1e5, -1e5, 2e5, 1e5 + cut));
+    PreparedItem lower = item;
+    lower.rect.translate(0, -cut);
+    lower.line.translate(0, -cut);
+    lower.clip = clipped(item.clip.translated(0, -cut), QRectF(-1e5, 0, 2e5, 1e5));
+    return {upper, lower};
+}
+
 double chooseCut(const LaidBand &laid, const QList<bool> &fixed, double avail, RichBreaks &known)
 {
     double cut = avail;
@@ -214,6 +232,8 @@ LaidBand splitBand(LaidBand &laid, double avail, bool forced, RichBreaks &known)
             } else {
                 item.rect.translate(0, -cut);
                 item.line.translate(0, -cut);
+                if (item.clip.isValid())
+                    item.clip.translate(0, -cut);
                 rest.height = std::max(rest.height, extentOf(item).bottom);
                 add(rest, std::move(item), i);
             }
@@ -221,9 +241,12 @@ LaidBand splitBand(LaidBand &laid, double avail, bool forced, RichBreaks &known)
         }
         const double at = cutPoint(item, cut, fixed[i], known);
         if (at <= e.top + Eps) {
-            // Only on a fresh page: what cannot be cut and is taller than the page is clipped.
-            item.clip = QRectF(-1e5, -1e5, 2e5, 1e5 + cut);
-            add(first, std::move(item), i);
+            // Only on a fresh page: what cannot be cut and is taller than the page is
+            // drawn in parts, each page showing its own slice of it.
+            auto [upper, lower] = sliceItem(item, cut);
+            add(first, std::move(upper), i);
+            rest.height = std::max(rest.height, extentOf(lower).bottom);
+            add(rest, std::move(lower), i);
             continue;
         }
         auto [upper, lower] = cutItem(item, at, cut);

@@ -58,6 +58,7 @@ void LayoutPass::runPage(TemplatePage &page)
 {
     m_templatePage = &page;
     m_firstOfTemplatePage = true;
+    m_breakBeforeBody = false;
     startPage();
     forEachBodyBand(page, [this](Band &band) { printChain(band, true); });
     if (Band *summary = firstOf(page, BandKind::ReportSummary)) {
@@ -225,9 +226,11 @@ bool LayoutPass::printTitle(Band &title)
     printChain(title, false);
     if (!title.startNewPage || !title.visible)
         return false;
-    // The title stands alone on the first page; the next page starts as usual.
-    finishPage(false);
-    startPage();
+    // The title stands alone on the first page; the next page starts as usual once
+    // something is printed after it (no blank page when nothing is).
+    m_breakBeforeBody = true;
+    m_column = 0;
+    m_columnTop = m_columnBottom = m_cursor;
     return true;
 }
 
@@ -246,6 +249,14 @@ void LayoutPass::finishPage(bool last)
     LaidBand laid = layoutBand(*footer);
     const double y = (tp.paperHeight - tp.bottomMargin) * PxPerMm - laid.height;
     placeAt(laid, QPointF(tp.leftMargin * PxPerMm + footer->rect.left(), y));
+}
+
+// A band that does not fit even under the page header of a fresh page continues on the
+// next pages, cut between its lines, as a band that may split: nothing of it is lost.
+bool LayoutPass::fitsEmptyPage(double height) const
+{
+    const double top = m_bodyOnPage ? m_columnTop : m_cursor;
+    return top + height <= m_footerTop + 0.5;
 }
 
 bool LayoutPass::newPageIfFull(double height, bool inColumns)
@@ -273,13 +284,18 @@ void LayoutPass::printChain(Band &band, bool body, int depth)
 {
     m_preparer.raiseBeforePrint(band.name);
     if (band.visible) {
+        if (body && m_breakBeforeBody) {
+            m_breakBeforeBody = false;
+            finishPage(false);
+            startPage();
+        }
         if (body && band.startNewPage && m_bodyOnPage) {
             finishPage(false);
             startPage();
         }
         LaidBand laid = layoutBand(band);
         const bool inColumns = body && band.kind != BandKind::ReportSummary;
-        if (body && band.allowSplit) {
+        if (body && (band.allowSplit || !fitsEmptyPage(laid.height))) {
             placeSplitting(band, laid, inColumns);
         } else {
             if (body)
@@ -295,8 +311,8 @@ void LayoutPass::printChain(Band &band, bool body, int depth)
 void LayoutPass::placeBand(const Band &band, LaidBand &laid, bool inColumns)
 {
     const double x = m_templatePage->leftMargin * PxPerMm + band.rect.left() + (inColumns ? columnOffset() : 0);
-    // A band taller than the page even on a fresh one, which may not split, is cut off
-    // above the footer: it never draws over the footer or off the paper.
+    // What is still taller than the room left (no room at all on a fresh page) is cut
+    // off above the footer: it never draws over the footer or off the paper.
     const double clipBottom = m_cursor + laid.height > m_footerTop + 0.5 ? m_footerTop : qInf();
     placeAt(laid, QPointF(x, m_cursor), clipBottom);
     m_cursor += laid.height;

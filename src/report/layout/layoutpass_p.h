@@ -54,6 +54,7 @@ private:
     void placeAt(LaidBand &laid, QPointF origin, double clipBottom = qInf());
     void placeBand(const Band &band, LaidBand &laid, bool inColumns);
     void placeSplitting(const Band &band, LaidBand &laid, bool inColumns);
+    bool fitsEmptyPage(double height) const;
     bool newPageIfFull(double height, bool inColumns);
     void breakPage(bool inColumns);
     double columnOffset() const;
@@ -92,6 +93,7 @@ private:
     double m_columnTop = 0;
     double m_columnBottom = 0;
     bool m_firstOfTemplatePage = true;
+    bool m_breakBeforeBody = false; // after a title that stands alone on its page
     int m_templatePageStart = 1;
     mutable int m_variableDepth = 0;
     int m_subreportDepth = 0;
