@@ -10,6 +10,7 @@ packages=(
   libglib2.0-dev mdbtools mdbtools-dev fonts-wqy-zenhei
   xvfb xauth poppler-utils cups printer-driver-cups-pdf xdg-utils
   libtiff-dev libtiff-tools libreoffice-writer-nogui chromium
+  libzint-dev zbar-tools
 )
 
 missing=()

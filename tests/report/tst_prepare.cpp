@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace zedirezov;
 using namespace zedirezov::report;
@@ -54,6 +55,8 @@ private slots:
     void subreportInsideItsObject();
     void highlightCondition();
     void dataBandsFlowInColumns();
+    void maxHeightStretchesToContentAndBand_data();
+    void maxHeightStretchesToContentAndBand();
     void titleAloneMakesNoBlankPage_data();
     void titleAloneMakesNoBlankPage();
     void realTemplatePageCount();
@@ -390,7 +393,84 @@ std::unique_ptr<ReportTemplate> readTemplate(const QByteArray &xml)
     return report;
 }
 
+// A rich text's PropData as the designer stores it: the RichEdit property with the RTF.
+QByteArray richPropData(const QByteArray &rtf)
+{
+    QByteArray data = "\x08RichEdit\x0a";
+    const quint32 size = quint32(rtf.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        data.append(char((size >> shift) & 0xff));
+    return (data + rtf + QByteArray(1, '\0')).toHex().toUpper();
+}
+
+QByteArray eightLines(bool rich)
+{
+    QByteArray text;
+    for (int n = 1; n <= 8; ++n)
+        text += rich ? "Line " + QByteArray::number(n) + "\\par\r\n" : "Line " + QByteArray::number(n) + "&#13;&#10;";
+    return rich ? R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Arial;}}\pard\f0\fs20 )" + text + "}" : text.chopped(10);
+}
+
 } // namespace
+
+void TestPrepare::maxHeightStretchesToContentAndBand_data()
+{
+    QTest::addColumn<bool>("rich");
+    QTest::newRow("memo") << false;
+    QTest::newRow("rich text") << true;
+}
+
+// MaxHeight grows an object to its content, as ActualHeight does, and the band to the
+// tallest of them; then it reaches down to the band's bottom.
+void TestPrepare::maxHeightStretchesToContentAndBand()
+{
+    QFETCH(bool, rich);
+    const QByteArray font = R"(Font.Charset="1" Font.Color="0" Font.Height="-13" Font.Name="Arial" Font.Style="0")";
+    const QByteArray letter = rich ? R"(<TfrxRichView Name="Letter" Left="6" Top="20" Width="340" Height="20" GapX="2" GapY="1" )"
+                                     R"(StretchMode="smMaxHeight" PropData=")"
+                                         + richPropData(eightLines(true)) + R"("/>)"
+                                   : R"(<TfrxMemoView Name="Letter" Left="6" Top="20" Width="340" Height="20" )"
+                                     R"(StretchMode="smMaxHeight" )"
+                                         + font + R"( Text=")" + eightLines(false) + R"("/>)";
+    const QByteArray side = R"(<TfrxMemoView Name="Side" Left="400" Top="0" Width="100" Height="18.89765" )"
+                            R"(StretchMode="smMaxHeight" Frame.Typ="15" )"
+        + font + R"( Text="x"/>)";
+    auto report = readTemplate(pageOf(R"(<TfrxMasterData Name="MasterData1" Top="0" Height="68" Left="0" Width="718" )"
+                                      R"(RowCount="1" Stretched="True">)"
+                                      + letter + side + "</TfrxMasterData>"
+                                      + R"(<TfrxMasterData Name="MasterData2" Top="100" Height="20" Left="0" Width="718" RowCount="1">)"
+                                        R"(<TfrxMemoView Name="After" Left="0" Top="0" Width="100" Height="18.89765" )"
+                                      + font + R"( Text="after"/></TfrxMasterData>)"));
+    QVERIFY(report);
+    const PreparedReport r = Preparer(*report, nullptr).prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(u'\n')));
+    const PreparedItem *text = findItem(r, u"Letter"_s).item;
+    const PreparedItem *beside = findItem(r, u"Side"_s).item;
+    const PreparedItem *after = findItem(r, u"After"_s).item;
+    QVERIFY(text && beside && after);
+    // Its own content decides its height: eight lines, all of them in the box.
+    const double needed = rich ? text->document->size().height() + 2 * text->gapY
+                               : text->lines.size() * text->lineHeight + 2 * text->gapY;
+    if (!rich)
+        QCOMPARE(text->lines.size(), 8);
+    QVERIFY2(needed > 8 * 12, qPrintable(QString::number(needed)));
+    QVERIFY2(text->rect.height() >= needed - 0.01, qPrintable(QString::number(text->rect.height())));
+    // The band grows to it; the other max-height object reaches the band's bottom.
+    const double bandBottom = after->rect.top();
+    QVERIFY(bandBottom > 10 * PxPerMm + 68);
+    QCOMPARE(text->rect.bottom(), bandBottom);
+    QCOMPARE(beside->rect.top(), 10 * PxPerMm);
+    QCOMPARE(beside->rect.bottom(), bandBottom);
+    // Drawn: the last line shows ink near the box's bottom.
+    const QImage page = r.renderPage(0);
+    int ink = 0;
+    const int bottom = int(text->rect.top() + needed);
+    for (int y = bottom - 14; y < bottom; ++y) {
+        for (int x = int(text->rect.left()); x < int(text->rect.left()) + 60; ++x)
+            ink += qGray(page.pixel(x, y)) < 160 ? 1 : 0;
+    }
+    QVERIFY2(ink > 10, qPrintable(QString::number(ink)));
+}
 
 void TestPrepare::titleAloneMakesNoBlankPage_data()
 {

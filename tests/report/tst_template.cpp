@@ -460,10 +460,11 @@ void TestTemplate::unsupportedAndUnknown()
     QCOMPARE(report->errors.filter(u"Query1"_s).size(), 0);
     QVERIFY(report->isDataComponent(u"query1"_s));
     QCOMPARE(report->findObject(u"Chart1")->kind, ObjectKind::Unsupported);
-    // Unknown kinds are kept as plain nodes, silently.
+    // A barcode view keeps its attributes, the unknown ones too, silently.
     const ReportObject *barcode = report->findObject(u"BarCode1");
     QVERIFY(barcode);
-    QCOMPARE(barcode->kind, ObjectKind::Plain);
+    QCOMPARE(barcode->kind, ObjectKind::Barcode);
+    QCOMPARE(barcode->barcode.expression, u"x"_s);
     QCOMPARE(barcode->attributes.value(u"FutureProperty"_s), u"1"_s);
     QCOMPARE(barcode->className, u"TfrxBarCodeView"_s);
     QCOMPARE(barcode->rect, QRectF(600, 0, 100, 50));

@@ -4,6 +4,7 @@
 #include "linemetrics_p.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
+#include "report/render/barcode.h"
 #include "report/rtf/rtfreader.h"
 #include "report/template/picturedata.h"
 
@@ -49,15 +50,19 @@ struct Placed
 };
 
 // Objects below one that grew move down by its growth (ShiftMode), in order from the top.
+// The objects themselves keep the template's order, which is the order they are painted in.
 void shiftBelowGrowth(QList<Placed> &placed)
 {
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) { return a.design.top() < b.design.top(); });
-    for (qsizetype i = 0; i < placed.size(); ++i) {
-        Placed &o = placed[i];
+    QList<Placed *> byTop;
+    for (Placed &p : placed)
+        byTop.append(&p);
+    std::stable_sort(byTop.begin(), byTop.end(), [](const Placed *a, const Placed *b) { return a->design.top() < b->design.top(); });
+    for (qsizetype i = 0; i < byTop.size(); ++i) {
+        Placed &o = *byTop[i];
         if (o.object->shiftMode == ShiftMode::DontShift)
             continue;
         for (qsizetype j = 0; j < i; ++j) {
-            const Placed &s = placed[j];
+            const Placed &s = *byTop[j];
             const double growth = s.height - s.design.height() + s.shift;
             if (growth <= 0 || s.design.bottom() > o.design.top() + 0.5)
                 continue;
@@ -78,6 +83,42 @@ double grownHeight(const QList<Placed> &placed, double designHeight, bool stretc
             height = std::max(height, p.design.top() + p.shift + p.height);
     }
     return height;
+}
+
+// A barcode's data (its Expression's value, or its text with [...] expanded) encoded;
+// returns what could not be evaluated or encoded.
+QStringList barcodeItem(const ReportObject &o, const ExpressionContext &context, PreparedItem &item)
+{
+    item.type = PreparedItem::Type::Barcode;
+    item.font = o.font;
+    item.color = o.fontColor;
+    item.rotation = o.rotation;
+    QStringList problems;
+    QString data;
+    if (!o.barcode.expression.trimmed().isEmpty()) {
+        QString problem;
+        data = Expression::parse(o.barcode.expression).evaluate(context, &problem).toString();
+        if (!problem.isEmpty())
+            problems.append(problem);
+    } else {
+        ExpandedText expanded = expandText(o.text, context);
+        data = expanded.text;
+        problems += expanded.errors;
+    }
+    if (o.barcode.type == BarcodeType::Unknown)
+        problems.append(QStringLiteral("条码类型 %1 不能显示").arg(o.barcode.typeName));
+    if (data.isEmpty())
+        return problems;
+    QString problem;
+    std::optional<BarcodeSymbol> symbol = encodeBarcode(o.barcode, data, &problem);
+    if (!symbol) {
+        problems.append(QStringLiteral("条码 \"%1\" 不能显示: %2").arg(data, problem));
+        return problems;
+    }
+    if (!o.barcode.showText)
+        symbol->text.clear();
+    item.barcode = std::make_shared<const BarcodeSymbol>(std::move(*symbol));
+    return problems;
 }
 
 void appendSubreport(Placed &p, double top, LaidBand &laid)
@@ -137,8 +178,8 @@ LaidBand LayoutPass::layoutObjects(const std::vector<std::unique_ptr<ReportObjec
 {
     QList<Placed> placed;
     for (const auto &o : objects) {
-        if (o->kind == ObjectKind::Plain || o->kind == ObjectKind::Unsupported)
-            continue;
+        if (o->kind == ObjectKind::Plain)
+            continue; // an unsupported one (cross-table, chart) keeps its box, fill and frame
         m_preparer.raiseBeforePrint(o->name);
         if (!o->visible)
             continue;
@@ -151,7 +192,9 @@ LaidBand LayoutPass::layoutObjects(const std::vector<std::unique_ptr<ReportObjec
             p.height = std::max(p.design.height(), p.inner.height); // it grows the band like stretched text
         } else {
             p.item = objectItem(*o, &needed);
-            p.height = o->stretchMode == StretchMode::ActualHeight ? needed : p.design.height();
+            // Both stretch to their content; MaxHeight then reaches down to the band's bottom.
+            const bool grows = o->stretchMode == StretchMode::ActualHeight || o->stretchMode == StretchMode::MaxHeight;
+            p.height = grows ? needed : p.design.height();
         }
         placed.append(std::move(p));
     }
@@ -176,6 +219,10 @@ PreparedItem LayoutPass::objectItem(ReportObject &o, double *neededHeight)
     case ObjectKind::Memo: textItem(o, item, neededHeight); break;
     case ObjectKind::Rich: richItem(o, item, neededHeight); break;
     case ObjectKind::Picture: pictureItem(o, item); break;
+    case ObjectKind::Barcode:
+        for (const QString &problem : barcodeItem(o, *this, item))
+            error(QStringLiteral("%1: %2").arg(o.name, problem));
+        break;
     case ObjectKind::Line: {
         item.type = PreparedItem::Type::Line;
         const QRectF r = o.rect;

@@ -1,5 +1,7 @@
 #include "report/render/preparedreport.h"
 
+#include "report/render/barcode.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QFontMetricsF>
@@ -12,6 +14,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace zedirezov::report {
@@ -45,6 +48,45 @@ void paintFrame(QPainter &p, const QRectF &r, const FrameStyle &f)
     edge(FrameStyle::Bottom, r.bottomLeft(), r.bottomRight(), {0, -1});
 }
 
+// The hatch lines through one cell of the pattern, 8 px at 96 dpi on every device:
+// Qt's pattern brushes keep their 8 device pixels, a few hundredths of a millimetre
+// in a PDF. Lines are laid on the page's grid, so neighbouring boxes join up.
+void drawHatchLines(QPainter &p, const QRectF &box, Qt::BrushStyle style)
+{
+    constexpr double Cell = 8;
+    const bool across = style == Qt::HorPattern || style == Qt::CrossPattern;
+    const bool down = style == Qt::VerPattern || style == Qt::CrossPattern;
+    const bool falling = style == Qt::FDiagPattern || style == Qt::DiagCrossPattern; // "\"
+    const bool rising = style == Qt::BDiagPattern || style == Qt::DiagCrossPattern;  // "/"
+    const auto first = [](double from) { return std::floor(from / Cell) * Cell; };
+    for (double y = first(box.top()); across && y <= box.bottom(); y += Cell)
+        p.drawLine(QPointF(box.left(), y + 0.5), QPointF(box.right(), y + 0.5));
+    for (double x = first(box.left()); down && x <= box.right(); x += Cell)
+        p.drawLine(QPointF(x + 0.5, box.top()), QPointF(x + 0.5, box.bottom()));
+    // x - y = c for the falling lines, x + y = c for the rising ones
+    for (double c = first(box.left() - box.bottom()); falling && c <= box.right() - box.top(); c += Cell)
+        p.drawLine(QPointF(box.top() + c, box.top()), QPointF(box.bottom() + c, box.bottom()));
+    for (double c = first(box.left() + box.top()); rising && c <= box.right() + box.bottom(); c += Cell)
+        p.drawLine(QPointF(c - box.top(), box.top()), QPointF(c - box.bottom(), box.bottom()));
+}
+
+// A hatch fill of the area in one-pixel lines; a hatch without a colour draws black lines.
+void paintHatch(QPainter &p, const QPainterPath &area, Qt::BrushStyle style, const QColor &color)
+{
+    p.save();
+    p.setClipPath(area, Qt::IntersectClip);
+    QPen pen(color.isValid() ? color : QColor(Qt::black), 1);
+    pen.setCapStyle(Qt::FlatCap);
+    p.setPen(pen);
+    drawHatchLines(p, area.boundingRect().adjusted(-1, -1, 1, 1), style);
+    p.restore();
+}
+
+bool isHatch(Qt::BrushStyle style)
+{
+    return style != Qt::NoBrush && style != Qt::SolidPattern;
+}
+
 void paintFill(QPainter &p, const PreparedItem &item)
 {
     const FrameStyle &f = item.frame;
@@ -55,9 +97,11 @@ void paintFill(QPainter &p, const PreparedItem &item)
     }
     if (item.brush == Qt::NoBrush)
         return;
-    if (item.brush != Qt::SolidPattern) // a hatch without a colour draws black lines on the page
-        p.fillRect(item.rect, QBrush(item.fill.isValid() ? item.fill : QColor(Qt::black), item.brush));
-    else if (item.fill.isValid())
+    if (isHatch(item.brush)) {
+        QPainterPath area;
+        area.addRect(item.rect);
+        paintHatch(p, area, item.brush, item.fill);
+    } else if (item.fill.isValid())
         p.fillRect(item.rect, item.fill);
 }
 
@@ -116,26 +160,46 @@ void paintPicture(QPainter &p, const PreparedItem &item)
     p.restore();
 }
 
+// The outline of a closed shape (empty for the diagonals, which are lines).
+QPainterPath shapePath(const PreparedItem &item)
+{
+    const QRectF r = item.rect;
+    QPainterPath path;
+    switch (item.shape) {
+    case ShapeKind::Rectangle: path.addRect(r); break;
+    case ShapeKind::RoundRectangle: path.addRoundedRect(r, item.curve * 4, item.curve * 4); break;
+    case ShapeKind::Ellipse: path.addEllipse(r); break;
+    case ShapeKind::Triangle:
+        path.addPolygon(QPolygonF({QPointF(r.center().x(), r.top()), r.bottomRight(), r.bottomLeft()}));
+        path.closeSubpath();
+        break;
+    case ShapeKind::Diamond:
+        path.addPolygon(QPolygonF({QPointF(r.center().x(), r.top()), QPointF(r.right(), r.center().y()),
+                                   QPointF(r.center().x(), r.bottom()), QPointF(r.left(), r.center().y())}));
+        path.closeSubpath();
+        break;
+    case ShapeKind::Diagonal1:
+    case ShapeKind::Diagonal2: break;
+    }
+    return path;
+}
+
 void paintShape(QPainter &p, const PreparedItem &item)
 {
     const QRectF r = item.rect;
     p.save();
+    const QPainterPath path = shapePath(item);
+    if (isHatch(item.brush) && !path.isEmpty())
+        paintHatch(p, path, item.brush, item.fill);
+    const bool solid = item.brush == Qt::SolidPattern && item.fill.isValid();
     p.setPen(item.frame.width > 0 ? framePen(item.frame) : QPen(Qt::NoPen));
-    p.setBrush(item.fill.isValid() ? QBrush(item.fill, item.brush) : QBrush(Qt::NoBrush));
-    switch (item.shape) {
-    case ShapeKind::Rectangle: p.drawRect(r); break;
-    case ShapeKind::RoundRectangle: p.drawRoundedRect(r, item.curve * 4, item.curve * 4); break;
-    case ShapeKind::Ellipse: p.drawEllipse(r); break;
-    case ShapeKind::Triangle:
-        p.drawPolygon(QPolygonF({QPointF(r.center().x(), r.top()), r.bottomRight(), r.bottomLeft()}));
-        break;
-    case ShapeKind::Diamond:
-        p.drawPolygon(QPolygonF({QPointF(r.center().x(), r.top()), QPointF(r.right(), r.center().y()),
-                                 QPointF(r.center().x(), r.bottom()), QPointF(r.left(), r.center().y())}));
-        break;
-    case ShapeKind::Diagonal1: p.drawLine(r.bottomLeft(), r.topRight()); break;
-    case ShapeKind::Diagonal2: p.drawLine(r.topLeft(), r.bottomRight()); break;
-    }
+    p.setBrush(solid ? QBrush(item.fill) : QBrush(Qt::NoBrush));
+    if (item.shape == ShapeKind::Diagonal1)
+        p.drawLine(r.bottomLeft(), r.topRight());
+    else if (item.shape == ShapeKind::Diagonal2)
+        p.drawLine(r.topLeft(), r.bottomRight());
+    else
+        p.drawPath(path);
     p.restore();
 }
 
@@ -216,6 +280,8 @@ void paintContent(QPainter &p, const PreparedItem &item)
         paintPicture(p, item);
     else if (item.type == PreparedItem::Type::Rich)
         paintRich(p, item);
+    else if (item.type == PreparedItem::Type::Barcode)
+        paintBarcode(p, item);
     paintFrame(p, item.rect, item.frame);
 }
 

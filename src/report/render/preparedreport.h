@@ -17,11 +17,13 @@ class QTextDocument;
 
 namespace zedirezov::report {
 
+struct BarcodeSymbol;
+
 /// One positioned thing on a prepared page. Coordinates are pixels at 96 dpi
 /// from the paper's top-left corner.
 struct PreparedItem
 {
-    enum class Type { Box, Text, Picture, Line, Shape, Gradient, Rich };
+    enum class Type { Box, Text, Picture, Line, Shape, Gradient, Rich, Barcode };
     Type type = Type::Box;
     QString name; // the template object it comes from
     QRectF rect;
@@ -63,6 +65,9 @@ struct PreparedItem
     // over pages shows the document from documentOffset down (0 = from its start)
     std::shared_ptr<QTextDocument> document;
     double documentOffset = 0;
+
+    // barcode: its bars and text, drawn in rect turned by rotation, in font and color
+    std::shared_ptr<const BarcodeSymbol> barcode;
 };
 
 struct PreparedPage

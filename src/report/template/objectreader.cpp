@@ -50,17 +50,20 @@ ObjectKind objectKind(QByteArrayView c)
         return ObjectKind::Gradient;
     if (c == "TfrxSubreport")
         return ObjectKind::Subreport;
+    if (c == "TfrxBarCodeView")
+        return ObjectKind::Barcode;
     if (c == "TfrxCrossView" || c == "TfrxDBCrossView" || c == "TfrxOLEView" || c == "TfrxChartView")
         return ObjectKind::Unsupported;
     return ObjectKind::Plain;
 }
 
+// bsFDiagonal falls from left to right ("\\", Qt's FDiagPattern), bsBDiagonal rises ("/").
 Qt::BrushStyle brushStyle(const QString &brush)
 {
     static const QHash<QString, Qt::BrushStyle> styles{
         {QStringLiteral("bsClear"), Qt::NoBrush},          {QStringLiteral("bsHorizontal"), Qt::HorPattern},
-        {QStringLiteral("bsVertical"), Qt::VerPattern},    {QStringLiteral("bsFDiagonal"), Qt::BDiagPattern},
-        {QStringLiteral("bsBDiagonal"), Qt::FDiagPattern}, {QStringLiteral("bsCross"), Qt::CrossPattern},
+        {QStringLiteral("bsVertical"), Qt::VerPattern},    {QStringLiteral("bsFDiagonal"), Qt::FDiagPattern},
+        {QStringLiteral("bsBDiagonal"), Qt::BDiagPattern}, {QStringLiteral("bsCross"), Qt::CrossPattern},
         {QStringLiteral("bsDiagCross"), Qt::DiagCrossPattern}};
     return styles.value(brush, Qt::SolidPattern);
 }
@@ -105,6 +108,48 @@ void readRich(const XmlNode &node, const Attributes &a, ReportObject &o)
     }
 }
 
+BarcodeType barcodeType(const QString &barType)
+{
+    static const QHash<QString, BarcodeType> types{
+        {QStringLiteral("bcCode39"), BarcodeType::Code39},
+        {QStringLiteral("bcCode39Extended"), BarcodeType::Code39Extended},
+        {QStringLiteral("bcCode93"), BarcodeType::Code93},
+        {QStringLiteral("bcCode93Extended"), BarcodeType::Code93Extended},
+        {QStringLiteral("bcCode128A"), BarcodeType::Code128A},
+        {QStringLiteral("bcCode128B"), BarcodeType::Code128B},
+        {QStringLiteral("bcCode128C"), BarcodeType::Code128C},
+        {QStringLiteral("bcCodeEAN128A"), BarcodeType::Ean128A},
+        {QStringLiteral("bcCodeEAN128B"), BarcodeType::Ean128B},
+        {QStringLiteral("bcCodeEAN128C"), BarcodeType::Ean128C},
+        {QStringLiteral("bcCode_2_5_interleaved"), BarcodeType::Interleaved2of5},
+        {QStringLiteral("bcCode_2_5_industrial"), BarcodeType::Industrial2of5},
+        {QStringLiteral("bcCode_2_5_matrix"), BarcodeType::Matrix2of5},
+        {QStringLiteral("bcCodeMSI"), BarcodeType::Msi},
+        {QStringLiteral("bcCodePostNet"), BarcodeType::PostNet},
+        {QStringLiteral("bcCodeCodabar"), BarcodeType::Codabar},
+        {QStringLiteral("bcCodeEAN8"), BarcodeType::Ean8},
+        {QStringLiteral("bcCodeEAN13"), BarcodeType::Ean13},
+        {QStringLiteral("bcCodeUPC_A"), BarcodeType::UpcA},
+        {QStringLiteral("bcCodeUPC_E0"), BarcodeType::UpcE0},
+        {QStringLiteral("bcCodeUPC_E1"), BarcodeType::UpcE1},
+        {QStringLiteral("bcCodeUPC_Supp2"), BarcodeType::UpcSupp2},
+        {QStringLiteral("bcCodeUPC_Supp5"), BarcodeType::UpcSupp5}};
+    return types.value(barType, BarcodeType::Unknown);
+}
+
+void readBarcode(const Attributes &a, ReportObject &o)
+{
+    // The designer's default type is Code 39, and the text is shown unless switched off.
+    o.barcode.typeName = a.text("BarType", QStringLiteral("bcCode39"));
+    o.barcode.type = barcodeType(o.barcode.typeName);
+    o.barcode.expression = a.text("Expression");
+    o.barcode.showText = a.boolean("ShowText", true);
+    o.barcode.calcCheckSum = a.boolean("CalcCheckSum", false);
+    o.barcode.zoom = qBound(0.01, a.number("Zoom", 1), 100.0);
+    o.text = a.text("Text");
+    o.rotation = ((a.integer("Rotation", 0) % 360) + 360) % 360;
+}
+
 void readShapeLike(const Attributes &a, ReportObject &o)
 {
     o.diagonal = a.boolean("Diagonal", false);
@@ -114,9 +159,7 @@ void readShapeLike(const Attributes &a, ReportObject &o)
             {QStringLiteral("skTriangle"), ShapeKind::Triangle},             {QStringLiteral("skDiamond"), ShapeKind::Diamond},
             {QStringLiteral("skDiagonal1"), ShapeKind::Diagonal1},           {QStringLiteral("skDiagonal2"), ShapeKind::Diagonal2}};
         o.shape = shapes.value(a.text("Shape"), ShapeKind::Rectangle);
-        o.curve = a.number("Curve", 2);
-        if (!a.has("Color") && !a.has("Fill.BackColor"))
-            o.fill = Qt::white;
+        o.curve = a.number("Curve", 2); // without Color (or with clNone) the shape is transparent
     }
     if (o.kind == ObjectKind::Gradient) {
         o.beginColor = a.color("BeginColor", Qt::white);

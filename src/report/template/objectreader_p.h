@@ -15,6 +15,8 @@ Qt::BrushStyle brushStyle(const QString &brush);
 void readMemo(const Attributes &a, ReportObject &o);
 /// The attributes and the RTF of rich-text objects.
 void readRich(const XmlNode &node, const Attributes &a, ReportObject &o);
+/// The attributes of barcode views.
+void readBarcode(const Attributes &a, ReportObject &o);
 /// The attributes of lines, shapes and gradients.
 void readShapeLike(const Attributes &a, ReportObject &o);
 

@@ -21,7 +21,7 @@ namespace zedirezov::report {
 /// What an object of a template draws. Unsupported kinds (cross-tables, OLE,
 /// charts, database components) and unknown kinds draw nothing.
 /// Subreport: the bands of another page laid out inside the object's rectangle.
-enum class ObjectKind { Memo, Picture, Rich, Line, Shape, Gradient, Subreport, Unsupported, Plain };
+enum class ObjectKind { Memo, Picture, Rich, Line, Shape, Gradient, Subreport, Barcode, Unsupported, Plain };
 
 enum class BandKind {
     ReportTitle, ReportSummary, PageHeader, PageFooter, Header, Footer, MasterData, DetailData,
@@ -33,6 +33,25 @@ enum class ShiftMode { Always, WhenOverlapped, DontShift };
 enum class HAlign { Left, Center, Right, Block };
 enum class VAlign { Top, Center, Bottom };
 enum class ShapeKind { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond, Diagonal1, Diagonal2 };
+
+/// The symbologies a barcode view draws (its BarType).
+enum class BarcodeType {
+    Unknown, Code39, Code39Extended, Code93, Code93Extended, Code128A, Code128B, Code128C, Ean128A, Ean128B,
+    Ean128C, Interleaved2of5, Industrial2of5, Matrix2of5, Msi, PostNet, Codabar, Ean8, Ean13, UpcA, UpcE0,
+    UpcE1, UpcSupp2, UpcSupp5
+};
+
+/// A barcode view's own attributes; its data is the object's text unless an
+/// expression is given, and its Rotation is the object's rotation.
+struct BarcodeSpec
+{
+    BarcodeType type = BarcodeType::Code39;
+    QString typeName;   // BarType as written, for messages
+    QString expression; // when given, its value is the data
+    bool showText = true;
+    bool calcCheckSum = false;
+    double zoom = 1;    // the box was sized with it: the bars fill the box whatever the zoom
+};
 
 /// Frame lines of an object (Frame.Typ bits: 1 left, 2 right, 4 top, 8 bottom).
 struct FrameStyle
@@ -110,6 +129,9 @@ public:
     Highlight highlight;
     bool allowHtmlTags = false; // the tags are taken out of the text, not drawn
     bool autoWidth = false;     // the box takes the width of its longest line
+
+    // barcode
+    BarcodeSpec barcode;
 
     // subreport: the name of the page laid out inside the object
     QString subreportPage;

@@ -306,6 +306,7 @@ std::unique_ptr<ReportObject> Builder::readObject(const XmlNode &node, const QFo
     case ObjectKind::Memo: readMemo(a, *o); break;
     case ObjectKind::Picture: readPictureView(node, a, *o); break;
     case ObjectKind::Rich: readRich(node, a, *o); break;
+    case ObjectKind::Barcode: readBarcode(a, *o); break;
     case ObjectKind::Line:
     case ObjectKind::Shape:
     case ObjectKind::Gradient: readShapeLike(a, *o); break;
