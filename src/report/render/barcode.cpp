@@ -129,10 +129,10 @@ BarcodeSymbol barsOf(const zint_symbol &s)
 
 } // namespace
 
-std::optional<BarcodeSymbol> encodeBarcode(const BarcodeSpec &spec, const QString &data, QString *error)
+std::optional<BarcodeSymbol> encodeBarcode(const BarcodeStyle &style, const QString &data, QString *error)
 {
-    Encoding e = encodingOf(spec.type, data);
-    if (spec.calcCheckSum && hasOptionalCheckDigit(e.symbology))
+    Encoding e = encodingOf(style.type, data);
+    if (style.calcCheckSum && hasOptionalCheckDigit(e.symbology))
         e.option2 = 1;
     std::unique_ptr<zint_symbol, void (*)(zint_symbol *)> s(ZBarcode_Create(), ZBarcode_Delete);
     if (!s) {

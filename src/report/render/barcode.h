@@ -26,7 +26,7 @@ struct BarcodeSymbol
 
 /// Encodes data as the view's type draws it (with a check digit where it asks for
 /// one); nothing and the encoder's reason in *error when the data does not fit the type.
-std::optional<BarcodeSymbol> encodeBarcode(const BarcodeSpec &spec, const QString &data, QString *error);
+std::optional<BarcodeSymbol> encodeBarcode(const BarcodeStyle &style, const QString &data, QString *error);
 
 /// Paints a barcode item: the bars fill its box above the text, turned by its rotation.
 void paintBarcode(QPainter &p, const PreparedItem &item);

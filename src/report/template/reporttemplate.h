@@ -43,7 +43,7 @@ enum class BarcodeType {
 
 /// A barcode view's own attributes; its data is the object's text unless an
 /// expression is given, and its Rotation is the object's rotation.
-struct BarcodeSpec
+struct BarcodeStyle
 {
     BarcodeType type = BarcodeType::Code39;
     QString typeName;   // BarType as written, for messages
@@ -131,7 +131,7 @@ public:
     bool autoWidth = false;     // the box takes the width of its longest line
 
     // barcode
-    BarcodeSpec barcode;
+    BarcodeStyle barcode;
 
     // subreport: the name of the page laid out inside the object
     QString subreportPage;
