@@ -184,6 +184,15 @@ public:
     bool allowSplit = false; // cut between text lines and continued on the next page when it does not fit
     bool printOnFirstPage = true;
     bool printOnLastPage = true;
+    bool reprintOnNewPage = false; // a header printed again at the top of each page its data runs onto
+    // Moved to the next page together rather than separated: the band and its child
+    // chain, a data band's first record and its headers, its last record and its
+    // footers; a data band's record with its children, a header's whole table.
+    bool keepChild = false;
+    bool keepHeader = false;
+    bool keepFooter = false;
+    bool keepTogether = false;
+    bool printChildIfInvisible = false; // the child prints even while this band is hidden
     QString child;       // name of the child band printed right after this one
     QString dataSetName; // user name of the bound data set
     int rowCount = 0;

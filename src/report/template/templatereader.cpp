@@ -264,6 +264,12 @@ std::unique_ptr<Band> Builder::readBand(const XmlNode &node, BandKind kind, cons
     band->allowSplit = a.boolean("AllowSplit", false);
     band->printOnFirstPage = a.boolean("PrintOnFirstPage", true);
     band->printOnLastPage = a.boolean("PrintOnLastPage", true);
+    band->reprintOnNewPage = a.boolean("ReprintOnNewPage", false);
+    band->keepChild = a.boolean("KeepChild", false);
+    band->keepHeader = a.boolean("KeepHeader", false);
+    band->keepFooter = a.boolean("KeepFooter", false);
+    band->keepTogether = a.boolean("KeepTogether", false);
+    band->printChildIfInvisible = a.boolean("PrintChildIfInvisible", false);
     band->child = a.text("Child");
     const QString dataSet = a.text("DataSetName", a.text("DataSet"));
     band->dataSetName = dataSet.isEmpty() ? QString() : m_report->dataSetUserName(dataSet);
