@@ -29,6 +29,7 @@ private slots:
     void tallTopBandContinues_data();
     void tallTopBandContinues();
     void reprintedHeaderInThePdf();
+    void reprintedHeaderInEachColumn();
 };
 
 namespace {
@@ -90,16 +91,17 @@ private:
 };
 
 std::unique_ptr<ReportTemplate> templateWith(const QString &bands, const QString &headerMore = {},
-                                             const QString &footerMore = {}, const QString &headerObjects = {})
+                                             const QString &footerMore = {}, const QString &headerObjects = {},
+                                             const QString &pageMore = {})
 {
     const QString head = headerObjects.isEmpty() ? memo(u"Head"_s, u"页眉"_s) : headerObjects;
     const QString xml = uR"(<?xml version="1.0" encoding="utf-8"?><TfrxReport Version="4.7">)"
                         uR"(<TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" PaperSize="9" )"
-                        uR"(LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">)"
+                        uR"(LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10" %6>)"
                         uR"(<TfrxPageHeader Name="PageHeader1" Height="20" Left="0" Top="0" Width="718" %1>%2</TfrxPageHeader>)"
                         uR"(<TfrxPageFooter Name="PageFooter1" Height="20" Left="0" Top="5000" Width="718" %3>%4</TfrxPageFooter>)"
                         uR"(%5</TfrxReportPage></TfrxReport>)"_s.arg(headerMore, head, footerMore,
-                                                                 memo(u"Foot"_s, u"第[Page#]页"_s), bands);
+                                                                 memo(u"Foot"_s, u"第[Page#]页"_s), bands, pageMore);
     QString error;
     auto report = TemplateReader::read(xml.toUtf8(), &error);
     if (!report)
@@ -290,6 +292,9 @@ void TestPrepareBands::bandsLandOnTheirPages_data()
     QTest::newRow("a reprinted header over its table's footer, not after it")
         << reprinted("TfrxHeader", u"ReprintOnNewPage=\"True\""_s, true) << 48
         << u"Header:0,1 Rows:0x48 Footer:1 After:1"_s << u"Header"_s;
+    QTest::newRow("a column header on every page")
+        << Bands().add("TfrxColumnHeader", u"Columns"_s, 30).add("TfrxMasterData", u"Rows"_s, 20).xml() << 100
+        << u"Columns:0,1,2 Rows:0x48,1x48,2x4"_s << u"Columns"_s;
     QTest::newRow("KeepHeader with ReprintOnNewPage: the moved header once")
         << Bands()
                .add("TfrxMasterData", u"Filler"_s, 960)
@@ -494,6 +499,29 @@ void TestPrepareBands::reprintedHeaderInThePdf()
         QVERIFY2(qAbs(headerTops[p] - headerTops[0]) < 0.5, qPrintable(QString::number(headerTops[p])));
         QVERIFY2(qAbs(firstRowTops[p] - headerTops[p] - 30 * pt) < 0.5, qPrintable(QString::number(firstRowTops[p])));
     }
+}
+
+// On a page of two columns the table goes on in the second column under its header.
+void TestPrepareBands::reprintedHeaderInEachColumn()
+{
+    auto report = templateWith(Bands()
+                                   .add("TfrxHeader", u"Header"_s, 30, u"ReprintOnNewPage=\"True\""_s)
+                                   .add("TfrxMasterData", u"Rows"_s, 20)
+                                   .xml(),
+                               {}, {}, {}, uR"(Columns="2" ColumnWidth="95" ColumnPositions.Text="0&#13;&#10;95")"_s);
+    QVERIFY(report);
+    Rows data(60);
+    const PreparedReport r = Preparer(*report, &data).prepare();
+    QCOMPARE(r.pageCount(), 1);
+    QCOMPARE(placement(r, u"Header: Rows:"_s), u"Header:0x2 Rows:0x60"_s);
+    const PreparedItem *first = findItem(r, u"Header"_s).item;
+    const PreparedItem *second = findItem(r, u"Header"_s, 1).item;
+    QCOMPARE(first->rect.topLeft(), QPointF(10 * PxPerMm, HeaderBottom));
+    QCOMPARE(second->rect.topLeft(), QPointF((10 + 95) * PxPerMm, HeaderBottom));
+    // 48 records under the header in the first column, the other 12 under it in the second.
+    const PreparedItem *row49 = findItem(r, u"Rows"_s, 48).item;
+    QCOMPARE(row49->lines, QStringList{u"Row49"_s});
+    QCOMPARE(row49->rect.topLeft(), QPointF((10 + 95) * PxPerMm, HeaderBottom + 30));
 }
 
 QTEST_MAIN(TestPrepareBands)
