@@ -432,9 +432,18 @@ void TestPrepareBands::tallTopBandContinues()
     for (int n = 1; n <= 80; ++n)
         expected.append(u"第%1行"_s.arg(n));
     QCOMPARE(printed, expected);
-    // The first piece fills its page down to the footer.
+    // The first piece fills its page down to the footer; under a title's first piece
+    // comes the page header of that page.
     const PreparedItem &first = *pieces[0].item;
-    QVERIFY(first.rect.bottom() + first.lineHeight > FooterTop);
+    const double room = where == u"title" ? FooterTop - 20 : FooterTop;
+    QVERIFY(first.rect.bottom() <= room + 0.5);
+    QVERIFY(first.rect.bottom() + first.lineHeight > room);
+    if (where == u"title") {
+        const QList<const PreparedItem *> head = itemsOn(r, 0, u"Head"_s);
+        QCOMPARE(head.size(), 1);
+        QVERIFY(head[0]->rect.top() >= first.rect.bottom() - 0.01);
+        QCOMPARE(first.rect.top(), TopMargin);
+    }
     // On the second page: a title goes on under that page's header; a page or column
     // header goes on at the top, in place of the page's own header.
     const PreparedItem &rest = *pieces[1].item;

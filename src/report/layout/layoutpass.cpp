@@ -174,25 +174,56 @@ void LayoutPass::printPageTop(bool firstHere)
     TemplatePage &tp = *m_templatePage;
     Band *title = firstHere ? firstOf(tp, BandKind::ReportTitle) : nullptr;
     Band *header = firstOf(tp, BandKind::PageHeader);
-    // A title that ran onto the next page has left it with its own top already.
-    auto titleDone = [this](Band &band) {
-        const int page = m_pageNumber;
-        if (printTitle(band))
-            return true;
-        if (m_pageNumber == page)
-            return false;
-        startColumns();
-        return true;
-    };
-    if (title && tp.titleBeforeHeader && titleDone(*title))
-        return;
-    if (header && (header->printOnFirstPage || !firstHere))
+    if (header && !header->printOnFirstPage && firstHere)
+        header = nullptr;
+    if (title && tp.titleBeforeHeader) {
+        if (printTitleThenHeader(*title, header))
+            return;
+    } else if (header) {
         printChain(*header, BandRole::PageTop);
-    if (title && !tp.titleBeforeHeader && titleDone(*title))
+    }
+    if (title && !tp.titleBeforeHeader && titleEndsTop(*title))
         return;
     if (Band *columnHeader = firstOf(tp, BandKind::ColumnHeader))
         printChain(*columnHeader, BandRole::PageTop);
     startColumns();
+}
+
+// True when nothing more goes on top of the page: the title stands alone on it, or it
+// ran onto the next page, which has its own top.
+bool LayoutPass::titleEndsTop(Band &title)
+{
+    const int page = m_pageNumber;
+    if (printTitle(title))
+        return true;
+    if (m_pageNumber == page)
+        return false;
+    startColumns();
+    return true;
+}
+
+// The page header's room stays free under the title: a title that runs on has the
+// header under its first part (printed as the page breaks), one that fits above it.
+bool LayoutPass::printTitleThenHeader(Band &title, Band *header)
+{
+    m_headerUnderTitle = header;
+    if (header)
+        m_footerTop -= header->rect.height();
+    const bool done = titleEndsTop(title);
+    if (std::exchange(m_headerUnderTitle, nullptr)) {
+        m_footerTop += header->rect.height();
+        if (!done)
+            printChain(*header, BandRole::PageTop);
+    }
+    return done;
+}
+
+void LayoutPass::printHeaderUnderTitle()
+{
+    if (Band *header = std::exchange(m_headerUnderTitle, nullptr)) {
+        m_footerTop += header->rect.height();
+        printChain(*header, BandRole::PageTop);
+    }
 }
 
 void LayoutPass::startColumns()
@@ -264,6 +295,7 @@ bool LayoutPass::newPageIfFull(double height, bool inColumns)
 
 void LayoutPass::breakPage(bool inColumns)
 {
+    printHeaderUnderTitle();
     if (inColumns && m_column + 1 < m_templatePage->columns) {
         // The next column of the same page starts under the page header.
         ++m_column;

@@ -86,6 +86,9 @@ private:
     void openPage(bool firstHere);
     void printPageTop(bool firstHere);
     void startColumns();
+    bool titleEndsTop(Band &title);
+    bool printTitleThenHeader(Band &title, Band *header);
+    void printHeaderUnderTitle();
     void finishPage(bool last);
     void printChain(Band &band, BandRole role, int depth = 0);
     void printBand(Band &band, BandRole role);
@@ -141,6 +144,7 @@ private:
     double m_columnTop = 0;
     double m_columnBottom = 0;
     double m_bodyTop = 0; // under the page's top and the reprinted headers, in the current column
+    Band *m_headerUnderTitle = nullptr; // the page header that follows the title on its first page
     bool m_bareStart = false; // a page header continues: the new page starts without its own top
     std::optional<KeepMark> m_keep; // armed while a kept group may still move as a whole
     std::optional<KeepMark> m_movingKept; // the group being moved, during its page break
