@@ -255,7 +255,7 @@ QString storedText(const PatientResult &r)
 class DicomTally
 {
 public:
-    DicomTally(QTextStream &out, QTextStream &err) : m_out(out), m_err(err) { }
+    DicomTally(QTextStream &out, QTextStream &err, int total) : m_out(out), m_err(err), m_total(total) { }
 
     void progress(int finished, int total)
     {
@@ -269,28 +269,31 @@ public:
         for (const QString &line : lines)
             writeLine(m_out, QDir::toNativeSeparators(line));
         m_out.flush();
-        endProgressLine();
-        const QString who = u"patient %1 %2"_s.arg(task.exportTask.id, task.attributes.patientName);
+        if (!r.warnings.isEmpty() || !r.errors.isEmpty())
+            endProgressLine();
         for (const QString &warning : r.warnings)
             m_err << u"warning: patient %1: %2\n"_s.arg(task.exportTask.id, warning);
         for (const QString &error : r.errors)
             m_err << u"error: patient %1: %2\n"_s.arg(task.exportTask.id, error);
-        m_err << who << u": "_s << storedText(r) << u'\n';
+        m_stored.append(u"patient %1 %2: %3\n"_s.arg(task.exportTask.id, task.attributes.patientName, storedText(r)));
         m_objects += r.stored.at(0) + r.stored.at(1) + r.stored.at(2);
         if (!r.errors.isEmpty())
             ++m_failed;
         else if (!r.warnings.isEmpty())
             ++m_withWarnings;
-        m_err.flush();
+        progress(int(m_stored.size()), m_total);
     }
 
-    void summary(int total, const QString &dicomdir)
+    /// The DICOMDIR on standard output; what each patient had stored and the totals on standard error.
+    void summary(const QString &dicomdir)
     {
         endProgressLine();
         if (!dicomdir.isEmpty())
             writeLine(m_out, QDir::toNativeSeparators(dicomdir));
+        for (const QString &line : std::as_const(m_stored))
+            m_err << line;
         m_err << u"%1: %2 archived (%3 with warnings), %4 not completely archived; %5 stored\n"_s.arg(
-            countText(total, u"patient"_s, u"patients"_s), QString::number(total - m_failed),
+            countText(m_total, u"patient"_s, u"patients"_s), QString::number(m_total - m_failed),
             QString::number(m_withWarnings), QString::number(m_failed), countText(m_objects, u"object"_s, u"objects"_s));
     }
 
@@ -313,6 +316,8 @@ private:
 
     QTextStream &m_out;
     QTextStream &m_err;
+    int m_total;
+    QStringList m_stored; // a line per patient, for the summary
     bool m_progressShown = false;
     int m_objects = 0;
     int m_withWarnings = 0;
@@ -400,7 +405,7 @@ int runDicom(const BatchContext &context, const QStringList &args)
         exportTasks.append(task.exportTask);
     const ExportJob job{context.backupSet, a.id ? data::SearchFields{} : a.search, ExportFormat::Pdf, reports.path(),
                         settings.HospitalName, settings.LogoFile, QThread::idealThreadCount()};
-    DicomTally tally(context.out, context.err);
+    DicomTally tally(context.out, context.err, int(tasks.size()));
     const auto archive = [&](int i, const ExportOutcome &report) {
         QStringList lines;
         PatientResult r{{0, 0, 0}, {}, {}};
@@ -411,7 +416,8 @@ int runDicom(const BatchContext &context, const QStringList &args)
         }
         tally.patient(tasks.at(i), r, lines);
     };
-    runExportJob(job, exportTasks, {[&](int finished, int total) { tally.progress(finished, total); }, archive});
+    // The progress counts the patients archived, not the reports prepared ahead of them.
+    runExportJob(job, exportTasks, {{}, archive});
     QString dicomdir;
     try {
         dicomdir = destination.finish();
@@ -419,7 +425,7 @@ int runDicom(const BatchContext &context, const QStringList &args)
         writeError(context.err, failure.text());
         tally.failed();
     }
-    tally.summary(int(tasks.size()), dicomdir);
+    tally.summary(dicomdir);
     return tally.status();
 }
 

@@ -23,7 +23,10 @@ QString fileIdComponent(const QString &prefix, const QString &value)
     return prefix + QString::fromLatin1(hex.left(8 - prefix.size()));
 }
 
-FileSetWriter::FileSetWriter(QString folder) : m_folder(std::move(folder)) { }
+FileSetWriter::FileSetWriter(QString folder) : m_folder(std::move(folder))
+{
+    silenceDcmtkLog();
+}
 
 namespace {
 

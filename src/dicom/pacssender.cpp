@@ -24,6 +24,7 @@ QString PacsAddress::text() const
 
 PacsSender::PacsSender(PacsAddress address) : m_address(std::move(address))
 {
+    silenceDcmtkLog();
     // A PACS that takes no JPEG gets the pictures decoded by DCMTK's own codec.
     static std::once_flag registered;
     std::call_once(registered, [] { DJDecoderRegistration::registerCodecs(); });
