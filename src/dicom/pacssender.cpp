@@ -25,6 +25,11 @@ QString PacsAddress::text() const
 PacsSender::PacsSender(PacsAddress address) : m_address(std::move(address))
 {
     silenceDcmtkLog();
+    // DCMTK leaves Nagle's algorithm on unless TCP_NODELAY says otherwise: each
+    // C-STORE then waits for a delayed acknowledgement, about 50 ms an object
+    // against 2 ms without it. A value the user set is kept.
+    if (qEnvironmentVariableIsEmpty("TCP_NODELAY"))
+        qputenv("TCP_NODELAY", "1");
     // A PACS that takes no JPEG gets the pictures decoded by DCMTK's own codec.
     static std::once_flag registered;
     std::call_once(registered, [] { DJDecoderRegistration::registerCodecs(); });
@@ -138,7 +143,7 @@ void PacsSender::echo() const
         scu->releaseAssociation();
     }
     if (!error.isEmpty())
-        throw Failure(u"the PACS at %1 does not answer: %2"_s.arg(m_address.text(), error));
+        throw Failure(u"the PACS at %1 cannot be reached: %2"_s.arg(m_address.text(), error));
 }
 
 QList<StoreOutcome> PacsSender::send(const ArchivedStudy &study) const
