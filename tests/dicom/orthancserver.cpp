@@ -15,7 +15,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-OrthancServer::OrthancServer(const QString &folder) : m_folder(folder) { }
+OrthancServer::OrthancServer(const QString &folder, const QJsonObject &settings)
+    : m_folder(folder), m_settings(settings)
+{
+}
 
 OrthancServer::~OrthancServer()
 {
@@ -48,7 +51,7 @@ bool OrthancServer::start(QString *problem)
     m_dicomPort = freePort();
     const QString storage = QDir(m_folder).filePath(u"storage"_s);
     QDir().mkpath(storage);
-    const QJsonObject config{
+    QJsonObject config{
         {u"Name"_s, u"zedirezov-test"_s},        {u"StorageDirectory"_s, storage},
         {u"IndexDirectory"_s, storage},          {u"HttpPort"_s, m_httpPort},
         {u"DicomPort"_s, m_dicomPort},           {u"DicomAet"_s, aeTitle()},
@@ -56,6 +59,8 @@ bool OrthancServer::start(QString *problem)
         {u"Plugins"_s, QJsonArray()},            {u"SyncStorageArea"_s, false},
         {u"DicomCheckCalledAet"_s, true},
     };
+    for (auto it = m_settings.constBegin(); it != m_settings.constEnd(); ++it)
+        config.insert(it.key(), it.value());
     const QString configFile = QDir(m_folder).filePath(u"orthanc.json"_s);
     QFile file(configFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(config).toJson()) < 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QString>
 
@@ -10,7 +11,8 @@
 class OrthancServer
 {
 public:
-    explicit OrthancServer(const QString &folder);
+    /// `settings` are added to the configuration (such as "JpegTransferSyntaxAccepted").
+    explicit OrthancServer(const QString &folder, const QJsonObject &settings = {});
     ~OrthancServer();
 
     /// Starts Orthanc and waits until its REST API answers; false and *problem when it cannot run here.
@@ -30,6 +32,7 @@ public:
 
 private:
     QString m_folder;
+    QJsonObject m_settings;
     quint16 m_httpPort = 0;
     quint16 m_dicomPort = 0;
     QProcess m_process;

@@ -10,7 +10,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +38,8 @@ private Q_SLOTS:
     void pacsReceivesTheDemoSet();
     void secondSendAddsNothing();
     void wrongCalledAeTitleIsRefused();
+    void pacsWithoutJpegGetsUncompressedObjects();
+    void failedStoreIsTriedOnceMore();
     void pacsNotListening();
     void pacsThatNeverAnswers();
 
@@ -139,6 +145,59 @@ void TestDicomSend::wrongCalledAeTitleIsRefused()
                                           u"NOT-ORTHANC"_s});
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains(u"cannot be reached"_s) && run.err.contains(u"(NOT-ORTHANC)"_s), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+}
+
+void TestDicomSend::pacsWithoutJpegGetsUncompressedObjects()
+{
+    if (!m_orthanc)
+        QSKIP("no Orthanc running");
+    QTemporaryDir folder;
+    OrthancServer plain(folder.path(), {{u"JpegTransferSyntaxAccepted"_s, false}});
+    QString problem;
+    QVERIFY2(plain.start(&problem), qPrintable(problem));
+    const BatchRun run = runBatchCommand({u"--backup-set"_s, m_demo, u"dicom"_s, u"--id"_s, u"1"_s, u"--send"_s,
+                                          u"127.0.0.1:%1"_s.arg(plain.dicomPort()), u"--called-aet"_s,
+                                          plain.aeTitle()});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(plain.get(u"/statistics"_s).object().value(u"CountInstances"_s).toInt(), 6 + 1 + 1);
+    // Stills and clip decoded by DCMTK for it; the report was never JPEG.
+    for (const QJsonValue &id : plain.get(u"/instances"_s).array()) {
+        const QJsonObject metadata = plain.get(u"/instances/%1/metadata?expand"_s.arg(id.toString())).object();
+        QCOMPARE(metadata.value(u"TransferSyntax"_s).toString(), u"1.2.840.10008.1.2.1"_s);
+    }
+}
+
+void TestDicomSend::failedStoreIsTriedOnceMore()
+{
+    // DCMTK's storescp told to abort each association once a C-STORE came in, before it answers.
+    const QString storescp = QStandardPaths::findExecutable(u"storescp"_s);
+    if (storescp.isEmpty())
+        PACS_ABSENT("storescp (dcmtk) is not installed");
+    QTemporaryDir folder;
+    const quint16 port = OrthancServer::freePort();
+    QProcess scp;
+    scp.setProcessChannelMode(QProcess::MergedChannels);
+    scp.start(storescp, {u"-v"_s, u"+xa"_s, u"--abort-after"_s, u"-od"_s, folder.path(), QString::number(port)});
+    QVERIFY(scp.waitForStarted());
+    QTcpSocket probe;
+    for (int i = 0; i < 100 && probe.state() != QAbstractSocket::ConnectedState; ++i) {
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        if (!probe.waitForConnected(100))
+            QThread::msleep(50);
+    }
+    probe.abort();
+    const BatchRun run = runBatchCommand({u"--backup-set"_s, m_demo, u"dicom"_s, u"--id"_s, u"2"_s, u"--send"_s,
+                                          u"127.0.0.1:%1"_s.arg(port)});
+    scp.terminate();
+    scp.waitForFinished();
+    const QString log = QString::fromUtf8(scp.readAll());
+    QCOMPARE(run.status, 1);
+    // Patient 2: three stills and the report, each sent twice, each time on an association of its own.
+    QCOMPARE(log.count(u"Received Store Request"_s), 4 * 2);
+    QVERIFY2(run.err.contains(u"error: patient 2: still "_s) && run.err.contains(u"c1.jpg not stored: "_s),
+             qPrintable(run.err));
+    QVERIFY(run.err.contains(u"patient 2 李娜: nothing stored\n"_s));
     QVERIFY(run.out.isEmpty());
 }
 
