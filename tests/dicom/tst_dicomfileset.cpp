@@ -63,6 +63,7 @@ private Q_SLOTS:
     void dcmdumpShowsThePatient_data();
     void dcmdumpShowsThePatient();
     void dicomdirListsEveryObject();
+    void dicomdirIsUpdated();
     void stillsKeepTheirBytes();
     void clipsKeepTheirFrames();
     void secondRunGivesTheSameObjects();
@@ -216,6 +217,22 @@ void TestDicomFileSet::dicomdirListsEveryObject()
         QVERIFY2(QFile::exists(m_out + u'/' + relative), qPrintable(relative));
         QVERIFY(QRegularExpression(u"^P[0-9A-F]{7}/S[0-9A-F]{7}/[0-9A-F]{8}$"_s).match(relative).hasMatch());
     }
+}
+
+void TestDicomFileSet::dicomdirIsUpdated()
+{
+    if (!haveTool(u"dcmdump"_s))
+        TOOL_ABSENT("dcmdump (dcmtk) is not installed");
+    // Patient 1 twice, then patient 2, into one folder: each object listed once.
+    const QString out = m_dir.filePath(u"updated"_s);
+    QVERIFY(QDir().mkpath(out));
+    for (const QString &id : {u"1"_s, u"1"_s, u"2"_s}) {
+        const BatchRun run = runBatchCommand({u"--backup-set"_s, m_demo, u"dicom"_s, u"--id"_s, id, u"--out"_s, out});
+        QCOMPARE(run.status, 0);
+    }
+    const QString dump = toolOutput(u"dcmdump"_s, {out + u"/DICOMDIR"_s});
+    QCOMPARE(dump.count(u"[PATIENT]"_s), 2);
+    QCOMPARE(dump.count(u"ReferencedFileID"_s), objectsOf(1).size() + objectsOf(2).size());
 }
 
 void TestDicomFileSet::stillsKeepTheirBytes()
