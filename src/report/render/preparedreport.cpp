@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace zedirezov::report {
 
@@ -373,29 +372,6 @@ QImage PreparedReport::renderPage(int page, double dpi) const
 QString PreparedReport::errorText() const
 {
     return QStringLiteral("发生下列的错误:\n") + errors.join(u'\n');
-}
-
-void ensureFontSubstitutions()
-{
-    static std::once_flag once;
-    std::call_once(once, installFontSubstitutions);
-}
-
-void installFontSubstitutions()
-{
-    // Nothing on Debian knows the Windows names; fontconfig would give a Latin face.
-    // SimSun, NSimSun and SimHei set Latin letters at half the width of a Chinese
-    // character, so texts padded with blanks line up: the monospaced face keeps that.
-    const QStringList song{QStringLiteral("WenQuanYi Zen Hei Mono"), QStringLiteral("AR PL UMing CN"),
-                           QStringLiteral("WenQuanYi Zen Hei")};
-    const QStringList monoHei{QStringLiteral("WenQuanYi Zen Hei Mono"), QStringLiteral("WenQuanYi Zen Hei")};
-    const QStringList hei{QStringLiteral("WenQuanYi Zen Hei")};
-    for (const char16_t *name : {u"宋体", u"SimSun", u"新宋体", u"NSimSun", u"仿宋_GB2312", u"仿宋", u"FangSong"})
-        QFont::insertSubstitutions(QString::fromUtf16(name), song);
-    for (const char16_t *name : {u"黑体", u"SimHei"})
-        QFont::insertSubstitutions(QString::fromUtf16(name), monoHei);
-    for (const char16_t *name : {u"微软雅黑", u"Microsoft YaHei", u"楷体_GB2312", u"楷体", u"KaiTi", u"幼圆", u"隶书"})
-        QFont::insertSubstitutions(QString::fromUtf16(name), hei);
 }
 
 } // namespace zedirezov::report
