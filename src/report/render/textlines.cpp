@@ -129,8 +129,10 @@ QRectF textClip(const PreparedItem &item)
     double bottom = clip.bottom();
     for (qsizetype i = 0; i < item.lines.size(); ++i) {
         const double lineTop = top + i * item.lineHeight;
-        if (i > 0 && lineTop + item.ascent > item.rect.bottom() + 0.5)
+        if (i > 0 && lineTop + item.lineHeight / 2 > item.rect.bottom() + 0.5) {
+            bottom = lineTop; // this line and those below are not shown at all
             break;
+        }
         bottom = std::max(bottom, lineTop + item.lineHeight);
     }
     clip.setTop(std::min(clip.top(), top));

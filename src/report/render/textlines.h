@@ -48,9 +48,9 @@ double lineWidth(const PreparedItem &item, qsizetype line);
 /// left + width: aligned, and for a justified line one piece a word, the words spread
 /// so that the last ends at the right edge.
 QList<PlacedRun> placeLine(const PreparedItem &item, qsizetype line, double left, double width, double baseline);
-/// The box a text item's lines are clipped to: its rect, reaching down so far that the
-/// lines it shows are whole (the first line always, later ones whose baseline is inside):
-/// a glyph is never cut across.
+/// The box a text item's lines are clipped to: its rect, reaching up and down so far that
+/// the lines it shows are whole (the first line always, later ones at least half inside),
+/// and ending above those it does not show: a glyph is never cut across.
 QRectF textClip(const PreparedItem &item);
 /// Paints a text item's lines (fill and frame are the caller's).
 void paintTextLines(QPainter &p, const PreparedItem &item);
