@@ -214,10 +214,37 @@ void HtmlPage::text(const PreparedItem &it)
                       : it.hAlign == HAlign::Right ? QStringLiteral("right")
                                                    : QStringLiteral("left"),
                       turn, clip ? QStringLiteral(";overflow:hidden") : QString());
-    const QString lineStyle = QStringLiteral("<p style=\"height:%1px;line-height:%1px\">").arg(px(it.lineHeight));
-    for (const QString &line : it.lines)
-        m_out += lineStyle + escaped(line) + QStringLiteral("</p>");
+    const QString lineStyle = QStringLiteral("<p style=\"height:%1px;line-height:%1px").arg(px(it.lineHeight));
+    const bool plain = it.styled.isEmpty() && it.scaleX == 1;
+    for (qsizetype i = 0; i < it.lines.size(); ++i) {
+        if (plain)
+            m_out += lineStyle + QStringLiteral("\">") + escaped(it.lines[i]) + QStringLiteral("</p>");
+        else
+            m_out += lineStyle + styledLine(it, i) + QStringLiteral("</p>");
+    }
     m_out += QStringLiteral("</div>\n");
+}
+
+QString HtmlPage::styledLine(const PreparedItem &it, qsizetype line)
+{
+    // The rest of the line's style, then its runs, each in its format.
+    QString out;
+    if (line < it.styled.size() && it.styled[line].justified)
+        out += QStringLiteral(";white-space:pre-wrap;text-align:justify;text-align-last:justify");
+    if (it.scaleX != 1) {
+        const QString origin = it.hAlign == HAlign::Center  ? QStringLiteral("center")
+                               : it.hAlign == HAlign::Right ? QStringLiteral("right")
+                                                            : QStringLiteral("left");
+        out += QStringLiteral(";transform:scaleX(%1);transform-origin:%2;width:%3%").arg(px(it.scaleX), origin, px(100 / it.scaleX));
+    }
+    out += QStringLiteral("\">");
+    for (const TextRun &run : lineRuns(it, line)) {
+        QString style = cssFont(run.font) + QStringLiteral(";color:") + cssColor(run.color.isValid() ? run.color : it.color);
+        if (run.shift != 0)
+            style += QStringLiteral(";vertical-align:%1px").arg(px(run.shift));
+        out += QStringLiteral("<span style=\"%1\">%2</span>").arg(style, escaped(run.text));
+    }
+    return out;
 }
 
 void HtmlPage::rich(const PreparedItem &it)

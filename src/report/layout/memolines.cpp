@@ -12,8 +12,6 @@ namespace zedirezov::report {
 
 namespace {
 
-// A wider line than the box by this much is still kept: it reaches into the box's gap.
-constexpr double Slack = 3;
 // A designed line is squeezed to at most this much of its width, else wrapped.
 constexpr double MinScale = 0.8;
 
@@ -109,11 +107,9 @@ std::optional<QList<Piece>> designedLines(const MemoText &text, PreparedItem &it
     double widest = 0;
     for (const Piece &p : std::as_const(lines))
         widest = std::max(widest, p.width);
-    if (widest <= width + Slack)
-        return lines;
     if (width / widest < MinScale)
         return std::nullopt;
-    item.scaleX = width / widest;
+    item.scaleX = std::min(1.0, width / widest);
     return lines;
 }
 

@@ -17,8 +17,8 @@ struct MemoBreaking
 /// Breaks a memo's text into the item's lines (with their formats and, for a justified
 /// memo, which are justified) at the width of its box, in the faces drawn here. A text
 /// whose own lines fit the box but that wrapping would push out of it (the faces here
-/// being a little wider than the designer's) keeps its own lines: as they are when they
-/// are at most a few pixels too wide, else squeezed across to the box's width.
+/// being a little wider than the designer's) keeps its own lines, squeezed across to the
+/// box's width (a few pixels too wide in a one-line box, or a tenth in a taller one).
 void breakMemoLines(const MemoText &text, PreparedItem &item, const MemoBreaking &how);
 
 } // namespace zedirezov::report
