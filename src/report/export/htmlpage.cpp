@@ -204,10 +204,12 @@ void HtmlPage::text(const PreparedItem &it)
     if (it.lines.isEmpty())
         return;
     // The lines where the renderer puts them, in the box before turning, about the same centre.
-    const QRectF rect = unturnedRect(it);
-    const QString turn = it.rotation ? QStringLiteral(";transform:rotate(%1deg)").arg(-it.rotation) : QString();
-    const double top = firstLineTop(it);
     const bool clip = it.clipped && !textFitsInside(it, QFontMetricsF(it.font));
+    // A clipped text shows the lines the renderer shows, each whole.
+    const QRectF box = unturnedRect(it);
+    const QRectF rect = clip && !it.rotation ? textClip(it) : box;
+    const QString turn = it.rotation ? QStringLiteral(";transform:rotate(%1deg)").arg(-it.rotation) : QString();
+    const double top = firstLineTop(it) + box.top() - rect.top();
     m_out += QStringLiteral("<div class=\"t\" style=\"%1;padding:%2px %3px 0;%4;color:%5;text-align:%6%7%8\">")
                  .arg(place(rect), px(std::max(0.0, top)), px(it.gapX), cssFont(it.font), cssColor(it.color),
                       it.hAlign == HAlign::Center  ? QStringLiteral("center")
