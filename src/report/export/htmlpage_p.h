@@ -41,6 +41,7 @@ private:
     void item(const PreparedItem &item);
     void fill(const PreparedItem &item);
     void text(const PreparedItem &item);
+    QString styledLine(const PreparedItem &item, qsizetype line);
     void rich(const PreparedItem &item);
     void picture(const QImage &image, const QRectF &target, const QRectF &shownIn);
     void shape(const PreparedItem &item);

@@ -177,10 +177,29 @@ void RtfPage::text(const PreparedItem &it, const QRectF &visible)
         const double middle = rect.top() + top + (i + 0.5) * it.lineHeight;
         const bool shown = it.rotation || (middle >= visible.top() && middle <= visible.bottom());
         // A paragraph's alignment holds only where a \par ends it.
-        paragraphs += "\\pard\\plain" + alignment(it.hAlign) + "\\sl-" + QByteArray::number(RtfDocument::twips(it.lineHeight))
-                      + "\\slmult0{" + font + ' ' + (shown ? RtfDocument::escaped(it.lines[i]) : QByteArray()) + "}\\par";
+        const QByteArray align = i < it.styled.size() && it.styled[i].justified ? QByteArray("\\qj") : alignment(it.hAlign);
+        paragraphs += "\\pard\\plain" + align + "\\sl-" + QByteArray::number(RtfDocument::twips(it.lineHeight)) + "\\slmult0"
+                      + (!shown ? '{' + font + " }" : it.styled.isEmpty() && it.scaleX == 1
+                             ? '{' + font + ' ' + RtfDocument::escaped(it.lines[i]) + '}'
+                             : runs(it, i))
+                      + "\\par";
     }
     m_doc.addShape(rect, box, paragraphs);
+}
+
+QByteArray RtfPage::runs(const PreparedItem &it, qsizetype line)
+{
+    // Each run in its font, squeezed as the renderer squeezes it.
+    const QByteArray scale = it.scaleX != 1 ? "\\charscalex" + QByteArray::number(qRound(it.scaleX * 100)) : QByteArray();
+    QByteArray out;
+    for (const TextRun &run : lineRuns(it, line)) {
+        // The run's font is already the smaller one: raised or lowered without shrinking again.
+        const int halfPoints = qRound(qAbs(run.shift) * 1.5);
+        const QByteArray shift = halfPoints == 0 ? QByteArray() : (run.shift > 0 ? "\\up" : "\\dn") + QByteArray::number(halfPoints);
+        out += '{' + m_doc.fontControls(run.font) + "\\cf" + QByteArray::number(m_doc.colorIndex(run.color.isValid() ? run.color : it.color))
+               + shift + scale + ' ' + RtfDocument::escaped(run.text) + '}';
+    }
+    return out;
 }
 
 void RtfPage::rich(const PreparedItem &it, const QRectF &visible)

@@ -28,6 +28,7 @@ private:
     void fill(const PreparedItem &item, const QRectF &visible);
     void gradientStripes(const PreparedItem &item, const QRectF &visible);
     void text(const PreparedItem &item, const QRectF &visible);
+    QByteArray runs(const PreparedItem &item, qsizetype line); ///< a memo line's runs, each in its format
     void rich(const PreparedItem &item, const QRectF &visible);
     void picture(const QImage &image, const QRectF &target, const QRectF &visible, bool behind);
     void shape(const PreparedItem &item);

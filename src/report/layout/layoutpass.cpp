@@ -1,5 +1,7 @@
 #include "layoutpass_p.h"
 
+#include "memolines_p.h"
+
 #include "common/failure.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
@@ -416,7 +418,7 @@ void LayoutPass::fillInPageNumbers()
     for (const auto &[page, index, memo] : m_pageDependent) {
         m_pageNumber = page + 1;
         PreparedItem &item = m_out->pages[page].items[index];
-        breakText(expandMemoText(*memo), item, memo->wordWrap);
+        breakMemoLines(expandMemoText(*memo), item, memoBreaking(*memo));
     }
 }
 

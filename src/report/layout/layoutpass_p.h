@@ -1,5 +1,6 @@
 #pragma once
 
+#include "memolines_p.h"
 #include "report/expression/expression.h"
 #include "report/render/preparedreport.h"
 #include "report/template/reporttemplate.h"
@@ -125,8 +126,8 @@ private:
     void applyHighlight(const ReportObject &o, const QString &expanded, PreparedItem &item);
     void richItem(ReportObject &o, PreparedItem &item, double *neededHeight);
     void pictureItem(ReportObject &o, PreparedItem &item);
-    QString expandMemoText(const ReportObject &o);
-    void breakText(const QString &text, PreparedItem &item, bool wordWrap) const;
+    MemoText expandMemoText(const ReportObject &o);
+    static MemoBreaking memoBreaking(const ReportObject &o);
     void error(const QString &text);
 
     Preparer &m_preparer;
