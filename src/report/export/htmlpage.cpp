@@ -240,6 +240,8 @@ void HtmlPage::rich(const PreparedItem &it)
         }
         m_out += QStringLiteral("</div>\n");
     }
+    for (const RichPicture &picture : visibleRichPictures(it, it.rect))
+        this->picture(picture.image, picture.rect, it.rect);
 }
 
 void HtmlPage::picture(const QImage &image, const QRectF &target, const QRectF &shownIn)

@@ -1,6 +1,7 @@
 #include "richlines_p.h"
 
 #include "report/render/preparedreport.h"
+#include "report/rtf/richpicture.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -57,6 +58,40 @@ QList<RichLine> visibleRichLines(const PreparedItem &item, const QRectF &visible
         }
     }
     return lines;
+}
+
+QList<RichPicture> visibleRichPictures(const PreparedItem &item, const QRectF &visible)
+{
+    QList<RichPicture> pictures;
+    if (!item.document)
+        return pictures;
+    const QTextDocument &doc = *item.document;
+    const QPointF origin = item.rect.topLeft() + QPointF(item.gapX, item.gapY - item.documentOffset);
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        if (!layout || !block.isVisible())
+            continue;
+        const QRectF blockRect = doc.documentLayout()->blockBoundingRect(block);
+        const QPointF shift = blockRect.topLeft() - layout->boundingRect().topLeft() + origin;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!richpicture::isPicture(fragment.charFormat()))
+                continue;
+            const QSizeF size = richpicture::size(fragment.charFormat());
+            for (int i = 0; i < fragment.length(); ++i) {
+                // An object stands on its line's baseline, as tall as its picture.
+                const int at = fragment.position() + i - block.position();
+                const QTextLine line = layout->lineForTextPosition(at);
+                if (!line.isValid())
+                    continue;
+                const QPointF topLeft(line.cursorToX(at), line.y() + line.ascent() - size.height());
+                const QRectF rect = QRectF(topLeft, size).translated(shift);
+                if (rect.center().y() >= visible.top() && rect.center().y() <= visible.bottom())
+                    pictures.append({richpicture::image(fragment.charFormat()), rect});
+            }
+        }
+    }
+    return pictures;
 }
 
 QRectF unturnedRect(const PreparedItem &item)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -29,6 +30,16 @@ struct RichLine
 /// that lay out lines themselves (RTF, HTML) write each line where the page has it, so
 /// that no reader's fonts break them anew.
 QList<RichLine> visibleRichLines(const PreparedItem &item, const QRectF &visible);
+
+/// A picture inside a rich text, where it lands on the page.
+struct RichPicture
+{
+    QImage image;
+    QRectF rect;
+};
+
+/// The pictures of a rich-text item whose middle lies in `visible`, placed as the renderer draws them.
+QList<RichPicture> visibleRichPictures(const PreparedItem &item, const QRectF &visible);
 
 /// A turned item's box before turning, about the same centre (its own rect when
 /// upright or upside down): where its lines are laid out.

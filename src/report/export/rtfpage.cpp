@@ -208,6 +208,8 @@ void RtfPage::rich(const PreparedItem &it, const QRectF &visible)
                        paragraph + "\\sl-" + QByteArray::number(RtfDocument::twips(line.rect.height())) + "\\slmult0" + text
                            + "\\par");
     }
+    for (const RichPicture &picture : visibleRichPictures(it, visible))
+        this->picture(picture.image, picture.rect, visible, false);
 }
 
 void RtfPage::picture(const QImage &image, const QRectF &target, const QRectF &visible, bool behind)

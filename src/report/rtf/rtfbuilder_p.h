@@ -7,11 +7,14 @@
 #include <QColor>
 #include <QFont>
 #include <QHash>
+#include <QImage>
+#include <QSizeF>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTextCursor>
 
+#include <utility>
 #include <vector>
 
 class QTextDocument;
@@ -19,7 +22,21 @@ class QTextTable;
 
 namespace zedirezov::report::rtf {
 
-enum class Destination { Text, FontTable, ColorTable, Skip };
+enum class Destination { Text, FontTable, ColorTable, Picture, Skip };
+
+enum class PictureKind { Unknown, Png, Jpeg, DeviceIndependent, DeviceDependent, Metafile, EnhancedMetafile };
+
+/// A \pict group as it is read: its kind, sizes and data.
+struct PictureData
+{
+    PictureKind kind = PictureKind::Unknown;
+    int width = 0, height = 0;         // \picw \pich: pixels of a bitmap, 0.01 mm of a metafile
+    int goalWidth = 0, goalHeight = 0; // \picwgoal \pichgoal, twips
+    int scaleX = 100, scaleY = 100;    // \picscalex \picscaley, per cent
+    int bitsPerPixel = 1, widthBytes = 0; // \wbmbitspixel \wbmwidthbytes of a device-dependent bitmap
+    QByteArray bytes;
+    int highNibble = -1;               // of a hex pair half read
+};
 
 /// Character and paragraph properties; each group starts with a copy of its parent's.
 struct State
@@ -72,6 +89,14 @@ public:
     void lineBreak();
     void tab() { addText(QStringLiteral("\t")); }
 
+    // pictures: \pict starts one in the current group, which its closing brace ends
+    void startPicture();
+    PictureData &picture() { return m_picture; }
+    void addPictureBytes(const QByteArray &bytes) { m_picture.bytes += bytes; }
+    /// What the group around the current one reads (a \*\shppict group takes its parent's).
+    Destination parentDestination() const;
+    QStringList takeWarnings() { return std::exchange(m_warnings, {}); }
+
     /// Writes the pending run with the properties it was collected under.
     void flushText();
     void selectFont(int index);
@@ -103,6 +128,8 @@ private:
     void startTable();
     void enterTableCell();
     void leaveTable();
+    void addPictureHex(char byte);
+    void insertPicture();
     QTextCharFormat charFormat(const State &state) const;
     int codePageFor(const State &state) const;
 
@@ -126,6 +153,10 @@ private:
     int m_documentCodePage = 936;  // without \ansicpg: the workstation's system code page
     int m_defaultFontIndex = -1;
 
+    PictureData m_picture;
+    int m_pictureDepth = 0;    // of the \pict group being read; 0 = none
+    QStringList m_warnings;
+
     QTextTable *m_table = nullptr;
     int m_row = 0, m_column = 0, m_columnCount = 0;
     int m_cellRow = -1, m_cellColumn = -1;  // the cell the cursor is in
@@ -134,6 +165,12 @@ private:
     bool m_rowBordered = false;
     int m_rowGap = 0;
 };
+
+/// The picture of a \pict group; a null image and the reason in *problem when it cannot be shown.
+QImage decodePicture(const PictureData &picture, QString *problem);
+
+/// The size a picture prints at in 96-dpi pixels: its goal size scaled, or its own size.
+QSizeF printedSize(const PictureData &picture, const QSize &imageSize);
 
 /// Decodes bytes of a Windows code page (936 = GBK).
 QString decodeCodePage(const QByteArray &bytes, int codePage);

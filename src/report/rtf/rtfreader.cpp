@@ -20,7 +20,7 @@ namespace {
 bool isSkippedDestination(const QByteArray &word)
 {
     static const QList<QByteArray> skipped = {
-        "stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf",
+        "stylesheet", "info", "object", "header", "headerl", "headerr", "headerf",
         "footer", "footerl", "footerr", "footerf", "footnote", "annotation", "fldinst",
         "listtable", "listoverridetable", "rsidtbl", "generator", "themedata", "colorschememapping",
         "latentstyles", "datastore", "xmlnstbl", "mmathPr", "pgdsctbl", "filetbl", "revtbl",
@@ -29,7 +29,7 @@ bool isSkippedDestination(const QByteArray &word)
         "userprops", "operator", "title", "subject", "author", "keywords", "comment", "company",
         "falt", "panose", "fontemb", "fontfile", "pntxta", "pntxtb", "wgrffmtfilter",
         "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn", "protusertbl", "mhtmltag",
-        "htmltag",
+        "htmltag", "picprop",
     };
     return skipped.contains(word);
 }
@@ -117,6 +117,7 @@ private:
     void applyCharacter(Word kind, bool hasParameter, int parameter);
     void applyParagraph(Word kind, int parameter);
     void applyTable(Word kind, int parameter);
+    bool applyPicture(const QByteArray &word, int parameter);
     void warnOnce(const QString &text)
     {
         if (!m_warnings.contains(text))
@@ -247,7 +248,10 @@ void Parser::controlWord()
         ++m_pos;
     const int value = int(qBound(qint64(-2147483647), negative ? -parameter : parameter, qint64(2147483647)));
     if (word == "bin" && hasParameter) {
-        m_pos = qMin<qsizetype>(m_data.size(), m_pos + qMax(0, value));
+        const qsizetype length = qMin<qsizetype>(m_data.size() - m_pos, qMax(0, value));
+        if (m_builder.state().destination == Destination::Picture)
+            m_builder.addPictureBytes(m_data.mid(m_pos, length));
+        m_pos += length;
         return;
     }
     if (m_skip > 0) {
@@ -259,6 +263,8 @@ void Parser::controlWord()
 
 void Parser::apply(const QByteArray &word, bool hasParameter, int parameter)
 {
+    if (applyPicture(word, parameter))
+        return;
     if (isSkippedDestination(word)) {
         m_builder.flushText();
         m_builder.state().destination = Destination::Skip;
@@ -361,6 +367,42 @@ void Parser::applyTable(Word kind, int parameter)
     }
 }
 
+// A picture's own words, and the groups that hold pictures. A \shppict group is marked
+// ignorable for readers without pictures; its \nonshppict twin (skipped) holds the same
+// picture for them.
+bool Parser::applyPicture(const QByteArray &word, int parameter)
+{
+    rtf::State &state = m_builder.state();
+    if (word == "pict") {
+        m_builder.startPicture();
+        return true;
+    }
+    if (word == "shppict") {
+        state.destination = m_builder.parentDestination();
+        return true;
+    }
+    if (state.destination != Destination::Picture || isSkippedDestination(word))
+        return false;
+    rtf::PictureData &p = m_builder.picture();
+    static const QHash<QByteArray, rtf::PictureKind> kinds = {
+        {"pngblip", rtf::PictureKind::Png}, {"jpegblip", rtf::PictureKind::Jpeg},
+        {"dibitmap", rtf::PictureKind::DeviceIndependent}, {"wbitmap", rtf::PictureKind::DeviceDependent},
+        {"wmetafile", rtf::PictureKind::Metafile}, {"emfblip", rtf::PictureKind::EnhancedMetafile},
+    };
+    const auto kind = kinds.constFind(word);
+    if (kind != kinds.constEnd())
+        p.kind = *kind;
+    else if (word == "picw") p.width = parameter;
+    else if (word == "pich") p.height = parameter;
+    else if (word == "picwgoal") p.goalWidth = parameter;
+    else if (word == "pichgoal") p.goalHeight = parameter;
+    else if (word == "picscalex") p.scaleX = parameter;
+    else if (word == "picscaley") p.scaleY = parameter;
+    else if (word == "wbmbitspixel") p.bitsPerPixel = parameter;
+    else if (word == "wbmwidthbytes") p.widthBytes = parameter;
+    return true;
+}
+
 } // namespace
 
 RtfReader::RtfReader() = default;
@@ -402,6 +444,10 @@ bool RtfReader::read(const QByteArray &data, QTextDocument *document)
     Builder builder(document, m_defaultFont);
     const bool ok = Parser(data, builder, m_warnings).run();
     builder.finish();
+    for (const QString &warning : builder.takeWarnings()) {
+        if (!m_warnings.contains(warning))
+            m_warnings.append(warning);
+    }
     return ok;
 }
 
