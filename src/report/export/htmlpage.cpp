@@ -1,5 +1,6 @@
 #include "htmlpage_p.h"
 
+#include "barcodepicture_p.h"
 #include "richlines_p.h"
 
 #include "report/render/preparedreport.h"
@@ -173,6 +174,8 @@ void HtmlPage::item(const PreparedItem &it)
         rich(it);
     else if (it.type == PreparedItem::Type::Picture && !it.image.isNull())
         picture(it.image, pictureTarget(it), it.rect);
+    else if (it.type == PreparedItem::Type::Barcode && it.barcode)
+        picture(barcodePicture(it), it.rect, it.rect);
     if (it.frame.lines && it.frame.width > 0)
         frame(it.rect, it.frame);
 }

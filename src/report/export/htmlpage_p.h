@@ -19,7 +19,7 @@ struct PreparedPage;
 /// Writes one prepared page as a fixed-size box of absolutely placed elements, in the
 /// order the renderer paints them: divs for fills and texts (a text's lines as the
 /// preparation broke them, a rich text's lines where its layout put them), SVG for
-/// frames, lines and shapes, <img> for pictures.
+/// frames, lines and shapes, <img> for pictures (those inside rich text too) and barcodes.
 class HtmlPage
 {
 public:

@@ -1,5 +1,6 @@
 #include "rtfpage_p.h"
 
+#include "barcodepicture_p.h"
 #include "picturefiles_p.h"
 #include "richlines_p.h"
 #include "rtfdocument_p.h"
@@ -95,6 +96,8 @@ void RtfPage::item(const PreparedItem &it, const QRectF &visible)
         rich(it, visible);
     else if (it.type == PreparedItem::Type::Picture && !it.image.isNull())
         picture(it.image, pictureTarget(it), visible, false);
+    else if (it.type == PreparedItem::Type::Barcode && it.barcode)
+        picture(barcodePicture(it), it.rect, visible, false);
     if (it.frame.lines && it.frame.width > 0)
         frame(it.rect & visible.adjusted(-it.frame.width, -it.frame.width, it.frame.width, it.frame.width), it.frame);
 }
