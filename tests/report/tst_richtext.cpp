@@ -9,7 +9,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QTextDocument>
 #include <QtEndian>
 
@@ -182,6 +185,8 @@ private slots:
     void picturesStandInTheText();
     void pictureInATableCell();
     void unreadablePictureKeepsItsRoom();
+    void tableFramesFollowTheRows_data();
+    void tableFramesFollowTheRows();
 
 private:
     QTemporaryDir m_dir;
@@ -285,6 +290,88 @@ void TestRichText::unreadablePictureKeepsItsRoom()
     reader.read(letter(QByteArray()), &without);
     without.setTextWidth(300);
     QVERIFY2(doc.size().height() >= without.size().height() + 40, qPrintable(QString::number(doc.size().height())));
+}
+
+void TestRichText::tableFramesFollowTheRows_data()
+{
+    const QByteArray sides = "\\clbrdrt\\brdrs\\brdrw15\\clbrdrl\\brdrs\\brdrw15\\clbrdrb\\brdrs\\brdrw15\\clbrdrr\\brdrs\\brdrw15";
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<bool>("verticals");
+    QTest::addColumn<int>("horizontals"); // met going down the first column
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("each cell's four sides") << QByteArray() << sides << true << 3 << QColor(Qt::black);
+    QTest::newRow("the row's outer and inner lines")
+        << QByteArray("\\trbrdrt\\brdrs\\trbrdrl\\brdrs\\trbrdrb\\brdrs\\trbrdrr\\brdrs\\trbrdrh\\brdrs\\trbrdrv\\brdrs")
+        << QByteArray() << true << 3 << QColor(Qt::black);
+    QTest::newRow("bottom lines only") << QByteArray() << QByteArray("\\clbrdrb\\brdrs") << false << 2 << QColor(Qt::black);
+    QTest::newRow("red lines three pixels wide")
+        << QByteArray() << QByteArray(sides).replace("\\brdrw15", "\\brdrw45\\brdrcf1") << true << 3 << QColor(Qt::red);
+    QTest::newRow("no lines") << QByteArray() << QByteArray() << false << 0 << QColor(Qt::black);
+}
+
+// A table row whose right cell holds four lines grows past its designed height (\trrh); its
+// cells' lines are drawn around it at the height it has, and the next row's below them.
+void TestRichText::tableFramesFollowTheRows()
+{
+    QFETCH(QByteArray, row);
+    QFETCH(QByteArray, cell);
+    QFETCH(bool, verticals);
+    QFETCH(int, horizontals);
+    QFETCH(QColor, colour);
+    const QByteArray definition = "\\trowd\\trgaph108\\trrh300" + row + cell + "\\cellx1500" + cell + "\\cellx4000";
+    const QByteArray rtf = R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Arial;}}{\colortbl;\red255\green0\blue0;}\pard\f0\fs20 Before\par )"
+                           + definition + "\\pard\\intbl One\\cell\\pard\\intbl Two\\par Three\\par Four\\par Five\\cell\\row"
+                           + definition + "\\pard\\intbl A\\cell\\pard\\intbl B\\cell\\row\\pard After\\par}";
+    const auto report = pageWith(richView(rtf));
+    QVERIFY(report);
+    const PreparedReport r = Preparer(*report, nullptr).prepare();
+    const PreparedItem *rich = findItem(r, u"Rich1"_s).item;
+    QVERIFY(rich && rich->document);
+    const QImage page = r.renderPage(0);
+    // The table on the page, and where its second row begins, from the document's layout.
+    QTextTable *table = nullptr;
+    for (QTextFrame *frame : rich->document->rootFrame()->childFrames())
+        table = table ? table : qobject_cast<QTextTable *>(frame);
+    QVERIFY(table);
+    const QAbstractTextDocumentLayout *layout = rich->document->documentLayout();
+    const QPointF origin = rich->rect.topLeft() + QPointF(rich->gapX, rich->gapY);
+    const double padding = table->format().cellPadding();
+    auto cellBox = [&](int row) {
+        const QTextBlock block = table->cellAt(row, 0).firstCursorPosition().block();
+        return layout->blockBoundingRect(block).translated(origin).adjusted(-padding, -padding, padding, padding);
+    };
+    const QRectF box(QPointF(origin.x(), cellBox(0).top()), QPointF(origin.x() + 4000 / 15.0, cellBox(1).bottom()));
+    const double second = cellBox(1).top();
+    QVERIFY2(second - box.top() > 4 * 14, qPrintable(QString::number(second - box.top()))); // four lines, not 20 pixels
+
+    auto isLine = [&](int x, int y) {
+        const QColor c = page.pixelColor(x, y);
+        return qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) < 120;
+    };
+    // Going down the first column beside its text: the horizontal lines, one under the grown row.
+    const int x = int(box.left() + 5);
+    QList<int> lines;
+    for (int y = int(box.top()) - 1; y < int(box.bottom()) + 3; ++y) {
+        if (isLine(x, y) && (lines.isEmpty() || y > lines.last() + 4))
+            lines.append(y);
+    }
+    QCOMPARE(lines.size(), horizontals);
+    if (horizontals > 0) {
+        bool atRowEnd = false;
+        for (int y : std::as_const(lines))
+            atRowEnd |= y >= second - 5 && y <= second + 2; // where the line starts, as wide as it is
+        QVERIFY2(atRowEnd, qPrintable(u"no line at %1"_s.arg(second)));
+    }
+    // The vertical lines at the cells' edges (0, 100 and 266.7 pixels) run the grown row's whole height.
+    for (double edge : {0.0, 100.0, 4000 / 15.0}) {
+        int drawn = 0, rows = 0;
+        for (int y = int(box.top()) + 3; y < int(second) - 3; ++y, ++rows) {
+            const int at = int(box.left() + edge);
+            drawn += isLine(at - 1, y) || isLine(at, y) || isLine(at + 1, y);
+        }
+        QVERIFY2(verticals ? drawn == rows : drawn == 0, qPrintable(u"%1: %2 of %3"_s.arg(edge).arg(drawn).arg(rows)));
+    }
 }
 
 QTEST_MAIN(TestRichText)

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTextCursor>
+#include <QTextFrameFormat>
+#include <QTextTableCellFormat>
 
 #include <utility>
 #include <vector>
@@ -36,6 +38,26 @@ struct PictureData
     int bitsPerPixel = 1, widthBytes = 0; // \wbmbitspixel \wbmwidthbytes of a device-dependent bitmap
     QByteArray bytes;
     int highNibble = -1;               // of a hex pair half read
+};
+
+/// A line of a table cell's frame: \brdrs (or another style) \brdrwN \brdrcfN.
+struct Border
+{
+    bool set = false; // named by the row definition
+    QTextFrameFormat::BorderStyle style = QTextFrameFormat::BorderStyle_None;
+    int widthTwips = 15;
+    int color = 0;    // index into the colour table; 0 = black
+};
+
+enum class BorderTarget { None, CellTop, CellLeft, CellBottom, CellRight, RowTop, RowLeft, RowBottom, RowRight,
+                          RowInnerHorizontal, RowInnerVertical };
+
+/// A cell as its row's definition gives it, up to its \cellx.
+struct CellDefinition
+{
+    int right = 0;      // twips from the row's left edge
+    Border edges[4];    // top, left, bottom, right
+    int background = 0; // \clcbpat index; 0 = none
 };
 
 /// Character and paragraph properties; each group starts with a copy of its parent's.
@@ -106,8 +128,13 @@ public:
     // tables
     void rowDefinition();
     void cellBoundary(int twips);
-    void cellBorder() { m_rowBordered = true; }
     void cellGap(int twips) { m_rowGap = twips; }
+    /// The border that the following \brdr words describe.
+    void selectBorder(BorderTarget target);
+    void borderStyle(QTextFrameFormat::BorderStyle style);
+    void borderWidth(int twips);
+    void borderColor(int index);
+    void cellBackground(int index) { m_pendingCell.background = index; }
     void endCell();
     void endRow();
 
@@ -128,6 +155,8 @@ private:
     void startTable();
     void enterTableCell();
     void leaveTable();
+    QTextTableCellFormat cellFormat(int column) const;
+    Border *selectedBorder();
     void addPictureHex(char byte);
     void insertPicture();
     QTextCharFormat charFormat(const State &state) const;
@@ -161,8 +190,10 @@ private:
     int m_row = 0, m_column = 0, m_columnCount = 0;
     int m_cellRow = -1, m_cellColumn = -1;  // the cell the cursor is in
     bool m_rowEnded = false;
-    QList<int> m_boundaries;   // \cellx of the row being defined, twips
-    bool m_rowBordered = false;
+    QList<CellDefinition> m_cells; // of the row being defined, each closed by its \cellx
+    CellDefinition m_pendingCell;  // what the next \cellx closes
+    Border m_rowBorders[6];        // \trbrdr t l b r h v: the row's outer and inner lines
+    BorderTarget m_borderTarget = BorderTarget::None;
     int m_rowGap = 0;
 };
 

@@ -40,7 +40,7 @@ enum class Word {
     LeftIndent, RightIndent, FirstIndent, SpaceBefore, SpaceAfter, LineSpacing, LineMultiple,
     Unicode, UnicodeSkip, AnsiCodePage, DefaultFont, FontTable, ColorTable, FontCharset,
     FontCodePage, Red, Green, Blue, RowDefinition, CellBoundary, Cell, Row, InTable, RowGap,
-    Border, Binary, Text,
+    Binary, Text,
 };
 
 const QHash<QByteArray, Word> &words()
@@ -65,10 +65,6 @@ const QHash<QByteArray, Word> &words()
         {"green", Word::Green}, {"blue", Word::Blue}, {"trowd", Word::RowDefinition},
         {"cellx", Word::CellBoundary}, {"cell", Word::Cell}, {"row", Word::Row},
         {"intbl", Word::InTable}, {"trgaph", Word::RowGap}, {"bin", Word::Binary},
-        {"clbrdrt", Word::Border}, {"clbrdrb", Word::Border}, {"clbrdrl", Word::Border},
-        {"clbrdrr", Word::Border}, {"trbrdrt", Word::Border}, {"trbrdrb", Word::Border},
-        {"trbrdrl", Word::Border}, {"trbrdrr", Word::Border}, {"trbrdrh", Word::Border},
-        {"trbrdrv", Word::Border},
         {"emdash", Word::Text}, {"endash", Word::Text}, {"bullet", Word::Text},
         {"lquote", Word::Text}, {"rquote", Word::Text}, {"ldblquote", Word::Text},
         {"rdblquote", Word::Text}, {"emspace", Word::Text}, {"enspace", Word::Text},
@@ -118,6 +114,7 @@ private:
     void applyParagraph(Word kind, int parameter);
     void applyTable(Word kind, int parameter);
     bool applyPicture(const QByteArray &word, int parameter);
+    bool applyBorder(const QByteArray &word, int parameter);
     void warnOnce(const QString &text)
     {
         if (!m_warnings.contains(text))
@@ -263,7 +260,7 @@ void Parser::controlWord()
 
 void Parser::apply(const QByteArray &word, bool hasParameter, int parameter)
 {
-    if (applyPicture(word, parameter))
+    if (applyPicture(word, parameter) || applyBorder(word, parameter))
         return;
     if (isSkippedDestination(word)) {
         m_builder.flushText();
@@ -359,7 +356,6 @@ void Parser::applyTable(Word kind, int parameter)
     case Word::RowDefinition: m_builder.rowDefinition(); return;
     case Word::CellBoundary: m_builder.cellBoundary(parameter); return;
     case Word::RowGap: m_builder.cellGap(parameter); return;
-    case Word::Border: m_builder.cellBorder(); return;
     case Word::InTable: m_builder.flushText(); m_builder.state().inTable = true; return;
     case Word::Cell: m_builder.endCell(); return;
     case Word::Row: m_builder.endRow(); return;
@@ -400,6 +396,54 @@ bool Parser::applyPicture(const QByteArray &word, int parameter)
     else if (word == "picscaley") p.scaleY = parameter;
     else if (word == "wbmbitspixel") p.bitsPerPixel = parameter;
     else if (word == "wbmwidthbytes") p.widthBytes = parameter;
+    return true;
+}
+
+// The lines of table cells: \clbrdrX (a cell's side) or \trbrdrX (the row's) and then the
+// line's style, width and colour. A paragraph's own border words end what they describe.
+bool Parser::applyBorder(const QByteArray &word, int parameter)
+{
+    using rtf::BorderTarget;
+    using Style = QTextFrameFormat::BorderStyle;
+    static const QHash<QByteArray, BorderTarget> targets = {
+        {"clbrdrt", BorderTarget::CellTop}, {"clbrdrl", BorderTarget::CellLeft},
+        {"clbrdrb", BorderTarget::CellBottom}, {"clbrdrr", BorderTarget::CellRight},
+        {"trbrdrt", BorderTarget::RowTop}, {"trbrdrl", BorderTarget::RowLeft},
+        {"trbrdrb", BorderTarget::RowBottom}, {"trbrdrr", BorderTarget::RowRight},
+        {"trbrdrh", BorderTarget::RowInnerHorizontal}, {"trbrdrv", BorderTarget::RowInnerVertical},
+        {"brdrt", BorderTarget::None}, {"brdrb", BorderTarget::None}, {"brdrl", BorderTarget::None},
+        {"brdrr", BorderTarget::None}, {"box", BorderTarget::None}, {"brdrbtw", BorderTarget::None},
+        {"brdrbar", BorderTarget::None},
+    };
+    static const QHash<QByteArray, Style> styles = {
+        {"brdrnone", Style::BorderStyle_None}, {"brdrnil", Style::BorderStyle_None},
+        {"brdrtbl", Style::BorderStyle_None}, {"brdrdb", Style::BorderStyle_Double},
+        {"brdrdot", Style::BorderStyle_Dotted}, {"brdrdash", Style::BorderStyle_Dashed},
+        {"brdrdashsm", Style::BorderStyle_Dashed}, {"brdrdashd", Style::BorderStyle_DotDash},
+        {"brdrdashdd", Style::BorderStyle_DotDotDash}, {"brdrinset", Style::BorderStyle_Inset},
+        {"brdroutset", Style::BorderStyle_Outset}, {"brdrengrave", Style::BorderStyle_Groove},
+        {"brdremboss", Style::BorderStyle_Ridge},
+    };
+    if (const auto target = targets.constFind(word); target != targets.constEnd()) {
+        m_builder.selectBorder(*target);
+        return true;
+    }
+    if (word == "clcbpat") {
+        m_builder.cellBackground(parameter);
+        return true;
+    }
+    if (!word.startsWith("brdr"))
+        return false;
+    if (word == "brdrsp" || word == "brdrframe" || word == "brdrart")
+        return true; // the space beside the line, frames of pictures
+    if (word == "brdrw")
+        m_builder.borderWidth(parameter);
+    else if (word == "brdrcf")
+        m_builder.borderColor(parameter);
+    else if (const auto style = styles.constFind(word); style != styles.constEnd())
+        m_builder.borderStyle(*style);
+    else // single, thick, hairline, shadowed and the many-lined kinds: a plain line
+        m_builder.borderStyle(Style::BorderStyle_Solid);
     return true;
 }
 
