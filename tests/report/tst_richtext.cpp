@@ -308,6 +308,8 @@ void TestRichText::tableFramesFollowTheRows_data()
     QTest::newRow("red lines three pixels wide")
         << QByteArray() << QByteArray(sides).replace("\\brdrw15", "\\brdrw45\\brdrcf1") << true << 3 << QColor(Qt::red);
     QTest::newRow("no lines") << QByteArray() << QByteArray() << false << 0 << QColor(Qt::black);
+    QTest::newRow("a row designed taller than its text")
+        << QByteArray("\\trrh1500") << sides << true << 3 << QColor(Qt::black);
 }
 
 // A table row whose right cell holds four lines grows past its designed height (\trrh); its
@@ -319,10 +321,12 @@ void TestRichText::tableFramesFollowTheRows()
     QFETCH(bool, verticals);
     QFETCH(int, horizontals);
     QFETCH(QColor, colour);
+    // \trrh1500 (100 pixels) makes the first row taller than its text; otherwise it grows from 20 to its four lines.
+    const bool tall = row.contains("trrh1500");
     const QByteArray definition = "\\trowd\\trgaph108\\trrh300" + row + cell + "\\cellx1500" + cell + "\\cellx4000";
     const QByteArray rtf = R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Arial;}}{\colortbl;\red255\green0\blue0;}\pard\f0\fs20 Before\par )"
                            + definition + "\\pard\\intbl One\\cell\\pard\\intbl Two\\par Three\\par Four\\par Five\\cell\\row"
-                           + definition + "\\pard\\intbl A\\cell\\pard\\intbl B\\cell\\row\\pard After\\par}";
+                           + QByteArray(definition).replace("\\trrh1500", "") + "\\pard\\intbl A\\cell\\pard\\intbl B\\cell\\row\\pard After\\par}";
     const auto report = pageWith(richView(rtf));
     QVERIFY(report);
     const PreparedReport r = Preparer(*report, nullptr).prepare();
@@ -337,13 +341,15 @@ void TestRichText::tableFramesFollowTheRows()
     const QAbstractTextDocumentLayout *layout = rich->document->documentLayout();
     const QPointF origin = rich->rect.topLeft() + QPointF(rich->gapX, rich->gapY);
     const double padding = table->format().cellPadding();
-    auto cellBox = [&](int row) {
-        const QTextBlock block = table->cellAt(row, 0).firstCursorPosition().block();
+    auto cellBox = [&](int tableRow) {
+        const QTextBlock block = table->cellAt(tableRow, 0).firstCursorPosition().block();
         return layout->blockBoundingRect(block).translated(origin).adjusted(-padding, -padding, padding, padding);
     };
     const QRectF box(QPointF(origin.x(), cellBox(0).top()), QPointF(origin.x() + 4000 / 15.0, cellBox(1).bottom()));
     const double second = cellBox(1).top();
-    QVERIFY2(second - box.top() > 4 * 14, qPrintable(QString::number(second - box.top()))); // four lines, not 20 pixels
+    const double expected = tall ? 100 : 4 * 14.5 + 2 * padding; // four lines, not 20 pixels
+    QVERIFY2(second - box.top() > expected - 1 && second - box.top() < expected + 15,
+             qPrintable(QString::number(second - box.top())));
 
     auto isLine = [&](int x, int y) {
         const QColor c = page.pixelColor(x, y);

@@ -331,6 +331,7 @@ void Builder::finish()
     leaveTable();
     m_editBlock.endEditBlock();
     m_editBlock = QTextCursor();
+    growShortRows();
     // The closing \par of the last paragraph leaves an empty block behind it.
     if (m_lastWasParagraph && m_document->blockCount() > 1) {
         QTextCursor end(m_document);

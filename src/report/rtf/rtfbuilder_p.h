@@ -129,6 +129,7 @@ public:
     void rowDefinition();
     void cellBoundary(int twips);
     void cellGap(int twips) { m_rowGap = twips; }
+    void rowHeight(int twips) { m_rowHeight = qBound(-32767, twips, 32767); }
     /// The border that the following \brdr words describe.
     void selectBorder(BorderTarget target);
     void borderStyle(QTextFrameFormat::BorderStyle style);
@@ -156,6 +157,8 @@ private:
     void enterTableCell();
     void leaveTable();
     QTextTableCellFormat cellFormat(int column) const;
+    void noteRowHeight();
+    void growShortRows();
     Border *selectedBorder();
     void addPictureHex(char byte);
     void insertPicture();
@@ -195,6 +198,13 @@ private:
     Border m_rowBorders[6];        // \trbrdr t l b r h v: the row's outer and inner lines
     BorderTarget m_borderTarget = BorderTarget::None;
     int m_rowGap = 0;
+    int m_rowHeight = 0;           // \trrh, twips: at least (or, below 0, exactly) that tall
+    struct RowHeights
+    {
+        QTextTable *table;
+        QList<double> pixels; // a row's least height; 0 = as its content
+    };
+    std::vector<RowHeights> m_rowHeights;
 };
 
 /// The picture of a \pict group; a null image and the reason in *problem when it cannot be shown.

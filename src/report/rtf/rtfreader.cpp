@@ -39,7 +39,7 @@ enum class Word {
     FontSize, Font, Color, Background, Super, Sub, NoSuperSub, Left, Center, Right, Justify,
     LeftIndent, RightIndent, FirstIndent, SpaceBefore, SpaceAfter, LineSpacing, LineMultiple,
     Unicode, UnicodeSkip, AnsiCodePage, DefaultFont, FontTable, ColorTable, FontCharset,
-    FontCodePage, Red, Green, Blue, RowDefinition, CellBoundary, Cell, Row, InTable, RowGap,
+    FontCodePage, Red, Green, Blue, RowDefinition, CellBoundary, Cell, Row, InTable, RowGap, RowHeight,
     Binary, Text,
 };
 
@@ -64,7 +64,7 @@ const QHash<QByteArray, Word> &words()
         {"fcharset", Word::FontCharset}, {"cpg", Word::FontCodePage}, {"red", Word::Red},
         {"green", Word::Green}, {"blue", Word::Blue}, {"trowd", Word::RowDefinition},
         {"cellx", Word::CellBoundary}, {"cell", Word::Cell}, {"row", Word::Row},
-        {"intbl", Word::InTable}, {"trgaph", Word::RowGap}, {"bin", Word::Binary},
+        {"intbl", Word::InTable}, {"trgaph", Word::RowGap}, {"trrh", Word::RowHeight}, {"bin", Word::Binary},
         {"emdash", Word::Text}, {"endash", Word::Text}, {"bullet", Word::Text},
         {"lquote", Word::Text}, {"rquote", Word::Text}, {"ldblquote", Word::Text},
         {"rdblquote", Word::Text}, {"emspace", Word::Text}, {"enspace", Word::Text},
@@ -356,6 +356,7 @@ void Parser::applyTable(Word kind, int parameter)
     case Word::RowDefinition: m_builder.rowDefinition(); return;
     case Word::CellBoundary: m_builder.cellBoundary(parameter); return;
     case Word::RowGap: m_builder.cellGap(parameter); return;
+    case Word::RowHeight: m_builder.rowHeight(parameter); return;
     case Word::InTable: m_builder.flushText(); m_builder.state().inTable = true; return;
     case Word::Cell: m_builder.endCell(); return;
     case Word::Row: m_builder.endRow(); return;

@@ -1,8 +1,13 @@
 #include "rtfbuilder_p.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextTable>
+
+#include <algorithm>
+#include <cmath>
 
 namespace zedirezov::report::rtf {
 
@@ -23,6 +28,7 @@ void Builder::rowDefinition()
         border = Border();
     m_borderTarget = BorderTarget::None;
     m_rowGap = 0;
+    m_rowHeight = 0;
 }
 
 void Builder::cellBoundary(int twips)
@@ -151,6 +157,8 @@ void Builder::startTable()
     m_table = m_cursor.insertTable(1, columns, format);
     m_columnCount = columns;
     m_row = m_column = 0;
+    m_rowHeights.push_back({m_table, {}});
+    noteRowHeight();
     m_cellRow = m_cellColumn = -1;
     m_rowEnded = false;
 }
@@ -162,6 +170,7 @@ void Builder::enterTableCell()
     } else if (m_rowEnded) {
         m_table->appendRows(1);
         ++m_row;
+        noteRowHeight();
         m_column = 0;
         m_rowEnded = false;
     }
@@ -207,6 +216,57 @@ void Builder::leaveTable()
     m_cursor.movePosition(QTextCursor::End);
     m_table = nullptr;
     m_blockStarted = false;
+}
+
+} // namespace zedirezov::report::rtf
+
+namespace zedirezov::report::rtf {
+
+void Builder::noteRowHeight()
+{
+    QList<double> &rows = m_rowHeights.back().pixels;
+    rows.resize(m_row + 1);
+    rows[m_row] = std::abs(m_rowHeight) / 15.0;
+}
+
+// A row defined taller than its content (\trrh) keeps its height: its cells get the rest as
+// room under their text. The document is laid out at 96 dpi for it, as the report lays it out.
+void Builder::growShortRows()
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.setDotsPerMeterX(3780);
+        image.setDotsPerMeterY(3780);
+        return image;
+    }();
+    bool any = false;
+    for (const RowHeights &table : m_rowHeights)
+        any = any || std::any_of(table.pixels.begin(), table.pixels.end(), [](double h) { return h > 0; });
+    if (!any)
+        return;
+    QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+    if (!layout->paintDevice())
+        layout->setPaintDevice(&device);
+    for (const RowHeights &table : m_rowHeights) {
+        const double padding = table.table->format().cellPadding();
+        for (int row = 0; row < table.pixels.size() && row < table.table->rows(); ++row) {
+            double top = 1e9, bottom = -1e9;
+            for (int column = 0; column < table.table->columns(); ++column) {
+                const QTextTableCell cell = table.table->cellAt(row, column);
+                top = std::min(top, layout->blockBoundingRect(cell.firstCursorPosition().block()).top());
+                bottom = std::max(bottom, layout->blockBoundingRect(cell.lastCursorPosition().block()).bottom());
+            }
+            const double missing = table.pixels[row] - (bottom - top + 2 * padding);
+            if (missing <= 0.5)
+                continue;
+            for (int column = 0; column < table.table->columns(); ++column) {
+                QTextTableCell cell = table.table->cellAt(row, column);
+                QTextTableCellFormat format = cell.format().toTableCellFormat();
+                format.setBottomPadding(padding + missing);
+                cell.setFormat(format);
+            }
+        }
+    }
 }
 
 } // namespace zedirezov::report::rtf
