@@ -52,19 +52,23 @@ QByteArray twoColoursPng()
     return bytes;
 }
 
-// A rich text holding the picture at 120 x 90 pixels, and a Code 128 barcode below it.
+// A rich text holding the picture at 120 x 90 pixels and a framed table of a row, and a
+// Code 128 barcode below it.
 PreparedReport pictureReport()
 {
+    const QByteArray sides = "\\clbrdrt\\brdrs\\brdrw15\\clbrdrl\\brdrs\\brdrw15\\clbrdrb\\brdrs\\brdrw15\\clbrdrr\\brdrs\\brdrw15";
+    const QByteArray table = "\\trowd\\trgaph108" + sides + "\\cellx1500" + sides + "\\cellx4000\\pard\\intbl One\\cell"
+                             "\\pard\\intbl Two\\par Three\\cell\\row\\pard\\par ";
     const QByteArray rtf = R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Arial;}}\pard\f0\fs20 Picture:\par )"
                            R"({\pict\pngblip\picw40\pich30\picwgoal1800\pichgoal1350 )"
-                           + twoColoursPng().toHex() + R"(}\par End\par})";
+                           + twoColoursPng().toHex() + R"(}\par End\par )" + table + "}";
     const QByteArray xml = R"(<?xml version="1.0" encoding="utf-8"?><TfrxReport Version="4.7">)"
                            R"(<TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" )"
                            R"(RightMargin="10" TopMargin="10" BottomMargin="10"><TfrxReportTitle Name="Title1" )"
                            R"(Height="400" Left="0" Top="0" Width="718"><TfrxRichView Name="Rich1" Left="20" Top="20" )"
-                           R"(Width="300" Height="150" GapX="2" GapY="1" PropData=")"
+                           R"(Width="300" Height="250" GapX="2" GapY="1" PropData=")"
                            + richPropData(rtf)
-                           + R"("/><TfrxBarCodeView Name="BarCode1" Left="40" Top="220" BarType="bcCode128B" )"
+                           + R"("/><TfrxBarCodeView Name="BarCode1" Left="40" Top="300" BarType="bcCode128B" )"
                              R"(Text="12345678" Width="246" Height="87" Zoom="2"/></TfrxReportTitle></TfrxReportPage></TfrxReport>)";
     QString error;
     const auto report = TemplateReader::read(xml, &error);
@@ -109,6 +113,31 @@ QColor colourAt(const QImage &image, QPointF at96, double scale, QPoint offset =
     return QColor(r / n, g / n, b / n);
 }
 
+// Where dark runs start going from a to b (96-dpi page pixels), of a page drawn at `scale` times that.
+QList<double> darkRuns(const QImage &image, QPointF a, QPointF b, double scale, QPoint offset = {})
+{
+    QList<double> runs;
+    const int steps = int(QLineF(a, b).length() * scale);
+    bool inRun = false;
+    for (int i = 0; i <= steps; ++i) {
+        const QPointF at96 = a + (b - a) * (double(i) / steps);
+        const QPoint at = (at96 * scale).toPoint() + offset;
+        const bool dark = image.valid(at) && qGray(image.pixel(at)) < 110;
+        if (dark && !inRun)
+            runs.append(QLineF(a, at96).length());
+        inRun = dark;
+    }
+    return runs;
+}
+
+QString listed(const QList<double> &values)
+{
+    QStringList texts;
+    for (double v : values)
+        texts.append(QString::number(v, 'f', 1));
+    return texts.join(u' ');
+}
+
 bool near(const QColor &a, const QColor &b)
 {
     return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 90;
@@ -128,6 +157,9 @@ private slots:
 private:
     // The picture's red and blue halves, in 96-dpi page pixels.
     void checkRichPicture(const QImage &page, double scale, QPoint offset);
+    // The table's lines, where the renderer draws them.
+    void checkRichTable(const QImage &page, double scale, QPoint offset);
+    QList<std::pair<QLineF, QList<double>>> m_tableScans;
 
     PreparedReport m_report;
     QRectF m_picture;
@@ -154,6 +186,28 @@ void TestExportPictures::initTestCase()
     QVERIFY2(qAbs(box.width() - 120) <= 2 && qAbs(box.height() - 90) <= 2,
              qPrintable(u"%1x%2"_s.arg(box.width()).arg(box.height())));
     m_picture = box;
+    // The table under "End": down the second cell beside its text, its top and bottom lines;
+    // across it under the top line, its three vertical lines.
+    const double left = rich->rect.left() + rich->gapX;
+    const QLineF down(left + 103, m_picture.bottom() + 3, left + 103, rich->rect.bottom() - 2);
+    const QList<double> rows = darkRuns(page, down.p1(), down.p2(), 1);
+    QCOMPARE(rows.size(), 2);
+    const double top = down.y1() + rows.first();
+    const QLineF across(rich->rect.left() - 4, top + 3, rich->rect.right(), top + 3);
+    const QList<double> columns = darkRuns(page, across.p1(), across.p2(), 1);
+    QCOMPARE(columns.size(), 3);
+    m_tableScans = {{down, rows}, {across, columns}};
+}
+
+void TestExportPictures::checkRichTable(const QImage &page, double scale, QPoint offset)
+{
+    for (const auto &[scan, expected] : std::as_const(m_tableScans)) {
+        const QList<double> found = darkRuns(page, scan.p1(), scan.p2(), scale, offset);
+        bool same = found.size() == expected.size();
+        for (qsizetype i = 0; same && i < found.size(); ++i)
+            same = qAbs(found[i] - expected[i]) <= 2;
+        QVERIFY2(same, qPrintable(u"lines at %1 where the page has them at %2"_s.arg(listed(found), listed(expected))));
+    }
 }
 
 void TestExportPictures::checkRichPicture(const QImage &page, double scale, QPoint offset)
@@ -188,6 +242,7 @@ void TestExportPictures::html()
     QVERIFY2(!browser.isNull(), "chromium took no screenshot");
     QCOMPARE(barcodesIn(shot), u"CODE-128:12345678"_s);
     checkRichPicture(browser, 3, QPoint(24, 24));
+    checkRichTable(browser, 3, QPoint(24, 24));
 }
 
 void TestExportPictures::rtf()
@@ -210,6 +265,7 @@ void TestExportPictures::rtf()
     QVERIFY(!page.isNull());
     QCOMPARE(barcodesIn(png), u"CODE-128:12345678"_s);
     checkRichPicture(page, 3, {});
+    checkRichTable(page, 3, {});
 }
 
 QTEST_MAIN(TestExportPictures)

@@ -9,6 +9,7 @@
 class QColor;
 class QFont;
 class QImage;
+class QLineF;
 
 namespace zedirezov::report {
 
@@ -44,6 +45,7 @@ private:
     void rich(const PreparedItem &item);
     void picture(const QImage &image, const QRectF &target, const QRectF &shownIn);
     void shape(const PreparedItem &item);
+    void line(const QLineF &line, const FrameStyle &style);
     void frame(const QRectF &rect, const FrameStyle &frame);
     void svg(const QRectF &bounds, const QString &content);
     /// "left:..;top:..;width:..;height:.." of a rect on the page, in the box being written.

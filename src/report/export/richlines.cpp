@@ -6,7 +6,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextLayout>
+#include <QTextTable>
 
 namespace zedirezov::report {
 
@@ -31,7 +33,105 @@ QList<RichFragment> fragmentsOf(const QTextBlock &block, const QTextLine &line)
     return out;
 }
 
+FrameStyle edgeStyle(double width, QTextFrameFormat::BorderStyle style, const QBrush &brush)
+{
+    FrameStyle f;
+    f.width = width;
+    f.color = brush.style() == Qt::NoBrush ? QColor(Qt::black) : brush.color();
+    switch (style) {
+    case QTextFrameFormat::BorderStyle_Dotted: f.style = Qt::DotLine; break;
+    case QTextFrameFormat::BorderStyle_Dashed: f.style = Qt::DashLine; break;
+    case QTextFrameFormat::BorderStyle_DotDash: f.style = Qt::DashDotLine; break;
+    case QTextFrameFormat::BorderStyle_DotDotDash: f.style = Qt::DashDotDotLine; break;
+    default: f.style = Qt::SolidLine; break;
+    }
+    return f;
+}
+
+double padding(const QTextTableCellFormat &cell, QTextFormat::Property side, double table)
+{
+    return cell.hasProperty(side) ? cell.doubleProperty(side) : table;
+}
+
+// A line kept to the visible part of the page; false when none of it shows.
+bool showLine(QLineF &line, const QRectF &visible)
+{
+    const double top = std::max(std::min(line.y1(), line.y2()), visible.top());
+    const double bottom = std::min(std::max(line.y1(), line.y2()), visible.bottom());
+    if (top > bottom + 0.01)
+        return false;
+    if (line.dy() != 0)
+        line = QLineF(line.x1(), top, line.x2(), bottom);
+    return true;
+}
+
+// Where a table's rows begin as the layout placed them, and where the last ends: each row
+// from its cells' first text to the lowest end of their text, their padding around.
+QList<double> rowEdges(const QAbstractTextDocumentLayout *layout, QTextTable *table)
+{
+    const double tablePadding = table->format().cellPadding();
+    QList<double> tops(table->rows() + 1, 0.0); // a row ends where the next begins
+    for (int r = 0; r < table->rows(); ++r) {
+        double top = 1e9, bottom = -1e9;
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            const QTextTableCellFormat f = cell.format().toTableCellFormat();
+            top = std::min(top, layout->blockBoundingRect(cell.firstCursorPosition().block()).top()
+                                    - padding(f, QTextFormat::TableCellTopPadding, tablePadding));
+            bottom = std::max(bottom, layout->blockBoundingRect(cell.lastCursorPosition().block()).bottom()
+                                          + padding(f, QTextFormat::TableCellBottomPadding, tablePadding));
+        }
+        if (r == 0)
+            tops[0] = top;
+        tops[r + 1] = bottom;
+    }
+    return tops;
+}
+
+// Each cell's shading and the lines of its frame, in the box the layout gave it.
+void addTable(const QTextDocument &doc, QTextTable *table, const QPointF &origin, const QRectF &visible,
+              RichTableDrawing &out)
+{
+    const QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    const double tablePadding = table->format().cellPadding();
+    const int rows = table->rows(), columns = table->columns();
+    const QList<double> tops = rowEdges(layout, table);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            const QTextTableCellFormat f = cell.format().toTableCellFormat();
+            const QRectF block = layout->blockBoundingRect(cell.firstCursorPosition().block());
+            const QRectF box = QRectF(QPointF(block.left() - padding(f, QTextFormat::TableCellLeftPadding, tablePadding), tops[r]),
+                                      QPointF(block.right() + padding(f, QTextFormat::TableCellRightPadding, tablePadding), tops[r + 1]))
+                                   .translated(origin);
+            if (f.background().style() != Qt::NoBrush && box.intersects(visible))
+                out.shades.append({box & visible, f.background().color()});
+            auto edge = [&](double width, QTextFrameFormat::BorderStyle style, const QBrush &brush, QLineF line) {
+                if (width > 0 && style != QTextFrameFormat::BorderStyle_None && showLine(line, visible))
+                    out.rules.append({line, edgeStyle(width, style, brush)});
+            };
+            edge(f.topBorder(), f.topBorderStyle(), f.topBorderBrush(), QLineF(box.topLeft(), box.topRight()));
+            edge(f.bottomBorder(), f.bottomBorderStyle(), f.bottomBorderBrush(), QLineF(box.bottomLeft(), box.bottomRight()));
+            edge(f.leftBorder(), f.leftBorderStyle(), f.leftBorderBrush(), QLineF(box.topLeft(), box.bottomLeft()));
+            edge(f.rightBorder(), f.rightBorderStyle(), f.rightBorderBrush(), QLineF(box.topRight(), box.bottomRight()));
+        }
+    }
+}
+
 } // namespace
+
+RichTableDrawing visibleRichTables(const PreparedItem &item, const QRectF &visible)
+{
+    RichTableDrawing out;
+    if (!item.document)
+        return out;
+    const QPointF origin = item.rect.topLeft() + QPointF(item.gapX, item.gapY - item.documentOffset);
+    for (QTextFrame *frame : item.document->rootFrame()->childFrames()) {
+        if (QTextTable *table = qobject_cast<QTextTable *>(frame))
+            addTable(*item.document, table, origin, visible, out);
+    }
+    return out;
+}
 
 QList<RichLine> visibleRichLines(const PreparedItem &item, const QRectF &visible)
 {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "report/template/reporttemplate.h"
+
 #include <QImage>
+#include <QLineF>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -40,6 +43,17 @@ struct RichPicture
 
 /// The pictures of a rich-text item whose middle lies in `visible`, placed as the renderer draws them.
 QList<RichPicture> visibleRichPictures(const PreparedItem &item, const QRectF &visible);
+
+/// What a rich text's tables draw besides their text: the shading of cells and the lines
+/// of their frames, where they land on the page.
+struct RichTableDrawing
+{
+    QList<std::pair<QRectF, QColor>> shades;
+    QList<std::pair<QLineF, FrameStyle>> rules;
+};
+
+/// The drawing of a rich-text item's tables that shows in `visible` (lines cut to it).
+RichTableDrawing visibleRichTables(const PreparedItem &item, const QRectF &visible);
 
 /// A turned item's box before turning, about the same centre (its own rect when
 /// upright or upside down): where its lines are laid out.

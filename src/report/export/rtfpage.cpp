@@ -189,6 +189,13 @@ void RtfPage::text(const PreparedItem &it, const QRectF &visible)
 void RtfPage::rich(const PreparedItem &it, const QRectF &visible)
 {
     const QRectF inner = it.rect.adjusted(it.gapX, 0, -it.gapX, 0);
+    const RichTableDrawing tables = visibleRichTables(it, visible);
+    for (const auto &[rect, color] : tables.shades) {
+        Properties shade = bareBox(1);
+        setProperty(shade, "fFilled", "1");
+        setProperty(shade, "fillColor", RtfDocument::shapeColor(color));
+        m_doc.addShape(rect, shade);
+    }
     for (const RichLine &line : visibleRichLines(it, visible)) {
         QByteArray text;
         for (const RichFragment &fragment : line.fragments) {
@@ -213,6 +220,8 @@ void RtfPage::rich(const PreparedItem &it, const QRectF &visible)
     }
     for (const RichPicture &picture : visibleRichPictures(it, visible))
         this->picture(picture.image, picture.rect, visible, false);
+    for (const auto &[rule, style] : tables.rules)
+        line(rule, style);
 }
 
 void RtfPage::picture(const QImage &image, const QRectF &target, const QRectF &visible, bool behind)
