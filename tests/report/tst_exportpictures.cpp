@@ -4,6 +4,7 @@
 
 #include "preparetools.h"
 #include "report/export/reportexporter.h"
+#include "report/export/richlines_p.h"
 #include "report/layout/preparer.h"
 
 #include <QBuffer>
@@ -52,6 +53,8 @@ QByteArray twoColoursPng()
     return bytes;
 }
 
+PreparedReport prepared(const QByteArray &rtf, const QByteArray &others);
+
 // A rich text holding the picture at 120 x 90 pixels and a framed table of a row, and a
 // Code 128 barcode below it.
 PreparedReport pictureReport()
@@ -62,14 +65,19 @@ PreparedReport pictureReport()
     const QByteArray rtf = R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Arial;}}\pard\f0\fs20 Picture:\par )"
                            R"({\pict\pngblip\picw40\pich30\picwgoal1800\pichgoal1350 )"
                            + twoColoursPng().toHex() + R"(}\par End\par )" + table + "}";
+    return prepared(rtf, R"(<TfrxBarCodeView Name="BarCode1" Left="40" Top="300" BarType="bcCode128B" )"
+                         R"(Text="12345678" Width="246" Height="87" Zoom="2"/>)");
+}
+
+// The rich text in a view at (20, 20), 300 x 250, and other objects beside it.
+PreparedReport prepared(const QByteArray &rtf, const QByteArray &others)
+{
     const QByteArray xml = R"(<?xml version="1.0" encoding="utf-8"?><TfrxReport Version="4.7">)"
                            R"(<TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" )"
                            R"(RightMargin="10" TopMargin="10" BottomMargin="10"><TfrxReportTitle Name="Title1" )"
                            R"(Height="400" Left="0" Top="0" Width="718"><TfrxRichView Name="Rich1" Left="20" Top="20" )"
                            R"(Width="300" Height="250" GapX="2" GapY="1" PropData=")"
-                           + richPropData(rtf)
-                           + R"("/><TfrxBarCodeView Name="BarCode1" Left="40" Top="300" BarType="bcCode128B" )"
-                             R"(Text="12345678" Width="246" Height="87" Zoom="2"/></TfrxReportTitle></TfrxReportPage></TfrxReport>)";
+                           + richPropData(rtf) + R"("/>)" + others + "</TfrxReportTitle></TfrxReportPage></TfrxReport>";
     QString error;
     const auto report = TemplateReader::read(xml, &error);
     if (!report) {
@@ -153,6 +161,7 @@ private slots:
     void initTestCase();
     void html();
     void rtf();
+    void textBesideAPicture();
 
 private:
     // The picture's red and blue halves, in 96-dpi page pixels.
@@ -266,6 +275,38 @@ void TestExportPictures::rtf()
     QCOMPARE(barcodesIn(png), u"CODE-128:12345678"_s);
     checkRichPicture(page, 3, {});
     checkRichTable(page, 3, {});
+}
+
+// The exports place a line's text in pieces: beside a picture it stands where the page has
+// it, on the baseline under the picture's top, not over the picture.
+void TestExportPictures::textBesideAPicture()
+{
+    const PreparedReport r = prepared(R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Arial;}}\pard\f0\fs20 Left )"
+                                      R"({\pict\pngblip\picwgoal900\pichgoal900 )" + twoColoursPng().toHex() + R"(} Right\par})",
+                                      {});
+    const PreparedItem *rich = findItem(r, u"Rich1"_s).item;
+    QVERIFY(rich);
+    const QList<RichPicture> pictures = visibleRichPictures(*rich, rich->rect);
+    QCOMPARE(pictures.size(), 1);
+    const QRectF picture = pictures.first().rect;
+    QCOMPARE(picture.size(), QSizeF(60, 60));
+    const QList<RichLine> lines = visibleRichLines(*rich, rich->rect);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0].fragments.first().text, u"Left "_s);
+    QCOMPARE(lines[1].fragments.first().text, u" Right"_s);
+    QVERIFY2(lines[0].rect.right() <= picture.left() + 0.5 && lines[1].rect.left() >= picture.right() - 0.5,
+             qPrintable(u"%1 %2 %3"_s.arg(lines[0].rect.right()).arg(picture.left()).arg(lines[1].rect.left())));
+    for (const RichLine &line : lines) {
+        QVERIFY2(line.rect.height() < 20 && line.rect.bottom() > picture.bottom() && line.rect.bottom() < picture.bottom() + 6,
+                 qPrintable(u"%1 to %2, the picture to %3"_s.arg(line.rect.top()).arg(line.rect.bottom()).arg(picture.bottom())));
+    }
+    // On the page: "Right" to the right of the picture, at its bottom.
+    const QImage page = r.renderPage(0);
+    int ink = 0;
+    for (int y = int(picture.bottom()) - 12; y < int(picture.bottom()) + 3; ++y)
+        for (int x = int(lines[1].rect.left()); x < int(lines[1].rect.right()); ++x)
+            ink += qGray(page.pixel(x, y)) < 100;
+    QVERIFY(ink > 20);
 }
 
 QTEST_MAIN(TestExportPictures)

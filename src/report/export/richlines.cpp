@@ -4,6 +4,7 @@
 #include "report/rtf/richpicture.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -14,16 +15,15 @@ namespace zedirezov::report {
 
 namespace {
 
-QList<RichFragment> fragmentsOf(const QTextBlock &block, const QTextLine &line)
+// The text of a block between two positions (in the document), in its character formats.
+QList<RichFragment> fragmentsOf(const QTextBlock &block, int start, int end)
 {
     QList<RichFragment> out;
-    const int start = block.position() + line.textStart();
-    const int end = start + line.textLength();
     for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         const int from = std::max(start, fragment.position());
         const int to = std::min(end, fragment.position() + fragment.length());
-        if (from >= to)
+        if (from >= to || richpicture::isPicture(fragment.charFormat()))
             continue;
         QString text = fragment.text().mid(from - fragment.position(), to - from);
         text.remove(QChar::LineSeparator).remove(QChar::ParagraphSeparator).remove(QChar::ObjectReplacementCharacter);
@@ -31,6 +31,45 @@ QList<RichFragment> fragmentsOf(const QTextBlock &block, const QTextLine &line)
             out.append({text, fragment.charFormat()});
     }
     return out;
+}
+
+// Where pictures stand in a line (document positions, in order); none in most lines.
+QList<int> picturesIn(const QTextBlock &block, int start, int end)
+{
+    QList<int> at;
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!richpicture::isPicture(fragment.charFormat()))
+            continue;
+        for (int p = std::max(start, fragment.position()); p < std::min(end, fragment.position() + fragment.length()); ++p)
+            at.append(p);
+    }
+    return at;
+}
+
+// A line with pictures: the text between them in pieces placed where the layout set them,
+// on the line's baseline (the pictures make the line taller above it).
+void addPieces(const QTextBlock &block, const QTextLine &line, const QList<int> &pictures, const QPointF &shift,
+               const QPaintDevice *device, QList<RichLine> &lines)
+{
+    int from = block.position() + line.textStart();
+    const int end = from + line.textLength();
+    for (qsizetype i = 0; i <= pictures.size(); ++i) {
+        const int to = i < pictures.size() ? pictures[i] : end;
+        const QList<RichFragment> fragments = fragmentsOf(block, from, to);
+        if (!fragments.isEmpty()) {
+            double ascent = 0, descent = 0;
+            for (const RichFragment &f : fragments) {
+                const QFontMetricsF fm(f.format.font(), device);
+                ascent = std::max(ascent, fm.ascent());
+                descent = std::max(descent, fm.descent());
+            }
+            const double left = line.cursorToX(from - block.position()), right = line.cursorToX(to - block.position());
+            const QRectF rect(left, line.y() + line.ascent() - ascent, std::max(1.0, right - left), ascent + descent);
+            lines.append({rect.translated(shift), Qt::AlignLeft, fragments});
+        }
+        from = to + 1;
+    }
 }
 
 FrameStyle edgeStyle(double width, QTextFrameFormat::BorderStyle style, const QBrush &brush)
@@ -152,7 +191,13 @@ QList<RichLine> visibleRichLines(const PreparedItem &item, const QRectF &visible
             const QRectF rect = line.naturalTextRect().translated(shift);
             if (rect.center().y() < visible.top() || rect.center().y() > visible.bottom())
                 continue;
-            QList<RichFragment> fragments = fragmentsOf(block, line);
+            const int start = block.position() + line.textStart(), end = start + line.textLength();
+            const QList<int> pictures = picturesIn(block, start, end);
+            if (!pictures.isEmpty()) {
+                addPieces(block, line, pictures, shift, doc.documentLayout()->paintDevice(), lines);
+                continue;
+            }
+            QList<RichFragment> fragments = fragmentsOf(block, start, end);
             if (!fragments.isEmpty())
                 lines.append({rect, block.blockFormat().alignment(), fragments});
         }
