@@ -1,5 +1,6 @@
 #include "htmlpage_p.h"
 
+#include "barcodepicture_p.h"
 #include "richlines_p.h"
 
 #include "report/render/preparedreport.h"
@@ -157,11 +158,8 @@ void HtmlPage::item(const PreparedItem &it)
 {
     switch (it.type) {
     case PreparedItem::Type::Line:
-        if (it.frame.width > 0) {
-            const double w = it.frame.width;
-            svg(QRectF(it.line.p1(), it.line.p2()).normalized().adjusted(-w, -w, w, w),
-                QStringLiteral("<g fill=\"none\"%1>%2</g>").arg(stroke(it.frame), svgLine(it.line)));
-        }
+        if (it.frame.width > 0)
+            line(it.line, it.frame);
         return;
     case PreparedItem::Type::Shape: shape(it); return;
     default: break;
@@ -173,8 +171,17 @@ void HtmlPage::item(const PreparedItem &it)
         rich(it);
     else if (it.type == PreparedItem::Type::Picture && !it.image.isNull())
         picture(it.image, pictureTarget(it), it.rect);
+    else if (it.type == PreparedItem::Type::Barcode && it.barcode)
+        picture(barcodePicture(it), it.rect, it.rect);
     if (it.frame.lines && it.frame.width > 0)
         frame(it.rect, it.frame);
+}
+
+void HtmlPage::line(const QLineF &l, const FrameStyle &style)
+{
+    const double w = style.width;
+    svg(QRectF(l.p1(), l.p2()).normalized().adjusted(-w, -w, w, w),
+        QStringLiteral("<g fill=\"none\"%1>%2</g>").arg(stroke(style), svgLine(l)));
 }
 
 void HtmlPage::fill(const PreparedItem &it)
@@ -252,6 +259,9 @@ QString HtmlPage::styledLine(const PreparedItem &it, qsizetype line)
 void HtmlPage::rich(const PreparedItem &it)
 {
     const QRectF inner = it.rect.adjusted(it.gapX, 0, -it.gapX, 0);
+    const RichTableDrawing tables = visibleRichTables(it, it.rect);
+    for (const auto &[rect, color] : tables.shades)
+        m_out += QStringLiteral("<div style=\"%1;background:%2\"></div>\n").arg(place(rect), cssColor(color));
     for (const RichLine &line : visibleRichLines(it, it.rect)) {
         // A line from where it starts to the right edge, or the whole width for a centred or
         // right-aligned one: it keeps its place however wide the browser's font sets it.
@@ -269,6 +279,10 @@ void HtmlPage::rich(const PreparedItem &it)
         }
         m_out += QStringLiteral("</div>\n");
     }
+    for (const RichPicture &picture : visibleRichPictures(it, it.rect))
+        this->picture(picture.image, picture.rect, it.rect);
+    for (const auto &[rule, style] : tables.rules)
+        line(rule, style);
 }
 
 void HtmlPage::picture(const QImage &image, const QRectF &target, const QRectF &shownIn)

@@ -1,5 +1,6 @@
 #include "rtfpage_p.h"
 
+#include "barcodepicture_p.h"
 #include "picturefiles_p.h"
 #include "richlines_p.h"
 #include "rtfdocument_p.h"
@@ -95,6 +96,8 @@ void RtfPage::item(const PreparedItem &it, const QRectF &visible)
         rich(it, visible);
     else if (it.type == PreparedItem::Type::Picture && !it.image.isNull())
         picture(it.image, pictureTarget(it), visible, false);
+    else if (it.type == PreparedItem::Type::Barcode && it.barcode)
+        picture(barcodePicture(it), it.rect, visible, false);
     if (it.frame.lines && it.frame.width > 0)
         frame(it.rect & visible.adjusted(-it.frame.width, -it.frame.width, it.frame.width, it.frame.width), it.frame);
 }
@@ -205,6 +208,13 @@ QByteArray RtfPage::runs(const PreparedItem &it, qsizetype line)
 void RtfPage::rich(const PreparedItem &it, const QRectF &visible)
 {
     const QRectF inner = it.rect.adjusted(it.gapX, 0, -it.gapX, 0);
+    const RichTableDrawing tables = visibleRichTables(it, visible);
+    for (const auto &[rect, color] : tables.shades) {
+        Properties shade = bareBox(1);
+        setProperty(shade, "fFilled", "1");
+        setProperty(shade, "fillColor", RtfDocument::shapeColor(color));
+        m_doc.addShape(rect, shade);
+    }
     for (const RichLine &line : visibleRichLines(it, visible)) {
         QByteArray text;
         for (const RichFragment &fragment : line.fragments) {
@@ -227,6 +237,10 @@ void RtfPage::rich(const PreparedItem &it, const QRectF &visible)
                        paragraph + "\\sl-" + QByteArray::number(RtfDocument::twips(line.rect.height())) + "\\slmult0" + text
                            + "\\par");
     }
+    for (const RichPicture &picture : visibleRichPictures(it, visible))
+        this->picture(picture.image, picture.rect, visible, false);
+    for (const auto &[rule, style] : tables.rules)
+        line(rule, style);
 }
 
 void RtfPage::picture(const QImage &image, const QRectF &target, const QRectF &visible, bool behind)

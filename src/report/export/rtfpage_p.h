@@ -15,7 +15,8 @@ struct PreparedPage;
 
 /// Writes the items of one prepared page as shapes placed on the page: text boxes for
 /// texts (rich texts a box a line, where the layout put the line), rectangles for fills,
-/// lines for frames and lines, picture frames with the picture embedded.
+/// lines for frames and lines, picture frames with the picture embedded (pictures inside
+/// rich text and barcodes, drawn as pictures, too).
 class RtfPage
 {
 public:
