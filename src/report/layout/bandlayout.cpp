@@ -196,6 +196,7 @@ LaidBand LayoutPass::layoutObjects(const std::vector<std::unique_ptr<ReportObjec
             const bool grows = o->stretchMode == StretchMode::ActualHeight || o->stretchMode == StretchMode::MaxHeight;
             p.height = grows ? needed : p.design.height();
         }
+        m_preparer.raiseAfterPrint(o->name);
         placed.append(std::move(p));
     }
     shiftBelowGrowth(placed);
@@ -347,7 +348,16 @@ void LayoutPass::textItem(ReportObject &o, PreparedItem &item, double *neededHei
     const LineMetrics metrics = lineMetrics(o.font);
     item.ascent = metrics.ascent;
     item.lineHeight = metrics.ascent + metrics.descent + o.lineSpacing;
-    const QString text = expandMemoText(o);
+    QString text = expandMemoText(o);
+    const QString designed = o.text;
+    m_preparer.raiseAfterData(o.name);
+    if (o.text != designed) {
+        // A text the script puts in after the data prints as it is, this once.
+        text = o.text;
+        if (o.allowHtmlTags)
+            text.remove(QRegularExpression(QStringLiteral("<[^<>]*>")));
+        o.text = designed;
+    }
     applyHighlight(o, text, item);
     breakText(text, item, o.wordWrap && !o.autoWidth);
     if (o.autoWidth) {

@@ -46,6 +46,7 @@ LayoutPass::LayoutPass(Preparer &preparer, int firstPassPages)
 void LayoutPass::run(PreparedReport &out)
 {
     m_out = &out;
+    m_preparer.beginPass(*this);
     for (const auto &page : m_report.pages) {
         if (page->visible && !m_report.subreportPages.contains(page->name, Qt::CaseInsensitive))
             runPage(*page);
@@ -59,8 +60,12 @@ void LayoutPass::runPage(TemplatePage &page)
     m_templatePage = &page;
     m_firstOfTemplatePage = true;
     m_breakBeforeBody = false;
+    m_preparer.raisePageBeforePrint(page.name);
     startPage();
-    forEachBodyBand(page, [this](Band &band) { printChain(band, true); });
+    if (m_preparer.buildsManually(page.name))
+        m_preparer.manualBuild(page.name); // the script prints the bands with Engine.ShowBand
+    else
+        forEachBodyBand(page, [this](Band &band) { printChain(band, true); });
     if (Band *summary = firstOf(page, BandKind::ReportSummary)) {
         // The summary spans the page, under the longest column.
         m_column = 0;
@@ -303,6 +308,7 @@ void LayoutPass::printChain(Band &band, bool body, int depth)
             placeBand(band, laid, inColumns);
         }
         m_bodyOnPage = m_bodyOnPage || body;
+        m_preparer.raiseAfterPrint(band.name);
     }
     if (Band *child = childOf(band); child && depth < MaxChildChain)
         printChain(*child, body, depth + 1);
@@ -384,6 +390,8 @@ std::optional<QVariant> LayoutPass::variable(const QString &name) const
         return m_memoValue;
     if (auto host = m_preparer.hostVariable(name))
         return host;
+    if (auto script = m_preparer.scriptVariable(name, *this))
+        return script;
     for (const Variable &v : m_report.variables) {
         if (v.category || v.name.compare(name, Qt::CaseInsensitive) != 0)
             continue;

@@ -2,6 +2,7 @@
 
 #include "report/expression/expression.h"
 #include "report/render/preparedreport.h"
+#include "report/script/reportscript.h"
 #include "report/template/reporttemplate.h"
 
 #include <QHash>
@@ -31,7 +32,7 @@ LaidBand splitBand(LaidBand &laid, double avail, bool forced, RichBreaks &breaks
 
 /// One pass of a preparation over all template pages. It is also the context in
 /// which expressions see fields, variables and the page numbers.
-class LayoutPass : public ExpressionContext
+class LayoutPass : public ExpressionContext, public ScriptHost
 {
 public:
     LayoutPass(Preparer &preparer, int firstPassPages);
@@ -43,6 +44,15 @@ public:
     std::optional<QVariant> variable(const QString &name) const override;
     QVariant systemValue(SystemValue which) const override;
     RegionalFormats regional() const override;
+
+    // what the template's script sees (scripthost.cpp)
+    const ExpressionContext &context() const override { return *this; }
+    double curY() const override;
+    double freeSpace() const override;
+    int pageNo() const override;
+    int totalPages() const override;
+    void showBand(const QString &band) override;
+    void message(const QString &text) override;
 
 private:
     // page flow (layoutpass.cpp)
