@@ -4,6 +4,7 @@
 #include "scriptinterpreter_p.h"
 #include "scriptparser_p.h"
 
+#include <QMutex>
 #include <QSet>
 
 using namespace Qt::StringLiterals;
@@ -22,6 +23,35 @@ const QStringList &printEvents()
     return events;
 }
 
+struct Parsed
+{
+    std::shared_ptr<const Program> program;
+    QString error;
+};
+
+// One parse per script text: the viewer reads a patient's template anew for each
+// report, and a parsed program serves any template (and thread) with that text.
+Parsed parsed(const QString &text)
+{
+    static QMutex mutex;
+    static QHash<QString, Parsed> cache;
+    QMutexLocker lock(&mutex);
+    if (const auto it = cache.constFind(text); it != cache.cend())
+        return *it;
+    Parsed result;
+    try {
+        auto program = Parser(tokenize(text)).parseProgram();
+        resolveProgram(*program);
+        result.program = std::move(program);
+    } catch (const ParseError &e) {
+        result.error = u"脚本第 %1 行: %2; 报表不运行脚本"_s.arg(e.line).arg(e.reason);
+    }
+    if (cache.size() >= 32)
+        cache.clear();
+    cache.insert(text, result);
+    return result;
+}
+
 } // namespace
 
 struct ReportScript::Private
@@ -37,7 +67,7 @@ struct ReportScript::Private
     void run(ScriptHost &host, const Routine &routine, const QVariant &sender);
 
     ReportTemplate &report;
-    std::unique_ptr<Program> program;
+    std::shared_ptr<const Program> program;
     std::unique_ptr<Interpreter> interpreter;
     QString parseError;
     bool active = false;
@@ -93,14 +123,12 @@ ReportScript::ReportScript(ReportTemplate &report, const ScriptLimits &limits, c
 {
     if (report.scriptText.trimmed().isEmpty())
         return;
-    try {
-        d->program = Parser(tokenize(report.scriptText)).parseProgram();
-    } catch (const ParseError &e) {
-        d->parseError = u"脚本第 %1 行: %2; 报表不运行脚本"_s.arg(e.line).arg(e.reason);
+    const Parsed script = parsed(report.scriptText);
+    d->parseError = script.error;
+    if (!script.program)
         return;
-    }
-    d->interpreter = std::make_unique<Interpreter>(*d->program, report, limits, pictureRoot);
-    d->interpreter->resolve();
+    d->program = script.program;
+    d->interpreter = std::make_unique<Interpreter>(d->program, report, limits, pictureRoot);
     d->bind(u"Report"_s, report.handlers);
     for (const auto &page : report.pages) {
         d->bind(page->name, page->handlers);

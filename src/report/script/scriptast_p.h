@@ -118,8 +118,18 @@ struct Program
     std::vector<VarDecl> globals;
     std::vector<std::unique_ptr<Routine>> routines;
     QHash<QString, Routine *> routineByName; // lower case
+    QHash<QString, int> globalSlots;         // lower case -> index in globals
     StmtPtr main;                            // null when the script has no main block
 };
+
+/// Binds every name of the program to a slot, a procedure, a function or a
+/// constant, once. What only the template can tell (its objects' names) stays
+/// Unknown and is looked up when it runs, so that one parsed program serves every
+/// template with the same script text, on any thread.
+void resolveProgram(Program &program);
+
+/// Constants, the shared functions, type casts, Engine and Report by name; else Unknown.
+void resolveBuiltin(Expr &e);
 
 /// A declared variable's first value: 0, '', False, or an array of those.
 QVariant initialValue(const VarDecl &var);

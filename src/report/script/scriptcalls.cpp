@@ -50,7 +50,7 @@ void Interpreter::reportUnsupported(const QString &what)
 QVariant Interpreter::member(const Expr &e)
 {
     const Expr &baseExpr = *e.args[0];
-    if (baseExpr.kind == Expr::Kind::Unknown && !lookUp(baseExpr.name)) {
+    if (baseExpr.kind == Expr::Kind::Unknown && !baseExpr.call && !element(baseExpr.name) && !lookUp(baseExpr.name)) {
         reportUnsupported(baseName(e)); // TfrxShapeView.Create: named as a whole
         return objectValue({});
     }
@@ -135,7 +135,7 @@ QVariant Interpreter::withMember(const Expr &e)
     resolved.name = e.name;
     resolved.lower = e.lower;
     resolved.call = e.call;
-    resolveByName(resolved);
+    resolveBuiltin(resolved);
     if (resolved.kind == Expr::Kind::Constant)
         return resolved.value;
     if (resolved.kind == Expr::Kind::FunctionCall || resolved.kind == Expr::Kind::Cast) {
@@ -213,7 +213,7 @@ std::optional<QVariant> Interpreter::variable(const QString &name, const Express
         --m_variableDepth;
         return problem.isEmpty() ? v : *it;
     }
-    if (const auto it = m_globalSlots.constFind(lower); it != m_globalSlots.cend())
+    if (const auto it = m_program.globalSlots.constFind(lower); it != m_program.globalSlots.cend())
         return m_globals[size_t(*it)];
     return std::nullopt;
 }

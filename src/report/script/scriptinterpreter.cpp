@@ -46,10 +46,22 @@ QVariant convertTo(TypeKind type, const QVariant &value)
     return value;
 }
 
-Interpreter::Interpreter(Program &program, ReportTemplate &report, const ScriptLimits &limits,
+Interpreter::Interpreter(std::shared_ptr<const Program> program, ReportTemplate &report, const ScriptLimits &limits,
                          const QString &pictureRoot)
-    : m_program(program), m_objects(report), m_limits(limits), m_pictureRoot(pictureRoot)
+    : m_programHolder(std::move(program)), m_program(*m_programHolder), m_objects(report), m_limits(limits),
+      m_pictureRoot(pictureRoot)
 {
+    for (const VarDecl &v : m_program.globals)
+        m_globals.push_back(initialValue(v));
+}
+
+std::optional<QVariant> Interpreter::element(const QString &name)
+{
+    const QString lower = name.toLower();
+    auto it = m_elements.find(lower);
+    if (it == m_elements.end())
+        it = m_elements.insert(lower, m_objects.named(name));
+    return *it;
 }
 
 const Routine *Interpreter::routine(const QString &name) const

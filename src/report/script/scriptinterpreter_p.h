@@ -27,10 +27,9 @@ struct Stopped
 class Interpreter
 {
 public:
-    Interpreter(Program &program, ReportTemplate &report, const ScriptLimits &limits, const QString &pictureRoot);
-
-    /// Binds every name of the program; run once before anything runs.
-    void resolve();
+    /// program: resolved (resolveProgram), shared and never changed here.
+    Interpreter(std::shared_ptr<const Program> program, ReportTemplate &report, const ScriptLimits &limits,
+                const QString &pictureRoot);
 
     /// Runs the main block.
     void runMain(ScriptHost &host);
@@ -48,13 +47,8 @@ public:
 private:
     enum class Flow { Normal, Break, Continue, Exit };
 
-    // resolving (scriptresolver.cpp)
-    struct Scope;
-    void resolveStatement(Stmt &s, Scope &scope);
-    void resolveStatements(std::vector<StmtPtr> &list, Scope &scope);
-    void resolveExpr(Expr &e, Scope &scope);
-    void resolveName(Expr &e, Scope &scope);
-    void resolveByName(Expr &e) const;
+    /// A template element of that name (as Memo1, MasterData1), looked up once per name.
+    std::optional<QVariant> element(const QString &name);
 
     // statements (scriptinterpreter.cpp)
     void guarded(ScriptHost &host, const QString &what, const std::function<void()> &run);
@@ -89,13 +83,14 @@ private:
     void reportUnsupported(const QString &what);
     const RegionalFormats &regional() const { return m_regional; }
 
-    Program &m_program;
+    std::shared_ptr<const Program> m_programHolder;
+    const Program &m_program;
     ObjectModel m_objects;
     ScriptLimits m_limits;
     QString m_pictureRoot;
     RegionalFormats m_regional;
     std::vector<QVariant> m_globals;
-    QHash<QString, int> m_globalSlots;     // lower case
+    QHash<QString, std::optional<QVariant>> m_elements; // by lower-case name
     QHash<QString, QVariant> m_setValues;  // Set('Name', value), by lower-case name
     QVariant *m_frame = nullptr;
     std::vector<QVariant> m_withObjects;

@@ -24,6 +24,7 @@ public:
     std::vector<Token> run()
     {
         std::vector<Token> tokens;
+        tokens.reserve(size_t(m_text.size() / 8));
         for (;;) {
             skipBlanksAndComments();
             Token t;
@@ -219,11 +220,12 @@ private:
 
     void readSymbol(Token &t)
     {
-        static const QStringList pairs = {u":="_s, u"<="_s, u">="_s, u"<>"_s, u".."_s};
         t.kind = Token::Kind::Symbol;
-        const QString two = m_text.mid(m_pos, 2);
-        if (pairs.contains(two)) {
-            t.text = two;
+        const QChar a = peek(), b = peek(1);
+        const bool pair = (b == u'=' && (a == u':' || a == u'<' || a == u'>')) || (a == u'<' && b == u'>')
+            || (a == u'.' && b == u'.');
+        if (pair) {
+            t.text = m_text.mid(m_pos, 2);
             advance();
             advance();
             return;

@@ -1,5 +1,7 @@
 #include "scriptparser_p.h"
 
+#include <QSet>
+
 using namespace Qt::StringLiterals;
 
 namespace zedirezov::report::script {
@@ -15,10 +17,13 @@ const char *const reservedWords[] = {"begin", "end", "if", "then", "else", "case
 
 bool isReserved(const QString &lower)
 {
-    for (const char *w : reservedWords)
-        if (lower == QLatin1StringView(w))
-            return true;
-    return false;
+    static const QSet<QString> words = [] {
+        QSet<QString> set;
+        for (const char *w : reservedWords)
+            set.insert(QString::fromLatin1(w));
+        return set;
+    }();
+    return words.contains(lower);
 }
 
 Parser::Nesting::Nesting(Parser &parser) : m_parser(parser)

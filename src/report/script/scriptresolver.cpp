@@ -17,9 +17,7 @@ const QHash<QString, Intrinsic> &intrinsics()
     return table;
 }
 
-} // namespace
-
-struct Interpreter::Scope
+struct Scope
 {
     const Routine *routine = nullptr;
     QHash<QString, std::pair<int, TypeKind>> locals; // lower case -> slot, type
@@ -27,13 +25,25 @@ struct Interpreter::Scope
     int withDepth = 0;
 };
 
-void Interpreter::resolve()
+class Resolver
 {
-    QHash<QString, qint64> globalLows;
-    for (const VarDecl &v : m_program.globals) {
-        m_globalSlots.insert(v.name.toLower(), int(m_globals.size()));
-        m_globals.push_back(initialValue(v));
-    }
+public:
+    explicit Resolver(Program &program) : m_program(program) {}
+    void run();
+
+private:
+    void resolveStatement(Stmt &s, Scope &scope);
+    void resolveStatements(std::vector<StmtPtr> &list, Scope &scope);
+    void resolveExpr(Expr &e, Scope &scope);
+    void resolveName(Expr &e, Scope &scope);
+
+    Program &m_program;
+};
+
+void Resolver::run()
+{
+    for (const VarDecl &v : m_program.globals)
+        m_program.globalSlots.insert(v.name.toLower(), int(m_program.globalSlots.size()));
     for (const auto &routine : m_program.routines) {
         Scope scope;
         scope.routine = routine.get();
@@ -53,13 +63,13 @@ void Interpreter::resolve()
     }
 }
 
-void Interpreter::resolveStatements(std::vector<StmtPtr> &list, Scope &scope)
+void Resolver::resolveStatements(std::vector<StmtPtr> &list, Scope &scope)
 {
     for (StmtPtr &s : list)
         resolveStatement(*s, scope);
 }
 
-void Interpreter::resolveStatement(Stmt &s, Scope &scope)
+void Resolver::resolveStatement(Stmt &s, Scope &scope)
 {
     for (ExprPtr *e : {&s.target, &s.value, &s.condition})
         if (*e)
@@ -82,7 +92,7 @@ void Interpreter::resolveStatement(Stmt &s, Scope &scope)
     resolveStatements(s.handler, scope);
 }
 
-void Interpreter::resolveExpr(Expr &e, Scope &scope)
+void Resolver::resolveExpr(Expr &e, Scope &scope)
 {
     e.lower = e.name.toLower();
     for (ExprPtr &a : e.args)
@@ -101,7 +111,7 @@ void Interpreter::resolveExpr(Expr &e, Scope &scope)
     }
 }
 
-void Interpreter::resolveName(Expr &e, Scope &scope)
+void Resolver::resolveName(Expr &e, Scope &scope)
 {
     const Routine *routine = scope.routine;
     if (const auto it = scope.locals.constFind(e.lower); it != scope.locals.cend() && !e.call) {
@@ -117,7 +127,7 @@ void Interpreter::resolveName(Expr &e, Scope &scope)
         e.slot = 0;
         return;
     }
-    if (const auto it = m_globalSlots.constFind(e.lower); it != m_globalSlots.cend() && !e.call) {
+    if (const auto it = m_program.globalSlots.constFind(e.lower); it != m_program.globalSlots.cend() && !e.call) {
         e.kind = Expr::Kind::Global;
         e.slot = *it;
         e.type = m_program.globals[size_t(*it)].type;
@@ -137,11 +147,17 @@ void Interpreter::resolveName(Expr &e, Scope &scope)
         e.kind = Expr::Kind::WithMember; // a member of a `with` object, else as below at run time
         return;
     }
-    resolveByName(e);
+    resolveBuiltin(e);
 }
 
-// Constants, the shared functions, type casts, the report's elements; else unknown.
-void Interpreter::resolveByName(Expr &e) const
+} // namespace
+
+void resolveProgram(Program &program)
+{
+    Resolver(program).run();
+}
+
+void resolveBuiltin(Expr &e)
 {
     if (const auto constant = namedConstant(e.lower); constant && !e.call) {
         e.kind = Expr::Kind::Constant;
@@ -166,11 +182,6 @@ void Interpreter::resolveByName(Expr &e) const
         if (e.lower == u"report") {
             e.kind = Expr::Kind::Constant;
             e.value = objectValue({ObjectRef::Kind::Report, ObjectRef::Part::Whole, nullptr});
-            return;
-        }
-        if (const auto element = m_objects.named(e.name)) {
-            e.kind = Expr::Kind::Constant;
-            e.value = *element;
             return;
         }
     }

@@ -162,6 +162,8 @@ QVariant Interpreter::index(const Expr &e)
 QVariant Interpreter::unknown(const Expr &e)
 {
     if (!e.call) {
+        if (auto v = element(e.name))
+            return *v;
         if (auto v = lookUp(e.name))
             return *v;
     }
