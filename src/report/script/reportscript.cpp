@@ -29,7 +29,7 @@ struct Parsed
     QString error;
 };
 
-// One parse per script text: the viewer reads a patient's template anew for each
+// One parse per script text: the host reads a template anew for each
 // report, and a parsed program serves any template (and thread) with that text.
 Parsed parsed(const QString &text)
 {
