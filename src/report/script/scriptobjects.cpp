@@ -124,6 +124,16 @@ QVariant objectValue(const ObjectRef &ref)
     return QVariant::fromValue(ref);
 }
 
+qint64 setBits(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::QVariantList)
+        return integer(value);
+    qint64 bits = 0;
+    for (const QVariant &item : value.toList())
+        bits |= integer(item);
+    return bits;
+}
+
 QColor colorFromScript(qint64 value)
 {
     if (value == clNone || value == clDefault)
@@ -263,7 +273,7 @@ bool ObjectModel::setObject(ReportObject &o, ObjectRef::Part part, const QString
     case ObjectRef::Part::Font:
         if (lower == u"color") o.fontColor = colorFromScript(integer(value));
         else if (lower == u"style") {
-            const qint64 s = integer(value);
+            const qint64 s = setBits(value);
             o.font.setBold(s & 1);
             o.font.setItalic(s & 2);
             o.font.setUnderline(s & 4);

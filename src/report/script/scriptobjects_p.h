@@ -67,6 +67,9 @@ private:
 /// The named constants of the script language, by lower-case name.
 std::optional<QVariant> namedConstant(const QString &lower);
 
+/// A set of fsBold ... as its bits (the elements are bit values); a number as it is.
+qint64 setBits(const QVariant &value);
+
 /// TColor (BGR, clNone) to a colour and back.
 QColor colorFromScript(qint64 value);
 qint64 colorToScript(const QColor &color);

@@ -83,17 +83,6 @@ QVariant Interpreter::eval(const Expr &e)
     return {};
 }
 
-// A set of fsBold ... is their bits; the bits of a font style are a set as well.
-static qint64 setBits(const QVariant &v, const RegionalFormats &regional)
-{
-    if (v.typeId() != QMetaType::QVariantList)
-        return detail::toInteger(v, regional);
-    qint64 bits = 0;
-    for (const QVariant &item : v.toList())
-        bits |= detail::toInteger(item, regional);
-    return bits;
-}
-
 QVariant Interpreter::binary(const Expr &e)
 {
     const QVariant a = eval(*e.args[0]);
@@ -115,7 +104,7 @@ QVariant Interpreter::binary(const Expr &e)
                     return QVariant(true);
             return QVariant(false);
         }
-        return QVariant((setBits(a, regional()) & setBits(b, regional())) != 0);
+        return QVariant((setBits(a) & setBits(b)) != 0);
     }
     if ((e.op == Op::IntDiv || e.op == Op::Mod) && detail::toInteger(b, regional()) == -1)
         return e.op == Op::Mod ? QVariant(qint64(0)) : QVariant(qint64(0ULL - quint64(detail::toInteger(a, regional()))));

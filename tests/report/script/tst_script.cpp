@@ -147,6 +147,12 @@ void TestScript::effectOnPage_data()
     QTest::newRow("array and string functions")
         << u"var Days: array[1..3] of string;\nprocedure Memo1OnBeforePrint(Sender: TfrxComponent);\nbegin\n  Memo1.Text := Days[2] + IntToStr(Pos('n', Days[2])) + Trim('  a  ');\nend;\nbegin\n  Days[1] := 'Sun'; Days[2] := 'Mon'; Days[3] := 'Tue';\nend."_s
         << onMemo << QString() << QStringList{u"text:Memo1=Mon3a"_s};
+    QTest::newRow("date functions shared with the expressions")
+        << handler(u"  Memo1.Text := IntToStr(DaysInMonth(2024, 2)) + ' ' + FormatDateTime('yyyy-mm-dd', EncodeDate(2024, 2, 29) + 1);"_s)
+        << onMemo << QString() << QStringList{u"text:Memo1=29 2024-03-01"_s};
+    QTest::newRow("fonts, frames and alignment")
+        << handler(u"  Memo1.Font.Style := [fsBold, fsItalic];\n  if fsBold in Memo1.Font.Style then Memo1.Frame.Typ := ftLeft + ftTop;\n  Memo1.HAlign := haRight;\n  Memo1.Text := IntToStr(Memo1.Frame.Typ) + IntToStr(Memo1.HAlign) + IntToStr(Memo1.Font.Style);"_s)
+        << onMemo << QString() << QStringList{u"text:Memo1=513"_s};
     QTest::newRow("data component has no rows")
         << handler(u"  n := 0;\n  Q.First;\n  while not Q.EOF do begin Inc(n); Q.Next; end;\n  Q.ParamByName('id').Value := 5;\n  Memo1.Text := IntToStr(n) + IntToStr(Q.RecordCount);"_s,
                    u"var n: Integer;\n"_s)
