@@ -88,6 +88,8 @@ QVariant Interpreter::memberOf(const QVariant &base, const Expr &e, bool *known)
             QVariantList args;
             for (size_t i = 1; i < e.args.size(); ++i)
                 args.append(eval(*e.args[i]));
+            if (static_cast<ReportObject *>(ref->target)->text.size() > MaxTextLength)
+                throw RuntimeError{u"字符串超过 %1 个字符"_s.arg(MaxTextLength)};
             if (auto v = m_objects.call(*ref, e.lower, args))
                 return *v;
             break;
@@ -266,6 +268,8 @@ QVariant Interpreter::intrinsic(const Expr &e)
         QString s = detail::toText(arg(1), regional());
         const qint64 at = qBound<qint64>(1, detail::toInteger(arg(2), regional()), s.size() + 1);
         s.insert(at - 1, detail::toText(arg(0), regional()));
+        if (s.size() > MaxTextLength)
+            throw RuntimeError{u"字符串超过 %1 个字符"_s.arg(MaxTextLength)};
         assign(*e.args[1], QVariant(s));
         return {};
     }

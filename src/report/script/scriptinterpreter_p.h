@@ -24,6 +24,9 @@ struct Stopped
     QString reason;
 };
 
+/// The longest text a script may build.
+constexpr qsizetype MaxTextLength = 4 * 1024 * 1024;
+
 class Interpreter
 {
 public:

@@ -110,7 +110,11 @@ QVariant Interpreter::binary(const Expr &e)
         return e.op == Op::Mod ? QVariant(qint64(0)) : QVariant(qint64(0ULL - quint64(detail::toInteger(a, regional()))));
     if (e.op == Op::Add && a.typeId() == QMetaType::QVariantList && b.typeId() == QMetaType::QVariantList)
         return QVariant(a.toList() + b.toList());
-    return detail::applyBinary(e.opText, a, b, regional());
+    QVariant result = detail::applyBinary(e.opText, a, b, regional());
+    // A text doubled in a loop would outgrow the memory long before the step limit.
+    if (result.typeId() == QMetaType::QString && result.toString().size() > MaxTextLength)
+        throw RuntimeError{u"字符串超过 %1 个字符"_s.arg(MaxTextLength)};
+    return result;
 }
 
 QVariant Interpreter::reference(const Expr &e)

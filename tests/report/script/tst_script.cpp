@@ -128,6 +128,9 @@ void TestScript::effectOnPage_data()
         << u"OnAfterData=\"Memo1OnAfterData\""_s << QString() << QStringList{u"text:Memo1=[x] WANG"_s};
     QTest::newRow("variable set at start") << u"begin\n  Set('Total', '''sum: ''' + ' + IntToStr(6 * 7)');\nend."_s
                                            << QString() << QString() << QStringList{u"text:Memo2=sum: 42"_s};
+    QTest::newRow("report variables set and read")
+        << handler(u"  Report.Variables['Total'] := 5;\n  Memo1.Text := IntToStr(Get('Total') + 1) + IntToStr(Report.Variables['Total']);"_s)
+        << onMemo << QString() << QStringList{u"text:Memo1=65"_s, u"text:Memo2=5"_s};
     QTest::newRow("script variable seen by a memo") << u"var Total: Integer;\nbegin\n  Total := 7;\nend."_s << QString()
                                                     << QString() << QStringList{u"text:Memo2=7"_s};
     QTest::newRow("for loop sums")
@@ -171,6 +174,9 @@ void TestScript::effectOnPage_data()
     QTest::newRow("endless loop stopped")
         << handler(u"  while True do Memo1.Left := 0;"_s) << onMemo << QString()
         << QStringList{u"error:运行超过 100000 步"_s, u"text:Memo1=Wang"_s};
+    QTest::newRow("text doubled without end stopped")
+        << handler(u"  s := 'x';\n  while True do s := s + s;"_s, u"var s: String;\n"_s) << onMemo << QString()
+        << QStringList{u"error:字符串超过"_s, u"text:Memo1=Wang"_s};
     QTest::newRow("endless recursion stopped")
         << u"procedure Deeper(n: Integer);\nbegin\n  Deeper(n + 1);\nend;\nprocedure Memo1OnBeforePrint(Sender: TfrxComponent);\nbegin\n  Deeper(0);\nend;\nbegin\nend."_s
         << onMemo << QString() << QStringList{u"error:过程调用超过 64 层"_s, u"text:Memo1=Wang"_s};
