@@ -197,6 +197,7 @@ LaidBand LayoutPass::layoutObjects(const std::vector<std::unique_ptr<ReportObjec
             const bool grows = o->stretchMode == StretchMode::ActualHeight || o->stretchMode == StretchMode::MaxHeight;
             p.height = grows ? needed : p.design.height();
         }
+        m_preparer.raiseAfterPrint(o->name);
         placed.append(std::move(p));
     }
     shiftBelowGrowth(placed);
@@ -328,7 +329,17 @@ void LayoutPass::textItem(ReportObject &o, PreparedItem &item, double *neededHei
     const LineMetrics metrics = lineMetrics(o.font);
     item.ascent = metrics.ascent;
     item.lineHeight = metrics.ascent + metrics.descent + o.lineSpacing;
-    const MemoText text = expandMemoText(o);
+    MemoText text = expandMemoText(o);
+    const QString designed = o.text;
+    m_preparer.raiseAfterData(o.name);
+    if (o.text != designed) {
+        // A text the script puts in after the data prints as it is, this once.
+        if (o.allowHtmlTags)
+            text = parseHtmlTags(o.text, {}, [](const QString &t) { return t; });
+        else
+            text = MemoText{normalLineEnds(o.text), {}};
+        o.text = designed;
+    }
     applyHighlight(o, text.text, item);
     breakMemoLines(text, item, memoBreaking(o));
     if (o.autoWidth) {

@@ -37,6 +37,7 @@ LayoutPass::LayoutPass(Preparer &preparer, int firstPassPages)
 void LayoutPass::run(PreparedReport &out)
 {
     m_out = &out;
+    m_preparer.beginPass(*this);
     for (const auto &page : m_report.pages) {
         if (page->visible && !m_report.subreportPages.contains(page->name, Qt::CaseInsensitive))
             runPage(*page);
@@ -50,8 +51,12 @@ void LayoutPass::runPage(TemplatePage &page)
     m_templatePage = &page;
     m_firstOfTemplatePage = true;
     m_breakBeforeBody = false;
+    m_preparer.raisePageBeforePrint(page.name);
     startPage();
-    runBody(page);
+    if (m_preparer.buildsManually(page.name))
+        m_preparer.manualBuild(page.name); // the script prints the bands with Engine.ShowBand
+    else
+        runBody(page);
     if (Band *summary = firstOf(page, BandKind::ReportSummary)) {
         // The summary spans the page, under the longest column.
         m_column = 0;
@@ -324,6 +329,7 @@ void LayoutPass::printChain(Band &band, BandRole role, int depth)
     if (keep)
         beginKeep();
     printBand(band, role);
+    m_preparer.raiseAfterPrint(band.name);
     if (child)
         printChain(*child, role, depth + 1);
     if (keep)
@@ -441,6 +447,8 @@ std::optional<QVariant> LayoutPass::variable(const QString &name) const
         return m_memoValue;
     if (auto host = m_preparer.hostVariable(name))
         return host;
+    if (auto script = m_preparer.scriptVariable(name, *this))
+        return script;
     for (const Variable &v : m_report.variables) {
         if (v.category || v.name.compare(name, Qt::CaseInsensitive) != 0)
             continue;

@@ -3,6 +3,7 @@
 #include "memolines_p.h"
 #include "report/expression/expression.h"
 #include "report/render/preparedreport.h"
+#include "report/script/reportscript.h"
 #include "report/template/reporttemplate.h"
 
 #include <QHash>
@@ -44,7 +45,7 @@ struct BodyStep
 
 /// One pass of a preparation over all template pages. It is also the context in
 /// which expressions see fields, variables and the page numbers.
-class LayoutPass : public ExpressionContext
+class LayoutPass : public ExpressionContext, public ScriptHost
 {
 public:
     LayoutPass(Preparer &preparer, int firstPassPages);
@@ -56,6 +57,15 @@ public:
     std::optional<QVariant> variable(const QString &name) const override;
     QVariant systemValue(SystemValue which) const override;
     RegionalFormats regional() const override;
+
+    // what the template's script sees (scripthost.cpp)
+    const ExpressionContext &context() const override { return *this; }
+    double curY() const override;
+    double freeSpace() const override;
+    int pageNo() const override;
+    int totalPages() const override;
+    void showBand(const QString &band) override;
+    void message(const QString &text) override;
 
 private:
     /// Where a band takes its place: at the top of the first page (the title), at the

@@ -53,6 +53,10 @@ struct BarcodeStyle
     double zoom = 1;    // the box was sized with it: the bars fill the box whatever the zoom
 };
 
+/// The script procedures an element names for its events: "OnBeforePrint" ->
+/// "Memo1OnBeforePrint" (OnAfterData, OnAfterPrint, OnManualBuild, OnStartReport ...).
+using EventHandlers = QHash<QString, QString>;
+
 /// Frame lines of an object (Frame.Typ bits: 1 left, 2 right, 4 top, 8 bottom).
 struct FrameStyle
 {
@@ -99,6 +103,7 @@ public:
     /// Every attribute as written (decoded), for properties no typed field
     /// below holds; the layout and the painting read the typed fields only.
     QHash<QString, QString> attributes;
+    EventHandlers handlers;
     QRectF rect;
     bool visible = true;
     FrameStyle frame;
@@ -176,6 +181,7 @@ public:
     BandKind kind = BandKind::Unknown;
     QString className;
     QString name;
+    EventHandlers handlers;
     QRectF rect; // Top only orders bands of the same role
     bool visible = true;
     bool stretched = false;
@@ -206,6 +212,7 @@ class TemplatePage
 {
 public:
     QString name;
+    EventHandlers handlers;
     double paperWidth = 210; // millimetres, already oriented
     double paperHeight = 297;
     bool landscape = false;
@@ -265,7 +272,8 @@ public:
     QString version;
     ReportOptions options;
     QString dataSetName; // the report's main data set
-    QString scriptText;  // kept, not run
+    QString scriptText;  // the script (PascalScript) whose procedures the events name
+    EventHandlers handlers; // the report's own: OnStartReport
     QList<DataSetEntry> dataSets;
     QList<Variable> variables;
     std::vector<std::unique_ptr<TemplatePage>> pages;
