@@ -17,6 +17,8 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <queue>
+#include <vector>
 
 namespace zedirezov::report {
 
@@ -49,28 +51,45 @@ struct Placed
     double shift = 0;
 };
 
-// Objects below one that grew move down by its growth (ShiftMode), in order from the top.
-// The objects themselves keep the template's order, which is the order they are painted in.
+double growthOf(const Placed &p)
+{
+    return p.height - p.design.height() + p.shift;
+}
+
+// Objects below one that grew move down by its growth (ShiftMode), in order from the top:
+// each by the largest growth of those above it, or of those above that overlap it
+// across (WhenOverlapped). One sweep from the top, releasing the objects passed once
+// their bottom is above the current top, so that a band of many thousands of objects
+// costs no more than their number. The objects keep the template's order, which is
+// the order they are painted in.
 void shiftBelowGrowth(QList<Placed> &placed)
 {
     QList<Placed *> byTop;
     for (Placed &p : placed)
         byTop.append(&p);
     std::stable_sort(byTop.begin(), byTop.end(), [](const Placed *a, const Placed *b) { return a->design.top() < b->design.top(); });
-    for (qsizetype i = 0; i < byTop.size(); ++i) {
-        Placed &o = *byTop[i];
-        if (o.object->shiftMode == ShiftMode::DontShift)
-            continue;
-        for (qsizetype j = 0; j < i; ++j) {
-            const Placed &s = *byTop[j];
-            const double growth = s.height - s.design.height() + s.shift;
-            if (growth <= 0 || s.design.bottom() > o.design.top() + 0.5)
-                continue;
-            const bool overlaps = s.design.left() < o.design.right() && o.design.left() < s.design.right();
-            if (o.object->shiftMode == ShiftMode::WhenOverlapped && !overlaps)
-                continue;
-            o.shift = std::max(o.shift, growth);
+    using Passed = std::pair<double, const Placed *>; // bottom, object
+    const auto lowerFirst = [](const Passed &a, const Passed &b) { return a.first > b.first; };
+    std::priority_queue<Passed, std::vector<Passed>, decltype(lowerFirst)> passed(lowerFirst);
+    double growthAbove = 0;
+    std::vector<const Placed *> grownAbove;
+    for (Placed *o : std::as_const(byTop)) {
+        for (; !passed.empty() && passed.top().first <= o->design.top() + 0.5; passed.pop()) {
+            const Placed *s = passed.top().second;
+            if (growthOf(*s) > 0) {
+                growthAbove = std::max(growthAbove, growthOf(*s));
+                grownAbove.push_back(s);
+            }
         }
+        if (o->object->shiftMode == ShiftMode::Always) {
+            o->shift = growthAbove;
+        } else if (o->object->shiftMode == ShiftMode::WhenOverlapped) {
+            for (const Placed *s : grownAbove) {
+                if (s->design.left() < o->design.right() && o->design.left() < s->design.right())
+                    o->shift = std::max(o->shift, growthOf(*s));
+            }
+        }
+        passed.emplace(o->design.bottom(), o);
     }
 }
 

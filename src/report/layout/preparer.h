@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -58,6 +59,7 @@ private:
     QDateTime m_start;
     QHash<QString, QVariant> m_variables;
     QStringList m_errors;
+    QSet<QString> m_errorSet; // the texts of m_errors
 };
 
 } // namespace zedirezov::report
