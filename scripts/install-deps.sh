@@ -11,6 +11,7 @@ packages=(
   xvfb xauth poppler-utils cups printer-driver-cups-pdf xdg-utils
   libtiff-dev libtiff-tools libreoffice-writer-nogui chromium
   libzint-dev zbar-tools
+  util-linux passwd
 )
 
 missing=()
