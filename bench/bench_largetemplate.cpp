@@ -1,6 +1,7 @@
 // bench_largetemplate: reading and preparing templates of 1,000, 10,000 and
 // 100,000 memos, all in one band or ten to a band, with the viewer's filling
 // hooked in as it is when a patient's report opens; and painting every page.
+// "overlapped": in one band, each object moving only below those it overlaps.
 // Goals: 10,000 objects under 1 s, 100,000 under 10 s, and the time per object
 // at 10,000 at most 1.5 times that at 1,000 (linear work; the baseline is the
 // same run's 1,000).
@@ -125,6 +126,7 @@ int main(int argc, char *argv[])
     // bench_largetemplate [--quick]: --quick leaves out the 100,000 objects.
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     measure("one band", LargeLayout::OneBand, !quick);
+    measure("overlapped", LargeLayout::OneBandOverlapped, !quick);
     measure("many bands", LargeLayout::ManyBands, !quick);
     return 0;
 }

@@ -10,12 +10,13 @@
 namespace zedirezov::report::testing {
 
 enum class LargeLayout {
-    OneBand,  ///< all objects in one data band, taller than many pages
-    ManyBands ///< one data band for each row of ten objects
+    OneBand,           ///< all objects in one data band, taller than many pages
+    OneBandOverlapped, ///< the same, each object moving only below what it overlaps
+    ManyBands          ///< one data band for each row of ten objects
 };
 
 /// Memo index (from 0) of the grid, in its band at top.
-inline QByteArray largeMemo(int index, double top)
+inline QByteArray largeMemo(int index, double top, bool whenOverlapped)
 {
     const int column = index % 10;
     // The memos of every tenth row hold two lines, and their band stretches to them.
@@ -23,8 +24,10 @@ inline QByteArray largeMemo(int index, double top)
     const QString text = tall ? QStringLiteral("%1&#13;&#10;[db.&#34;name&#34;]").arg(index)
                               : QStringLiteral("%1 [db.&#34;name&#34;]").arg(index);
     return QStringLiteral("<TfrxMemoView Name=\"Memo%1\" Left=\"%2\" Top=\"%3\" Width=\"70\" Height=\"18\" "
-                          "Font.Height=\"-11\" Font.Name=\"宋体\" StretchMode=\"smActualHeight\" Text=\"%4\"/>")
-        .arg(index).arg(column * 71).arg(top).arg(text).toUtf8();
+                          "Font.Height=\"-11\" Font.Name=\"宋体\" StretchMode=\"smActualHeight\"%4 Text=\"%5\"/>")
+        .arg(index).arg(column * 71).arg(top)
+        .arg(whenOverlapped ? QStringLiteral(" ShiftMode=\"smWhenOverlapped\"") : QString(), text)
+        .toUtf8();
 }
 
 inline QByteArray largeBand(int number, double top, double height)
@@ -48,17 +51,18 @@ inline QByteArray largeTemplate(int objectCount, LargeLayout layout)
                      "<TfrxMemoView Name=\"Foot\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"18\" Text=\"第[Page#]页\"/>"
                      "</TfrxPageFooter>";
     const int rows = objectCount / 10;
-    if (layout == LargeLayout::OneBand)
+    const bool oneBand = layout != LargeLayout::ManyBands;
+    if (oneBand)
         xml += largeBand(1, 40, rows * 19.0);
     for (int row = 0; row < rows; ++row) {
         if (layout == LargeLayout::ManyBands)
             xml += largeBand(row + 1, 40 + row * 30.0, 19);
         for (int i = row * 10; i < row * 10 + 10; ++i)
-            xml += largeMemo(i, layout == LargeLayout::OneBand ? row * 19.0 : 0);
+            xml += largeMemo(i, oneBand ? row * 19.0 : 0, layout == LargeLayout::OneBandOverlapped);
         if (layout == LargeLayout::ManyBands)
             xml += "</TfrxMasterData>";
     }
-    if (layout == LargeLayout::OneBand)
+    if (oneBand)
         xml += "</TfrxMasterData>";
     xml += "</TfrxReportPage></TfrxReport>";
     return xml;

@@ -89,6 +89,7 @@ void TestLargeTemplate::everyObjectInItsPlace_data()
 {
     QTest::addColumn<LargeLayout>("layout");
     QTest::newRow("one band") << LargeLayout::OneBand;
+    QTest::newRow("one band, shifting when overlapped") << LargeLayout::OneBandOverlapped;
     QTest::newRow("a band per row") << LargeLayout::ManyBands;
 }
 

@@ -56,6 +56,40 @@ double growthOf(const Placed &p)
     return p.height - p.design.height() + p.shift;
 }
 
+// The objects above that grew, for those that move only when overlapped: one that
+// another spans across with as much growth moves nothing the other does not, so it is
+// left out, and a grid of rows keeps about one a column.
+class GrownAbove
+{
+public:
+    void add(const Placed *s)
+    {
+        const double g = growthOf(*s);
+        const auto spans = [](const Placed *a, const Placed *b) {
+            return a->design.left() <= b->design.left() && a->design.right() >= b->design.right();
+        };
+        for (const Placed *t : m_grown) {
+            if (spans(t, s) && growthOf(*t) >= g)
+                return;
+        }
+        std::erase_if(m_grown, [&](const Placed *t) { return spans(s, t) && growthOf(*t) <= g; });
+        m_grown.push_back(s);
+    }
+    /// The largest growth of those that overlap o across.
+    double growthOver(const Placed &o) const
+    {
+        double most = 0;
+        for (const Placed *s : m_grown) {
+            if (s->design.left() < o.design.right() && o.design.left() < s->design.right())
+                most = std::max(most, growthOf(*s));
+        }
+        return most;
+    }
+
+private:
+    std::vector<const Placed *> m_grown;
+};
+
 // Objects below one that grew move down by its growth (ShiftMode), in order from the top:
 // each by the largest growth of those above it, or of those above that overlap it
 // across (WhenOverlapped). One sweep from the top, releasing the objects passed once
@@ -72,23 +106,19 @@ void shiftBelowGrowth(QList<Placed> &placed)
     const auto lowerFirst = [](const Passed &a, const Passed &b) { return a.first > b.first; };
     std::priority_queue<Passed, std::vector<Passed>, decltype(lowerFirst)> passed(lowerFirst);
     double growthAbove = 0;
-    std::vector<const Placed *> grownAbove;
+    GrownAbove grownAbove;
     for (Placed *o : std::as_const(byTop)) {
         for (; !passed.empty() && passed.top().first <= o->design.top() + 0.5; passed.pop()) {
             const Placed *s = passed.top().second;
             if (growthOf(*s) > 0) {
                 growthAbove = std::max(growthAbove, growthOf(*s));
-                grownAbove.push_back(s);
+                grownAbove.add(s);
             }
         }
-        if (o->object->shiftMode == ShiftMode::Always) {
+        if (o->object->shiftMode == ShiftMode::Always)
             o->shift = growthAbove;
-        } else if (o->object->shiftMode == ShiftMode::WhenOverlapped) {
-            for (const Placed *s : grownAbove) {
-                if (s->design.left() < o->design.right() && o->design.left() < s->design.right())
-                    o->shift = std::max(o->shift, growthOf(*s));
-            }
-        }
+        else if (o->object->shiftMode == ShiftMode::WhenOverlapped)
+            o->shift = grownAbove.growthOver(*o);
         passed.emplace(o->design.bottom(), o);
     }
 }
