@@ -13,6 +13,7 @@ packages=(
   libtiff-dev libtiff-tools libreoffice-writer-nogui chromium
   libzint-dev zbar-tools
   libdcmtk-dev dcmtk dicom3tools orthanc
+  util-linux passwd
 )
 
 missing=()

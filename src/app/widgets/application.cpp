@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTranslator>
 #include "report/render/preparedreport.h"
 
@@ -39,6 +41,22 @@ bool installQtTranslations()
     return QCoreApplication::installTranslator(translator);
 }
 
+namespace {
+
+// Qt's file dialog keeps its history (the folders last visited) in the user's
+// QtProject.conf, which would be the one file the viewer leaves in the home
+// folder: it is kept in the session's runtime folder instead.
+void keepToolkitSettingsInRuntimeFolder()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, runtime);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, runtime);
+}
+
+} // namespace
+
 void initialiseApplication()
 {
     // The name heads the standard error box; setApplicationDisplayName would
@@ -46,6 +64,7 @@ void initialiseApplication()
     QCoreApplication::setApplicationName(QStringLiteral("zedirezov"));
     report::installFontSubstitutions();
     installQtTranslations();
+    keepToolkitSettingsInRuntimeFolder();
 }
 
 Application::Application(const QStringList &arguments)

@@ -18,6 +18,8 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <queue>
+#include <vector>
 
 namespace zedirezov::report {
 
@@ -50,28 +52,75 @@ struct Placed
     double shift = 0;
 };
 
-// Objects below one that grew move down by its growth (ShiftMode), in order from the top.
-// The objects themselves keep the template's order, which is the order they are painted in.
+double growthOf(const Placed &p)
+{
+    return p.height - p.design.height() + p.shift;
+}
+
+// The objects above that grew, for those that move only when overlapped: one that
+// another spans across with as much growth moves nothing the other does not, so it is
+// left out, and a grid of rows keeps about one a column.
+class GrownAbove
+{
+public:
+    void add(const Placed *s)
+    {
+        const double g = growthOf(*s);
+        const auto spans = [](const Placed *a, const Placed *b) {
+            return a->design.left() <= b->design.left() && a->design.right() >= b->design.right();
+        };
+        for (const Placed *t : m_grown) {
+            if (spans(t, s) && growthOf(*t) >= g)
+                return;
+        }
+        std::erase_if(m_grown, [&](const Placed *t) { return spans(s, t) && growthOf(*t) <= g; });
+        m_grown.push_back(s);
+    }
+    /// The largest growth of those that overlap o across.
+    double growthOver(const Placed &o) const
+    {
+        double most = 0;
+        for (const Placed *s : m_grown) {
+            if (s->design.left() < o.design.right() && o.design.left() < s->design.right())
+                most = std::max(most, growthOf(*s));
+        }
+        return most;
+    }
+
+private:
+    std::vector<const Placed *> m_grown;
+};
+
+// Objects below one that grew move down by its growth (ShiftMode), in order from the top:
+// each by the largest growth of those above it, or of those above that overlap it
+// across (WhenOverlapped). One sweep from the top, releasing the objects passed once
+// their bottom is above the current top, so that a band of many thousands of objects
+// costs no more than their number. The objects keep the template's order, which is
+// the order they are painted in.
 void shiftBelowGrowth(QList<Placed> &placed)
 {
     QList<Placed *> byTop;
     for (Placed &p : placed)
         byTop.append(&p);
     std::stable_sort(byTop.begin(), byTop.end(), [](const Placed *a, const Placed *b) { return a->design.top() < b->design.top(); });
-    for (qsizetype i = 0; i < byTop.size(); ++i) {
-        Placed &o = *byTop[i];
-        if (o.object->shiftMode == ShiftMode::DontShift)
-            continue;
-        for (qsizetype j = 0; j < i; ++j) {
-            const Placed &s = *byTop[j];
-            const double growth = s.height - s.design.height() + s.shift;
-            if (growth <= 0 || s.design.bottom() > o.design.top() + 0.5)
-                continue;
-            const bool overlaps = s.design.left() < o.design.right() && o.design.left() < s.design.right();
-            if (o.object->shiftMode == ShiftMode::WhenOverlapped && !overlaps)
-                continue;
-            o.shift = std::max(o.shift, growth);
+    using Passed = std::pair<double, const Placed *>; // bottom, object
+    const auto lowerFirst = [](const Passed &a, const Passed &b) { return a.first > b.first; };
+    std::priority_queue<Passed, std::vector<Passed>, decltype(lowerFirst)> passed(lowerFirst);
+    double growthAbove = 0;
+    GrownAbove grownAbove;
+    for (Placed *o : std::as_const(byTop)) {
+        for (; !passed.empty() && passed.top().first <= o->design.top() + 0.5; passed.pop()) {
+            const Placed *s = passed.top().second;
+            if (growthOf(*s) > 0) {
+                growthAbove = std::max(growthAbove, growthOf(*s));
+                grownAbove.add(s);
+            }
         }
+        if (o->object->shiftMode == ShiftMode::Always)
+            o->shift = growthAbove;
+        else if (o->object->shiftMode == ShiftMode::WhenOverlapped)
+            o->shift = grownAbove.growthOver(*o);
+        passed.emplace(o->design.bottom(), o);
     }
 }
 

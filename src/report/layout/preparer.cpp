@@ -11,8 +11,14 @@ Preparer::Preparer(ReportTemplate &report, const DataProvider *data) : m_report(
 
 void Preparer::addError(const QString &text)
 {
-    if (!m_errors.contains(text))
-        m_errors.append(text);
+    // Each text once, without searching the list: a template of many thousands of
+    // objects can give as many errors.
+    if (m_errorSet.size() != m_errors.size())
+        m_errorSet = QSet<QString>(m_errors.cbegin(), m_errors.cend());
+    if (m_errorSet.contains(text))
+        return;
+    m_errorSet.insert(text);
+    m_errors.append(text);
 }
 
 void Preparer::raiseBeforePrint(const QString &name)

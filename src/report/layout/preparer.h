@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -87,6 +88,7 @@ private:
     std::unique_ptr<ReportScript> m_script;
     ScriptHost *m_scriptHost = nullptr;
     bool m_reportStarted = false;
+    QSet<QString> m_errorSet; // the texts of m_errors
 };
 
 } // namespace zedirezov::report

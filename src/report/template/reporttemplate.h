@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QList>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -284,7 +285,12 @@ public:
     QStringList errors;         // what the reader could not honour, each named once
 
     /// The object of that name over all pages and bands, letter case ignored; nullptr when none.
+    /// The names are indexed at the first lookup, so that a hook that looks up objects before
+    /// each of many thousands prints costs no more than each lookup.
     ReportObject *findObject(QStringView objectName) const;
+    /// Whoever adds, removes or renames objects after a lookup calls this: the next lookup
+    /// indexes the names again.
+    void objectsChanged() { m_objectIndex.reset(); }
     /// The band of that name, letter case ignored; nullptr when none.
     Band *findBand(QStringView bandName) const;
     /// The data-set user name for a band's DataSet component or DataSetName.
@@ -293,6 +299,13 @@ public:
     bool isDataComponent(const QString &dataSet) const;
     /// Adds an error text unless it is already listed.
     void addError(const QString &text);
+
+private:
+    void indexObjects() const;
+
+    // Case-folded name -> the first object of that name, in findObject's order.
+    mutable std::optional<QHash<QString, ReportObject *>> m_objectIndex;
+    QSet<QString> m_errorSet; // the texts of errors, for addError
 };
 
 } // namespace zedirezov::report
