@@ -5,6 +5,7 @@
 #include "app/widgets/guarded.h"
 #include "app/widgets/mainform.h"
 #include "data/connection/databasesettings.h"
+#include "media/stilldecoder.h"
 #include "media/widgets/zoomwindow.h"
 
 #include <QApplication>
@@ -46,6 +47,8 @@ void initialiseApplication()
     QCoreApplication::setApplicationName(QStringLiteral("zedirezov"));
     report::installFontSubstitutions();
     installQtTranslations();
+    // A picture on a damaged disc may claim 60,000 x 60,000 pixels.
+    media::limitImageAllocation();
 }
 
 Application::Application(const QStringList &arguments)
