@@ -14,7 +14,7 @@ std::unique_ptr<data::PatientDatabase> openSearch(const BackupSet &set, const da
     auto dm = std::make_unique<data::PatientDatabase>(data::ConnectionSettings{set.databaseFile(), data::databasePasswordSetting()});
     dm->open(true);
     if (data::searchPatients(*dm, fields) == data::SearchOutcome::NotConnected)
-        throw Failure(u"%1文件不存在!"_s.arg(set.databaseFile()));
+        throw Failure(dm->notConnectedText());
     return dm;
 }
 

@@ -129,16 +129,17 @@ private Q_SLOTS:
         file.close();
         const BatchRun run = runBatch({u"--backup-set"_s, set, u"list"_s});
         QCOMPARE(run.status, 1);
-        QVERIFY2(run.err.contains(u"is not a Jet database"_s), qPrintable(run.err));
-        QVERIFY(run.err.endsWith(u".\n"_s));
+        QVERIFY2(run.err.contains(u"不是 Jet 数据库"_s), qPrintable(run.err));
+        QVERIFY(run.err.endsWith(u"。\n"_s));
     }
 
-    void withoutDatabaseNothingIsListed()
+    void missingBackupSetIsAnError()
     {
-        const BatchRun run = runBatch({u"--backup-set"_s, m_dir.filePath(u"nowhere"_s), u"list"_s});
-        QCOMPARE(run.status, 0);
+        const QString nowhere = m_dir.filePath(u"nowhere"_s);
+        const BatchRun run = runBatch({u"--backup-set"_s, nowhere, u"list"_s});
+        QCOMPARE(run.status, 1);
         QCOMPARE(run.out, QString());
-        QCOMPARE(run.err, QString());
+        QCOMPARE(run.err, u"备份集文件夹 %1 不存在。\n"_s.arg(QDir::toNativeSeparators(nowhere)));
     }
 
     void wrongUsage_data()
