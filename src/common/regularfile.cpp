@@ -71,7 +71,10 @@ bool openRegularFile(QFile &file, const QString &path, QString *reason)
     // O_NONBLOCK: opening a fifo must not wait for a writer; it is refused below.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        setReason(reason, reasonOfErrno(errno));
+        const int error = errno;
+        // A socket refuses to open at all: say what it is rather than ENXIO.
+        const QString what = notRegularReason(path);
+        setReason(reason, what.isEmpty() ? reasonOfErrno(error) : what);
         return false;
     }
     struct stat st {};
