@@ -105,7 +105,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("csid not a number") << QStringList{u"list"_s, u"--csid"_s, u"abc"_s} << QString()
                                            << u"Data type mismatch in criteria expression.\n"_s;
-        QTest::newRow("wrong password") << QStringList{u"list"_s} << u"x517"_s << u"Not a valid password.\n"_s;
+        // The provider's own text, with the file it was given for.
+        QTest::newRow("wrong password")
+            << QStringList{u"list"_s} << u"x517"_s
+            << u"未连接数据库文件 %1，无法查询：Not a valid password.\n"_s.arg(
+                   QDir::toNativeSeparators(m_set + u"/dir.fy"_s));
     }
 
     void failures()
