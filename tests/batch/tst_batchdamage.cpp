@@ -1,22 +1,15 @@
 // zedirezov-batch on what a damaged disc can hold: each case ends with its
 // message naming the file and its exit status, and the next run, on what is
 // sound, reads and exports as usual.
-#include "../data/patientfixture.h"
 #include "batchrun.h"
+#include "support/damagedset.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QImage>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <functional>
 
 using namespace Qt::StringLiterals;
 using namespace zedirezov;
@@ -24,66 +17,7 @@ using testing::BatchRun;
 
 namespace {
 
-const QString kTemplates = QStringLiteral(ZEDIREZOV_SOURCE_DIR "/tools/makedemo/templates");
-
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile::remove(path);
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray jpeg(QSize size, QColor color)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
-
-QHash<QString, QVariant> patient(int id, const QString &name, const QString &repFormat, const QString &folder)
-{
-    return {{u"id"_s, id},
-            {u"csid"_s, 20240000.0 + id},
-            {u"name"_s, name},
-            {u"baogaoriqi"_s, QDateTime(QDate(2024, 3, id), QTime(9, 0))},
-            {u"rep_format"_s, repFormat},
-            {u"imagepath"_s, u"D:\\ploxdata\\病人图像\\"_s + folder}};
-}
-
-// The first patient's report takes two pictures; the second's, on its own
-// template, one.
-void writeDatabase(const QString &path, const QString &password = u"5170264"_s,
-                   const QList<jetwriter::Column> &columns = testing::patientColumns(),
-                   const QString &table = u"patient"_s)
-{
-    testing::writePatientDatabase(path, {patient(1, u"王芳"_s, u"a4p2.fr3"_s, u"P1"_s),
-                                         patient(2, u"李雷"_s, u"b5p1.fr3"_s, u"P2"_s)},
-                                  password, columns, table);
-}
-
-// `count` copies of `element` (with %1 for a number) inside the first band.
-QByteArray withObjects(const QByteArray &fr3, int count, const QString &element)
-{
-    const qsizetype band = fr3.indexOf("<TfrxReportTitle");
-    const qsizetype at = fr3.indexOf('>', band) + 1;
-    QByteArray objects;
-    for (int i = 0; i < count; ++i)
-        objects += element.arg(i).toUtf8();
-    QByteArray out = fr3;
-    return out.insert(at, objects);
-}
 
 } // namespace
 
@@ -102,7 +36,6 @@ private:
     QString m_set;
     QString m_out;
 
-    void damageSet(const QString &what);
     QString expand(QString text) const;
 };
 
@@ -111,88 +44,9 @@ void TestBatchDamage::init()
     m_dir = std::make_unique<QTemporaryDir>();
     m_set = m_dir->filePath(u"set"_s);
     m_out = m_dir->filePath(u"out"_s);
-    for (const QString &folder : {u"/reportformat"_s, u"/病人图像/P1"_s, u"/病人图像/P2"_s})
-        QVERIFY(QDir().mkpath(m_set + folder));
     QVERIFY(QDir().mkpath(m_out));
-    for (const QString &name : {u"a4p2.fr3"_s, u"b5p1.fr3"_s})
-        QVERIFY(QFile::copy(kTemplates + u'/' + name, m_set + u"/reportformat/"_s + name));
-    writeDatabase(m_set + u"/dir.fy"_s);
-    QVERIFY(writeBytes(m_set + u"/病人图像/P1/rpt1.jpg"_s, jpeg({320, 240}, Qt::red)));
-    QVERIFY(writeBytes(m_set + u"/病人图像/P1/rpt2.jpg"_s, jpeg({320, 240}, Qt::blue)));
-    QVERIFY(writeBytes(m_set + u"/病人图像/P2/rpt1.jpg"_s, jpeg({320, 240}, Qt::green)));
-    QImage logo(50, 40, QImage::Format_RGB32);
-    logo.fill(Qt::red);
-    QVERIFY(logo.save(m_set + u"/cross.bmp"_s, "BMP"));
-    QVERIFY(writeBytes(m_set + u"/Autorun.inf"_s, "[autorun]\r\nhostname=Hospital\r\ncross=cross.bmp\r\n"));
+    testing::damagedset::writeSet(m_set);
     qunsetenv("ZEDIREZOV_DATABASE_PASSWORD");
-}
-
-// Makes the damage `what` in the backup set.
-void TestBatchDamage::damageSet(const QString &what)
-{
-    const QString db = m_set + u"/dir.fy"_s;
-    const QString fr3 = m_set + u"/reportformat/a4p2.fr3"_s;
-    const QString picture = m_set + u"/病人图像/P1/rpt2.jpg"_s;
-    const QByteArray sound = readBytes(db);
-    const QByteArray templateBytes = readBytes(fr3);
-    const QByteArray fifo = "<fifo>";
-    auto make = [&](const QString &path, const QByteArray &bytes) {
-        QFile::remove(path);
-        if (bytes == fifo)
-            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
-        else if (bytes == "<zero>")
-            QVERIFY(QFile::link(u"/dev/zero"_s, path));
-        else if (bytes == "<folder>")
-            QVERIFY(QDir().mkpath(path));
-        else if (bytes == "<dangling>")
-            QVERIFY(QFile::link(m_set + u"/nothing.fy"_s, path));
-        else if (bytes != "<missing>")
-            QVERIFY(writeBytes(path, bytes));
-    };
-    QByteArray corrupted = sound;
-    for (qsizetype i = 2 * 4096; i < 3 * 4096; i += 7) // the catalog's definition page
-        corrupted[i] = char(0xA5);
-    QList<jetwriter::Column> fewer = testing::patientColumns();
-    fewer.removeIf([](const jetwriter::Column &c) { return c.name == u"name" || c.name == u"rep_format"; });
-    const QHash<QString, std::function<void()>> damages{
-        {u"db missing"_s, [&] { make(db, "<missing>"); }},
-        {u"db folder"_s, [&] { make(db, "<folder>"); }},
-        {u"db dangling link"_s, [&] { make(db, "<dangling>"); }},
-        {u"db fifo"_s, [&] { make(db, fifo); }},
-        {u"db /dev/zero"_s, [&] { make(db, "<zero>"); }},
-        {u"db empty"_s, [&] { make(db, QByteArray()); }},
-        {u"db truncated"_s, [&] { make(db, sound.left(sound.size() / 2 + 100)); }},
-        {u"db corrupted"_s, [&] { make(db, corrupted); }},
-        {u"db another format"_s, [&] { make(db, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\n" + QByteArray(8192, ' ')); }},
-        {u"db another password"_s, [&] { QFile::remove(db); writeDatabase(db, u"secret"_s); }},
-        {u"db without patient"_s, [&] { QFile::remove(db); writeDatabase(db, u"5170264"_s, testing::patientColumns(), u"patients"_s); }},
-        {u"db columns missing"_s, [&] { QFile::remove(db); writeDatabase(db, u"5170264"_s, fewer); }},
-        {u"set missing"_s, [&] { QVERIFY(QDir(m_set).removeRecursively()); }},
-        {u"set a file"_s, [&] { QVERIFY(QDir(m_set).removeRecursively()); make(m_set, "x"); }},
-        {u"template malformed"_s, [&] { make(fr3, "<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage Name=\"P\"><Tfrx"); }},
-        {u"template truncated"_s, [&] { make(fr3, templateBytes.left(templateBytes.size() / 2)); }},
-        {u"template empty"_s, [&] { make(fr3, QByteArray()); }},
-        {u"template fifo"_s, [&] { make(fr3, fifo); }},
-        {u"template unknown objects"_s, [&] { make(fr3, withObjects(templateBytes, 3, u"<TfrxGadgetView Name=\"G%1\" Left=\"1\" Top=\"1\" Width=\"9\" Height=\"9\"/>"_s)); }},
-        {u"template huge sizes"_s, [&] { make(fr3, withObjects(templateBytes, 1, u"<TfrxMemoView Name=\"Huge%1\" Left=\"1e300\" Top=\"-1e300\" Width=\"1e308\" Height=\"99999999999\" Text=\"x\"/>"_s)); }},
-        {u"template many objects"_s, [&] { make(fr3, withObjects(templateBytes, 3000, u"<TfrxMemoView Name=\"M%1\" Left=\"1\" Top=\"1\" Width=\"20\" Height=\"10\" Text=\"%1\"/>"_s)); }},
-        {u"picture truncated"_s, [&] { make(picture, jpeg({320, 240}, Qt::blue).left(60)); }},
-        {u"picture empty"_s, [&] { make(picture, QByteArray()); }},
-        {u"picture not an image"_s, [&] { make(picture, "this is no picture"); }},
-        {u"picture enormous"_s, [&] {
-             QByteArray bytes = jpeg({64, 48}, Qt::blue);
-             bytes.replace(bytes.indexOf("\xFF\xC0") + 5, 4, QByteArray("\xEA\x60\xEA\x60", 4));
-             make(picture, bytes);
-         }},
-        {u"picture fifo"_s, [&] { make(picture, fifo); }},
-        {u"logo a folder"_s, [&] { make(m_set + u"/cross.bmp"_s, "<folder>"); }},
-        {u"Autorun.inf binary"_s, [&] { make(m_set + u"/Autorun.inf"_s, QByteArray("\x00\xFF\xFE\x01[autorun]\x00\x80", 14)); }},
-        {u"Autorun.inf 1 MB line"_s, [&] { make(m_set + u"/Autorun.inf"_s, "[autorun]\r\nhostname=" + QByteArray(1 << 20, 'x')); }},
-        {u"Autorun.inf fifo"_s, [&] { make(m_set + u"/Autorun.inf"_s, fifo); }},
-        {u"out under a file"_s, [&] { QVERIFY(QDir(m_out).removeRecursively()); make(m_out, "a file"); }},
-    };
-    QVERIFY2(damages.contains(what), qPrintable(what));
-    damages.value(what)();
 }
 
 QString TestBatchDamage::expand(QString text) const
@@ -263,7 +117,7 @@ void TestBatchDamage::damage()
     QFETCH(QStringList, args);
     QFETCH(int, status);
     QFETCH(QString, message);
-    damageSet(what);
+    testing::damagedset::damage(m_set, m_out, what);
     if (QTest::currentTestFailed())
         return;
     QStringList expanded{u"--backup-set"_s, m_set};
