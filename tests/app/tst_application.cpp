@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -139,6 +140,8 @@ void TestApplication::openRow(int row)
 void TestApplication::startsOnTheBackupSet()
 {
     start(m_demo);
+    // A picture on a damaged disc that claims 60,000 x 60,000 pixels is refused.
+    QCOMPARE(QImageReader::allocationLimit(), 256);
     QCOMPARE(m_form->Edt_CDPath->text(), QDir::toNativeSeparators(m_demo + u"/dir.fy"_s));
     QVERIFY(m_app->dataModule()->Mconnect.isConnected());
     QVERIFY(!m_app->dataModule()->Mqry.isOpen());
