@@ -4,6 +4,7 @@
 // 0.05 of it, the open query under 100 MB; showing a screenful of rows anywhere
 // and locating a late patient under 20 ms, whatever the grid showed before.
 
+#include "benchresult.h"
 #include "../tests/data/patientfixture.h"
 
 #include "data/patientdatabase.h"
@@ -116,17 +117,19 @@ long rssKiB()
     return 0;
 }
 
-void report(const char *what, double s, double baseline, double goal, int rows)
+void report(const char *key, const char *what, double s, double baseline, double goal, int rows)
 {
+    zedirezov::bench::printResult(key, s / baseline, "<=", goal, "ratio");
     std::printf("%-36s %8.3f s  ratio %.3f (goal <= %.2f) %s  rows %d\n", what, s, s / baseline, goal,
                 s / baseline <= goal ? "ok" : "MISSED", rows);
 }
 
 // A time that must stay short whatever the number of rows: printed with its
 // ratio to the export, checked against a fixed goal.
-void reportShown(const char *what, double s, double baseline)
+void reportShown(const char *key, const char *what, double s, double baseline)
 {
     constexpr double goal = 0.020;
+    zedirezov::bench::printResult(key, s * 1000, "<=", goal * 1000, "ms");
     std::printf("%-36s %8.4f s  ratio %.4f (goal <= %.0f ms) %s\n", what, s, s / baseline, goal * 1000,
                 s <= goal ? "ok" : "MISSED");
 }
@@ -161,7 +164,7 @@ int main(int argc, char *argv[])
     std::printf("%-36s %8.3f s  (baseline)\n", "mdb-export dir.fy patient", baseline);
 
     data::PatientDatabase db({path, u"5170264"_s});
-    report("connecting", seconds([&] { db.open(true); }), baseline, 0.05, 0);
+    report("search.connect", "connecting", seconds([&] { db.open(true); }), baseline, 0.05, 0);
 
     const long rssBefore = rssKiB();
     const double all = seconds([&] {
@@ -170,26 +173,27 @@ int main(int argc, char *argv[])
             for (int column = 0; column < db.model().columnCount(); ++column)
                 db.model().data(db.model().index(row, column));
     });
-    report("search, no criterion, first rows", all, baseline, 0.2, db.model().rowCount());
+    report("search.all_first_rows", "search, no criterion, first rows", all, baseline, 0.2, db.model().rowCount());
     // Each screenful is decoded when the grid first shows it: dragging the
     // scroll bar to the end or into the middle costs a screenful, not the rows before.
     constexpr int kScreen = 40;
-    reportShown("then showing the last row",
+    reportShown("search.show_last_row", "then showing the last row",
                 seconds([&] { showRows(db.model(), db.model().rowCount() - 1, 1); }), baseline);
-    reportShown("then a screen in the middle",
+    reportShown("search.show_middle_screen", "then a screen in the middle",
                 seconds([&] { showRows(db.model(), db.model().rowCount() / 2 + 7, kScreen); }), baseline);
     // The report's preparation opens the query again and locates its patient.
     db.query().close();
     db.query().open();
     bool located = false;
-    reportShown("re-opened, locating the last id", seconds([&] { located = db.query().locate(u"id", kRows); }),
+    reportShown("search.locate_last_id", "re-opened, locating the last id", seconds([&] { located = db.query().locate(u"id", kRows); }),
                 baseline);
     if (!located || db.query().currentRow() != db.query().rowCount() - 1)
         std::printf("  the last id was not located\n");
-    reportShown("then showing the located row",
+    reportShown("search.show_located_row", "then showing the located row",
                 seconds([&] { showRows(db.model(), db.query().currentRow(), 1); }), baseline);
     std::printf("open query: %.1f MB held by the rows, RSS grew by %.1f MB\n",
                 double(db.query().memoryBytes()) / 1e6, double(rssKiB() - rssBefore) / 1024.0);
+    zedirezov::bench::printResult("search.open_query_rss", double(rssKiB() - rssBefore) / 1024.0, "MB");
 
     const double last = seconds([&] {
         db.query().setCurrentRow(db.query().rowCount() - 1);
@@ -206,10 +210,10 @@ int main(int argc, char *argv[])
     data::SearchFields byName;
     byName.name = u"欧阳测试"_s;
     const double nameSeconds = seconds([&] { data::searchPatients(db, byName); });
-    report("search by name (3 rows)", nameSeconds, baseline, 0.2, db.query().rowCount());
+    report("search.by_name", "search by name (3 rows)", nameSeconds, baseline, 0.2, db.query().rowCount());
     data::SearchFields byCsid;
     byCsid.csid = u"20200000"_s;
     const double csidSeconds = seconds([&] { data::searchPatients(db, byCsid); });
-    report("search by csid", csidSeconds, baseline, 0.2, db.query().rowCount());
+    report("search.by_csid", "search by csid", csidSeconds, baseline, 0.2, db.query().rowCount());
     return 0;
 }

@@ -11,6 +11,8 @@ packages=(
   xvfb xauth poppler-utils cups printer-driver-cups-pdf xdg-utils
   libtiff-dev libtiff-tools libreoffice-writer-nogui chromium
   libzint-dev zbar-tools
+  clang libclang-rt-14-dev
+  dpkg-dev desktop-file-utils x11-utils
 )
 
 missing=()
