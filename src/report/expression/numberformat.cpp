@@ -2,6 +2,7 @@
 #include "report/expression/displayformat.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -60,6 +61,20 @@ QString fixedText(double number, const PercentConversion &conversion, const Regi
     return negative ? u'-' + piece : piece;
 }
 
+// %d and %x of a number beyond 64 bits (a damaged or odd template) stop at the
+// range's end instead of converting out of range.
+qint64 truncatedInteger(double number)
+{
+    if (std::isnan(number))
+        return 0;
+    constexpr double limit = 9223372036854775807.0; // 2^63, just past the largest qint64
+    if (number >= limit)
+        return std::numeric_limits<qint64>::max();
+    if (number <= -limit)
+        return std::numeric_limits<qint64>::min();
+    return qint64(std::trunc(number));
+}
+
 QString conversionText(const PercentConversion &conversion, const QVariant &value, const RegionalFormats &regional)
 {
     double number = 0;
@@ -70,11 +85,11 @@ QString conversionText(const PercentConversion &conversion, const QVariant &valu
         return text;
     }
     if (conversion.type == u'd') {
-        const QString digits = QString::number(qint64(std::trunc(number)));
+        const QString digits = QString::number(truncatedInteger(number));
         return conversion.precision > 0 ? digits.rightJustified(conversion.precision, u'0') : digits;
     }
     if (conversion.type == u'x')
-        return QString::number(qint64(std::trunc(number)), 16).toUpper();
+        return QString::number(truncatedInteger(number), 16).toUpper();
     if (conversion.type == u'e')
         return QString::number(number, 'E', conversion.precision < 0 ? 15 : qMax(0, conversion.precision - 1));
     if (conversion.type == u'g')
