@@ -21,6 +21,16 @@ struct PercentConversion
     QChar type;
 };
 
+// The digits of a width or a precision; a longer run stops growing well past
+// any sensible size instead of overflowing.
+int readDigits(QStringView format, qsizetype *i)
+{
+    int value = 0;
+    while (*i < format.size() && format.at(*i).isDigit())
+        value = qMin(value * 10 + format.at((*i)++).digitValue(), 1 << 20);
+    return value;
+}
+
 // Reads the conversion after a "%"; `*i` moves past it. False when the pattern ends first.
 bool readConversion(QStringView format, qsizetype *i, PercentConversion *conversion)
 {
@@ -29,13 +39,10 @@ bool readConversion(QStringView format, qsizetype *i, PercentConversion *convers
         conversion->left = true;
         ++*i;
     }
-    while (*i < n && format.at(*i).isDigit())
-        conversion->width = conversion->width * 10 + format.at((*i)++).digitValue();
+    conversion->width = readDigits(format, i);
     if (*i < n && format.at(*i) == u'.') {
         ++*i;
-        conversion->precision = 0;
-        while (*i < n && format.at(*i).isDigit())
-            conversion->precision = conversion->precision * 10 + format.at((*i)++).digitValue();
+        conversion->precision = readDigits(format, i);
     }
     if (*i >= n)
         return false;
