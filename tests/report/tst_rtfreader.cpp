@@ -57,6 +57,7 @@ private slots:
     void text();
     void characterFormats();
     void paragraphFormats();
+    void paragraphLengthsBeyondAPage();
     void table();
     void plainText_data();
     void plainText();
@@ -179,6 +180,21 @@ void TestRtfReader::paragraphFormats()
     QCOMPARE(justified.lineHeightType(), int(QTextBlockFormat::FixedHeight));
     QCOMPARE(justified.lineHeight(), 24.0);
     QCOMPARE(document->findBlockByNumber(4).blockFormat().leftMargin(), 0.0);
+}
+
+// Lengths beyond the largest page (22 inches, 2112 pixels) stop there, so that
+// a damaged document's paragraphs still lay out.
+void TestRtfReader::paragraphLengthsBeyondAPage()
+{
+    const auto document = read("{\\rtf1 \\sl33333333\\li99999999\\sb99999999 a\\par b\\par c\\par d}");
+    const QTextBlockFormat format = document->findBlockByNumber(0).blockFormat();
+    QCOMPARE(format.lineHeightType(), int(QTextBlockFormat::MinimumHeight));
+    QCOMPARE(format.lineHeight(), 2112.0);
+    QCOMPARE(format.leftMargin(), 2112.0);
+    QCOMPARE(format.topMargin(), 2112.0);
+    document->setTextWidth(300);
+    QVERIFY(document->size().height() >= 4 * 2112.0); // each line at least its minimum height
+    QCOMPARE(document->toPlainText(), u"a\nb\nc\nd"_s);
 }
 
 void TestRtfReader::table()
