@@ -126,6 +126,40 @@ QByteArray metafileOf(const QImage &image)
     return header + record + end;
 }
 
+// An enhanced metafile that draws the bitmap with one StretchDIBits record.
+QByteArray enhancedMetafileOf(const QImage &image)
+{
+    const QByteArray bitmap = dib(image);
+    const QByteArray header = bitmap.left(40), bits = bitmap.mid(40); // 24 bits, no palette
+    QByteArray out;
+    appendLong(out, 1); // EMR_HEADER, its fields left empty
+    appendLong(out, 88);
+    out.append(80, '\0');
+    QByteArray record;
+    appendLong(record, 81); // EMR_STRETCHDIBITS
+    appendLong(record, quint32(80 + header.size() + bits.size()));
+    record.append(16, '\0'); // bounds
+    for (int v : {0, 0, 0, 0, image.width(), image.height()})
+        appendLong(record, quint32(v));
+    for (int v : {80, int(header.size()), 80 + int(header.size()), int(bits.size()), 0, 0x00CC0020, image.width(), image.height()})
+        appendLong(record, quint32(v));
+    out += record + header + bits;
+    appendLong(out, 14); // EMR_EOF
+    appendLong(out, 20);
+    out.append(12, '\0');
+    return out;
+}
+
+// A device-dependent bitmap of 24 bits: rows from the top, blue, green and red.
+QByteArray deviceBitmapOf(const QImage &image)
+{
+    const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
+    QByteArray out;
+    for (int y = 0; y < bgr.height(); ++y)
+        out.append(reinterpret_cast<const char *>(bgr.constScanLine(y)), bgr.width() * 3);
+    return out;
+}
+
 // The smallest box holding the pixels near the colour inside `area`.
 QRect boxOf(const QImage &image, const QRect &area, QColor colour)
 {
@@ -208,6 +242,15 @@ void TestRichText::picturesStandInTheText_data()
         << "{\\pict\\dibitmap0\\picw40\\pich30\\picscalex200\\picscaley200 " + dib(image).toHex() + "}" << QSize(80, 60);
     QTest::newRow("bitmap in a metafile")
         << "{\\pict\\wmetafile8\\picw1058\\pich794\\picwgoal1200\\pichgoal900 " + metafileOf(image).toHex() + "}"
+        << QSize(80, 60);
+    QTest::newRow("metafile at its own size in hundredths of a millimetre")
+        << "{\\pict\\wmetafile8\\picw2117\\pich1588 " + metafileOf(image).toHex() + "}" << QSize(80, 60);
+    QTest::newRow("bitmap in an enhanced metafile")
+        << "{\\pict\\emfblip\\picw1058\\pich794\\picwgoal1200\\pichgoal900 " + enhancedMetafileOf(image).toHex() + "}"
+        << QSize(80, 60);
+    QTest::newRow("device-dependent bitmap of 24 bits")
+        << "{\\pict\\wbitmap0\\picw40\\pich30\\wbmbitspixel24\\wbmplanes1\\wbmwidthbytes120\\picwgoal1200\\pichgoal900 "
+               + deviceBitmapOf(image).toHex() + "}"
         << QSize(80, 60);
     QTest::newRow("shape picture with its metafile twin")
         << "{\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn wzName}{\\sv Picture 1}}}\\pngblip\\picwgoal1200\\pichgoal900"
