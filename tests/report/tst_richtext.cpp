@@ -219,6 +219,8 @@ private slots:
     void picturesStandInTheText();
     void pictureInATableCell();
     void unreadablePictureKeepsItsRoom();
+    void damagedPicturesAreReported_data();
+    void damagedPicturesAreReported();
     void tableFramesFollowTheRows_data();
     void tableFramesFollowTheRows();
 
@@ -421,6 +423,28 @@ void TestRichText::tableFramesFollowTheRows()
         }
         QVERIFY2(verticals ? drawn == rows : drawn == 0, qPrintable(u"%1: %2 of %3"_s.arg(edge).arg(drawn).arg(rows)));
     }
+}
+
+void TestRichText::damagedPicturesAreReported_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::newRow("bitmap header of a huge picture") << QByteArray("\\dibitmap0 28000000ffffff7fffffff7f01001800");
+    QTest::newRow("device bitmap without its bytes")
+        << QByteArray("\\wbitmap0\\picw20000\\pich20000\\wbmbitspixel24\\wbmwidthbytes60000 00ff");
+    QTest::newRow("metafile records past its end") << QByteArray("\\wmetafile8 0100090000030000ffff0000ffffffff0000ffffff7f430f");
+    QTest::newRow("PNG of no picture") << QByteArray("\\pngblip 89504e470d0a1a0a0000");
+    QTest::newRow("picture of an unknown kind") << QByteArray("\\macpict 0011");
+}
+
+// Damaged picture data gives a warning, and the text around it stays.
+void TestRichText::damagedPicturesAreReported()
+{
+    QFETCH(QByteArray, picture);
+    RtfReader reader;
+    QTextDocument doc;
+    reader.read("{\\rtf1 before{\\pict" + picture + "}after\\par}", &doc);
+    QCOMPARE(reader.warnings().size(), 1);
+    QCOMPARE(doc.toPlainText().remove(QChar::ObjectReplacementCharacter), u"beforeafter"_s);
 }
 
 QTEST_MAIN(TestRichText)
