@@ -4,7 +4,7 @@
 // "overlapped": in one band, each object moving only below those it overlaps.
 // Goals: 10,000 objects under 1 s, 100,000 under 10 s, and the time per object
 // at 10,000 at most 1.5 times that at 1,000 (linear work; the baseline is the
-// same run's 1,000).
+// same run's 1,000; medians of 9 runs at 1,000 and of 3 at 10,000).
 
 #include "../tests/report/largetemplate.h"
 
@@ -20,8 +20,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace zedirezov;
 using namespace zedirezov::report;
@@ -99,11 +101,21 @@ void print(const char *layout, int objects, const Times &t, double goal)
                 t.paint);
 }
 
+// The run of median total time of several: a loaded machine disturbs a short run most.
+Times medianRun(int objects, LargeLayout layout, int runs)
+{
+    std::vector<Times> all;
+    for (int i = 0; i < runs; ++i)
+        all.push_back(run(objects, layout, true));
+    std::sort(all.begin(), all.end(), [](const Times &a, const Times &b) { return a.total() < b.total(); });
+    return all[all.size() / 2];
+}
+
 void measure(const char *name, LargeLayout layout, bool withHundredThousand)
 {
     run(1000, layout, false); // warm-up: fonts
-    const Times small = run(1000, layout, true);
-    const Times large = run(10000, layout, true);
+    const Times small = medianRun(1000, layout, 9);
+    const Times large = medianRun(10000, layout, 3);
     print(name, 1000, small, 0.1);
     print(name, 10000, large, 1.0);
     const double ratio = (large.total() / 10000) / (small.total() / 1000);
