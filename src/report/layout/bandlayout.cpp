@@ -2,6 +2,7 @@
 
 #include "common/textcodec.h"
 #include "linemetrics_p.h"
+#include "memolines_p.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
 #include "report/render/barcode.h"
@@ -245,6 +246,7 @@ LaidBand LayoutPass::layoutObjects(const std::vector<std::unique_ptr<ReportObjec
             const bool grows = o->stretchMode == StretchMode::ActualHeight || o->stretchMode == StretchMode::MaxHeight;
             p.height = grows ? needed : p.design.height();
         }
+        m_preparer.raiseAfterPrint(o->name);
         placed.append(std::move(p));
     }
     shiftBelowGrowth(placed);
@@ -299,55 +301,35 @@ PreparedItem LayoutPass::objectItem(ReportObject &o, double *neededHeight)
     return item;
 }
 
-QString LayoutPass::expandMemoText(const ReportObject &o)
+MemoText LayoutPass::expandMemoText(const ReportObject &o)
 {
-    QString text = o.text;
-    if (o.allowHtmlTags) {
-        static const QRegularExpression tags(QStringLiteral("<[^<>]*>"));
-        text.remove(tags);
-    }
     const ExpressionDelimiters delimiters = ExpressionDelimiters::parse(o.expressionDelimiters);
-    if (!o.allowExpressions || !delimiters.enabled())
-        return text;
-    ExpandedText expanded = expandText(text, *this, delimiters, o.displayFormat);
-    for (const QString &e : std::as_const(expanded.errors))
-        error(QStringLiteral("%1: %2").arg(o.name, e));
-    if (o.hideZeros && expanded.text.trimmed() == u"0")
+    const bool expand = o.allowExpressions && delimiters.enabled();
+    auto expanded = [&](const QString &text) {
+        if (!expand)
+            return text;
+        ExpandedText e = expandText(text, *this, delimiters, o.displayFormat);
+        for (const QString &problem : std::as_const(e.errors))
+            error(QStringLiteral("%1: %2").arg(o.name, problem));
+        return e.text;
+    };
+    MemoText out;
+    if (o.allowHtmlTags) {
+        // Tags are not looked for inside expressions: [<ds."field">] is one.
+        QList<std::pair<qsizetype, qsizetype>> ranges;
+        for (const TextExpression &e : expand ? findExpressions(o.text, delimiters) : QList<TextExpression>())
+            ranges.append({e.start, e.length});
+        out = parseHtmlTags(o.text, ranges, expanded);
+    } else
+        out.text = normalLineEnds(expanded(o.text));
+    if (o.hideZeros && out.text.trimmed() == u"0")
         return {};
-    return expanded.text;
+    return out;
 }
 
-void LayoutPass::breakText(const QString &text, PreparedItem &item, bool wordWrap) const
+MemoBreaking LayoutPass::memoBreaking(const ReportObject &o)
 {
-    const bool turned = item.rotation == 90 || item.rotation == 270;
-    // One gap, not two: the workstation's designs put texts into boxes that fit them
-    // with one gap to spare (a 4-character label of 19 px in a 79 px box).
-    const double width = (turned ? item.rect.height() : item.rect.width()) - item.gapX;
-    item.lines.clear();
-    QString normal = text;
-    normal.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n")).replace(u'\r', u'\n');
-    const QStringList paragraphs = normal.split(u'\n');
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    for (const QString &para : paragraphs) {
-        if (!wordWrap || para.isEmpty() || width <= 1) {
-            item.lines.append(para);
-            continue;
-        }
-        QTextLayout layout(para, item.font);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            QString piece = para.mid(line.textStart(), line.textLength());
-            while (piece.size() > 1 && piece.back().isSpace())
-                piece.chop(1);
-            item.lines.append(piece);
-        }
-        layout.endLayout();
-    }
-    if (item.lines.size() == 1 && item.lines.first().isEmpty())
-        item.lines.clear();
+    return {o.wordWrap && !o.autoWidth, o.stretchMode != StretchMode::DontStretch, o.lineSpacing};
 }
 
 QVariant LayoutPass::memoValue(const ReportObject &o, const QString &expanded)
@@ -396,15 +378,24 @@ void LayoutPass::textItem(ReportObject &o, PreparedItem &item, double *neededHei
     const LineMetrics metrics = lineMetrics(o.font);
     item.ascent = metrics.ascent;
     item.lineHeight = metrics.ascent + metrics.descent + o.lineSpacing;
-    const QString text = expandMemoText(o);
-    applyHighlight(o, text, item);
-    breakText(text, item, o.wordWrap && !o.autoWidth);
+    MemoText text = expandMemoText(o);
+    const QString designed = o.text;
+    m_preparer.raiseAfterData(o.name);
+    if (o.text != designed) {
+        // A text the script puts in after the data prints as it is, this once.
+        if (o.allowHtmlTags)
+            text = parseHtmlTags(o.text, {}, [](const QString &t) { return t; });
+        else
+            text = MemoText{normalLineEnds(o.text), {}};
+        o.text = designed;
+    }
+    applyHighlight(o, text.text, item);
+    breakMemoLines(text, item, memoBreaking(o));
     if (o.autoWidth) {
         // The box takes the width of its longest line.
-        const QFontMetricsF fm(item.font);
         double width = 0;
-        for (const QString &line : std::as_const(item.lines))
-            width = std::max(width, fm.horizontalAdvance(line));
+        for (qsizetype i = 0; i < item.lines.size(); ++i)
+            width = std::max(width, lineWidth(item, i));
         item.rect.setWidth(width + 2 * item.gapX);
     }
     *neededHeight = item.lines.size() * item.lineHeight + 2 * item.gapY;

@@ -149,6 +149,8 @@ std::pair<PreparedItem, std::optional<PreparedItem>> cutItem(const PreparedItem 
         const qsizetype fit = std::min(item.lines.size(), qsizetype(std::lround((at - *firstLineTop(item)) / item.lineHeight)));
         upper.lines = item.lines.mid(0, fit);
         lower.lines = item.lines.mid(fit);
+        upper.styled = item.styled.mid(0, fit);
+        lower.styled = item.styled.mid(fit);
         lower.vAlign = VAlign::Top;
         // The continued lines start right at the top, as a rich text's do: the box
         // reaches its gap above it, so that a text split over many pages does not grow.

@@ -54,6 +54,10 @@ struct BarcodeStyle
     double zoom = 1;    // the box was sized with it: the bars fill the box whatever the zoom
 };
 
+/// The script procedures an element names for its events: "OnBeforePrint" ->
+/// "Memo1OnBeforePrint" (OnAfterData, OnAfterPrint, OnManualBuild, OnStartReport ...).
+using EventHandlers = QHash<QString, QString>;
+
 /// Frame lines of an object (Frame.Typ bits: 1 left, 2 right, 4 top, 8 bottom).
 struct FrameStyle
 {
@@ -100,6 +104,7 @@ public:
     /// Every attribute as written (decoded), for properties no typed field
     /// below holds; the layout and the painting read the typed fields only.
     QHash<QString, QString> attributes;
+    EventHandlers handlers;
     QRectF rect;
     bool visible = true;
     FrameStyle frame;
@@ -177,6 +182,7 @@ public:
     BandKind kind = BandKind::Unknown;
     QString className;
     QString name;
+    EventHandlers handlers;
     QRectF rect; // Top only orders bands of the same role
     bool visible = true;
     bool stretched = false;
@@ -185,6 +191,15 @@ public:
     bool allowSplit = false; // cut between text lines and continued on the next page when it does not fit
     bool printOnFirstPage = true;
     bool printOnLastPage = true;
+    bool reprintOnNewPage = false; // a header printed again at the top of each page its data runs onto
+    // Moved to the next page together rather than separated: the band and its child
+    // chain, a data band's first record and its headers, its last record and its
+    // footers; a data band's record with its children, a header's whole table.
+    bool keepChild = false;
+    bool keepHeader = false;
+    bool keepFooter = false;
+    bool keepTogether = false;
+    bool printChildIfInvisible = false; // the child prints even while this band is hidden
     QString child;       // name of the child band printed right after this one
     QString dataSetName; // user name of the bound data set
     int rowCount = 0;
@@ -198,6 +213,7 @@ class TemplatePage
 {
 public:
     QString name;
+    EventHandlers handlers;
     double paperWidth = 210; // millimetres, already oriented
     double paperHeight = 297;
     bool landscape = false;
@@ -257,7 +273,8 @@ public:
     QString version;
     ReportOptions options;
     QString dataSetName; // the report's main data set
-    QString scriptText;  // kept, not run
+    QString scriptText;  // the script (PascalScript) whose procedures the events name
+    EventHandlers handlers; // the report's own: OnStartReport
     QList<DataSetEntry> dataSets;
     QList<Variable> variables;
     std::vector<std::unique_ptr<TemplatePage>> pages;
