@@ -285,6 +285,14 @@ void TestWorkday::nothingWrittenNothingLost()
         day.kill();
     QVERIFY2(finished && day.exitStatus() == QProcess::NormalExit && day.exitCode() == 0, qPrintable(told));
     qInfo("%s", qPrintable(told.trimmed()));
+    // The one message of the day: the demo set's still that is cut off before its data.
+    QStringList messages;
+    for (const QString &line : told.split(u'\n')) {
+        if (line.startsWith(u"message: "))
+            messages << line.mid(9);
+    }
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(u"c2.jpg"_s) && messages[0].contains(u"无法读取"_s), qPrintable(messages[0]));
     // The print reached the queue and cups-pdf wrote it.
     QTRY_VERIFY_WITH_TIMEOUT(m_cups->completedJobs().size() == jobs + 1, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!QDir(printed).entryList({u"*.pdf"_s}, QDir::Files).isEmpty(), 20000);
