@@ -4,8 +4,10 @@
 #include "batch/batchoutput.h"
 
 #include "common/failure.h"
+#include "common/paths.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <optional>
@@ -32,6 +34,14 @@ int usage(QTextStream &err, const QString &problem)
     return ExitUsage;
 }
 
+QString backupSetMissingText(const QString &folder)
+{
+    const QString native = QDir::toNativeSeparators(folder);
+    if (QFileInfo::exists(folder))
+        return u"备份集 %1 不是文件夹。"_s.arg(native);
+    return u"备份集文件夹 %1 不存在。"_s.arg(native);
+}
+
 // Takes the options before the subcommand's name off `args`; the backup set
 // they name, or the current folder.
 BackupSet takeOptions(QStringList &args)
@@ -43,7 +53,10 @@ BackupSet takeOptions(QStringList &args)
             throw UsageError{u"unknown option %1"_s.arg(option)};
         if (args.isEmpty() || args.first().isEmpty())
             throw UsageError{u"--backup-set needs a folder"_s};
-        set = BackupSet(QDir(args.takeFirst()).absolutePath());
+        const QString folder = QDir(args.takeFirst()).absolutePath();
+        if (!paths::folderExists(folder))
+            throw Failure(backupSetMissingText(folder));
+        set = BackupSet(folder);
     }
     return set;
 }

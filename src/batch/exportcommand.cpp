@@ -195,7 +195,7 @@ int runExport(const BatchContext &context, const QStringList &args)
 {
     const ExportArguments a = parseExportArguments(args);
     if (!QFileInfo(a.outFolder).isDir())
-        throw Failure(u"%1 is no folder"_s.arg(QDir::toNativeSeparators(a.outFolder)));
+        throw Failure(u"导出文件夹 %1 不存在或不是文件夹。"_s.arg(QDir::toNativeSeparators(a.outFolder)));
     const QList<ExportTask> tasks = exportTasks(a, context.backupSet);
     const app::Settings settings = app::readSettings(context.backupSet);
     const ExportJob job{context.backupSet, a.id ? data::SearchFields{} : a.search, a.format,

@@ -29,13 +29,10 @@ data::SearchFields parseListArguments(const QStringList &args)
 int runList(const BatchContext &context, const QStringList &args)
 {
     const data::SearchFields fields = parseListArguments(args);
-    data::PatientDatabase dm({context.backupSet.databaseFile(), data::databasePasswordSetting()});
-    dm.open(true); // same file, same password setting as the viewer's start-up
-    // Without a database the viewer's grid stays empty and says nothing: so do we.
-    if (data::searchPatients(dm, fields) == data::SearchOutcome::NotConnected)
-        return ExitOk;
-
-    const data::Query &query = dm.query();
+    // Same file, same password setting as the viewer's start-up; without a
+    // database the search fails with the file and why, as the window says it.
+    const auto dm = openSearch(context.backupSet, fields);
+    const data::Query &query = dm->query();
     const int idColumn = query.columnIndex(u"id");
     QList<int> columns;
     for (const data::GridColumn &grid : data::gridColumns())

@@ -6,6 +6,7 @@
 #include "batch/batchrunner.h"
 
 #include "common/failure.h"
+#include "media/stilldecoder.h"
 #include "report/render/preparedreport.h"
 
 #include <QGuiApplication>
@@ -54,6 +55,7 @@ int main(int argc, char *argv[])
     // viewer's guarded() turns it into the error box.
     try {
         report::installFontSubstitutions();
+        media::limitImageAllocation();
         return runBatch(QCoreApplication::arguments().mid(1), out, err);
     } catch (const Failure &failure) {
         return fail(err, failure.text());

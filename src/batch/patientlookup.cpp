@@ -12,9 +12,15 @@ namespace zedirezov::batch {
 std::unique_ptr<data::PatientDatabase> openSearch(const BackupSet &set, const data::SearchFields &fields)
 {
     auto dm = std::make_unique<data::PatientDatabase>(data::ConnectionSettings{set.databaseFile(), data::databasePasswordSetting()});
-    dm->open(true);
+    // A failed connection is told as a search on it is in the window: with
+    // the file and the provider's own text.
+    try {
+        dm->open(true);
+    } catch (const Failure &) {
+        throw Failure(dm->notConnectedText());
+    }
     if (data::searchPatients(*dm, fields) == data::SearchOutcome::NotConnected)
-        throw Failure(u"%1文件不存在!"_s.arg(set.databaseFile()));
+        throw Failure(dm->notConnectedText());
     return dm;
 }
 

@@ -20,6 +20,9 @@ public:
     /// connects to it if `connect` is set. A missing file is no failure: the
     /// connection stays closed. Throws Failure when connecting fails.
     void open(bool connect);
+    /// What a search says while the connection is closed: the file and why
+    /// (missing, not a regular file, the connecting failure's text).
+    QString notConnectedText() const;
 
     const ConnectionSettings &settings() const { return m_settings; }
     /// A new database file; takes effect at the next open().
@@ -39,6 +42,11 @@ private:
     Connection m_connection;
     Query m_query;
     ResultModel m_model;
+    QString m_notConnectedReason; ///< why the last open() left no connection
 };
+
+/// The text for a database file that is missing or no regular file (a folder,
+/// a fifo, a device, a dangling link), naming it.
+QString missingDatabaseText(const QString &databaseFile);
 
 } // namespace zedirezov::data

@@ -12,14 +12,11 @@ namespace zedirezov::media {
 
 QString reduceStoredImagePath(QStringView storedPath)
 {
-    // The text is decoded, so the trail byte of a GBK character is never a backslash.
-    QString text = storedPath.toString();
-    text.replace(u"\\\\"_s, QString()); // left to right, without overlap
-    for (qsizetype cut = text.indexOf(u'\\'); cut >= 0; cut = text.indexOf(u'\\')) {
-        const QString segment = text.left(cut + 1);
-        text.replace(segment, QString(), Qt::CaseSensitive);
-    }
-    return text;
+    // The text is decoded, so the trail byte of a GBK character is never a
+    // backslash. A run of backslashes is one separator; a trailing one names
+    // no extra level.
+    const auto components = storedPath.split(u'\\', Qt::SkipEmptyParts);
+    return components.isEmpty() ? QString() : components.back().toString();
 }
 
 bool isSingleFolderName(QStringView name)

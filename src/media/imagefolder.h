@@ -10,9 +10,9 @@
 namespace zedirezov::media {
 
 /// Reduces a stored workstation image path (backslashes, decoded text) to the
-/// patient folder name: every "\\" pair goes, then each leading segment up to
-/// its backslash is removed wherever it occurs. Existing backup sets were
-/// written against exactly this, odd results included ("D:\1\21\P" gives "2P").
+/// patient folder name: its last non-empty component, components separated by
+/// runs of backslashes ("D:\1\21\P1203\" gives "P1203"). An empty or
+/// all-backslash path gives an empty name.
 QString reduceStoredImagePath(QStringView storedPath);
 
 /// True when a reduced name is at most one path component on this system:

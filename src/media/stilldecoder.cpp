@@ -1,6 +1,10 @@
 #include "media/stilldecoder.h"
 
+#include "common/imagelimits.h"
+#include "common/regularfile.h"
+
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 
 using namespace Qt::StringLiterals;
@@ -9,12 +13,25 @@ namespace zedirezov::media {
 
 namespace {
 
-DecodedStill read(QImageReader &reader)
+DecodedStill read(const QString &path, const QSize &scaledSize)
 {
     DecodedStill result;
+    // Only a regular file is read: a fifo or a device named c1.jpg would block
+    // the decoder or feed it without end.
+    QFile file;
+    if (!files::openRegularFile(file, path, &result.error))
+        return result;
     // A file named .jpg that holds another format is read all the same, as
     // the workstation's picture loader did by content.
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    if (size.isValid() && exceedsImageLimit(size)) {
+        result.error = imageTooLargeText(size);
+        return result;
+    }
+    if (scaledSize.isValid())
+        reader.setScaledSize(scaledSize);
     if (!reader.read(&result.image)) {
         result.error = reader.errorString();
         result.image = QImage();
@@ -26,15 +43,17 @@ DecodedStill read(QImageReader &reader)
 
 DecodedStill decodeStillScaled(const QString &path, const QSize &size)
 {
-    QImageReader reader(path);
-    reader.setScaledSize(size);
-    return read(reader);
+    return read(path, size);
 }
 
 DecodedStill decodeStill(const QString &path)
 {
-    QImageReader reader(path);
-    return read(reader);
+    return read(path, QSize());
+}
+
+void limitImageAllocation()
+{
+    QImageReader::setAllocationLimit(kImageAllocationLimitMb);
 }
 
 QString unreadableStillText(const QString &path, const QString &reason)

@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -79,7 +80,7 @@ private slots:
     void rowsWithoutTemplateShowNoPage();
     void missingImagesRootIsAskedOncePerStep();
     void wrongPasswordAtStartup();
-    void missingDatabaseSaysNothing();
+    void missingDatabaseToldAtSearch();
     void pathButtonWithMissingFile();
     void pathButtonMovesTheBackupSet();
     void qtDialogsSpeakChinese();
@@ -139,6 +140,8 @@ void TestApplication::openRow(int row)
 void TestApplication::startsOnTheBackupSet()
 {
     start(m_demo);
+    // A picture on a damaged disc that claims 60,000 x 60,000 pixels is refused.
+    QCOMPARE(QImageReader::allocationLimit(), 256);
     QCOMPARE(m_form->Edt_CDPath->text(), QDir::toNativeSeparators(m_demo + u"/dir.fy"_s));
     QVERIFY(m_app->dataModule()->Mconnect.isConnected());
     QVERIFY(!m_app->dataModule()->Mqry.isOpen());
@@ -523,19 +526,32 @@ void TestApplication::wrongPasswordAtStartup()
     QVERIFY(!seen->text.contains(u"not-the-one"_s));
     QVERIFY(m_form->isVisible());
     QVERIFY(!m_app->dataModule()->Mconnect.isConnected());
+    // A search then says so, with the file and the provider's text, once.
+    auto told = expectBox();
     search();
+    QTRY_VERIFY_WITH_TIMEOUT(!told->text.isEmpty(), 30000);
+    QCOMPARE(told->name, u"StandardErrorBox"_s);
+    QCOMPARE(told->text, u"未连接数据库文件 %1，无法查询：Not a valid password."_s.arg(
+                             QDir::toNativeSeparators(m_demo + u"/dir.fy"_s)));
+    QVERIFY(!told->text.contains(u"not-the-one"_s));
+    QTest::qWait(200);
+    QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(m_form->DBGridX->model()->rowCount(), 0);
     QCOMPARE(m_form->DBGridX->model()->columnCount(), 0);
 }
 
-void TestApplication::missingDatabaseSaysNothing()
+void TestApplication::missingDatabaseToldAtSearch()
 {
     QTemporaryDir empty;
     QVERIFY(QDir(empty.path()).mkdir(u"dir.fy"_s)); // a folder of that name is no file
     start(empty.path());
-    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!QApplication::activeModalWidget()); // the start says nothing
     QCOMPARE(m_form->Edt_CDPath->text(), QDir::toNativeSeparators(empty.path() + u"/dir.fy"_s));
+    auto told = expectBox();
     search();
+    QTRY_VERIFY_WITH_TIMEOUT(!told->text.isEmpty(), 30000);
+    QCOMPARE(told->text, u"未连接数据库，无法查询：数据库文件 %1 是文件夹，不是文件。"_s.arg(
+                             QDir::toNativeSeparators(empty.path() + u"/dir.fy"_s)));
     QCOMPARE(m_form->DBGridX->model()->columnCount(), 0);
     openRow(0); // nothing happens before a successful search
     QVERIFY(m_form->RE->toPlainText().isEmpty());

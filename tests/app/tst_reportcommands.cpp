@@ -207,6 +207,7 @@ private slots:
     void cancelWritesNothing();
     void unwritableTargetIsTold_data();
     void unwritableTargetIsTold();
+    void fullDiscIsTold();
     void exportRefusesOpeningAndCommands();
     void openingRefusesReportCommands();
 
@@ -602,6 +603,30 @@ void TestReportCommands::unwritableTargetIsTold()
     QVERIFY2(box->text.contains(QDir::toNativeSeparators(blocker)), qPrintable(box->text));
     QCOMPARE(entriesOf(m_out), QStringList{u"blocker"_s});
     QCOMPARE(QFileInfo(blocker).size(), 0);
+}
+
+// A disc that fills up while the export writes: the box names the file, no
+// file is left, and the viewer goes on to the next patient.
+void TestReportCommands::fullDiscIsTold()
+{
+    const QString disc = m_out + u"/disc"_s;
+    QVERIFY(QDir().mkpath(disc));
+    QProcess mount;
+    mount.start(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=16k"_s, u"tmpfs"_s, disc});
+    if (!mount.waitForFinished(10000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
+        QSKIP("a small tmpfs cannot be mounted here (that needs root)");
+    const auto unmount = qScopeGuard([&] { QProcess::execute(u"umount"_s, {disc}); });
+    start(m_demo);
+    QVERIFY(openPatient(u"张伟"_s));
+    answerExport(disc, Answer::Accept, Answer::Accept, u"report"_s);
+    auto box = expectBox();
+    QVERIFY(trigger("TBItem1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!box->text.isEmpty(), 30000);
+    QCOMPARE(box->name, u"ReportErrorBox"_s);
+    QVERIFY2(box->text.contains(u"不能写入 "_s + QDir::toNativeSeparators(disc)), qPrintable(box->text));
+    QCOMPARE(entriesOf(disc), QStringList());
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(openPatient(u"李娜"_s));
 }
 
 // While an export's dialogs and progress window let events run, an opening

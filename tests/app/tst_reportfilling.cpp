@@ -7,12 +7,15 @@
 #include "report/template/reporttemplate.h"
 #include "report/template/templatereader.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace zedirezov::app;
@@ -136,6 +139,9 @@ private slots:
     void emptyImagePath();
     void unreadablePictures_data();
     void unreadablePictures();
+    void picturesReadByContent();
+    void badPictureFiles_data();
+    void badPictureFiles();
     void folderAskedOncePerPreparation();
     void nothingPrintedNothingDone();
     void folderFailureEndsPreparation();
@@ -439,6 +445,88 @@ void TestFilling::unreadablePictures()
     QVERIFY2(errors.first().contains(errorNames), qPrintable(errors.first()));
     QCOMPARE(picturesOf(*report), brokenPicture ? (QList<int>{1, 0, 3, 0, 0, 0}) : (QList<int>{1, 2, 3, 0, 0, 0}));
     QCOMPARE(report->findObject(u"logo")->picture.isNull(), !logoBytes.isEmpty());
+    QCOMPARE(report->findObject(u"hostname")->text, kHospital);
+}
+
+// A PNG named rpt1.jpg or cross.bmp is read, as stills are, by its content.
+void TestFilling::picturesReadByContent()
+{
+    Fixture f;
+    f.setRow(u"a4p2.fr3"_s, u"D:\\ploxdata\\image\\P001"_s);
+    QImage png(101, 75, QImage::Format_RGB32);
+    png.fill(Qt::green);
+    QVERIFY(png.save(f.folder() + u"/rpt1.jpg"_s, "PNG"));
+    QImage logo(50, 40, QImage::Format_RGB32);
+    logo.fill(Qt::blue);
+    QVERIFY(logo.save(f.logoFile(), "PNG"));
+    auto report = loadTemplate(u"a4p2.fr3"_s);
+    const PreparedReport prepared = f.prepare(*report, f.settings());
+    QVERIFY2(prepared.errors.filter(u"无法读取图片"_s).isEmpty(), qPrintable(prepared.errors.join(u'\n')));
+    QCOMPARE(picturesOf(*report), (QList<int>{1, 0, 0, 0, 0, 0}));
+    QCOMPARE(report->findObject(u"logo")->picture.size(), QSize(50, 40));
+    QCOMPARE(report->findObject(u"logo")->picture.pixelColor(5, 5), QColor(Qt::blue));
+}
+
+void TestFilling::badPictureFiles_data()
+{
+    QTest::addColumn<QString>("file"); // rpt2.jpg or the logo
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // a part of the message after the file
+    QTest::newRow("empty picture") << u"rpt2.jpg"_s << u"empty"_s << u"文件是空的"_s;
+    QTest::newRow("truncated picture") << u"rpt2.jpg"_s << u"truncated"_s << QString();
+    QTest::newRow("picture not an image") << u"rpt2.jpg"_s << u"text"_s << QString();
+    QTest::newRow("picture claiming 60000 x 60000") << u"rpt2.jpg"_s << u"huge"_s << u"60000 × 60000"_s;
+    QTest::newRow("picture that is a fifo") << u"rpt2.jpg"_s << u"fifo"_s << u"是管道"_s;
+    QTest::newRow("picture that is a folder") << u"rpt2.jpg"_s << u"folder"_s << u"是文件夹"_s;
+    QTest::newRow("logo that is a folder") << u"logo"_s << u"folder"_s << u"是文件夹"_s;
+    QTest::newRow("logo that is a fifo") << u"logo"_s << u"fifo"_s << u"是管道"_s;
+    QTest::newRow("logo linked to /dev/zero") << u"logo"_s << u"device"_s << u"是设备"_s;
+}
+
+// Each bad file ends in one message naming it; the other pictures, the logo
+// and the rest of the report are prepared.
+void TestFilling::badPictureFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    Fixture f;
+    f.setRow(u"a4p3.fr3"_s, u"D:\\ploxdata\\image\\P001"_s);
+    f.writePictures({1, 3});
+    const bool logo = file == u"logo";
+    const QString path = logo ? f.logoFile() : f.folder() + u'/' + file;
+    QFile::remove(path);
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(64, 48, QImage::Format_RGB32).save(&buffer, "JPEG");
+    }
+    if (kind == u"empty" || kind == u"truncated" || kind == u"text" || kind == u"huge") {
+        QByteArray bytes = kind == u"truncated" ? jpeg.left(40) : kind == u"text" ? QByteArray("not an image") : jpeg;
+        if (kind == u"huge") // the frame header claims 60000 x 60000 pixels
+            bytes.replace(bytes.indexOf("\xFF\xC0") + 5, 4, QByteArray("\xEA\x60\xEA\x60", 4));
+        if (kind == u"empty")
+            bytes.clear();
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    } else if (kind == u"fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind == u"device") {
+        QVERIFY(QFile::link(u"/dev/zero"_s, path));
+    } else {
+        QVERIFY(QDir().mkpath(path));
+    }
+    auto report = loadTemplate(u"a4p3.fr3"_s);
+    const PreparedReport prepared = f.prepare(*report, f.settings());
+    QCOMPARE(prepared.pageCount(), 1);
+    const QStringList errors = prepared.errors.filter(u"无法读取图片"_s);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(u"无法读取图片“%1”："_s.arg(QDir::toNativeSeparators(path))), qPrintable(errors.first()));
+    QVERIFY2(errors.first().contains(reason), qPrintable(errors.first()));
+    QCOMPARE(picturesOf(*report), (QList<int>{1, 0, 3, 0, 0, 0}));
+    QCOMPARE(report->findObject(u"logo")->picture.isNull(), logo);
     QCOMPARE(report->findObject(u"hostname")->text, kHospital);
 }
 

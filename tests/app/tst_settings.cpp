@@ -7,9 +7,12 @@
 #include "common/textcodec.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace zedirezov;
@@ -23,6 +26,8 @@ private slots:
     void profileValues_data();
     void profileValues();
     void longValueIsCut();
+    void specialFileReadsAsEmpty_data();
+    void specialFileReadsAsEmpty();
     void settingsOfBackupSet_data();
     void settingsOfBackupSet();
     void chineseFolderName();
@@ -58,6 +63,20 @@ void TestSettings::profileValues_data()
     QTest::newRow("comment line") << QByteArray("[autorun]\r\n;hostname=X\r\n") << fallback;
     QTest::newRow("first key wins") << QByteArray("[autorun]\nhostname=A\nhostname=B\n") << u"A"_s;
     QTest::newRow("unix line ends") << QByteArray("[autorun]\nhostname=A\n") << u"A"_s;
+    // The same text in both encodings; UTF-8 without a BOM only when it reads
+    // plainly as Chinese, GBK whenever GBK's byte pairs read more plausibly.
+    const QString name = u"[autorun]\r\nhostname=北京协和医院（东院）\r\n"_s;
+    QTest::newRow("GBK of a Chinese name") << gbk(name) << u"北京协和医院（东院）"_s;
+    QTest::newRow("UTF-8 of the same name") << name.toUtf8() << u"北京协和医院（东院）"_s;
+    QTest::newRow("UTF-8 with a BOM") << "\xEF\xBB\xBF" + name.toUtf8() << u"北京协和医院（东院）"_s;
+    // 医院 is D2 BD D4 BA in GBK: valid UTF-8 too, as two Cyrillic and Armenian letters.
+    QTest::newRow("GBK that is also valid UTF-8") << gbk(u"[autorun]\r\nhostname=医院\r\n"_s) << u"医院"_s;
+    const QByteArray latin = u"[autorun]\r\nhostname=Café\r\n"_s.toUtf8();
+    QTest::newRow("UTF-8 letters GBK reads as Chinese") << latin << decodeGbk("Caf\xC3\xA9");
+    QTest::newRow("UTF-8 broken by one byte") << name.toUtf8().replace("\xE5\x8C\x97", "\xE5\x8C") << decodeGbk(name.toUtf8().replace("\xE5\x8C\x97", "\xE5\x8C")).section(u'=', 1).trimmed();
+    QTest::newRow("binary") << QByteArray("\x00\x01\xFF\xFE[autorun]\x00hostname=\x80\x80", 26) << fallback;
+    QTest::newRow("1 MB line before the section") << QByteArray(1 << 20, 'x') + "\r\n[autorun]\r\nhostname=A\r\n" << u"A"_s;
+    QTest::newRow("1 MB value") << "[autorun]\r\nhostname=" + QByteArray(1 << 20, 'x') << QString(ProfileFile::kMaxValueBytes, u'x');
 }
 
 void TestSettings::profileValues()
@@ -77,6 +96,34 @@ void TestSettings::longValueIsCut()
     const QByteArray ascii(3000, 'a');
     profile = ProfileFile::fromBytes("[autorun]\r\ncross=" + ascii + "\r\n");
     QCOMPARE(profile.value(u"autorun", u"cross", {}).size(), 2047);
+}
+
+void TestSettings::specialFileReadsAsEmpty_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("fifo") << u"fifo"_s;
+    QTest::newRow("link to /dev/zero") << u"device"_s;
+    QTest::newRow("folder") << u"folder"_s;
+}
+
+// An Autorun.inf that is a fifo with no writer, a device or a folder reads
+// as an empty file at once: the start never waits on it.
+void TestSettings::specialFileReadsAsEmpty()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Autorun.inf"_s);
+    if (kind == u"fifo")
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    else if (kind == u"device")
+        QVERIFY(QFile::link(u"/dev/zero"_s, path));
+    else
+        QVERIFY(QDir().mkpath(path));
+    QElapsedTimer clock;
+    clock.start();
+    const Settings settings = readSettings(BackupSet(dir.path()));
+    QVERIFY(clock.elapsed() < 2000);
+    QCOMPARE(settings.HospitalName, u"医院名称"_s);
 }
 
 void TestSettings::settingsOfBackupSet_data()

@@ -105,7 +105,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("csid not a number") << QStringList{u"list"_s, u"--csid"_s, u"abc"_s} << QString()
                                            << u"Data type mismatch in criteria expression.\n"_s;
-        QTest::newRow("wrong password") << QStringList{u"list"_s} << u"x517"_s << u"Not a valid password.\n"_s;
+        // The provider's own text, with the file it was given for.
+        QTest::newRow("wrong password")
+            << QStringList{u"list"_s} << u"x517"_s
+            << u"未连接数据库文件 %1，无法查询：Not a valid password.\n"_s.arg(
+                   QDir::toNativeSeparators(m_set + u"/dir.fy"_s));
     }
 
     void failures()
@@ -129,16 +133,17 @@ private Q_SLOTS:
         file.close();
         const BatchRun run = runBatch({u"--backup-set"_s, set, u"list"_s});
         QCOMPARE(run.status, 1);
-        QVERIFY2(run.err.contains(u"is not a Jet database"_s), qPrintable(run.err));
-        QVERIFY(run.err.endsWith(u".\n"_s));
+        QVERIFY2(run.err.contains(u"不是 Jet 数据库"_s), qPrintable(run.err));
+        QVERIFY(run.err.endsWith(u"。\n"_s));
     }
 
-    void withoutDatabaseNothingIsListed()
+    void missingBackupSetIsAnError()
     {
-        const BatchRun run = runBatch({u"--backup-set"_s, m_dir.filePath(u"nowhere"_s), u"list"_s});
-        QCOMPARE(run.status, 0);
+        const QString nowhere = m_dir.filePath(u"nowhere"_s);
+        const BatchRun run = runBatch({u"--backup-set"_s, nowhere, u"list"_s});
+        QCOMPARE(run.status, 1);
         QCOMPARE(run.out, QString());
-        QCOMPARE(run.err, QString());
+        QCOMPARE(run.err, u"备份集文件夹 %1 不存在。\n"_s.arg(QDir::toNativeSeparators(nowhere)));
     }
 
     void wrongUsage_data()

@@ -59,8 +59,9 @@ void TestBatchCommands::folder_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("folder"); // below the images root
     QTest::newRow("workstation path") << u"D:\\ploxdata\\病人图像\\20240003"_s << u"/20240003"_s;
-    QTest::newRow("segment removed inside a later one") << u"D:\\1\\21\\P1203"_s << u"/2P1203"_s;
-    QTest::newRow("trailing backslash") << u"D:\\data\\P1203\\"_s << u"/"_s;
+    QTest::newRow("last component") << u"D:\\1\\21\\P1203"_s << u"/P1203"_s;
+    QTest::newRow("trailing backslash") << u"D:\\data\\P1203\\"_s << u"/P1203"_s;
+    QTest::newRow("only a backslash") << u"\\"_s << u"/"_s;
 }
 
 void TestBatchCommands::folder()

@@ -45,7 +45,7 @@ private Q_SLOTS:
             << u"skipped: patient 1 has no report to export: its row names no template\n"_s;
         QTest::newRow("export into no folder")
             << QStringList{u"export"_s, u"--all"_s, u"--out"_s, m_dir.filePath(u"nowhere"_s)} << 1 << QString()
-            << u"is no folder"_s;
+            << u"不存在或不是文件夹"_s;
         QTest::newRow("export without a folder") << QStringList{u"export"_s, u"--all"_s} << 2 << QString()
                                                  << u"export needs --out FOLDER"_s;
     }

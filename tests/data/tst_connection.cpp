@@ -227,9 +227,9 @@ private Q_SLOTS:
         QByteArray random(64 * 1024, '\0');
         for (qsizetype i = 0; i < random.size(); ++i)
             random[i] = char((i * 2654435761u) >> 13);
-        QTest::newRow("empty file") << QByteArray() << u"is empty"_s;
-        QTest::newRow("random bytes") << random << u"is not a Jet database"_s;
-        QTest::newRow("text file") << QByteArray("[autorun]\r\nhostname=x\r\n") << u"is not a Jet database"_s;
+        QTest::newRow("empty file") << QByteArray() << u"是空的"_s;
+        QTest::newRow("random bytes") << random << u"不是 Jet 数据库"_s;
+        QTest::newRow("text file") << QByteArray("[autorun]\r\nhostname=x\r\n") << u"不是 Jet 数据库"_s;
     }
 
     void badFiles()

@@ -231,7 +231,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("valueText"); // "!" + failure
         QTest::newRow("text") << 1 << u"name"_s << u"王芳"_s << u"王芳"_s;
         QTest::newRow("empty text is not NULL") << 2 << u"name"_s << QString() << QString();
-        QTest::newRow("NULL text") << 3 << u"name"_s << QString() << u"!Field 'name' holds no value."_s;
+        QTest::newRow("NULL text") << 3 << u"name"_s << QString() << u"!表 patient 的字段“name”没有值。"_s;
         QTest::newRow("number") << 1 << u"csid"_s << u"20240001"_s << u"20240001"_s;
         QTest::newRow("date at midnight") << 1 << u"baogaoriqi"_s << u"2024-3-14"_s << u"2024-3-14"_s;
         QTest::newRow("date with time") << 3 << u"baogaoriqi"_s << u"2024-3-15 9:41:07"_s << u"2024-3-15 9:41:07"_s;
@@ -244,7 +244,7 @@ private Q_SLOTS:
                                          << u"肝脏：正常。\r\n胆囊：未见异常。"_s;
         QTest::newRow("name in other case") << 1 << u"IMAGEPATH"_s << u"D:\\病人图像\\20240001"_s
                                             << u"D:\\病人图像\\20240001"_s;
-        QTest::newRow("rep_format NULL") << 2 << u"rep_format"_s << QString() << u"!Field 'rep_format' holds no value."_s;
+        QTest::newRow("rep_format NULL") << 2 << u"rep_format"_s << QString() << u"!表 patient 的字段“rep_format”没有值。"_s;
     }
 
     void readingWays()
@@ -296,8 +296,8 @@ private Q_SLOTS:
         QTest::newRow("smallest") << 2 << u"bignum"_s << int(-2147483647 - 1) << QString();
         QTest::newRow("half rounds to even") << 3 << u"bignum"_s << 2 << QString();
         QTest::newRow("out of range") << 1 << u"bignum"_s << 0
-                                      << u"Field 'bignum' holds 3000000000, which is outside the range of a whole number."_s;
-        QTest::newRow("NULL") << 3 << u"age"_s << 0 << u"Field 'age' holds no value."_s;
+                                      << u"表 patient 的字段“bignum”的值 3000000000 超出整数的范围。"_s;
+        QTest::newRow("NULL") << 3 << u"age"_s << 0 << u"表 patient 的字段“age”没有值。"_s;
         QTest::newRow("number in text") << 1 << u"textid"_s << 42 << QString();
         QTest::newRow("other text") << 2 << u"textid"_s << 0 << u"'x1' is not a valid integer value"_s;
     }

@@ -12,6 +12,7 @@
 #include "data/patientsearch.h"
 #include "data/query/queryrows_p.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -278,7 +279,7 @@ private Q_SLOTS:
         db.open(true);
         data::searchPatients(db, {});
         QCOMPARE(db.model().rowCount(), kRows);
-        const QString damage = u"The database file is damaged at page %1."_s.arg(page);
+        const QString damage = u"数据库文件 %1 在第 %2 页损坏。"_s.arg(QDir::toNativeSeparators(path)).arg(page);
         const QList<Patient> expected = patients();
         int damaged = 0;
         for (int row = kRows - 1; row >= 0; --row) {
@@ -333,7 +334,7 @@ private Q_SLOTS:
             QCOMPARE(db.model().data(db.model().index(damagedRow, column)).toString(), QString());
         db.query().setCurrentRow(damagedRow);
         QCOMPARE(failureOf([&] { db.query().field(u"id").toInt(); }),
-                 u"The database file is damaged at page %1."_s.arg(position >> 8));
+                 u"数据库文件 %1 在第 %2 页损坏。"_s.arg(QDir::toNativeSeparators(path)).arg(position >> 8));
         QVERIFY(db.query().locate(u"id", kRows - 1));
         QCOMPARE(db.query().currentRow(), kRows - 2);
         QVERIFY(db.query().locate(u"id", 1));

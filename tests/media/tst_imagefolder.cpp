@@ -51,7 +51,7 @@ private slots:
     void rootMissingCancelled();
     void withoutDialog();
     void chosenRootEndingInSeparator();
-    void trailingBackslashNamesTheRoot();
+    void trailingBackslashNamesThePatient();
     void nameThatIsNotOneFolder_data();
     void nameThatIsNotOneFolder();
 
@@ -81,16 +81,22 @@ void TestImageFolder::reduction_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("workstation path") << u"D:\\data\\病人图像\\P1203"_s << u"P1203"_s;
     QTest::newRow("no backslash") << u"P1203"_s << u"P1203"_s;
-    QTest::newRow("trailing backslash") << u"D:\\data\\病人图像\\P1203\\"_s << QString();
+    QTest::newRow("trailing backslash") << u"D:\\data\\病人图像\\P1203\\"_s << u"P1203"_s;
+    QTest::newRow("trailing backslashes") << u"D:\\data\\P1203\\\\\\"_s << u"P1203"_s;
     QTest::newRow("segment twice") << u"D:\\img\\a\\img\\P1203"_s << u"P1203"_s;
-    QTest::newRow("segment inside a later one") << u"D:\\1\\21\\P1203"_s << u"2P1203"_s;
-    QTest::newRow("data inside patientdata") << u"D:\\data\\x\\patientdata\\P1203"_s << u"patientP1203"_s;
-    QTest::newRow("double backslash joins") << u"D:\\data\\\\P1203"_s << u"dataP1203"_s;
+    QTest::newRow("segment inside a later one") << u"D:\\1\\21\\P1203"_s << u"P1203"_s;
+    QTest::newRow("data inside patientdata") << u"D:\\data\\x\\patientdata\\P1203"_s << u"P1203"_s;
+    QTest::newRow("mydata after data") << u"D:\\data\\mydata\\X"_s << u"X"_s;
+    QTest::newRow("double backslash separates") << u"D:\\data\\\\P1203"_s << u"P1203"_s;
     QTest::newRow("network path") << u"\\\\server\\share\\P7"_s << u"P7"_s;
-    QTest::newRow("three backslashes leave one") << u"a\\\\\\b"_s << u"b"_s;
-    QTest::newRow("four backslashes leave none") << u"a\\\\\\\\b"_s << u"ab"_s;
-    QTest::newRow("segment at the end of a later one") << u"D:\\img\\aimg\\P"_s << u"aP"_s;
-    QTest::newRow("matching is case-sensitive") << u"D:\\img\\aIMG\\P"_s << u"P"_s;
+    QTest::newRow("three backslashes") << u"a\\\\\\b"_s << u"b"_s;
+    QTest::newRow("four backslashes") << u"a\\\\\\\\b"_s << u"b"_s;
+    QTest::newRow("segment at the end of a later one") << u"D:\\img\\aimg\\P"_s << u"P"_s;
+    QTest::newRow("case kept") << u"D:\\img\\aIMG\\p"_s << u"p"_s;
+    QTest::newRow("spaces kept") << u"D:\\data\\ P 1 "_s << u" P 1 "_s;
+    QTest::newRow("one backslash") << u"\\"_s << QString();
+    QTest::newRow("only backslashes") << u"\\\\\\"_s << QString();
+    QTest::newRow("empty") << QString() << QString();
 }
 
 void TestImageFolder::reduction()
@@ -134,7 +140,7 @@ void TestImageFolder::rootPresent()
     const QString want = root() + u"/P1203"_s; // the patient's own folder need not exist
     QCOMPARE(resolveImageFolder(u"D:\\data\\病人图像\\P1203"_s, m_set, m_fake.dialogs()), want);
     QCOMPARE(imageFolderToShow(u"D:\\data\\病人图像\\P1203"_s, m_set, m_fake.dialogs()), want);
-    QCOMPARE(resolveImageFolder(u"D:\\1\\21\\P1203"_s, m_set, m_fake.dialogs()), root() + u"/2P1203"_s);
+    QCOMPARE(resolveImageFolder(u"D:\\1\\21\\P1203"_s, m_set, m_fake.dialogs()), root() + u"/P1203"_s);
     QVERIFY(m_fake.prompts.isEmpty());
 }
 
@@ -189,10 +195,12 @@ void TestImageFolder::chosenRootEndingInSeparator()
     QCOMPARE(resolveImageFolder(u"D:\\x\\P1"_s, m_set, m_fake.dialogs()), m_temp->path() + u"//P1"_s);
 }
 
-void TestImageFolder::trailingBackslashNamesTheRoot()
+void TestImageFolder::trailingBackslashNamesThePatient()
 {
     makeRoot();
-    QCOMPARE(resolveImageFolder(u"D:\\data\\病人图像\\P1203\\"_s, m_set, m_fake.dialogs()), root() + u'/');
+    QCOMPARE(resolveImageFolder(u"D:\\data\\病人图像\\P1203\\"_s, m_set, m_fake.dialogs()), root() + u"/P1203"_s);
+    // Only a path of backslashes alone leaves the empty name, joined as before.
+    QCOMPARE(resolveImageFolder(u"\\\\"_s, m_set, m_fake.dialogs()), root() + u'/');
 }
 
 void TestImageFolder::nameThatIsNotOneFolder_data()

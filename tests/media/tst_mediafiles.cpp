@@ -106,6 +106,8 @@ void TestMediaFiles::decodeFailures_data()
     QTest::newRow("cut after the header") << damagedJpegBytes();
     QTest::newRow("empty file") << QByteArray();
     QTest::newRow("header claims 60000 x 60000") << hugeJpegBytes();
+    QTest::newRow("a fifo") << QByteArray("<fifo>");
+    QTest::newRow("a link to /dev/zero") << QByteArray("<device>");
 }
 
 void TestMediaFiles::decodeFailures()
@@ -113,7 +115,12 @@ void TestMediaFiles::decodeFailures()
     QFETCH(QByteArray, bytes);
     QTemporaryDir temp;
     const QString path = temp.filePath(u"c9.jpg"_s);
-    QVERIFY(writeBytes(path, bytes));
+    if (bytes == "<fifo>") // no writer ever comes: reading it would wait for ever
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    else if (bytes == "<device>") // reading it would never end
+        QVERIFY(QFile::link(u"/dev/zero"_s, path));
+    else
+        QVERIFY(writeBytes(path, bytes));
     QElapsedTimer timer;
     timer.start();
     for (const DecodedStill &still : {decodeStillScaled(path, {106, 80}), decodeStill(path)}) {
@@ -121,6 +128,8 @@ void TestMediaFiles::decodeFailures()
         QVERIFY2(!still.error.isEmpty(), "the reader's reason is kept for the error box");
     }
     QVERIFY(timer.elapsed() < 2000);
+    if (bytes == hugeJpegBytes())
+        QCOMPARE(decodeStill(path).error, u"图片尺寸过大（60000 × 60000 像素），超过 256 MB 的解码上限"_s);
     const QString text = unreadableStillText(path, u"Unsupported image format"_s);
     QVERIFY(text.contains(QDir::toNativeSeparators(path)));
     QVERIFY(text.contains(u"Unsupported image format"_s));

@@ -35,6 +35,8 @@ private slots:
     void missingFolderEmptiesStripKeepsClips();
     void damagedStillIsPlaceholderReportedOnce();
     void doubleClickShowsFullPicture();
+    void zoomOnUnreadableStillShowsPlaceholderAndReason_data();
+    void zoomOnUnreadableStillShowsPlaceholderAndReason();
     void doubleClickBeforeThumbnailDecoded();
     void latestDoubleClickWins_data();
     void latestDoubleClickWins();
@@ -243,6 +245,43 @@ void TestThumbnailStrip::doubleClickShowsFullPicture()
     QCOMPARE(centreColour(image->picture()).hue() / 20, QColor(Qt::blue).hue() / 20);
     QTRY_COMPARE(image->picture().size(), QSize(320, 240));
     QCOMPARE(centreColour(image->picture()).hue() / 20, QColor(Qt::blue).hue() / 20);
+}
+
+void TestThumbnailStrip::zoomOnUnreadableStillShowsPlaceholderAndReason_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason"); // a part of it; empty: any text
+    QTest::newRow("truncated JPEG") << damagedJpegBytes() << QString();
+    QTest::newRow("not a picture") << QByteArray("not a picture") << QString();
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("header claims 60000 x 60000") << hugeJpegBytes() << u"60000 × 60000"_s;
+}
+
+// The zoom window shows what the strip shows: the crossed placeholder, and
+// the reason as well, never a black window.
+void TestThumbnailStrip::zoomOnUnreadableStillShowsPlaceholderAndReason()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    const QString folder = makeFolder(u"P"_s, {{"c1.jpg", Qt::red}});
+    QVERIFY(writeBytes(folder + u"/c2.jpg"_s, bytes));
+    fillAndWait(folder);
+    QCOMPARE(m_strip->thumbnails().at(1)->state(), ThumbnailImage::State::Unreadable);
+    QTest::mouseDClick(m_strip->thumbnails().at(1), Qt::LeftButton);
+    PictureBox *image = m_zoom->fd_image();
+    QTRY_VERIFY(image->isUnreadable());
+    QVERIFY(!image->reason().isEmpty());
+    if (!reason.isEmpty())
+        QVERIFY2(image->reason().contains(reason), qPrintable(image->reason()));
+    const QImage shot = image->grab().toImage();
+    QCOMPARE(shot.pixelColor(1, shot.height() / 4), QColor(0xC0, 0x40, 0x40)); // the frame
+    QCOMPARE(shot.pixelColor(shot.width() / 8, shot.height() / 8), QColor(0xC0, 0x40, 0x40)); // the cross
+    QCOMPARE(shot.pixelColor(shot.width() / 8, shot.height() / 2 + 30), QColor(0x30, 0x30, 0x30));
+    m_zoom->grab().save(QStringLiteral(ZEDIREZOV_BINARY_DIR "/tst_thumbnailstrip_zoom_unreadable.png"));
+    // The next still shows its picture again.
+    QTest::mouseDClick(m_strip->thumbnails().at(0), Qt::LeftButton);
+    QTRY_COMPARE(image->picture().size(), QSize(320, 240));
+    QVERIFY(!image->isUnreadable());
 }
 
 void TestThumbnailStrip::doubleClickBeforeThumbnailDecoded()

@@ -1,8 +1,10 @@
 #include "common/textcodec.h"
+#include "report/template/picturedata.h"
 #include "report/template/reporttemplate.h"
 #include "report/template/templatereader.h"
 #include "support/sharedfixtures.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
@@ -69,6 +71,7 @@ private slots:
     void classDefaults();
     void features();
     void pictures();
+    void pictureClaimingHugeSizeIsRefused();
     void unsupportedAndUnknown();
     void lookupIgnoresCase();
     void notATemplate_data();
@@ -534,6 +537,23 @@ void TestTemplate::damagedFilesNeverCrash()
             QVERIFY(!error.isEmpty());
     }
     QVERIFY(read > 0);
+}
+
+// A picture kept in a template that claims 60,000 x 60,000 pixels is refused
+// before anything is allocated, with the reason.
+void TestTemplate::pictureClaimingHugeSizeIsRefused()
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    QString problem;
+    QVERIFY(!decodePictureBytes(bytes, &problem).isNull());
+    bytes.replace(bytes.indexOf("\xFF\xC0") + 5, 4, QByteArray("\xEA\x60\xEA\x60", 4));
+    QVERIFY(decodePictureBytes(bytes, &problem).isNull());
+    QCOMPARE(problem, QStringLiteral("图片尺寸过大（60000 × 60000 像素），超过 256 MB 的解码上限"));
 }
 
 QTEST_GUILESS_MAIN(TestTemplate)

@@ -1,13 +1,45 @@
 #include "app/core/profilefile.h"
 
+#include "common/regularfile.h"
 #include "common/textcodec.h"
 
 #include <QFile>
 #include <QStringDecoder>
 
+#include <optional>
+
 namespace zedirezov::app {
 
 namespace {
+
+// A character that a Chinese text saved as UTF-8 holds: CJK ideographs and
+// punctuation, full-width forms. Each takes three bytes there.
+bool chineseInUtf8(char32_t c)
+{
+    return (c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x303F) || (c >= 0x3400 && c <= 0x4DBF)
+        || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+// A settings file saved as UTF-8 without a BOM. GBK stays the rule: GBK text
+// is often valid UTF-8 too ("医院" is D2 BD D4 BA, two Cyrillic and Armenian
+// letters in UTF-8), so UTF-8 is taken only when the whole file is valid and
+// every character beyond ASCII is one a Chinese text holds.
+std::optional<QString> plausibleUtf8(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    bool beyondAscii = false;
+    for (const char32_t c : text.toUcs4()) {
+        if (c < 0x80)
+            continue;
+        if (!chineseInUtf8(c))
+            return std::nullopt;
+        beyondAscii = true;
+    }
+    return beyondAscii ? std::optional<QString>(text) : std::nullopt;
+}
 
 // Decodes the whole file first: a GBK trail byte may be '[' or ']', so the
 // lines must not be split on bytes.
@@ -19,6 +51,8 @@ QString decodeProfile(const QByteArray &bytes)
     }
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+    if (const std::optional<QString> utf8 = plausibleUtf8(bytes))
+        return *utf8;
     return decodeGbk(bytes);
 }
 
@@ -55,8 +89,9 @@ QString unquote(const QString &value)
 
 ProfileFile::ProfileFile(const QString &path)
 {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly))
+    // Only a regular file: an Autorun.inf that is a fifo would block the start.
+    QFile file;
+    if (files::openRegularFile(file, path))
         m_text = decodeProfile(file.read(1 << 20)); // a settings file is small
 }
 

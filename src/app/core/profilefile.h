@@ -6,7 +6,8 @@
 namespace zedirezov::app {
 
 /// A settings file in the Windows profile (ini) format, read as the workstation
-/// writes it: in its system code page (GBK), sections and keys matched without
+/// writes it: in its system code page (GBK; UTF-8 only with a BOM or when it
+/// reads plainly as Chinese UTF-8), sections and keys matched without
 /// regard to case. A missing or unreadable file reads like an empty one.
 class ProfileFile
 {

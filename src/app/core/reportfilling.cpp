@@ -1,7 +1,9 @@
 #include "app/core/reportfilling.h"
 
 #include "common/failure.h"
+#include "common/imagelimits.h"
 #include "common/paths.h"
+#include "common/regularfile.h"
 #include "report/expression/displayformat.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
@@ -9,7 +11,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -43,17 +44,23 @@ ReportObject *textObject(const ReportTemplate &report, const QString &name)
     return object && object->className.compare(u"TfrxMemoView", Qt::CaseInsensitive) == 0 ? object : nullptr;
 }
 
-// The picture's format follows the file's extension, as the workstation loads it.
-QByteArray formatOfExtension(const QString &path)
+// The largest picture file read; a still of the workstation is far smaller.
+constexpr qint64 kMaxPictureFileBytes = 256 * 1024 * 1024;
+
+// Why the bytes of a picture file give no picture: read by content, whatever
+// the extension says (a PNG named rpt1.jpg or cross.bmp), as stills are.
+QString decodePicture(ReportFilling::Picture &picture)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == u"bmp" || suffix == u"dib")
-        return "bmp";
-    if (suffix == u"jpg" || suffix == u"jpeg" || suffix == u"jpe" || suffix == u"jfif")
-        return "jpeg";
-    if (suffix == u"png" || suffix == u"gif" || suffix == u"ico")
-        return suffix.toLatin1();
-    return {};
+    if (picture.file.isEmpty())
+        return u"文件是空的"_s;
+    QBuffer buffer(&picture.file);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && exceedsImageLimit(size))
+        return imageTooLargeText(size);
+    picture.image = reader.read();
+    return picture.image.isNull() ? reader.errorString() : QString();
 }
 
 // A picture that cannot be read is reported and left out, so the rest of the
@@ -61,27 +68,22 @@ QByteArray formatOfExtension(const QString &path)
 // export can embed a JPEG as it is instead of encoding it again.
 std::optional<ReportFilling::Picture> readPicture(const QString &path, QStringList *errors)
 {
-    const QByteArray format = formatOfExtension(path);
+    ReportFilling::Picture picture;
     QString reason;
-    QFile file(path);
-    if (format.isEmpty()) {
-        reason = u"不是能读取的图片格式"_s;
-    } else if (!file.open(QIODevice::ReadOnly)) {
-        reason = file.errorString();
-    } else {
-        ReportFilling::Picture picture;
-        picture.file = file.readAll();
-        QBuffer buffer(&picture.file);
-        QImageReader reader(&buffer, format);
-        reader.setAutoDetectImageFormat(false);
-        picture.image = reader.read();
-        if (!picture.image.isNull())
-            return picture;
-        reason = reader.errorString();
-    }
+    if (files::readRegularFile(path, kMaxPictureFileBytes, &picture.file, &reason))
+        reason = decodePicture(picture);
+    if (reason.isEmpty())
+        return picture;
     if (errors)
         errors->append(u"无法读取图片“%1”：%2"_s.arg(QDir::toNativeSeparators(path), reason));
     return std::nullopt;
+}
+
+// A missing picture is left out without a word; anything else of that name
+// (a folder, a fifo) is reported by readPicture() and never opened.
+bool pictureNamed(const QString &path)
+{
+    return QFileInfo(path).exists();
 }
 
 } // namespace
@@ -171,7 +173,7 @@ ReportFilling::Work ReportFilling::doWork(QStringList *errors) const
 {
     Work work;
     work.exportFileName = m_exportFileName;
-    if (!m_settings.logoFile.isEmpty() && paths::fileExists(m_settings.logoFile))
+    if (!m_settings.logoFile.isEmpty() && pictureNamed(m_settings.logoFile))
         work.logo = readPicture(m_settings.logoFile, errors);
     const QString imagePath = m_row.imagePath();
     if (imagePath.isEmpty())
@@ -183,7 +185,7 @@ ReportFilling::Work ReportFilling::doWork(QStringList *errors) const
         return work;
     for (int k = 1; k <= work.pictureCount; ++k) {
         const QString file = paths::resolveIn(folder, u"rpt%1.jpg"_s.arg(k));
-        if (paths::fileExists(file))
+        if (pictureNamed(file))
             work.pictures[k - 1] = readPicture(file, errors);
     }
     return work;

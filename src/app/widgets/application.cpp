@@ -5,6 +5,7 @@
 #include "app/widgets/guarded.h"
 #include "app/widgets/mainform.h"
 #include "data/connection/databasesettings.h"
+#include "media/stilldecoder.h"
 #include "media/widgets/zoomwindow.h"
 
 #include <QApplication>
@@ -65,6 +66,8 @@ void initialiseApplication()
     report::installFontSubstitutions();
     installQtTranslations();
     keepToolkitSettingsInRuntimeFolder();
+    // A picture on a damaged disc may claim 60,000 x 60,000 pixels.
+    media::limitImageAllocation();
 }
 
 Application::Application(const QStringList &arguments)

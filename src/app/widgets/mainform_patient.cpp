@@ -6,6 +6,7 @@
 #include "app/core/datamodule.h"
 #include "app/core/patientreport.h"
 #include "app/widgets/guarded.h"
+#include "common/failure.h"
 #include "common/paths.h"
 #include "data/patientsearch.h"
 #include "media/imagefolder.h"
@@ -105,8 +106,11 @@ void TMainForm::Butt_SelectClick()
     if (!m_dm || m_opening)
         return;
     const data::SearchFields fields{edt_name->text(), Edt_Doc->text(), Edt_CSID->text(), Check_GroupDoc->isChecked()};
-    if (data::searchPatients(m_dm->database(), fields) == data::SearchOutcome::NotConnected)
+    if (data::searchPatients(m_dm->database(), fields) == data::SearchOutcome::NotConnected) {
         m_dm->MDC.removeColumns();
+        // A search that cannot run says why, rather than leaving an empty grid.
+        throw Failure(m_dm->database().notConnectedText());
+    }
 }
 
 void TMainForm::DBGridXDblClick()

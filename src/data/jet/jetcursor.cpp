@@ -90,6 +90,19 @@ public:
 
     bool next() override
     {
+        return namingDamage(m_db->file.path(), [this] { return nextRow(); });
+    }
+
+    QVariant value(int k) const override
+    {
+        return k >= 0 && k < int(m_values.size()) ? m_values[k] : QVariant();
+    }
+
+    quint32 position() const override { return m_position; }
+
+private:
+    bool nextRow()
+    {
         for (;;) {
             if (m_slot >= m_page.rows && !nextPage())
                 return false;
@@ -103,14 +116,6 @@ public:
         }
     }
 
-    QVariant value(int k) const override
-    {
-        return k >= 0 && k < int(m_values.size()) ? m_values[k] : QVariant();
-    }
-
-    quint32 position() const override { return m_position; }
-
-private:
     bool nextPage()
     {
         while (m_pageIndex < m_pages.size()) {

@@ -77,11 +77,11 @@ public:
     qint64 rowCount() const override { return m_def->rowCount; }
     std::unique_ptr<Cursor> cursor(const QList<int> &wanted) const override
     {
-        return makeCursor(m_db, m_def, wanted);
+        return namingDamage(m_db->file.path(), [&] { return makeCursor(m_db, m_def, wanted); });
     }
     QVariantList row(quint32 position, const QList<int> &wanted) const override
     {
-        return readRow(*m_db, *m_def, position, wanted);
+        return namingDamage(m_db->file.path(), [&] { return readRow(*m_db, *m_def, position, wanted); });
     }
 
 private:
@@ -122,7 +122,8 @@ public:
         for (const CatalogEntry &e : m_tables) {
             if (name.compare(e.name, Qt::CaseInsensitive) != 0)
                 continue;
-            auto def = std::make_shared<const TableDef>(readTableDef(*m_db, e.page, e.name));
+            auto def = std::make_shared<const TableDef>(
+                namingDamage(m_db->file.path(), [&] { return readTableDef(*m_db, e.page, e.name); }));
             return std::make_unique<JetTable>(m_db, std::move(def));
         }
         return nullptr;
@@ -164,7 +165,8 @@ void JetDatabase::readCatalog()
 
 std::unique_ptr<Database> Database::open(const QString &path)
 {
-    return std::make_unique<JetDatabase>(path);
+    // Every damage found while opening names the file, as the entry points do later.
+    return namingDamage(path, [&]() -> std::unique_ptr<Database> { return std::make_unique<JetDatabase>(path); });
 }
 
 } // namespace zedirezov::jet

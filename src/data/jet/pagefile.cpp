@@ -1,6 +1,7 @@
 #include "data/jet/pagefile.h"
 
 #include "common/failure.h"
+#include "common/regularfile.h"
 #include "data/jet/jetformat.h"
 
 #include <QDir>
@@ -45,19 +46,31 @@ void rc4(QByteArray &data, quint32 key32)
 
 void throwDamaged(quint32 page)
 {
-    throw Failure(u"The database file is damaged at page %1."_s.arg(page));
+    throw DamagedPage(page);
 }
 
-PageFile::PageFile(const QString &path) : m_file(path)
+DamagedPage::DamagedPage(quint32 page)
+    : Failure(u"数据库文件在第 %1 页损坏。"_s.arg(page)), m_page(page)
+{
+}
+
+QString damagedPageText(const QString &path, quint32 page)
+{
+    return u"数据库文件 %1 在第 %2 页损坏。"_s.arg(native(path)).arg(page);
+}
+
+PageFile::PageFile(const QString &path) : m_path(path)
 {
     const QFileInfo info(path);
     if (info.isDir())
-        throw Failure(u"%1 is a folder, not a database file."_s.arg(native(path)));
+        throw Failure(u"%1 是文件夹，不是数据库文件。"_s.arg(native(path)));
     if (!info.exists())
-        throw Failure(u"The database file %1 does not exist."_s.arg(native(path)));
-    if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw Failure(u"The database file %1 cannot be opened: %2."_s.arg(native(path),
-                                                                           m_file.errorString()));
+        throw Failure(u"数据库文件 %1 不存在。"_s.arg(native(path)));
+    QString reason;
+    // Only a regular file, opened without waiting: a fifo or /dev/zero named
+    // dir.fy would block the reader or never end.
+    if (!files::openRegularFile(m_file, path, &reason))
+        throw Failure(u"数据库文件 %1 无法打开：%2。"_s.arg(native(path), reason));
     readHeader(path);
 }
 
@@ -66,22 +79,22 @@ void PageFile::readHeader(const QString &path)
     using namespace format;
     const qint64 size = m_file.size();
     if (size == 0)
-        throw Failure(u"The database file %1 is empty."_s.arg(native(path)));
+        throw Failure(u"数据库文件 %1 是空的。"_s.arg(native(path)));
     m_header = m_file.read(PageSizeJet4);
     const auto *h = reinterpret_cast<const uchar *>(m_header.constData());
     const bool jet = m_header.size() >= HeaderTrailerOffset && h[0] == PageHeader
         && std::memcmp(h, HeaderMagic.data(), HeaderMagic.size()) == 0
         && std::memcmp(h + HeaderEngineOffset, HeaderEngineName, HeaderEngineNameLength) == 0;
     if (!jet)
-        throw Failure(u"%1 is not a Jet database."_s.arg(native(path)));
+        throw Failure(u"%1 不是 Jet 数据库。"_s.arg(native(path)));
     const quint8 version = h[HeaderVersionOffset];
     if (version != VersionJet3 && version != VersionJet4)
-        throw Failure(u"%1 is in a later Access format than Jet 4, which cannot be read."_s.arg(
+        throw Failure(u"%1 是 Jet 4 之后的 Access 格式，无法读取。"_s.arg(
             native(path)));
     m_jetVersion = version == VersionJet3 ? 3 : 4;
     m_pageSize = version == VersionJet3 ? PageSizeJet3 : PageSizeJet4;
     if (size < 3 * qint64(m_pageSize) || size % m_pageSize != 0)
-        throw Failure(u"The database file %1 is truncated."_s.arg(native(path)));
+        throw Failure(u"数据库文件 %1 不完整（已截断）。"_s.arg(native(path)));
     m_pageCount = quint32(std::min<qint64>(size / m_pageSize, MaxPageNumber + 1));
     m_header.truncate(m_pageSize);
 

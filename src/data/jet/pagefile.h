@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/failure.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
@@ -10,8 +12,34 @@
 
 namespace zedirezov::jet {
 
-/// Throws the user's text for a damaged page.
+/// A damaged page found inside the reader. The reader's entry points turn it
+/// into the Failure that names the file (damagedPageText()); its own text,
+/// without the file, is only the last resort.
+class DamagedPage : public Failure
+{
+public:
+    explicit DamagedPage(quint32 page);
+    quint32 page() const { return m_page; }
+
+private:
+    quint32 m_page;
+};
+
+/// Throws DamagedPage.
 [[noreturn]] void throwDamaged(quint32 page);
+
+/// The user's text for a damaged page of `path`.
+QString damagedPageText(const QString &path, quint32 page);
+
+/// Runs `read`, turning a damaged page into the Failure naming `path`.
+template<typename Read> auto namingDamage(const QString &path, Read &&read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const DamagedPage &damage) {
+        throw Failure(damagedPageText(path, damage.page()));
+    }
+}
 
 /// Bounds-checked little-endian access to one page (or a stream of pages):
 /// every read outside the bytes throws the damaged-page failure.
@@ -55,6 +83,7 @@ public:
     /// Opens and checks the file; throws Failure with the user's text.
     explicit PageFile(const QString &path);
 
+    QString path() const { return m_path; }
     int pageSize() const { return m_pageSize; }
     quint32 pageCount() const { return m_pageCount; }
     int jetVersion() const { return m_jetVersion; }
@@ -73,6 +102,7 @@ private:
     void decodePage(QByteArray &page, quint32 number) const;
     void insert(quint32 number, const QByteArray &data);
 
+    QString m_path;
     QFile m_file;
     int m_pageSize = 0;
     quint32 m_pageCount = 0;

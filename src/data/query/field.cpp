@@ -25,9 +25,9 @@ QDateTime fromOleDays(double days)
     return oleZeroDateTime().addMSecs(msecs);
 }
 
-[[noreturn]] void failNoValue(const QString &name)
+[[noreturn]] void failNoValue(const QString &table, const QString &name)
 {
-    throw Failure(u"Field '%1' holds no value."_s.arg(name));
+    throw Failure(u"表 %1 的字段“%2”没有值。"_s.arg(table, name));
 }
 
 } // namespace
@@ -72,7 +72,7 @@ QDateTime Field::dateTime() const
         return parsed;
     }
     default:
-        throw Failure(u"Field '%1' cannot be read as a date and time."_s.arg(m_name));
+        throw Failure(u"表 %1 的字段“%2”不能读作日期时间。"_s.arg(m_query->tableName(), m_name));
     }
 }
 
@@ -80,7 +80,7 @@ int Field::toInt() const
 {
     const QVariant v = value();
     if (!v.isValid())
-        failNoValue(m_name);
+        failNoValue(m_query->tableName(), m_name);
     double number = 0;
     switch (v.typeId()) {
     case QMetaType::Int:
@@ -100,19 +100,18 @@ int Field::toInt() const
         break;
     default:
         if (v.typeId() != qMetaTypeId<jet::Currency>())
-            throw Failure(u"Field '%1' cannot be read as a whole number."_s.arg(m_name));
+            throw Failure(u"表 %1 的字段“%2”不能读作整数。"_s.arg(m_query->tableName(), m_name));
         number = std::nearbyint(double(v.value<jet::Currency>().tenThousandths) / 10000.0);
     }
     if (!(number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max()))
-        throw Failure(u"Field '%1' holds %2, which is outside the range of a whole number."_s
-                          .arg(m_name, text()));
+        throw Failure(u"表 %1 的字段“%2”的值 %3 超出整数的范围。"_s.arg(m_query->tableName(), m_name, text()));
     return int(number);
 }
 
 QString Field::valueText() const
 {
     if (isNull())
-        failNoValue(m_name);
+        failNoValue(m_query->tableName(), m_name);
     return text();
 }
 

@@ -75,7 +75,7 @@ void Query::open()
     if (m_rows)
         return;
     if (!m_connection || !m_connection->isConnected())
-        throw Failure(u"The backup database is not connected."_s);
+        throw Failure(u"备份数据库未连接。"_s);
     QueryPlan plan = m_plan;
     if (m_text) {
         plan = parseQueryText(*m_text);
@@ -89,6 +89,11 @@ void Query::open()
     Q_EMIT currentRowChanged(m_currentRow);
 }
 
+QString Query::tableName() const
+{
+    return m_rows ? m_rows->tableName() : QString();
+}
+
 bool Query::isOpen() const
 {
     return m_rows != nullptr;
@@ -97,7 +102,7 @@ bool Query::isOpen() const
 Field Query::field(QStringView name) const
 {
     if (!m_rows)
-        throw Failure(u"Cannot read field '%1': the patient list is not open."_s.arg(name));
+        throw Failure(u"无法读取字段“%1”：患者列表未打开。"_s.arg(name));
     const int column = m_rows->columnIndex(name);
     if (column < 0)
         throw Failure(u"Field '%1' not found"_s.arg(name));

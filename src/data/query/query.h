@@ -65,6 +65,8 @@ public:
 
     QStringList columnNames() const;
     int columnIndex(QStringView name) const; ///< -1 when the query lacks it
+    /// The table the open list reads ("patient"); empty while closed.
+    QString tableName() const;
     /// The value and the text of row `row`, column `column`, for the grid.
     QVariant value(int row, int column) const;
     QString text(int row, int column) const;

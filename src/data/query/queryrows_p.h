@@ -35,6 +35,7 @@ public:
 
     int rowCount() const { return int(m_positions.size()); }
     const QList<jet::Column> &columns() const { return m_table->columns(); }
+    QString tableName() const { return m_table->name(); }
     int columnIndex(QStringView name) const { return m_table->columnIndex(name); }
     /// A value of a row in the result's order; throws Failure on a damaged page.
     QVariant value(int row, int column) const;

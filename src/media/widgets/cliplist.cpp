@@ -1,6 +1,6 @@
 #include "media/widgets/cliplist.h"
 
-#include "common/paths.h"
+#include "common/regularfile.h"
 #include "media/mediafiles.h"
 
 #include <QDesktopServices>
@@ -60,8 +60,8 @@ QString ClipList::selectedClip() const
 void ClipList::playSelected()
 {
     const QString path = selectedClip();
-    if (path.isEmpty() || !paths::fileExists(path))
-        return; // nothing chosen, or removed after the list was read
+    if (path.isEmpty() || !files::isRegularFile(path))
+        return; // nothing chosen, removed after the list was read, or no regular file
     // The desktop's opener gets a file URL, never a command line, so quotes,
     // ";" or "$(...)" in a name stay part of the name.
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));

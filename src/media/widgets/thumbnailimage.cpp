@@ -1,5 +1,7 @@
 #include "media/widgets/thumbnailimage.h"
 
+#include "media/widgets/picturebox.h"
+
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QMenu>
@@ -36,15 +38,11 @@ void ThumbnailImage::paintEvent(QPaintEvent *)
         painter.drawImage(rect(), m_picture);
         return;
     }
-    painter.fillRect(rect(), QColor(0x30, 0x30, 0x30));
-    if (m_state == State::Unreadable) {
-        // A still that cannot be read stays visible as a crossed-out frame.
-        painter.setPen(QPen(QColor(0xC0, 0x40, 0x40), 2));
-        const QRect r = rect().adjusted(1, 1, -1, -1);
-        painter.drawRect(r);
-        painter.drawLine(r.topLeft(), r.bottomRight());
-        painter.drawLine(r.topRight(), r.bottomLeft());
-    }
+    // A still that cannot be read stays visible as a crossed-out frame.
+    if (m_state == State::Unreadable)
+        paintUnreadablePlaceholder(painter, rect());
+    else
+        painter.fillRect(rect(), QColor(0x30, 0x30, 0x30));
 }
 
 void ThumbnailImage::mouseDoubleClickEvent(QMouseEvent *event)

@@ -161,21 +161,27 @@ void ThumbnailStrip::Private::decodeForZoom(const QString &path, quint64 request
     ++m_zoomPending;
     m_pool.start(
         [strip = q, zoom = m_zoom, request, path] {
-            const QImage image = media::decodeStill(path).image;
+            const media::DecodedStill still = media::decodeStill(path);
             QMetaObject::invokeMethod(
-                strip, [strip, zoom, request, image] { strip->d->zoomDecoded(zoom, request, image); },
+                strip, [strip, zoom, request, still] { strip->d->zoomDecoded(zoom, request, still); },
                 Qt::QueuedConnection);
         },
         1);
 }
 
-// A still that cannot be read (its error was shown after the fill) shows as
-// an empty picture; the zoom window drops the picture of an earlier request.
-void ThumbnailStrip::Private::zoomDecoded(const QPointer<ZoomWindow> &zoom, quint64 request, const QImage &image)
+// A still that cannot be read (its error was shown after the fill) shows the
+// strip's crossed placeholder and the reason; the zoom window drops the
+// picture of an earlier request.
+void ThumbnailStrip::Private::zoomDecoded(const QPointer<ZoomWindow> &zoom, quint64 request,
+                                          const media::DecodedStill &still)
 {
     --m_zoomPending;
-    if (zoom)
-        zoom->showFullPicture(request, image);
+    if (!zoom)
+        return;
+    if (still.error.isEmpty())
+        zoom->showFullPicture(request, still.image);
+    else
+        zoom->showUnreadable(request, still.error);
 }
 
 ThumbnailStrip::ThumbnailStrip(QWidget *parent)

@@ -2,6 +2,8 @@
 
 #include "media/widgets/thumbnailstrip.h"
 
+#include "media/stilldecoder.h"
+
 #include <QPointer>
 #include <QThreadPool>
 
@@ -26,7 +28,7 @@ public:
     void decoded(quint64 generation, int index, const QImage &image, const QString &error);
     void finishFill();
     void decodeForZoom(const QString &path, quint64 request);
-    void zoomDecoded(const QPointer<ZoomWindow> &zoom, quint64 request, const QImage &image);
+    void zoomDecoded(const QPointer<ZoomWindow> &zoom, quint64 request, const media::DecodedStill &still);
     QToolButton *makeScrollButton(const char *name, Qt::ArrowType arrow, int step);
     void layoutScrollButtons();
     void enableScrollButtons();

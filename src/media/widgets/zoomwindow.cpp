@@ -56,6 +56,16 @@ bool ZoomWindow::showFullPicture(quint64 request, const QImage &picture)
     return true;
 }
 
+bool ZoomWindow::showUnreadable(quint64 request, const QString &reason)
+{
+    if (request != m_request || !m_previewShown)
+        return false;
+    m_previewShown = false;
+    m_picture->setUnreadable(reason);
+    emit fullPictureShown();
+    return true;
+}
+
 void ZoomWindow::present(const QImage &picture)
 {
     m_picture->setPicture(picture);

@@ -33,6 +33,9 @@ public:
     /// later picture replaced that request; the window is not raised again.
     /// Returns whether the picture was taken.
     bool showFullPicture(quint64 request, const QImage &picture);
+    /// As showFullPicture() for a still that cannot be read: the crossed
+    /// placeholder of the strip and the reason take the preview's place.
+    bool showUnreadable(quint64 request, const QString &reason);
     /// True while a preview waits for its full picture.
     bool isShowingPreview() const { return m_previewShown; }
 

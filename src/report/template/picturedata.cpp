@@ -2,6 +2,11 @@
 
 #include "propdata_p.h"
 
+#include "common/imagelimits.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
 #include <QtEndian>
 
 namespace zedirezov::report {
@@ -23,7 +28,17 @@ QImage decodePictureBytes(QByteArrayView bytes, QString *problem)
         *problem = QStringLiteral("图元文件");
         return {};
     }
-    QImage image = QImage::fromData(bytes, format);
+    QByteArray data = QByteArray::fromRawData(bytes.data(), bytes.size());
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    // A template may claim any size: refused before anything is allocated.
+    const QSize size = reader.size();
+    if (size.isValid() && exceedsImageLimit(size)) {
+        *problem = imageTooLargeText(size);
+        return {};
+    }
+    QImage image = reader.read();
     if (image.isNull())
         *problem = QStringLiteral("无法识别的图片数据");
     return image;

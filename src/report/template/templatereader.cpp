@@ -3,6 +3,7 @@
 #include "objectreader_p.h"
 #include "propdata_p.h"
 #include "xmlscan_p.h"
+#include "common/regularfile.h"
 #include "report/template/picturedata.h"
 #include "report/template/reporttemplate.h"
 
@@ -380,10 +381,12 @@ std::unique_ptr<ReportTemplate> TemplateReader::read(const QByteArray &bytes, QS
 
 std::unique_ptr<ReportTemplate> TemplateReader::load(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    QString reason;
+    // Only a regular file: a fifo or a device named a4p1.fr3 would block or never end.
+    if (!files::openRegularFile(file, path, &reason)) {
         if (error)
-            *error = QStringLiteral("报表模板 %1 不能打开: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+            *error = QStringLiteral("报表模板 %1 不能打开: %2").arg(QDir::toNativeSeparators(path), reason);
         return nullptr;
     }
     if (file.size() > MaxTemplateSize) {

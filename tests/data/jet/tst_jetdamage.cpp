@@ -67,9 +67,10 @@ QString readAll(const QString &path, qint64 *rowsRead = nullptr)
 
 bool isDamageText(const QString &text)
 {
-    static const QRegularExpression damaged(u"^The database file is damaged at page \\d+\\.$"_s);
-    return text.isEmpty() || damaged.match(text).hasMatch() || text.contains(u"is truncated"_s)
-        || text.contains(u"is not a Jet database"_s) || text.contains(u"later Access format"_s);
+    // Each names the file.
+    static const QRegularExpression damaged(u"^数据库文件 \\S+ 在第 \\d+ 页损坏。$"_s);
+    return text.isEmpty() || damaged.match(text).hasMatch() || text.contains(u"不完整（已截断）"_s)
+        || text.contains(u"不是 Jet 数据库"_s) || text.contains(u"之后的 Access 格式"_s);
 }
 
 long peakMemoryKb()
@@ -118,15 +119,15 @@ void TestJetDamage::foreignFiles_data()
     QByteArray later = jet;
     later[0x14] = 0x03;
 
-    QTest::newRow("missing file") << QByteArray("<missing>") << u"does not exist"_s;
-    QTest::newRow("a folder") << QByteArray("<folder>") << u"is a folder, not a database file"_s;
-    QTest::newRow("empty file") << QByteArray() << u"is empty"_s;
-    QTest::newRow("random bytes") << random << u"is not a Jet database"_s;
+    QTest::newRow("missing file") << QByteArray("<missing>") << u"不存在。"_s;
+    QTest::newRow("a folder") << QByteArray("<folder>") << u"是文件夹，不是数据库文件"_s;
+    QTest::newRow("empty file") << QByteArray() << u"是空的"_s;
+    QTest::newRow("random bytes") << random << u"不是 Jet 数据库"_s;
     QTest::newRow("a text file") << QByteArray("[autorun]\r\nopen=viewer.exe\r\n")
-                                 << u"is not a Jet database"_s;
-    QTest::newRow("header page only") << jet.left(4096) << u"is truncated"_s;
-    QTest::newRow("cut inside a page") << jet.left(jet.size() - 100) << u"is truncated"_s;
-    QTest::newRow("later format") << later << u"later Access format"_s;
+                                 << u"不是 Jet 数据库"_s;
+    QTest::newRow("header page only") << jet.left(4096) << u"不完整（已截断）"_s;
+    QTest::newRow("cut inside a page") << jet.left(jet.size() - 100) << u"不完整（已截断）"_s;
+    QTest::newRow("later format") << later << u"之后的 Access 格式"_s;
 }
 
 void TestJetDamage::foreignFiles()

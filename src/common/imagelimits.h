@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+namespace zedirezov {
+
+/// The most memory one decoded picture may take, in megabytes: a still of the
+/// workstation is about 1024 x 768, and 256 MB hold 8192 x 8192 at 32 bits.
+inline constexpr int kImageAllocationLimitMb = 256;
+
+/// True when a picture of `size` would need more than the limit once decoded
+/// (32 bits a pixel), so that a header claiming 60,000 x 60,000 pixels is
+/// refused before anything is allocated.
+inline bool exceedsImageLimit(const QSize &size)
+{
+    return qint64(size.width()) * size.height() * 4 > qint64(kImageAllocationLimitMb) * 1024 * 1024;
+}
+
+/// The reason given for such a picture.
+inline QString imageTooLargeText(const QSize &size)
+{
+    return QStringLiteral("图片尺寸过大（%1 × %2 像素），超过 %3 MB 的解码上限")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(kImageAllocationLimitMb);
+}
+
+} // namespace zedirezov
