@@ -3,15 +3,17 @@
 // same file in the same run. Goals: each search at most 0.2 of the export,
 // connecting under 0.05 of it, the open query under 100 MB; showing a screenful
 // of rows anywhere and locating a late patient under 20 ms, whatever the grid
-// showed before; and at 1,000,000 rows the same ratios as at 200,000.
+// showed before, in the data and in the viewer's grid painting them; and at
+// 1,000,000 rows the same ratios as at 200,000.
 
 #include "benchresult.h"
 #include "../tests/data/patientfixture.h"
 
+#include "app/widgets/resultgrid.h"
 #include "data/patientdatabase.h"
 #include "data/patientsearch.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -168,6 +170,41 @@ void showRows(const data::ResultModel &model, int first, int count)
             model.data(model.index(row, column));
 }
 
+// The viewer's own grid over the search, painted offscreen as the window paints it:
+// each figure is the work and the painting of what the screen then shows.
+void measureGrid(data::PatientDatabase &db, double baseline, int rows)
+{
+    app::ResultGrid grid;
+    grid.setModel(&db.model());
+    grid.resize(1000, 800); // about 40 rows
+    grid.show();
+    const auto painted = [&] { grid.grab(); };
+    const double first = seconds([&] {
+        data::searchPatients(db, {});
+        painted();
+    });
+    report("search.grid_first_screen", "grid: search, first screen painted", first, baseline, 0.2, db.model().rowCount());
+    reportShown("search.grid_last_screen", "grid: the last screen painted", seconds([&] {
+                    grid.scrollToBottom();
+                    painted();
+                }), baseline);
+    reportShown("search.grid_middle_screen", "grid: a screen in the middle painted", seconds([&] {
+                    grid.scrollTo(db.model().index(db.model().rowCount() / 2 + 7, 0), QAbstractItemView::PositionAtTop);
+                    painted();
+                }), baseline);
+    db.query().close();
+    db.query().open();
+    // As the window follows the query's current row: the row selected, scrolled to.
+    reportShown("search.grid_locate_last_id", "grid: locating the last id, painted", seconds([&] {
+                    db.query().locate(u"id", rows);
+                    const QModelIndex index = db.model().index(db.query().currentRow(), 0);
+                    grid.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
+                                                                      | QItemSelectionModel::Rows);
+                    grid.scrollTo(index);
+                    painted();
+                }), baseline);
+}
+
 void memory(const char *key, const char *what, qsizetype held, long grownKiB)
 {
     const double mb = std::max(double(held) / 1e6, double(grownKiB) / 1024.0);
@@ -240,6 +277,7 @@ bool measure(const QString &path, int rows)
     byCsid.csid = u"20200000"_s;
     const double csidSeconds = seconds([&] { data::searchPatients(db, byCsid); });
     report("search.by_csid", "search by csid", csidSeconds, baseline, 0.2, db.query().rowCount());
+    measureGrid(db, baseline, rows);
     return true;
 }
 
@@ -271,12 +309,12 @@ void compare(const QList<int> &sizes, const QList<QList<Figure>> &figures)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    QApplication application(argc, argv); // the grid paints offscreen (QT_QPA_PLATFORM=offscreen)
     // bench_search [--rows N]... [FILE]: each size in turn (default 200,000 and
     // 1,000,000); FILE, with one size, is written when it does not exist, and kept.
     QList<int> sizes;
     QString file;
-    const QStringList args = QCoreApplication::arguments();
+    const QStringList args = QApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == u"--rows" && i + 1 < args.size())
             sizes.append(args[++i].toInt());
