@@ -1,8 +1,9 @@
-// bench_search: the patient search on a backup database of 200,000 patients,
-// measured against `mdb-export dir.fy patient > /dev/null` on the same file in
-// the same run. Goals: each search at most 0.2 of the export, connecting under
-// 0.05 of it, the open query under 100 MB; showing a screenful of rows anywhere
-// and locating a late patient under 20 ms, whatever the grid showed before.
+// bench_search: the patient search on backup databases of 200,000 and 1,000,000
+// patients, each measured against `mdb-export dir.fy patient > /dev/null` on the
+// same file in the same run. Goals: each search at most 0.2 of the export,
+// connecting under 0.05 of it, the open query under 100 MB; showing a screenful
+// of rows anywhere and locating a late patient under 20 ms, whatever the grid
+// showed before; and at 1,000,000 rows the same ratios as at 200,000.
 
 #include "../tests/data/patientfixture.h"
 
@@ -17,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -25,7 +27,6 @@ using namespace zedirezov;
 
 namespace {
 
-constexpr int kRows = 200000;
 const QString kFindings = u"肝脏形态大小正常，包膜光滑，实质回声均匀，肝内管道结构清晰。胆囊大小正常，壁光滑，"
                           "腔内未见明显异常回声。胰腺形态大小正常，回声均匀。脾脏大小正常，实质回声均匀。"_s;
 
@@ -43,7 +44,8 @@ QHash<QString, QVariant> patientRow(int i, QRandomGenerator &r)
     const bool inpatient = r.bounded(3) == 0;
     const QString part = parts[r.bounded(int(parts.size()))];
     const QDateTime reported = QDateTime(QDate(2010, 1, 1), QTime(0, 0), Qt::UTC).addSecs(r.bounded(14 * 365 * 86400));
-    // Three patients share one name that no one else has: the search by name finds 3 rows.
+    // One patient in 80,000 has a name that no one else has: the search by name finds 3 rows
+    // of 200,000, 13 of 1,000,000.
     const QString name = i % 80000 == 1 ? u"欧阳测试"_s : pick(r, surnames) + pick(r, given) + pick(r, given);
     const int start = r.bounded(int(kFindings.size()) - 20);
     return {{u"id"_s, i},
@@ -75,14 +77,14 @@ QHash<QString, QVariant> patientRow(int i, QRandomGenerator &r)
             {u"WorkRoomName"_s, u"B超%1室"_s.arg(1 + r.bounded(4))}};
 }
 
-void writeDatabase(const QString &path)
+void writeDatabase(const QString &path, int rows)
 {
     const QList<jetwriter::Column> columns = testing::patientColumns();
     jetwriter::Database db(path);
     db.setPassword(u"5170264"_s);
     jetwriter::Table &table = db.addTable(u"patient"_s, columns);
     QRandomGenerator r(12345);
-    for (int i = 1; i <= kRows; ++i)
+    for (int i = 1; i <= rows; ++i)
         table.addRow(testing::rowOf(columns, patientRow(i, r)));
     db.finish();
 }
@@ -116,8 +118,20 @@ long rssKiB()
     return 0;
 }
 
+// What one size gave: per line its ratio to the export, for the comparison of the sizes.
+struct Figure
+{
+    QByteArray what;
+    double ratio = 0;
+    double goal = 0; // a ratio, or for the fixed goals the seconds (then fixedGoal)
+    bool fixedGoal = false;
+    double seconds = 0;
+};
+QList<Figure> g_figures;
+
 void report(const char *what, double s, double baseline, double goal, int rows)
 {
+    g_figures.append({what, s / baseline, goal, false, s});
     std::printf("%-36s %8.3f s  ratio %.3f (goal <= %.2f) %s  rows %d\n", what, s, s / baseline, goal,
                 s / baseline <= goal ? "ok" : "MISSED", rows);
 }
@@ -127,6 +141,7 @@ void report(const char *what, double s, double baseline, double goal, int rows)
 void reportShown(const char *what, double s, double baseline)
 {
     constexpr double goal = 0.020;
+    g_figures.append({what, s / baseline, goal, true, s});
     std::printf("%-36s %8.4f s  ratio %.4f (goal <= %.0f ms) %s\n", what, s, s / baseline, goal * 1000,
                 s <= goal ? "ok" : "MISSED");
 }
@@ -139,23 +154,22 @@ void showRows(const data::ResultModel &model, int first, int count)
             model.data(model.index(row, column));
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+void memory(const char *what, qsizetype held, long grownKiB)
 {
-    QCoreApplication application(argc, argv);
-    // bench_search [FILE]: FILE is written when it does not exist, and kept.
-    QTemporaryDir dir;
-    const QStringList args = QCoreApplication::arguments();
-    const QString path = args.size() > 1 ? args[1] : dir.filePath(u"dir.fy"_s);
+    const double mb = std::max(double(held) / 1e6, double(grownKiB) / 1024.0);
+    std::printf("%s: %.1f MB held by the rows, RSS grew by %.1f MB (goal < 100 MB) %s\n", what, double(held) / 1e6,
+                double(grownKiB) / 1024.0, mb < 100 ? "ok" : "MISSED");
+}
+
+// One size: the database at path (written with that many patients when it does not exist).
+bool measure(const QString &path, int rows)
+{
+    g_figures.clear();
+    std::printf("\n== %d patients ==\n", rows);
     if (!QFileInfo::exists(path))
-        std::printf("writing %d patients: %.1f s\n", kRows, seconds([&] { writeDatabase(path); }));
+        std::printf("writing %d patients: %.1f s\n", rows, seconds([&] { writeDatabase(path, rows); }));
     std::printf("file size %.1f MB\n", double(QFileInfo(path).size()) / 1e6);
 
-    if (QStandardPaths::findExecutable(u"mdb-export"_s).isEmpty()) {
-        std::fprintf(stderr, "mdb-export (package mdbtools) is needed for the baseline\n");
-        return 1;
-    }
     mdbExportSeconds(path); // warm the page cache for both sides
     const double baseline = mdbExportSeconds(path);
     std::printf("%-36s %8.3f s  (baseline)\n", "mdb-export dir.fy patient", baseline);
@@ -182,14 +196,13 @@ int main(int argc, char *argv[])
     db.query().close();
     db.query().open();
     bool located = false;
-    reportShown("re-opened, locating the last id", seconds([&] { located = db.query().locate(u"id", kRows); }),
+    reportShown("re-opened, locating the last id", seconds([&] { located = db.query().locate(u"id", rows); }),
                 baseline);
     if (!located || db.query().currentRow() != db.query().rowCount() - 1)
         std::printf("  the last id was not located\n");
     reportShown("then showing the located row",
                 seconds([&] { showRows(db.model(), db.query().currentRow(), 1); }), baseline);
-    std::printf("open query: %.1f MB held by the rows, RSS grew by %.1f MB\n",
-                double(db.query().memoryBytes()) / 1e6, double(rssKiB() - rssBefore) / 1024.0);
+    memory("open query", db.query().memoryBytes(), rssKiB() - rssBefore);
 
     const double last = seconds([&] {
         db.query().setCurrentRow(db.query().rowCount() - 1);
@@ -199,17 +212,76 @@ int main(int argc, char *argv[])
 
     // Scrolling through every row once: the most the open query holds.
     const double every = seconds([&] { showRows(db.model(), 0, db.model().rowCount()); });
+    g_figures.append({"then showing every row", every / baseline, 0, false, every});
     std::printf("%-36s %8.3f s  ratio %.3f\n", "then showing every row", every, every / baseline);
-    std::printf("open query after every row: %.1f MB held by the rows, RSS grew by %.1f MB\n",
-                double(db.query().memoryBytes()) / 1e6, double(rssKiB() - rssBefore) / 1024.0);
+    memory("open query after every row", db.query().memoryBytes(), rssKiB() - rssBefore);
 
     data::SearchFields byName;
     byName.name = u"欧阳测试"_s;
     const double nameSeconds = seconds([&] { data::searchPatients(db, byName); });
-    report("search by name (3 rows)", nameSeconds, baseline, 0.2, db.query().rowCount());
+    report("search by name (a rare name)", nameSeconds, baseline, 0.2, db.query().rowCount());
     data::SearchFields byCsid;
     byCsid.csid = u"20200000"_s;
     const double csidSeconds = seconds([&] { data::searchPatients(db, byCsid); });
     report("search by csid", csidSeconds, baseline, 0.2, db.query().rowCount());
+    return true;
+}
+
+
+// The ratios of each line at every size, beside each other: at the larger sizes they
+// should stay where they are at the first one.
+void compare(const QList<int> &sizes, const QList<QList<Figure>> &figures)
+{
+    std::printf("\n%-36s", "ratio to mdb-export at");
+    for (int rows : sizes)
+        std::printf(" %10d", rows);
+    std::printf("   goal\n");
+    for (qsizetype line = 0; line < figures[0].size(); ++line) {
+        const Figure &first = figures[0][line];
+        std::printf("%-36s", first.what.constData());
+        for (const QList<Figure> &size : figures)
+            std::printf(" %10.4f", line < size.size() ? size[line].ratio : 0.0);
+        if (first.fixedGoal)
+            std::printf("   <= %.0f ms", first.goal * 1000);
+        else if (first.goal > 0)
+            std::printf("   <= %.2f", first.goal);
+        else
+            std::printf("   (no goal)");
+        std::printf("\n");
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    // bench_search [--rows N]... [FILE]: each size in turn (default 200,000 and
+    // 1,000,000); FILE, with one size, is written when it does not exist, and kept.
+    QList<int> sizes;
+    QString file;
+    const QStringList args = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == u"--rows" && i + 1 < args.size())
+            sizes.append(args[++i].toInt());
+        else
+            file = args[i];
+    }
+    if (sizes.isEmpty())
+        sizes = {200000, 1000000};
+    if (QStandardPaths::findExecutable(u"mdb-export"_s).isEmpty()) {
+        std::fprintf(stderr, "mdb-export (package mdbtools) is needed for the baseline\n");
+        return 1;
+    }
+    QList<QList<Figure>> figures;
+    for (int rows : std::as_const(sizes)) {
+        QTemporaryDir dir;
+        const QString path = !file.isEmpty() && sizes.size() == 1 ? file : dir.filePath(u"dir.fy"_s);
+        if (rows <= 0 || !measure(path, rows))
+            return 1;
+        figures.append(g_figures);
+    }
+    if (sizes.size() > 1)
+        compare(sizes, figures);
     return 0;
 }

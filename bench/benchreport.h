@@ -58,7 +58,8 @@ inline QByteArray picturePropData(const QByteArray &jpeg)
 
 /// The template of the six-picture page. embedded: the pictures in the picture views;
 /// empty leaves the views for the filling to fill. stretched: the band and its memos
-/// grow with their text. Each memo holds the line of findings lineRepeats times.
+/// grow with their text. Each memo holds the line of findings lineRepeats times (1 to 12),
+/// which wraps to as many lines; the page holds twelve lines of text.
 inline QByteArray sixPictureTemplate(const std::vector<QByteArray> &embedded, bool stretched, int lineRepeats)
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"4.7\">"
@@ -74,10 +75,12 @@ inline QByteArray sixPictureTemplate(const std::vector<QByteArray> &embedded, bo
     }
     const QString line = QStringLiteral("超声所见：肝脏大小形态正常，包膜光滑，实质回声均匀，血管走行清晰。胆囊大小正常，壁光滑。");
     const QString stretch = stretched ? QStringLiteral(" StretchMode=\"smActualHeight\"") : QString();
-    for (int i = 0; i < 12; ++i) {
-        xml += QStringLiteral("<TfrxMemoView Name=\"Text%1\" Left=\"0\" Top=\"%2\" Width=\"718\" Height=\"18,9\" "
-                              "Font.Height=\"-13\" Font.Name=\"宋体\"%3 Text=\"%4\"/>")
-                   .arg(i + 1).arg(820 + i * 19).arg(stretch, line.repeated(lineRepeats))
+    // Twelve lines of text in all, under the pictures and above the bottom margin: a band
+    // taller than the page would go on over a second one.
+    for (int i = 0; i < 12 / lineRepeats; ++i) {
+        xml += QStringLiteral("<TfrxMemoView Name=\"Text%1\" Left=\"0\" Top=\"%2\" Width=\"718\" Height=\"%3\" "
+                              "Font.Height=\"-13\" Font.Name=\"宋体\"%4 Text=\"%5\"/>")
+                   .arg(i + 1).arg(818 + i * 19 * lineRepeats).arg(19 * lineRepeats - 0.1).arg(stretch, line.repeated(lineRepeats))
                    .toUtf8();
     }
     xml += "</TfrxMasterData></TfrxReportPage></TfrxReport>";

@@ -7,10 +7,13 @@ set -euo pipefail
 packages=(
   cmake g++ ninja-build pkg-config file
   qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n
-  libglib2.0-dev mdbtools mdbtools-dev fonts-wqy-zenhei
+  libglib2.0-dev libfontconfig-dev mdbtools mdbtools-dev
+  fonts-wqy-zenhei fonts-liberation2 fonts-nanum
   xvfb xauth poppler-utils cups printer-driver-cups-pdf xdg-utils
   libtiff-dev libtiff-tools libreoffice-writer-nogui chromium
   libzint-dev zbar-tools
+  libdcmtk-dev dcmtk dicom3tools orthanc
+  util-linux passwd
 )
 
 missing=()

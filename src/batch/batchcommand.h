@@ -46,5 +46,6 @@ BatchCommand listCommand();
 BatchCommand detailsCommand();
 BatchCommand folderCommand();
 BatchCommand exportCommand();
+BatchCommand dicomCommand();
 
 } // namespace zedirezov::batch

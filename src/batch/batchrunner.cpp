@@ -18,7 +18,7 @@ namespace zedirezov::batch {
 
 QList<BatchCommand> batchCommands()
 {
-    return {listCommand(), detailsCommand(), folderCommand(), exportCommand()};
+    return {listCommand(), detailsCommand(), folderCommand(), exportCommand(), dicomCommand()};
 }
 
 namespace {

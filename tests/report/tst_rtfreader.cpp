@@ -209,7 +209,14 @@ void TestRtfReader::table()
     QCOMPARE(widths.size(), 2);
     QCOMPARE(widths.at(0).rawValue(), 96.0);   // 1440 twips
     QCOMPARE(widths.at(1).rawValue(), 192.0);
-    QVERIFY(table->format().border() > 0);              // the row declares cell borders
+    // The first cell of the first row declares its top line only, and no colour: black.
+    const QTextTableCellFormat bordered = table->cellAt(0, 0).format().toTableCellFormat();
+    QVERIFY(bordered.topBorder() > 0);
+    QCOMPARE(bordered.topBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
+    QCOMPARE(bordered.topBorderBrush().color(), QColor(Qt::black));
+    QCOMPARE(bordered.bottomBorder(), 0.0);
+    QCOMPARE(table->cellAt(0, 1).format().toTableCellFormat().topBorder(), 0.0);
+    QCOMPARE(table->cellAt(1, 0).format().toTableCellFormat().topBorder(), 0.0);
     QCOMPARE(table->format().cellPadding(), 108 / 15.0);  // \trgaph
     QCOMPARE(document->firstBlock().text(), u"before"_s);
     QCOMPARE(document->lastBlock().text(), u"after"_s);

@@ -94,6 +94,8 @@ PatientReport preparePatientReport(const data::Query &query, const PatientReport
     ReportFilling filler(row, filling);
     report::Preparer preparer(*tmpl, &data);
     preparer.setRegional(regionalFormats(query.formatter()));
+    // A template's script reads pictures only from the backup set.
+    preparer.setPictureRoot(settings.backupSet.folder());
     filler.attach(preparer);
     *result.pages = preparer.prepare();
     result.errors = result.pages->errors;

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTranslator>
 #include "report/render/preparedreport.h"
 
@@ -40,6 +42,22 @@ bool installQtTranslations()
     return QCoreApplication::installTranslator(translator);
 }
 
+namespace {
+
+// Qt's file dialog keeps its history (the folders last visited) in the user's
+// QtProject.conf, which would be the one file the viewer leaves in the home
+// folder: it is kept in the session's runtime folder instead.
+void keepToolkitSettingsInRuntimeFolder()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        return;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, runtime);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, runtime);
+}
+
+} // namespace
+
 void initialiseApplication()
 {
     // The name heads the standard error box; setApplicationDisplayName would
@@ -47,6 +65,7 @@ void initialiseApplication()
     QCoreApplication::setApplicationName(QStringLiteral("zedirezov"));
     report::installFontSubstitutions();
     installQtTranslations();
+    keepToolkitSettingsInRuntimeFolder();
     // A picture on a damaged disc may claim 60,000 x 60,000 pixels.
     media::limitImageAllocation();
 }

@@ -1,5 +1,6 @@
 #include "htmlpage_p.h"
 
+#include "barcodepicture_p.h"
 #include "richlines_p.h"
 
 #include "report/render/preparedreport.h"
@@ -157,11 +158,8 @@ void HtmlPage::item(const PreparedItem &it)
 {
     switch (it.type) {
     case PreparedItem::Type::Line:
-        if (it.frame.width > 0) {
-            const double w = it.frame.width;
-            svg(QRectF(it.line.p1(), it.line.p2()).normalized().adjusted(-w, -w, w, w),
-                QStringLiteral("<g fill=\"none\"%1>%2</g>").arg(stroke(it.frame), svgLine(it.line)));
-        }
+        if (it.frame.width > 0)
+            line(it.line, it.frame);
         return;
     case PreparedItem::Type::Shape: shape(it); return;
     default: break;
@@ -173,8 +171,17 @@ void HtmlPage::item(const PreparedItem &it)
         rich(it);
     else if (it.type == PreparedItem::Type::Picture && !it.image.isNull())
         picture(it.image, pictureTarget(it), it.rect);
+    else if (it.type == PreparedItem::Type::Barcode && it.barcode)
+        picture(barcodePicture(it), it.rect, it.rect);
     if (it.frame.lines && it.frame.width > 0)
         frame(it.rect, it.frame);
+}
+
+void HtmlPage::line(const QLineF &l, const FrameStyle &style)
+{
+    const double w = style.width;
+    svg(QRectF(l.p1(), l.p2()).normalized().adjusted(-w, -w, w, w),
+        QStringLiteral("<g fill=\"none\"%1>%2</g>").arg(stroke(style), svgLine(l)));
 }
 
 void HtmlPage::fill(const PreparedItem &it)
@@ -204,25 +211,57 @@ void HtmlPage::text(const PreparedItem &it)
     if (it.lines.isEmpty())
         return;
     // The lines where the renderer puts them, in the box before turning, about the same centre.
-    const QRectF rect = unturnedRect(it);
-    const QString turn = it.rotation ? QStringLiteral(";transform:rotate(%1deg)").arg(-it.rotation) : QString();
-    const double top = firstLineTop(it);
     const bool clip = it.clipped && !textFitsInside(it, QFontMetricsF(it.font));
+    // A clipped text shows the lines the renderer shows, each whole.
+    const QRectF box = unturnedRect(it);
+    const QRectF rect = clip && !it.rotation ? textClip(it) : box;
+    const QString turn = it.rotation ? QStringLiteral(";transform:rotate(%1deg)").arg(-it.rotation) : QString();
+    const double top = firstLineTop(it) + box.top() - rect.top();
     m_out += QStringLiteral("<div class=\"t\" style=\"%1;padding:%2px %3px 0;%4;color:%5;text-align:%6%7%8\">")
                  .arg(place(rect), px(std::max(0.0, top)), px(it.gapX), cssFont(it.font), cssColor(it.color),
                       it.hAlign == HAlign::Center  ? QStringLiteral("center")
                       : it.hAlign == HAlign::Right ? QStringLiteral("right")
                                                    : QStringLiteral("left"),
                       turn, clip ? QStringLiteral(";overflow:hidden") : QString());
-    const QString lineStyle = QStringLiteral("<p style=\"height:%1px;line-height:%1px\">").arg(px(it.lineHeight));
-    for (const QString &line : it.lines)
-        m_out += lineStyle + escaped(line) + QStringLiteral("</p>");
+    const QString lineStyle = QStringLiteral("<p style=\"height:%1px;line-height:%1px").arg(px(it.lineHeight));
+    const bool plain = it.styled.isEmpty() && it.scaleX == 1;
+    for (qsizetype i = 0; i < it.lines.size(); ++i) {
+        if (plain)
+            m_out += lineStyle + QStringLiteral("\">") + escaped(it.lines[i]) + QStringLiteral("</p>");
+        else
+            m_out += lineStyle + styledLine(it, i) + QStringLiteral("</p>");
+    }
     m_out += QStringLiteral("</div>\n");
+}
+
+QString HtmlPage::styledLine(const PreparedItem &it, qsizetype line)
+{
+    // The rest of the line's style, then its runs, each in its format.
+    QString out;
+    if (line < it.styled.size() && it.styled[line].justified)
+        out += QStringLiteral(";white-space:pre-wrap;text-align:justify;text-align-last:justify");
+    if (it.scaleX != 1) {
+        const QString origin = it.hAlign == HAlign::Center  ? QStringLiteral("center")
+                               : it.hAlign == HAlign::Right ? QStringLiteral("right")
+                                                            : QStringLiteral("left");
+        out += QStringLiteral(";transform:scaleX(%1);transform-origin:%2;width:%3%").arg(px(it.scaleX), origin, px(100 / it.scaleX));
+    }
+    out += QStringLiteral("\">");
+    for (const TextRun &run : lineRuns(it, line)) {
+        QString style = cssFont(run.font) + QStringLiteral(";color:") + cssColor(run.color.isValid() ? run.color : it.color);
+        if (run.shift != 0)
+            style += QStringLiteral(";vertical-align:%1px").arg(px(run.shift));
+        out += QStringLiteral("<span style=\"%1\">%2</span>").arg(style, escaped(run.text));
+    }
+    return out;
 }
 
 void HtmlPage::rich(const PreparedItem &it)
 {
     const QRectF inner = it.rect.adjusted(it.gapX, 0, -it.gapX, 0);
+    const RichTableDrawing tables = visibleRichTables(it, it.rect);
+    for (const auto &[rect, color] : tables.shades)
+        m_out += QStringLiteral("<div style=\"%1;background:%2\"></div>\n").arg(place(rect), cssColor(color));
     for (const RichLine &line : visibleRichLines(it, it.rect)) {
         // A line from where it starts to the right edge, or the whole width for a centred or
         // right-aligned one: it keeps its place however wide the browser's font sets it.
@@ -240,6 +279,10 @@ void HtmlPage::rich(const PreparedItem &it)
         }
         m_out += QStringLiteral("</div>\n");
     }
+    for (const RichPicture &picture : visibleRichPictures(it, it.rect))
+        this->picture(picture.image, picture.rect, it.rect);
+    for (const auto &[rule, style] : tables.rules)
+        line(rule, style);
 }
 
 void HtmlPage::picture(const QImage &image, const QRectF &target, const QRectF &shownIn)

@@ -9,6 +9,7 @@
 class QColor;
 class QFont;
 class QImage;
+class QLineF;
 
 namespace zedirezov::report {
 
@@ -19,7 +20,7 @@ struct PreparedPage;
 /// Writes one prepared page as a fixed-size box of absolutely placed elements, in the
 /// order the renderer paints them: divs for fills and texts (a text's lines as the
 /// preparation broke them, a rich text's lines where its layout put them), SVG for
-/// frames, lines and shapes, <img> for pictures.
+/// frames, lines and shapes, <img> for pictures (those inside rich text too) and barcodes.
 class HtmlPage
 {
 public:
@@ -41,9 +42,11 @@ private:
     void item(const PreparedItem &item);
     void fill(const PreparedItem &item);
     void text(const PreparedItem &item);
+    QString styledLine(const PreparedItem &item, qsizetype line);
     void rich(const PreparedItem &item);
     void picture(const QImage &image, const QRectF &target, const QRectF &shownIn);
     void shape(const PreparedItem &item);
+    void line(const QLineF &line, const FrameStyle &style);
     void frame(const QRectF &rect, const FrameStyle &frame);
     void svg(const QRectF &bounds, const QString &content);
     /// "left:..;top:..;width:..;height:.." of a rect on the page, in the box being written.

@@ -1,5 +1,6 @@
 #include "rtfpage_p.h"
 
+#include "barcodepicture_p.h"
 #include "picturefiles_p.h"
 #include "richlines_p.h"
 #include "rtfdocument_p.h"
@@ -95,6 +96,8 @@ void RtfPage::item(const PreparedItem &it, const QRectF &visible)
         rich(it, visible);
     else if (it.type == PreparedItem::Type::Picture && !it.image.isNull())
         picture(it.image, pictureTarget(it), visible, false);
+    else if (it.type == PreparedItem::Type::Barcode && it.barcode)
+        picture(barcodePicture(it), it.rect, visible, false);
     if (it.frame.lines && it.frame.width > 0)
         frame(it.rect & visible.adjusted(-it.frame.width, -it.frame.width, it.frame.width, it.frame.width), it.frame);
 }
@@ -177,15 +180,41 @@ void RtfPage::text(const PreparedItem &it, const QRectF &visible)
         const double middle = rect.top() + top + (i + 0.5) * it.lineHeight;
         const bool shown = it.rotation || (middle >= visible.top() && middle <= visible.bottom());
         // A paragraph's alignment holds only where a \par ends it.
-        paragraphs += "\\pard\\plain" + alignment(it.hAlign) + "\\sl-" + QByteArray::number(RtfDocument::twips(it.lineHeight))
-                      + "\\slmult0{" + font + ' ' + (shown ? RtfDocument::escaped(it.lines[i]) : QByteArray()) + "}\\par";
+        const QByteArray align = i < it.styled.size() && it.styled[i].justified ? QByteArray("\\qj") : alignment(it.hAlign);
+        paragraphs += "\\pard\\plain" + align + "\\sl-" + QByteArray::number(RtfDocument::twips(it.lineHeight)) + "\\slmult0"
+                      + (!shown ? '{' + font + " }" : it.styled.isEmpty() && it.scaleX == 1
+                             ? '{' + font + ' ' + RtfDocument::escaped(it.lines[i]) + '}'
+                             : runs(it, i))
+                      + "\\par";
     }
     m_doc.addShape(rect, box, paragraphs);
+}
+
+QByteArray RtfPage::runs(const PreparedItem &it, qsizetype line)
+{
+    // Each run in its font, squeezed as the renderer squeezes it.
+    const QByteArray scale = it.scaleX != 1 ? "\\charscalex" + QByteArray::number(qRound(it.scaleX * 100)) : QByteArray();
+    QByteArray out;
+    for (const TextRun &run : lineRuns(it, line)) {
+        // The run's font is already the smaller one: raised or lowered without shrinking again.
+        const int halfPoints = qRound(qAbs(run.shift) * 1.5);
+        const QByteArray shift = halfPoints == 0 ? QByteArray() : (run.shift > 0 ? "\\up" : "\\dn") + QByteArray::number(halfPoints);
+        out += '{' + m_doc.fontControls(run.font) + "\\cf" + QByteArray::number(m_doc.colorIndex(run.color.isValid() ? run.color : it.color))
+               + shift + scale + ' ' + RtfDocument::escaped(run.text) + '}';
+    }
+    return out;
 }
 
 void RtfPage::rich(const PreparedItem &it, const QRectF &visible)
 {
     const QRectF inner = it.rect.adjusted(it.gapX, 0, -it.gapX, 0);
+    const RichTableDrawing tables = visibleRichTables(it, visible);
+    for (const auto &[rect, color] : tables.shades) {
+        Properties shade = bareBox(1);
+        setProperty(shade, "fFilled", "1");
+        setProperty(shade, "fillColor", RtfDocument::shapeColor(color));
+        m_doc.addShape(rect, shade);
+    }
     for (const RichLine &line : visibleRichLines(it, visible)) {
         QByteArray text;
         for (const RichFragment &fragment : line.fragments) {
@@ -208,6 +237,10 @@ void RtfPage::rich(const PreparedItem &it, const QRectF &visible)
                        paragraph + "\\sl-" + QByteArray::number(RtfDocument::twips(line.rect.height())) + "\\slmult0" + text
                            + "\\par");
     }
+    for (const RichPicture &picture : visibleRichPictures(it, visible))
+        this->picture(picture.image, picture.rect, visible, false);
+    for (const auto &[rule, style] : tables.rules)
+        line(rule, style);
 }
 
 void RtfPage::picture(const QImage &image, const QRectF &target, const QRectF &visible, bool behind)

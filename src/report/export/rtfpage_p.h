@@ -15,7 +15,8 @@ struct PreparedPage;
 
 /// Writes the items of one prepared page as shapes placed on the page: text boxes for
 /// texts (rich texts a box a line, where the layout put the line), rectangles for fills,
-/// lines for frames and lines, picture frames with the picture embedded.
+/// lines for frames and lines, picture frames with the picture embedded (pictures inside
+/// rich text and barcodes, drawn as pictures, too).
 class RtfPage
 {
 public:
@@ -28,6 +29,7 @@ private:
     void fill(const PreparedItem &item, const QRectF &visible);
     void gradientStripes(const PreparedItem &item, const QRectF &visible);
     void text(const PreparedItem &item, const QRectF &visible);
+    QByteArray runs(const PreparedItem &item, qsizetype line); ///< a memo line's runs, each in its format
     void rich(const PreparedItem &item, const QRectF &visible);
     void picture(const QImage &image, const QRectF &target, const QRectF &visible, bool behind);
     void shape(const PreparedItem &item);

@@ -5,7 +5,6 @@ using namespace Qt::StringLiterals;
 
 namespace zedirezov::report {
 
-using detail::ExpressionError;
 using detail::Node;
 using detail::NodePtr;
 

@@ -5,6 +5,7 @@
 
 #include "displayformat_p.h"
 #include "report/expression/expression.h"
+#include "report/expression/expressionvalues.h"
 
 #include <QVariant>
 
@@ -14,11 +15,8 @@
 
 namespace zedirezov::report::detail {
 
-/// Thrown while parsing or evaluating; caught in Expression and turned into text.
-struct ExpressionError
-{
-    QString reason;
-};
+// ExpressionError (report/expression/expressionvalues.h) is thrown while parsing or
+// evaluating; Expression catches it and turns it into text.
 
 struct Node
 {
@@ -48,21 +46,7 @@ Expression makeExpression(const QString &source, NodePtr root);
 /// Evaluates a tree; throws ExpressionError.
 QVariant evaluateNode(const Node &node, const ExpressionContext &context);
 
-// Value operations shared by operators and functions.
-bool isNull(const QVariant &value);
-bool isInteger(const QVariant &value);
-bool isNumber(const QVariant &value);
-bool isText(const QVariant &value);
-bool isDateValue(const QVariant &value);
-double toNumber(const QVariant &value, const RegionalFormats &regional);
-qint64 toInteger(const QVariant &value, const RegionalFormats &regional);
-QString toText(const QVariant &value, const RegionalFormats &regional);
-QDateTime toDateTime(const QVariant &value, const RegionalFormats &regional);
-bool toTruth(const QVariant &value);
-
-QVariant applyBinary(const QString &op, const QVariant &left, const QVariant &right,
-                     const RegionalFormats &regional);
-QVariant applyUnary(const QString &op, const QVariant &value, const RegionalFormats &regional);
+// The value operations are declared in report/expression/expressionvalues.h.
 
 /// Calls a built-in function; nullopt when there is no function of that name.
 /// `arguments` are evaluated lazily so that IIF evaluates one branch only.

@@ -1,4 +1,5 @@
 #include "expression_p.h"
+#include "report/expression/expressionfunctions.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -8,26 +9,44 @@
 
 using namespace Qt::StringLiterals;
 
-namespace zedirezov::report::detail {
+namespace zedirezov::report {
+
+namespace detail {
 
 namespace {
+
+// An expression's arguments: parts of its tree, evaluated when asked for.
+class NodeArguments : public FunctionArguments
+{
+public:
+    NodeArguments(const std::vector<NodePtr> &nodes, const ExpressionContext &context)
+        : m_nodes(nodes), m_context(context)
+    {
+    }
+    qsizetype count() const override { return qsizetype(m_nodes.size()); }
+    QVariant value(qsizetype i) const override { return evaluateNode(*m_nodes.at(i), m_context); }
+
+private:
+    const std::vector<NodePtr> &m_nodes;
+    const ExpressionContext &m_context;
+};
 
 // The arguments of one call, evaluated when a function asks for them.
 class Arguments
 {
 public:
-    Arguments(const QString &name, const std::vector<NodePtr> &nodes, const ExpressionContext &context)
-        : m_name(name), m_nodes(nodes), m_context(context), m_regional(context.regional())
+    Arguments(const QString &name, const FunctionArguments &source, const ExpressionContext &context)
+        : m_name(name), m_source(source), m_context(context), m_regional(context.regional())
     {
     }
 
-    qsizetype count() const { return qsizetype(m_nodes.size()); }
+    qsizetype count() const { return m_source.count(); }
     void expect(int least, int most) const
     {
         if (count() < least || count() > most)
             throw ExpressionError{u"函数 %1 的参数个数不对"_s.arg(m_name)};
     }
-    QVariant value(qsizetype i) const { return evaluateNode(*m_nodes.at(i), m_context); }
+    QVariant value(qsizetype i) const { return m_source.value(i); }
     QString text(qsizetype i) const { return toText(value(i), m_regional); }
     double number(qsizetype i) const { return toNumber(value(i), m_regional); }
     qint64 integer(qsizetype i) const { return toInteger(value(i), m_regional); }
@@ -37,12 +56,26 @@ public:
 
 private:
     const QString &m_name;
-    const std::vector<NodePtr> &m_nodes;
+    const FunctionArguments &m_source;
     const ExpressionContext &m_context;
     RegionalFormats m_regional;
 };
 
 using Function = std::function<QVariant(const Arguments &)>;
+
+} // namespace
+
+} // namespace detail
+
+class ReportFunction : public detail::Function
+{
+public:
+    using detail::Function::Function;
+};
+
+namespace detail {
+
+namespace {
 
 // Delphi's Round rounds halves to the even neighbour.
 double bankersRound(double value)
@@ -152,7 +185,9 @@ bool valid(const std::function<void()> &attempt)
 }
 
 // Texts: parts, case and characters.
-void addTextFunctions(QHash<QString, Function> &f)
+using Functions = QHash<QString, ReportFunction>;
+
+void addTextFunctions(Functions &f)
 {
     f[u"copy"_s] = copyText;
     f[u"pos"_s] = [](const Arguments &a) {
@@ -192,7 +227,7 @@ void addTextFunctions(QHash<QString, Function> &f)
 }
 
 // Values written under a format.
-void addFormatFunctions(QHash<QString, Function> &f)
+void addFormatFunctions(Functions &f)
 {
     f[u"formatdatetime"_s] = [](const Arguments &a) {
         a.expect(2, 2);
@@ -213,7 +248,7 @@ void addFormatFunctions(QHash<QString, Function> &f)
 }
 
 // Values to text and back, and whether a text reads as one.
-void addConversionFunctions(QHash<QString, Function> &f)
+void addConversionFunctions(Functions &f)
 {
     f[u"datetostr"_s] = [](const Arguments &a) {
         a.expect(1, 1);
@@ -247,7 +282,7 @@ void addConversionFunctions(QHash<QString, Function> &f)
 }
 
 // Arithmetic: rounding, parts and comparisons.
-void addNumberFunctions(QHash<QString, Function> &f)
+void addNumberFunctions(Functions &f)
 {
     f[u"round"_s] = [](const Arguments &a) { a.expect(1, 1); return number(bankersRound(a.number(0))); };
     f[u"trunc"_s] = [](const Arguments &a) { a.expect(1, 1); return number(std::trunc(a.number(0))); };
@@ -268,7 +303,7 @@ void addNumberFunctions(QHash<QString, Function> &f)
 }
 
 // Parts of dates and the preparation's start time.
-void addDateFunctions(QHash<QString, Function> &f)
+void addDateFunctions(Functions &f)
 {
     f[u"yearof"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(qint64(a.dateTime(0).date().year())); };
     f[u"monthof"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(qint64(a.dateTime(0).date().month())); };
@@ -277,14 +312,26 @@ void addDateFunctions(QHash<QString, Function> &f)
         a.expect(1, 1);  // Sunday is 1, as the workstation counts
         return QVariant(qint64(a.dateTime(0).date().dayOfWeek() % 7 + 1));
     };
+    f[u"encodedate"_s] = [](const Arguments &a) {
+        a.expect(3, 3);
+        const QDate date(int(qBound<qint64>(qint64(1), a.integer(0), qint64(9999))), int(a.integer(1)), int(a.integer(2)));
+        if (!date.isValid())
+            throw ExpressionError{u"日期 %1-%2-%3 不存在"_s.arg(a.integer(0)).arg(a.integer(1)).arg(a.integer(2))};
+        return QVariant(date);
+    };
+    f[u"daysinmonth"_s] = [](const Arguments &a) {
+        a.expect(2, 2);
+        const QDate first(int(qBound<qint64>(qint64(1), a.integer(0), qint64(9999))), int(qBound<qint64>(qint64(1), a.integer(1), qint64(12))), 1);
+        return QVariant(qint64(first.daysInMonth()));
+    };
     f[u"date"_s] = [](const Arguments &a) { a.expect(0, 0); return a.context().systemValue(SystemValue::Date); };
     f[u"time"_s] = [](const Arguments &a) { a.expect(0, 0); return a.context().systemValue(SystemValue::Time); };
     f[u"now"_s] = [](const Arguments &a) { a.expect(0, 0); return a.context().systemValue(SystemValue::Now); };
 }
 
-QHash<QString, Function> makeFunctions()
+Functions makeFunctions()
 {
-    QHash<QString, Function> f;
+    Functions f;
     f[u"iif"_s] = [](const Arguments &a) {
         a.expect(3, 3);
         return isTrue(a.value(0)) ? a.value(1) : a.value(2);
@@ -297,16 +344,35 @@ QHash<QString, Function> makeFunctions()
     return f;
 }
 
+const Functions &functions()
+{
+    static const Functions table = makeFunctions();
+    return table;
+}
+
 } // namespace
 
 std::optional<QVariant> callFunction(const QString &name, const std::vector<NodePtr> &arguments,
                                      const ExpressionContext &context)
 {
-    static const QHash<QString, Function> functions = makeFunctions();
-    const auto it = functions.constFind(name.toLower());
-    if (it == functions.constEnd())
+    const auto it = functions().constFind(name.toLower());
+    if (it == functions().constEnd())
         return std::nullopt;
-    return it.value()(Arguments(name, arguments, context));
+    return it.value()(Arguments(name, NodeArguments(arguments, context), context));
 }
 
-} // namespace zedirezov::report::detail
+} // namespace detail
+
+const ReportFunction *findReportFunction(const QString &name)
+{
+    const auto it = detail::functions().constFind(name.toLower());
+    return it == detail::functions().constEnd() ? nullptr : &it.value();
+}
+
+QVariant callReportFunction(const ReportFunction &function, const QString &name,
+                            const FunctionArguments &arguments, const ExpressionContext &context)
+{
+    return function(detail::Arguments(name, arguments, context));
+}
+
+} // namespace zedirezov::report

@@ -2,6 +2,7 @@
 
 #include "common/textcodec.h"
 #include "linemetrics_p.h"
+#include "memolines_p.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
 #include "report/render/barcode.h"
@@ -17,6 +18,8 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <queue>
+#include <vector>
 
 namespace zedirezov::report {
 
@@ -49,28 +52,75 @@ struct Placed
     double shift = 0;
 };
 
-// Objects below one that grew move down by its growth (ShiftMode), in order from the top.
-// The objects themselves keep the template's order, which is the order they are painted in.
+double growthOf(const Placed &p)
+{
+    return p.height - p.design.height() + p.shift;
+}
+
+// The objects above that grew, for those that move only when overlapped: one that
+// another spans across with as much growth moves nothing the other does not, so it is
+// left out, and a grid of rows keeps about one a column.
+class GrownAbove
+{
+public:
+    void add(const Placed *s)
+    {
+        const double g = growthOf(*s);
+        const auto spans = [](const Placed *a, const Placed *b) {
+            return a->design.left() <= b->design.left() && a->design.right() >= b->design.right();
+        };
+        for (const Placed *t : m_grown) {
+            if (spans(t, s) && growthOf(*t) >= g)
+                return;
+        }
+        std::erase_if(m_grown, [&](const Placed *t) { return spans(s, t) && growthOf(*t) <= g; });
+        m_grown.push_back(s);
+    }
+    /// The largest growth of those that overlap o across.
+    double growthOver(const Placed &o) const
+    {
+        double most = 0;
+        for (const Placed *s : m_grown) {
+            if (s->design.left() < o.design.right() && o.design.left() < s->design.right())
+                most = std::max(most, growthOf(*s));
+        }
+        return most;
+    }
+
+private:
+    std::vector<const Placed *> m_grown;
+};
+
+// Objects below one that grew move down by its growth (ShiftMode), in order from the top:
+// each by the largest growth of those above it, or of those above that overlap it
+// across (WhenOverlapped). One sweep from the top, releasing the objects passed once
+// their bottom is above the current top, so that a band of many thousands of objects
+// costs no more than their number. The objects keep the template's order, which is
+// the order they are painted in.
 void shiftBelowGrowth(QList<Placed> &placed)
 {
     QList<Placed *> byTop;
     for (Placed &p : placed)
         byTop.append(&p);
     std::stable_sort(byTop.begin(), byTop.end(), [](const Placed *a, const Placed *b) { return a->design.top() < b->design.top(); });
-    for (qsizetype i = 0; i < byTop.size(); ++i) {
-        Placed &o = *byTop[i];
-        if (o.object->shiftMode == ShiftMode::DontShift)
-            continue;
-        for (qsizetype j = 0; j < i; ++j) {
-            const Placed &s = *byTop[j];
-            const double growth = s.height - s.design.height() + s.shift;
-            if (growth <= 0 || s.design.bottom() > o.design.top() + 0.5)
-                continue;
-            const bool overlaps = s.design.left() < o.design.right() && o.design.left() < s.design.right();
-            if (o.object->shiftMode == ShiftMode::WhenOverlapped && !overlaps)
-                continue;
-            o.shift = std::max(o.shift, growth);
+    using Passed = std::pair<double, const Placed *>; // bottom, object
+    const auto lowerFirst = [](const Passed &a, const Passed &b) { return a.first > b.first; };
+    std::priority_queue<Passed, std::vector<Passed>, decltype(lowerFirst)> passed(lowerFirst);
+    double growthAbove = 0;
+    GrownAbove grownAbove;
+    for (Placed *o : std::as_const(byTop)) {
+        for (; !passed.empty() && passed.top().first <= o->design.top() + 0.5; passed.pop()) {
+            const Placed *s = passed.top().second;
+            if (growthOf(*s) > 0) {
+                growthAbove = std::max(growthAbove, growthOf(*s));
+                grownAbove.add(s);
+            }
         }
+        if (o->object->shiftMode == ShiftMode::Always)
+            o->shift = growthAbove;
+        else if (o->object->shiftMode == ShiftMode::WhenOverlapped)
+            o->shift = grownAbove.growthOver(*o);
+        passed.emplace(o->design.bottom(), o);
     }
 }
 
@@ -196,6 +246,7 @@ LaidBand LayoutPass::layoutObjects(const std::vector<std::unique_ptr<ReportObjec
             const bool grows = o->stretchMode == StretchMode::ActualHeight || o->stretchMode == StretchMode::MaxHeight;
             p.height = grows ? needed : p.design.height();
         }
+        m_preparer.raiseAfterPrint(o->name);
         placed.append(std::move(p));
     }
     shiftBelowGrowth(placed);
@@ -250,55 +301,35 @@ PreparedItem LayoutPass::objectItem(ReportObject &o, double *neededHeight)
     return item;
 }
 
-QString LayoutPass::expandMemoText(const ReportObject &o)
+MemoText LayoutPass::expandMemoText(const ReportObject &o)
 {
-    QString text = o.text;
-    if (o.allowHtmlTags) {
-        static const QRegularExpression tags(QStringLiteral("<[^<>]*>"));
-        text.remove(tags);
-    }
     const ExpressionDelimiters delimiters = ExpressionDelimiters::parse(o.expressionDelimiters);
-    if (!o.allowExpressions || !delimiters.enabled())
-        return text;
-    ExpandedText expanded = expandText(text, *this, delimiters, o.displayFormat);
-    for (const QString &e : std::as_const(expanded.errors))
-        error(QStringLiteral("%1: %2").arg(o.name, e));
-    if (o.hideZeros && expanded.text.trimmed() == u"0")
+    const bool expand = o.allowExpressions && delimiters.enabled();
+    auto expanded = [&](const QString &text) {
+        if (!expand)
+            return text;
+        ExpandedText e = expandText(text, *this, delimiters, o.displayFormat);
+        for (const QString &problem : std::as_const(e.errors))
+            error(QStringLiteral("%1: %2").arg(o.name, problem));
+        return e.text;
+    };
+    MemoText out;
+    if (o.allowHtmlTags) {
+        // Tags are not looked for inside expressions: [<ds."field">] is one.
+        QList<std::pair<qsizetype, qsizetype>> ranges;
+        for (const TextExpression &e : expand ? findExpressions(o.text, delimiters) : QList<TextExpression>())
+            ranges.append({e.start, e.length});
+        out = parseHtmlTags(o.text, ranges, expanded);
+    } else
+        out.text = normalLineEnds(expanded(o.text));
+    if (o.hideZeros && out.text.trimmed() == u"0")
         return {};
-    return expanded.text;
+    return out;
 }
 
-void LayoutPass::breakText(const QString &text, PreparedItem &item, bool wordWrap) const
+MemoBreaking LayoutPass::memoBreaking(const ReportObject &o)
 {
-    const bool turned = item.rotation == 90 || item.rotation == 270;
-    // One gap, not two: the workstation's designs put texts into boxes that fit them
-    // with one gap to spare (a 4-character label of 19 px in a 79 px box).
-    const double width = (turned ? item.rect.height() : item.rect.width()) - item.gapX;
-    item.lines.clear();
-    QString normal = text;
-    normal.replace(QLatin1StringView("\r\n"), QLatin1StringView("\n")).replace(u'\r', u'\n');
-    const QStringList paragraphs = normal.split(u'\n');
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    for (const QString &para : paragraphs) {
-        if (!wordWrap || para.isEmpty() || width <= 1) {
-            item.lines.append(para);
-            continue;
-        }
-        QTextLayout layout(para, item.font);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            QString piece = para.mid(line.textStart(), line.textLength());
-            while (piece.size() > 1 && piece.back().isSpace())
-                piece.chop(1);
-            item.lines.append(piece);
-        }
-        layout.endLayout();
-    }
-    if (item.lines.size() == 1 && item.lines.first().isEmpty())
-        item.lines.clear();
+    return {o.wordWrap && !o.autoWidth, o.stretchMode != StretchMode::DontStretch, o.lineSpacing};
 }
 
 QVariant LayoutPass::memoValue(const ReportObject &o, const QString &expanded)
@@ -347,15 +378,24 @@ void LayoutPass::textItem(ReportObject &o, PreparedItem &item, double *neededHei
     const LineMetrics metrics = lineMetrics(o.font);
     item.ascent = metrics.ascent;
     item.lineHeight = metrics.ascent + metrics.descent + o.lineSpacing;
-    const QString text = expandMemoText(o);
-    applyHighlight(o, text, item);
-    breakText(text, item, o.wordWrap && !o.autoWidth);
+    MemoText text = expandMemoText(o);
+    const QString designed = o.text;
+    m_preparer.raiseAfterData(o.name);
+    if (o.text != designed) {
+        // A text the script puts in after the data prints as it is, this once.
+        if (o.allowHtmlTags)
+            text = parseHtmlTags(o.text, {}, [](const QString &t) { return t; });
+        else
+            text = MemoText{normalLineEnds(o.text), {}};
+        o.text = designed;
+    }
+    applyHighlight(o, text.text, item);
+    breakMemoLines(text, item, memoBreaking(o));
     if (o.autoWidth) {
         // The box takes the width of its longest line.
-        const QFontMetricsF fm(item.font);
         double width = 0;
-        for (const QString &line : std::as_const(item.lines))
-            width = std::max(width, fm.horizontalAdvance(line));
+        for (qsizetype i = 0; i < item.lines.size(); ++i)
+            width = std::max(width, lineWidth(item, i));
         item.rect.setWidth(width + 2 * item.gapX);
     }
     *neededHeight = item.lines.size() * item.lineHeight + 2 * item.gapY;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace zedirezov::report {
 
@@ -148,6 +149,8 @@ std::pair<PreparedItem, std::optional<PreparedItem>> cutItem(const PreparedItem 
         const qsizetype fit = std::min(item.lines.size(), qsizetype(std::lround((at - *firstLineTop(item)) / item.lineHeight)));
         upper.lines = item.lines.mid(0, fit);
         lower.lines = item.lines.mid(fit);
+        upper.styled = item.styled.mid(0, fit);
+        lower.styled = item.styled.mid(fit);
         lower.vAlign = VAlign::Top;
         // The continued lines start right at the top, as a rich text's do: the box
         // reaches its gap above it, so that a text split over many pages does not grow.
@@ -197,8 +200,28 @@ double chooseCut(const LaidBand &laid, const QList<bool> &fixed, double avail, R
     return cut;
 }
 
+// Closes up the items that are left, in their order, with their page-dependent marks.
+void dropPrinted(LaidBand &laid, const std::vector<bool> &printed, const QList<ReportObject *> &dependent)
+{
+    laid.pageDependent.clear();
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < laid.items.size(); ++i) {
+        if (printed[size_t(i)])
+            continue;
+        if (kept != i)
+            laid.items[kept] = std::move(laid.items[i]);
+        if (dependent[i])
+            laid.pageDependent.append({int(kept), dependent[i]});
+        ++kept;
+    }
+    laid.items.resize(kept);
+}
+
 } // namespace
 
+// The continuation stays in laid, each item where it is moved up by the cut: only what
+// this page prints moves out, so that a band of many pages costs no more per page than
+// a look at each of its items.
 LaidBand splitBand(LaidBand &laid, double avail, bool forced, RichBreaks &known)
 {
     // Memos that show the page number get their text again later: they move whole.
@@ -215,27 +238,27 @@ LaidBand splitBand(LaidBand &laid, double avail, bool forced, RichBreaks &known)
         cut = avail;
     }
     LaidBand first;
-    LaidBand rest;
     first.height = cut;
-    rest.height = laid.height - cut;
-    auto add = [&dependent](LaidBand &to, PreparedItem &&item, qsizetype from) {
+    double restHeight = laid.height - cut;
+    std::vector<bool> printed(size_t(laid.items.size()), false); // wholly on this page
+    auto toFirst = [&](PreparedItem &&item, qsizetype from) {
         if (dependent[from])
-            to.pageDependent.append({int(to.items.size()), dependent[from]});
-        to.items.append(std::move(item));
+            first.pageDependent.append({int(first.items.size()), dependent[from]});
+        first.items.append(std::move(item));
     };
     for (qsizetype i = 0; i < laid.items.size(); ++i) {
         PreparedItem &item = laid.items[i];
         const Extent e = extentOf(item);
         if (!straddles(e, cut)) {
             if (e.bottom <= cut + Eps) {
-                add(first, std::move(item), i);
+                toFirst(std::move(item), i);
+                printed[size_t(i)] = true;
             } else {
                 item.rect.translate(0, -cut);
                 item.line.translate(0, -cut);
                 if (item.clip.isValid())
                     item.clip.translate(0, -cut);
-                rest.height = std::max(rest.height, extentOf(item).bottom);
-                add(rest, std::move(item), i);
+                restHeight = std::max(restHeight, extentOf(item).bottom);
             }
             continue;
         }
@@ -244,19 +267,22 @@ LaidBand splitBand(LaidBand &laid, double avail, bool forced, RichBreaks &known)
             // Only on a fresh page: what cannot be cut and is taller than the page is
             // drawn in parts, each page showing its own slice of it.
             auto [upper, lower] = sliceItem(item, cut);
-            add(first, std::move(upper), i);
-            rest.height = std::max(rest.height, extentOf(lower).bottom);
-            add(rest, std::move(lower), i);
+            toFirst(std::move(upper), i);
+            restHeight = std::max(restHeight, extentOf(lower).bottom);
+            item = std::move(lower);
             continue;
         }
         auto [upper, lower] = cutItem(item, at, cut);
-        add(first, std::move(upper), i);
+        toFirst(std::move(upper), i);
         if (lower) {
-            rest.height = std::max(rest.height, extentOf(*lower).bottom);
-            add(rest, std::move(*lower), i);
+            restHeight = std::max(restHeight, extentOf(*lower).bottom);
+            item = std::move(*lower);
+        } else {
+            printed[size_t(i)] = true;
         }
     }
-    laid = std::move(rest);
+    dropPrinted(laid, printed, dependent);
+    laid.height = restHeight;
     return first;
 }
 

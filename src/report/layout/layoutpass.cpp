@@ -1,5 +1,7 @@
 #include "layoutpass_p.h"
 
+#include "memolines_p.h"
+
 #include "common/failure.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
@@ -15,17 +17,6 @@ constexpr double PxPerMm = 96.0 / 25.4;
 // A runaway template (a band taller than the paper, a hook that keeps adding) stops here.
 constexpr int MaxPages = 2000;
 constexpr int MaxChildChain = 50;
-
-bool isBodyBand(BandKind k)
-{
-    return k == BandKind::MasterData || k == BandKind::DetailData || k == BandKind::Header || k == BandKind::Footer
-        || k == BandKind::GroupHeader || k == BandKind::GroupFooter;
-}
-
-bool isDataBand(BandKind k)
-{
-    return k == BandKind::MasterData || k == BandKind::DetailData;
-}
 
 Band *firstOf(TemplatePage &page, BandKind kind)
 {
@@ -46,6 +37,7 @@ LayoutPass::LayoutPass(Preparer &preparer, int firstPassPages)
 void LayoutPass::run(PreparedReport &out)
 {
     m_out = &out;
+    m_preparer.beginPass(*this);
     for (const auto &page : m_report.pages) {
         if (page->visible && !m_report.subreportPages.contains(page->name, Qt::CaseInsensitive))
             runPage(*page);
@@ -59,51 +51,19 @@ void LayoutPass::runPage(TemplatePage &page)
     m_templatePage = &page;
     m_firstOfTemplatePage = true;
     m_breakBeforeBody = false;
+    m_preparer.raisePageBeforePrint(page.name);
     startPage();
-    forEachBodyBand(page, [this](Band &band) { printChain(band, true); });
+    if (m_preparer.buildsManually(page.name))
+        m_preparer.manualBuild(page.name); // the script prints the bands with Engine.ShowBand
+    else
+        runBody(page);
     if (Band *summary = firstOf(page, BandKind::ReportSummary)) {
         // The summary spans the page, under the longest column.
         m_column = 0;
         m_cursor = m_columnBottom;
-        printChain(*summary, true);
+        printChain(*summary, BandRole::Body);
     }
     finishPage(true);
-}
-
-// The data bands once per record, with the headers and footers that belong to them.
-template<typename Print>
-void LayoutPass::forEachBodyBand(TemplatePage &page, Print print)
-{
-    std::vector<Band *> body;
-    for (const auto &b : page.bands) {
-        if (isBodyBand(b->kind) && !b->vertical)
-            body.push_back(b.get());
-    }
-    std::stable_sort(body.begin(), body.end(), [](Band *a, Band *b) { return a->rect.top() < b->rect.top(); });
-    for (size_t i = 0; i < body.size(); ++i) {
-        Band &band = *body[i];
-        if (isDataBand(band.kind)) {
-            const int n = records(band);
-            for (int row = 1; row <= n; ++row) {
-                m_line = row;
-                print(band);
-            }
-            m_line = 1;
-            continue;
-        }
-        // Headers and group headers belong to the data band below them, footers to the one above.
-        const bool before = band.kind == BandKind::Header || band.kind == BandKind::GroupHeader;
-        Band *owner = nullptr;
-        if (before) {
-            for (size_t j = i + 1; j < body.size() && !owner; ++j)
-                owner = isDataBand(body[j]->kind) ? body[j] : nullptr;
-        } else {
-            for (size_t j = i; j-- > 0 && !owner;)
-                owner = isDataBand(body[j]->kind) ? body[j] : nullptr;
-        }
-        if (owner && records(*owner) > 0)
-            print(band);
-    }
 }
 
 Band *LayoutPass::childOf(const Band &band) const
@@ -145,7 +105,12 @@ LaidBand LayoutPass::layoutSubreport(const ReportObject &o)
     };
     if (Band *title = firstOf(*page, BandKind::ReportTitle))
         stack(*title);
-    forEachBodyBand(*page, stack);
+    const int line = m_line;
+    for (const BodyStep &step : bodySteps(*page)) {
+        m_line = step.row;
+        stack(*step.band);
+    }
+    m_line = line;
     if (Band *summary = firstOf(*page, BandKind::ReportSummary))
         stack(*summary);
     --m_subreportDepth;
@@ -166,6 +131,20 @@ int LayoutPass::records(const Band &band) const
 
 void LayoutPass::startPage()
 {
+    const bool firstHere = std::exchange(m_firstOfTemplatePage, false);
+    openPage(firstHere);
+    if (m_bareStart) {
+        // A page header that did not fit goes on here, in place of this page's own top.
+        m_column = 0;
+        m_columnTop = m_columnBottom = m_bodyTop = m_cursor;
+        return;
+    }
+    printPageTop(firstHere);
+}
+
+// A new sheet with what lies on every page: background, overlay, objects outside bands.
+void LayoutPass::openPage(bool firstHere)
+{
     if (m_out->pages.size() >= MaxPages)
         throw Failure(QStringLiteral("报表超过 %1 页, 准备已停止").arg(MaxPages));
     TemplatePage &tp = *m_templatePage;
@@ -176,15 +155,13 @@ void LayoutPass::startPage()
     page.background = tp.backPicture;
     m_out->pages.append(page);
     m_pageNumber = int(m_out->pages.size());
-    const bool firstHere = m_firstOfTemplatePage;
-    m_firstOfTemplatePage = false;
     if (firstHere)
         m_templatePageStart = m_pageNumber;
     m_bodyOnPage = false;
     m_cursor = tp.topMargin * PxPerMm;
     const QPointF origin(tp.leftMargin * PxPerMm, tp.topMargin * PxPerMm);
     m_footerTop = (tp.paperHeight - tp.bottomMargin) * PxPerMm;
-    if (Band *footer = firstOf(tp, BandKind::PageFooter))
+    if (Band *footer = firstOf(tp, BandKind::PageFooter); footer && (footer->printOnFirstPage || !firstHere))
         m_footerTop -= footer->rect.height();
     if (Band *overlay = firstOf(tp, BandKind::Overlay)) {
         m_preparer.raiseBeforePrint(overlay->name);
@@ -196,19 +173,71 @@ void LayoutPass::startPage()
     // Objects outside bands: once on every page, at their place in the printable area.
     LaidBand loose = layoutObjects(tp.objects, 0, false);
     placeAt(loose, origin);
+}
 
-    Band *title = firstOf(tp, BandKind::ReportTitle);
+// Title (first page only), page header, column header, then the reprinted headers.
+void LayoutPass::printPageTop(bool firstHere)
+{
+    TemplatePage &tp = *m_templatePage;
+    Band *title = firstHere ? firstOf(tp, BandKind::ReportTitle) : nullptr;
     Band *header = firstOf(tp, BandKind::PageHeader);
-    if (firstHere && title && tp.titleBeforeHeader && printTitle(*title))
-        return;
-    if (header && (header->printOnFirstPage || !firstHere))
-        printChain(*header, false);
-    if (firstHere && title && !tp.titleBeforeHeader && printTitle(*title))
+    if (header && !header->printOnFirstPage && firstHere)
+        header = nullptr;
+    if (title && tp.titleBeforeHeader) {
+        if (printTitleThenHeader(*title, header))
+            return;
+    } else if (header) {
+        printChain(*header, BandRole::PageTop);
+    }
+    if (title && !tp.titleBeforeHeader && titleEndsTop(*title))
         return;
     if (Band *columnHeader = firstOf(tp, BandKind::ColumnHeader))
-        printChain(*columnHeader, false);
+        printChain(*columnHeader, BandRole::PageTop);
+    startColumns();
+}
+
+// True when nothing more goes on top of the page: the title stands alone on it, or it
+// ran onto the next page, which has its own top.
+bool LayoutPass::titleEndsTop(Band &title)
+{
+    const int page = m_pageNumber;
+    if (printTitle(title))
+        return true;
+    if (m_pageNumber == page)
+        return false;
+    startColumns();
+    return true;
+}
+
+// The page header's room stays free under the title: a title that runs on has the
+// header under its first part (printed as the page breaks), one that fits above it.
+bool LayoutPass::printTitleThenHeader(Band &title, Band *header)
+{
+    m_headerUnderTitle = header;
+    if (header)
+        m_footerTop -= header->rect.height();
+    const bool done = titleEndsTop(title);
+    if (std::exchange(m_headerUnderTitle, nullptr)) {
+        m_footerTop += header->rect.height();
+        if (!done)
+            printChain(*header, BandRole::PageTop);
+    }
+    return done;
+}
+
+void LayoutPass::printHeaderUnderTitle()
+{
+    if (Band *header = std::exchange(m_headerUnderTitle, nullptr)) {
+        m_footerTop += header->rect.height();
+        printChain(*header, BandRole::PageTop);
+    }
+}
+
+void LayoutPass::startColumns()
+{
     m_column = 0;
     m_columnTop = m_columnBottom = m_cursor;
+    reprintHeaders();
 }
 
 double LayoutPass::columnOffset() const
@@ -223,14 +252,13 @@ double LayoutPass::columnOffset() const
 
 bool LayoutPass::printTitle(Band &title)
 {
-    printChain(title, false);
+    printChain(title, BandRole::Title);
     if (!title.startNewPage || !title.visible)
         return false;
     // The title stands alone on the first page; the next page starts as usual once
     // something is printed after it (no blank page when nothing is).
     m_breakBeforeBody = true;
-    m_column = 0;
-    m_columnTop = m_columnBottom = m_cursor;
+    startColumns();
     return true;
 }
 
@@ -255,13 +283,18 @@ void LayoutPass::finishPage(bool last)
 // next pages, cut between its lines, as a band that may split: nothing of it is lost.
 bool LayoutPass::fitsEmptyPage(double height) const
 {
-    const double top = m_bodyOnPage ? m_columnTop : m_cursor;
+    const double top = m_bodyOnPage ? m_bodyTop : m_cursor;
     return top + height <= m_footerTop + 0.5;
+}
+
+bool LayoutPass::fitsHere(double height) const
+{
+    return m_cursor + height <= m_footerTop + 0.5;
 }
 
 bool LayoutPass::newPageIfFull(double height, bool inColumns)
 {
-    if (m_cursor + height <= m_footerTop + 0.5 || !m_bodyOnPage)
+    if (fitsHere(height) || !m_bodyOnPage)
         return false;
     breakPage(inColumns);
     return true;
@@ -269,43 +302,73 @@ bool LayoutPass::newPageIfFull(double height, bool inColumns)
 
 void LayoutPass::breakPage(bool inColumns)
 {
+    printHeaderUnderTitle();
     if (inColumns && m_column + 1 < m_templatePage->columns) {
         // The next column of the same page starts under the page header.
         ++m_column;
         m_cursor = m_columnTop;
         m_bodyOnPage = false;
+        reprintHeaders();
         return;
     }
     finishPage(false);
     startPage();
 }
 
-void LayoutPass::printChain(Band &band, bool body, int depth)
+void LayoutPass::printChain(Band &band, BandRole role, int depth)
 {
     m_preparer.raiseBeforePrint(band.name);
-    if (band.visible) {
-        if (body && m_breakBeforeBody) {
-            m_breakBeforeBody = false;
-            finishPage(false);
-            startPage();
-        }
-        if (body && band.startNewPage && m_bodyOnPage) {
-            finishPage(false);
-            startPage();
-        }
-        LaidBand laid = layoutBand(band);
-        const bool inColumns = body && band.kind != BandKind::ReportSummary;
-        if (body && (band.allowSplit || !fitsEmptyPage(laid.height))) {
-            placeSplitting(band, laid, inColumns);
-        } else {
-            if (body)
-                newPageIfFull(laid.height, inColumns);
-            placeBand(band, laid, inColumns);
-        }
-        m_bodyOnPage = m_bodyOnPage || body;
+    Band *child = depth < MaxChildChain ? childOf(band) : nullptr;
+    if (!band.visible) {
+        // A hidden band's child prints only when the band asks for it.
+        if (child && band.printChildIfInvisible)
+            printChain(*child, role, depth + 1);
+        return;
     }
-    if (Band *child = childOf(band); child && depth < MaxChildChain)
-        printChain(*child, body, depth + 1);
+    const bool keep = role == BandRole::Body && band.keepChild && child;
+    if (keep)
+        beginKeep();
+    printBand(band, role);
+    m_preparer.raiseAfterPrint(band.name);
+    if (child)
+        printChain(*child, role, depth + 1);
+    if (keep)
+        endKeep();
+}
+
+void LayoutPass::printBand(Band &band, BandRole role)
+{
+    if (role != BandRole::Body) {
+        printTopBand(band, role);
+        return;
+    }
+    if (std::exchange(m_breakBeforeBody, false) || (band.startNewPage && m_bodyOnPage)) {
+        finishPage(false);
+        startPage();
+    }
+    LaidBand laid = layoutBand(band);
+    const bool inColumns = band.kind != BandKind::ReportSummary;
+    // What does not fit takes the bands kept with it to the next page; failing that, one
+    // that fits on an empty page moves there whole, any other is cut where it stands.
+    if (!fitsHere(laid.height) && !moveKept(inColumns) && !band.allowSplit && fitsEmptyPage(laid.height))
+        newPageIfFull(laid.height, inColumns);
+    placeSplitting(band, laid, inColumns);
+    m_bodyOnPage = true;
+}
+
+// A band at the top of a page that does not fit there continues on the next page, as
+// a band of the body does: a title under that page's own top, a page or column header
+// (printed on every page) in place of it.
+void LayoutPass::printTopBand(Band &band, BandRole role)
+{
+    LaidBand laid = layoutBand(band);
+    if (fitsHere(laid.height)) {
+        placeBand(band, laid, false);
+        return;
+    }
+    const bool bare = std::exchange(m_bareStart, m_bareStart || role == BandRole::PageTop);
+    placeSplitting(band, laid, false);
+    m_bareStart = bare;
 }
 
 void LayoutPass::placeBand(const Band &band, LaidBand &laid, bool inColumns)
@@ -361,7 +424,7 @@ void LayoutPass::fillInPageNumbers()
     for (const auto &[page, index, memo] : m_pageDependent) {
         m_pageNumber = page + 1;
         PreparedItem &item = m_out->pages[page].items[index];
-        breakText(expandMemoText(*memo), item, memo->wordWrap);
+        breakMemoLines(expandMemoText(*memo), item, memoBreaking(*memo));
     }
 }
 
@@ -384,6 +447,8 @@ std::optional<QVariant> LayoutPass::variable(const QString &name) const
         return m_memoValue;
     if (auto host = m_preparer.hostVariable(name))
         return host;
+    if (auto script = m_preparer.scriptVariable(name, *this))
+        return script;
     for (const Variable &v : m_report.variables) {
         if (v.category || v.name.compare(name, Qt::CaseInsensitive) != 0)
             continue;

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "memolines_p.h"
 #include "report/expression/expression.h"
 #include "report/render/preparedreport.h"
+#include "report/script/reportscript.h"
 #include "report/template/reporttemplate.h"
 
 #include <QHash>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace zedirezov::report {
 
@@ -29,9 +33,19 @@ struct LaidBand
 using RichBreaks = QHash<const QTextDocument *, std::pair<std::weak_ptr<QTextDocument>, QList<double>>>;
 LaidBand splitBand(LaidBand &laid, double avail, bool forced, RichBreaks &breaks);
 
+/// One band to print in a page's body: a data band once per record, a header or footer
+/// once for the data band it belongs to (owner; a data band owns itself).
+struct BodyStep
+{
+    Band *band = nullptr;
+    Band *owner = nullptr;
+    int row = 1;
+    int rows = 1;
+};
+
 /// One pass of a preparation over all template pages. It is also the context in
 /// which expressions see fields, variables and the page numbers.
-class LayoutPass : public ExpressionContext
+class LayoutPass : public ExpressionContext, public ScriptHost
 {
 public:
     LayoutPass(Preparer &preparer, int firstPassPages);
@@ -44,24 +58,72 @@ public:
     QVariant systemValue(SystemValue which) const override;
     RegionalFormats regional() const override;
 
+    // what the template's script sees (scripthost.cpp)
+    const ExpressionContext &context() const override { return *this; }
+    double curY() const override;
+    double freeSpace() const override;
+    int pageNo() const override;
+    int totalPages() const override;
+    void showBand(const QString &band) override;
+    void message(const QString &text) override;
+
 private:
+    /// Where a band takes its place: at the top of the first page (the title), at the
+    /// top of every page (page and column headers), or in the body under them.
+    enum class BandRole { Title, PageTop, Body };
+
+    /// Where a group of bands that are kept together began on its page.
+    struct KeepMark
+    {
+        qsizetype page = 0;
+        qsizetype items = 0;
+        qsizetype dependent = 0; // entries of m_pageDependent
+        double cursor = 0;
+        int column = 0;
+    };
+
+    /// A header printed again at the top of each new page until its table ends.
+    struct Reprint
+    {
+        Band *band = nullptr;
+        qsizetype until = 0;      // the body step that ends its table
+        qsizetype page = 0;       // where it was printed first
+        qsizetype itemsAfter = 0; // items on that page once it was printed
+    };
+
     // page flow (layoutpass.cpp)
     void runPage(TemplatePage &page);
     void startPage();
+    void openPage(bool firstHere);
+    void printPageTop(bool firstHere);
+    void startColumns();
+    bool titleEndsTop(Band &title);
+    bool printTitleThenHeader(Band &title, Band *header);
+    void printHeaderUnderTitle();
     void finishPage(bool last);
-    void printChain(Band &band, bool body, int depth = 0);
+    void printChain(Band &band, BandRole role, int depth = 0);
+    void printBand(Band &band, BandRole role);
+    void printTopBand(Band &band, BandRole role);
     bool printTitle(Band &title);
     void placeAt(LaidBand &laid, QPointF origin, double clipBottom = qInf());
     void placeBand(const Band &band, LaidBand &laid, bool inColumns);
     void placeSplitting(const Band &band, LaidBand &laid, bool inColumns);
+    bool fitsHere(double height) const;
     bool fitsEmptyPage(double height) const;
     bool newPageIfFull(double height, bool inColumns);
     void breakPage(bool inColumns);
     double columnOffset() const;
     int records(const Band &band) const;
     void fillInPageNumbers();
-    template<typename Print> void forEachBodyBand(TemplatePage &page, Print print);
     Band *childOf(const Band &band) const;
+
+    // the body: records, headers and footers, kept groups, reprinted headers (bodyflow.cpp)
+    std::vector<BodyStep> bodySteps(TemplatePage &page) const;
+    void runBody(TemplatePage &page);
+    void beginKeep();
+    void endKeep();
+    bool moveKept(bool inColumns);
+    void reprintHeaders();
 
     // objects (bandlayout.cpp)
     LaidBand layoutBand(Band &band);
@@ -74,8 +136,8 @@ private:
     void applyHighlight(const ReportObject &o, const QString &expanded, PreparedItem &item);
     void richItem(ReportObject &o, PreparedItem &item, double *neededHeight);
     void pictureItem(ReportObject &o, PreparedItem &item);
-    QString expandMemoText(const ReportObject &o);
-    void breakText(const QString &text, PreparedItem &item, bool wordWrap) const;
+    MemoText expandMemoText(const ReportObject &o);
+    static MemoBreaking memoBreaking(const ReportObject &o);
     void error(const QString &text);
 
     Preparer &m_preparer;
@@ -92,6 +154,13 @@ private:
     int m_column = 0;
     double m_columnTop = 0;
     double m_columnBottom = 0;
+    double m_bodyTop = 0; // under the page's top and the reprinted headers, in the current column
+    Band *m_headerUnderTitle = nullptr; // the page header that follows the title on its first page
+    bool m_bareStart = false; // a page header continues: the new page starts without its own top
+    std::optional<KeepMark> m_keep; // armed while a kept group may still move as a whole
+    std::optional<KeepMark> m_movingKept; // the group being moved, during its page break
+    int m_keepDepth = 0;
+    QList<Reprint> m_reprints;
     bool m_firstOfTemplatePage = true;
     bool m_breakBeforeBody = false; // after a title that stands alone on its page
     int m_templatePageStart = 1;

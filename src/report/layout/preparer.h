@@ -2,13 +2,16 @@
 
 #include "report/expression/displayformat.h"
 #include "report/render/preparedreport.h"
+#include "report/script/reportscript.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 namespace zedirezov::report {
 
@@ -36,13 +39,32 @@ public:
     void setVariable(const QString &name, const QVariant &value) { m_variables.insert(name.toLower(), value); }
     /// For the hooks: an error to list in the result, each text once.
     void addError(const QString &text);
+    /// Whether the template's script runs (default: yes), and its step and depth limits.
+    void setScriptEnabled(bool on) { m_scriptEnabled = on; }
+    void setScriptLimits(const ScriptLimits &limits) { m_scriptLimits = limits; }
+    /// The only folder whose pictures the script may read (FileLink): the backup set.
+    void setPictureRoot(const QString &folder) { m_pictureRoot = folder; }
 
     /// Prepares the pages. Never throws: what fails is listed in the result's errors;
     /// a Failure thrown by the hook ends the preparation with the pages made so far.
     PreparedReport prepare();
 
-    /// Calls the hook (used by the passes).
+    /// Calls the hook, then the script's OnBeforePrint of the element (used by the passes).
     void raiseBeforePrint(const QString &name);
+    /// The script's OnBeforePrint of a page (the hook is for bands and objects).
+    void raisePageBeforePrint(const QString &page);
+    /// The script's OnAfterData and OnAfterPrint of the element.
+    void raiseAfterData(const QString &name);
+    void raiseAfterPrint(const QString &name);
+    /// A pass starts: the script sees the preparation through it; the first one starts the report.
+    void beginPass(ScriptHost &host);
+    /// True when the script builds the page with Engine.ShowBand; then runs it.
+    bool buildsManually(const QString &page) const;
+    void manualBuild(const QString &page);
+    /// The script of the last preparation; nullptr when none ran.
+    const ReportScript *script() const { return m_script.get(); }
+    /// A script variable or a value the script set, for the expressions.
+    std::optional<QVariant> scriptVariable(const QString &name, const ExpressionContext &context) const;
 
     ReportTemplate &report() const { return m_report; }
     const DataProvider *data() const { return m_data; }
@@ -51,6 +73,8 @@ public:
     std::optional<QVariant> hostVariable(const QString &name) const;
 
 private:
+    void loadScript();
+
     ReportTemplate &m_report;
     const DataProvider *m_data;
     BeforePrint m_beforePrint;
@@ -58,6 +82,13 @@ private:
     QDateTime m_start;
     QHash<QString, QVariant> m_variables;
     QStringList m_errors;
+    bool m_scriptEnabled = true;
+    ScriptLimits m_scriptLimits;
+    QString m_pictureRoot;
+    std::unique_ptr<ReportScript> m_script;
+    ScriptHost *m_scriptHost = nullptr;
+    bool m_reportStarted = false;
+    QSet<QString> m_errorSet; // the texts of m_errors
 };
 
 } // namespace zedirezov::report

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace zedirezov::report {
 
@@ -103,46 +102,6 @@ void paintFill(QPainter &p, const PreparedItem &item)
         paintHatch(p, area, item.brush, item.fill);
     } else if (item.fill.isValid())
         p.fillRect(item.rect, item.fill);
-}
-
-void paintText(QPainter &p, const PreparedItem &item)
-{
-    if (item.lines.isEmpty())
-        return;
-    p.save();
-    const QFontMetricsF fm(item.font);
-    if (item.clipped && !textFitsInside(item, fm))
-        p.setClipRect(item.rect, Qt::IntersectClip);
-    QRectF box = item.rect;
-    if (item.rotation) {
-        // Lay the lines out in the unrotated box, then turn it about the centre.
-        p.translate(box.center());
-        p.rotate(-item.rotation);
-        if (item.rotation == 90 || item.rotation == 270)
-            box = QRectF(-box.height() / 2, -box.width() / 2, box.height(), box.width());
-        else
-            box = QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height());
-    }
-    const QRectF inner = box.adjusted(item.gapX, item.gapY, -item.gapX, -item.gapY);
-    p.setFont(item.font);
-    p.setPen(item.color);
-    const double textHeight = item.lines.size() * item.lineHeight;
-    double y = inner.top();
-    if (item.vAlign == VAlign::Center)
-        y += (inner.height() - textHeight) / 2;
-    else if (item.vAlign == VAlign::Bottom)
-        y += inner.height() - textHeight;
-    for (const QString &line : item.lines) {
-        const double w = fm.horizontalAdvance(line);
-        double x = inner.left();
-        if (item.hAlign == HAlign::Center)
-            x += (inner.width() - w) / 2;
-        else if (item.hAlign == HAlign::Right)
-            x += inner.width() - w;
-        p.drawText(QPointF(x, y + item.ascent), line);
-        y += item.lineHeight;
-    }
-    p.restore();
 }
 
 void paintPicture(QPainter &p, const PreparedItem &item)
@@ -243,18 +202,40 @@ double clipTop(const QTextDocument &doc, double visibleTop)
     return std::max(visibleTop + 0.5, std::min(visibleTop + shortest + 0.25, limit));
 }
 
+// The bottom of a piece of a document, reaching down to the end of its first line: a
+// line taller than the box (16 pt in 19 px) is drawn whole, as the designer saw it. Later
+// lines are cut at the box as before: a band cut over pages ends between lines anyway.
+double firstLineBottom(const QTextDocument &doc, double visibleTop, double bottom)
+{
+    const QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QRectF box = layout->blockBoundingRect(block);
+        if (box.bottom() <= visibleTop + 0.5)
+            continue;
+        const QTextLayout *text = block.layout();
+        for (int i = 0; text && i < text->lineCount(); ++i) {
+            const QTextLine line = text->lineAt(i);
+            const double top = box.top() + line.y();
+            if (top < visibleTop - 0.5)
+                continue;
+            return top < bottom ? std::max(bottom, top + line.height()) : bottom;
+        }
+    }
+    return bottom;
+}
+
 void paintRich(QPainter &p, const PreparedItem &item)
 {
     if (!item.document)
         return;
     p.save();
-    p.setClipRect(item.rect, Qt::IntersectClip);
+    // Only the lines this piece shows (the clip is in document coordinates), its first whole.
+    const double visibleTop = item.documentOffset - item.gapY;
+    const double bottom = firstLineBottom(*item.document, visibleTop, visibleTop + item.rect.height() - 0.5);
+    p.setClipRect(item.rect.adjusted(0, 0, 0, bottom + 0.5 - (visibleTop + item.rect.height())), Qt::IntersectClip);
     p.translate(item.rect.topLeft() + QPointF(item.gapX, item.gapY - item.documentOffset));
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
-    // Only the lines this piece shows (the clip is in document coordinates).
-    const double visibleTop = item.documentOffset - item.gapY;
-    const double bottom = visibleTop + item.rect.height() - 0.5;
     const double top = item.documentOffset > 0 ? clipTop(*item.document, visibleTop) : visibleTop;
     context.clip = QRectF(-item.gapX, top, item.rect.width(), std::max(0.5, bottom - top));
     item.document->documentLayout()->draw(&p, context);
@@ -275,7 +256,7 @@ void paintContent(QPainter &p, const PreparedItem &item)
     default: paintFill(p, item); break;
     }
     if (item.type == PreparedItem::Type::Text)
-        paintText(p, item);
+        paintTextLines(p, item);
     else if (item.type == PreparedItem::Type::Picture)
         paintPicture(p, item);
     else if (item.type == PreparedItem::Type::Rich)
@@ -310,20 +291,6 @@ QRectF pictureTarget(const PreparedItem &item)
     if (item.center || (item.stretched && item.keepAspectRatio))
         at += QPointF((item.rect.width() - size.width()) / 2, (item.rect.height() - size.height()) / 2);
     return QRectF(at, size);
-}
-
-bool textFitsInside(const PreparedItem &item, const QFontMetricsF &fm)
-{
-    if (item.rotation)
-        return false;
-    const QRectF inner = item.rect.adjusted(item.gapX, item.gapY, -item.gapX, -item.gapY);
-    if (item.lines.size() * item.lineHeight > inner.height() + item.lineHeight - item.ascent - 0.01)
-        return false;
-    for (const QString &line : item.lines) {
-        if (fm.horizontalAdvance(line) > inner.width() + item.gapX)
-            return false;
-    }
-    return true;
 }
 
 QSizeF PreparedPage::sizePx() const
@@ -373,29 +340,6 @@ QImage PreparedReport::renderPage(int page, double dpi) const
 QString PreparedReport::errorText() const
 {
     return QStringLiteral("发生下列的错误:\n") + errors.join(u'\n');
-}
-
-void ensureFontSubstitutions()
-{
-    static std::once_flag once;
-    std::call_once(once, installFontSubstitutions);
-}
-
-void installFontSubstitutions()
-{
-    // Nothing on Debian knows the Windows names; fontconfig would give a Latin face.
-    // SimSun, NSimSun and SimHei set Latin letters at half the width of a Chinese
-    // character, so texts padded with blanks line up: the monospaced face keeps that.
-    const QStringList song{QStringLiteral("WenQuanYi Zen Hei Mono"), QStringLiteral("AR PL UMing CN"),
-                           QStringLiteral("WenQuanYi Zen Hei")};
-    const QStringList monoHei{QStringLiteral("WenQuanYi Zen Hei Mono"), QStringLiteral("WenQuanYi Zen Hei")};
-    const QStringList hei{QStringLiteral("WenQuanYi Zen Hei")};
-    for (const char16_t *name : {u"宋体", u"SimSun", u"新宋体", u"NSimSun", u"仿宋_GB2312", u"仿宋", u"FangSong"})
-        QFont::insertSubstitutions(QString::fromUtf16(name), song);
-    for (const char16_t *name : {u"黑体", u"SimHei"})
-        QFont::insertSubstitutions(QString::fromUtf16(name), monoHei);
-    for (const char16_t *name : {u"微软雅黑", u"Microsoft YaHei", u"楷体_GB2312", u"楷体", u"KaiTi", u"幼圆", u"隶书"})
-        QFont::insertSubstitutions(QString::fromUtf16(name), hei);
 }
 
 } // namespace zedirezov::report

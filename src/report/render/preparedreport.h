@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/render/textlines.h"
 #include "report/template/reporttemplate.h"
 
 #include <QImage>
@@ -35,6 +36,8 @@ struct PreparedItem
 
     // text: lines already broken at preparation, so that every device shows the same lines
     QStringList lines;
+    QList<StyledLine> styled; // beside lines when they have formats or are justified, else empty
+    double scaleX = 1; // lines squeezed across to keep the designer's lines in a face that is wider
     QFont font;
     QColor color = Qt::black;
     HAlign hAlign = HAlign::Left;

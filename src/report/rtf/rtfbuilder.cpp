@@ -93,8 +93,16 @@ void Builder::popGroup()
     const Destination leaving = m_stack.back().destination;
     if (leaving == Destination::FontTable)
         flushFontName();
+    const bool endsPicture = leaving == Destination::Picture && int(m_stack.size()) == m_pictureDepth;
     if (m_stack.size() > 1)
         m_stack.pop_back();
+    if (endsPicture)
+        insertPicture();
+}
+
+Destination Builder::parentDestination() const
+{
+    return m_stack.size() > 1 ? m_stack[m_stack.size() - 2].destination : Destination::Text;
 }
 
 void Builder::addByte(char byte)
@@ -116,6 +124,9 @@ void Builder::addByte(char byte)
     case Destination::ColorTable:
         if (byte == ';')
             flushColorEntry();
+        return;
+    case Destination::Picture:
+        addPictureHex(byte);
         return;
     case Destination::Skip:
         return;
@@ -320,6 +331,7 @@ void Builder::finish()
     leaveTable();
     m_editBlock.endEditBlock();
     m_editBlock = QTextCursor();
+    growShortRows();
     // The closing \par of the last paragraph leaves an empty block behind it.
     if (m_lastWasParagraph && m_document->blockCount() > 1) {
         QTextCursor end(m_document);

@@ -20,7 +20,7 @@ namespace {
 bool isSkippedDestination(const QByteArray &word)
 {
     static const QList<QByteArray> skipped = {
-        "stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf",
+        "stylesheet", "info", "object", "header", "headerl", "headerr", "headerf",
         "footer", "footerl", "footerr", "footerf", "footnote", "annotation", "fldinst",
         "listtable", "listoverridetable", "rsidtbl", "generator", "themedata", "colorschememapping",
         "latentstyles", "datastore", "xmlnstbl", "mmathPr", "pgdsctbl", "filetbl", "revtbl",
@@ -29,7 +29,7 @@ bool isSkippedDestination(const QByteArray &word)
         "userprops", "operator", "title", "subject", "author", "keywords", "comment", "company",
         "falt", "panose", "fontemb", "fontfile", "pntxta", "pntxtb", "wgrffmtfilter",
         "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn", "protusertbl", "mhtmltag",
-        "htmltag",
+        "htmltag", "picprop",
     };
     return skipped.contains(word);
 }
@@ -39,8 +39,8 @@ enum class Word {
     FontSize, Font, Color, Background, Super, Sub, NoSuperSub, Left, Center, Right, Justify,
     LeftIndent, RightIndent, FirstIndent, SpaceBefore, SpaceAfter, LineSpacing, LineMultiple,
     Unicode, UnicodeSkip, AnsiCodePage, DefaultFont, FontTable, ColorTable, FontCharset,
-    FontCodePage, Red, Green, Blue, RowDefinition, CellBoundary, Cell, Row, InTable, RowGap,
-    Border, Binary, Text,
+    FontCodePage, Red, Green, Blue, RowDefinition, CellBoundary, Cell, Row, InTable, RowGap, RowHeight,
+    Binary, Text,
 };
 
 const QHash<QByteArray, Word> &words()
@@ -64,11 +64,7 @@ const QHash<QByteArray, Word> &words()
         {"fcharset", Word::FontCharset}, {"cpg", Word::FontCodePage}, {"red", Word::Red},
         {"green", Word::Green}, {"blue", Word::Blue}, {"trowd", Word::RowDefinition},
         {"cellx", Word::CellBoundary}, {"cell", Word::Cell}, {"row", Word::Row},
-        {"intbl", Word::InTable}, {"trgaph", Word::RowGap}, {"bin", Word::Binary},
-        {"clbrdrt", Word::Border}, {"clbrdrb", Word::Border}, {"clbrdrl", Word::Border},
-        {"clbrdrr", Word::Border}, {"trbrdrt", Word::Border}, {"trbrdrb", Word::Border},
-        {"trbrdrl", Word::Border}, {"trbrdrr", Word::Border}, {"trbrdrh", Word::Border},
-        {"trbrdrv", Word::Border},
+        {"intbl", Word::InTable}, {"trgaph", Word::RowGap}, {"trrh", Word::RowHeight}, {"bin", Word::Binary},
         {"emdash", Word::Text}, {"endash", Word::Text}, {"bullet", Word::Text},
         {"lquote", Word::Text}, {"rquote", Word::Text}, {"ldblquote", Word::Text},
         {"rdblquote", Word::Text}, {"emspace", Word::Text}, {"enspace", Word::Text},
@@ -117,6 +113,8 @@ private:
     void applyCharacter(Word kind, bool hasParameter, int parameter);
     void applyParagraph(Word kind, int parameter);
     void applyTable(Word kind, int parameter);
+    bool applyPicture(const QByteArray &word, int parameter);
+    bool applyBorder(const QByteArray &word, int parameter);
     void warnOnce(const QString &text)
     {
         if (!m_warnings.contains(text))
@@ -247,7 +245,10 @@ void Parser::controlWord()
         ++m_pos;
     const int value = int(qBound(qint64(-2147483647), negative ? -parameter : parameter, qint64(2147483647)));
     if (word == "bin" && hasParameter) {
-        m_pos = qMin<qsizetype>(m_data.size(), m_pos + qMax(0, value));
+        const qsizetype length = qMin<qsizetype>(m_data.size() - m_pos, qMax(0, value));
+        if (m_builder.state().destination == Destination::Picture)
+            m_builder.addPictureBytes(m_data.mid(m_pos, length));
+        m_pos += length;
         return;
     }
     if (m_skip > 0) {
@@ -259,6 +260,8 @@ void Parser::controlWord()
 
 void Parser::apply(const QByteArray &word, bool hasParameter, int parameter)
 {
+    if (applyPicture(word, parameter) || applyBorder(word, parameter))
+        return;
     if (isSkippedDestination(word)) {
         m_builder.flushText();
         m_builder.state().destination = Destination::Skip;
@@ -353,12 +356,96 @@ void Parser::applyTable(Word kind, int parameter)
     case Word::RowDefinition: m_builder.rowDefinition(); return;
     case Word::CellBoundary: m_builder.cellBoundary(parameter); return;
     case Word::RowGap: m_builder.cellGap(parameter); return;
-    case Word::Border: m_builder.cellBorder(); return;
+    case Word::RowHeight: m_builder.rowHeight(parameter); return;
     case Word::InTable: m_builder.flushText(); m_builder.state().inTable = true; return;
     case Word::Cell: m_builder.endCell(); return;
     case Word::Row: m_builder.endRow(); return;
     default: return;
     }
+}
+
+// A picture's own words, and the groups that hold pictures. A \shppict group is marked
+// ignorable for readers without pictures; its \nonshppict twin (skipped) holds the same
+// picture for them.
+bool Parser::applyPicture(const QByteArray &word, int parameter)
+{
+    rtf::State &state = m_builder.state();
+    if (word == "pict") {
+        m_builder.startPicture();
+        return true;
+    }
+    if (word == "shppict") {
+        state.destination = m_builder.parentDestination();
+        return true;
+    }
+    if (state.destination != Destination::Picture || isSkippedDestination(word))
+        return false;
+    rtf::PictureData &p = m_builder.picture();
+    static const QHash<QByteArray, rtf::PictureKind> kinds = {
+        {"pngblip", rtf::PictureKind::Png}, {"jpegblip", rtf::PictureKind::Jpeg},
+        {"dibitmap", rtf::PictureKind::DeviceIndependent}, {"wbitmap", rtf::PictureKind::DeviceDependent},
+        {"wmetafile", rtf::PictureKind::Metafile}, {"emfblip", rtf::PictureKind::EnhancedMetafile},
+    };
+    const auto kind = kinds.constFind(word);
+    if (kind != kinds.constEnd())
+        p.kind = *kind;
+    else if (word == "picw") p.width = parameter;
+    else if (word == "pich") p.height = parameter;
+    else if (word == "picwgoal") p.goalWidth = parameter;
+    else if (word == "pichgoal") p.goalHeight = parameter;
+    else if (word == "picscalex") p.scaleX = parameter;
+    else if (word == "picscaley") p.scaleY = parameter;
+    else if (word == "wbmbitspixel") p.bitsPerPixel = parameter;
+    else if (word == "wbmwidthbytes") p.widthBytes = parameter;
+    return true;
+}
+
+// The lines of table cells: \clbrdrX (a cell's side) or \trbrdrX (the row's) and then the
+// line's style, width and colour. A paragraph's own border words end what they describe.
+bool Parser::applyBorder(const QByteArray &word, int parameter)
+{
+    using rtf::BorderTarget;
+    using Style = QTextFrameFormat::BorderStyle;
+    static const QHash<QByteArray, BorderTarget> targets = {
+        {"clbrdrt", BorderTarget::CellTop}, {"clbrdrl", BorderTarget::CellLeft},
+        {"clbrdrb", BorderTarget::CellBottom}, {"clbrdrr", BorderTarget::CellRight},
+        {"trbrdrt", BorderTarget::RowTop}, {"trbrdrl", BorderTarget::RowLeft},
+        {"trbrdrb", BorderTarget::RowBottom}, {"trbrdrr", BorderTarget::RowRight},
+        {"trbrdrh", BorderTarget::RowInnerHorizontal}, {"trbrdrv", BorderTarget::RowInnerVertical},
+        {"brdrt", BorderTarget::None}, {"brdrb", BorderTarget::None}, {"brdrl", BorderTarget::None},
+        {"brdrr", BorderTarget::None}, {"box", BorderTarget::None}, {"brdrbtw", BorderTarget::None},
+        {"brdrbar", BorderTarget::None},
+    };
+    static const QHash<QByteArray, Style> styles = {
+        {"brdrnone", Style::BorderStyle_None}, {"brdrnil", Style::BorderStyle_None},
+        {"brdrtbl", Style::BorderStyle_None}, {"brdrdb", Style::BorderStyle_Double},
+        {"brdrdot", Style::BorderStyle_Dotted}, {"brdrdash", Style::BorderStyle_Dashed},
+        {"brdrdashsm", Style::BorderStyle_Dashed}, {"brdrdashd", Style::BorderStyle_DotDash},
+        {"brdrdashdd", Style::BorderStyle_DotDotDash}, {"brdrinset", Style::BorderStyle_Inset},
+        {"brdroutset", Style::BorderStyle_Outset}, {"brdrengrave", Style::BorderStyle_Groove},
+        {"brdremboss", Style::BorderStyle_Ridge},
+    };
+    if (const auto target = targets.constFind(word); target != targets.constEnd()) {
+        m_builder.selectBorder(*target);
+        return true;
+    }
+    if (word == "clcbpat") {
+        m_builder.cellBackground(parameter);
+        return true;
+    }
+    if (!word.startsWith("brdr"))
+        return false;
+    if (word == "brdrsp" || word == "brdrframe" || word == "brdrart")
+        return true; // the space beside the line, frames of pictures
+    if (word == "brdrw")
+        m_builder.borderWidth(parameter);
+    else if (word == "brdrcf")
+        m_builder.borderColor(parameter);
+    else if (const auto style = styles.constFind(word); style != styles.constEnd())
+        m_builder.borderStyle(*style);
+    else // single, thick, hairline, shadowed and the many-lined kinds: a plain line
+        m_builder.borderStyle(Style::BorderStyle_Solid);
+    return true;
 }
 
 } // namespace
@@ -402,6 +489,10 @@ bool RtfReader::read(const QByteArray &data, QTextDocument *document)
     Builder builder(document, m_defaultFont);
     const bool ok = Parser(data, builder, m_warnings).run();
     builder.finish();
+    for (const QString &warning : builder.takeWarnings()) {
+        if (!m_warnings.contains(warning))
+            m_warnings.append(warning);
+    }
     return ok;
 }
 

@@ -1,8 +1,13 @@
 #include "rtfbuilder_p.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextTable>
+
+#include <algorithm>
+#include <cmath>
 
 namespace zedirezov::report::rtf {
 
@@ -17,33 +22,128 @@ constexpr int kMaxColumns = 64;
 void Builder::rowDefinition()
 {
     flushText();
-    m_boundaries.clear();
-    m_rowBordered = false;
+    m_cells.clear();
+    m_pendingCell = CellDefinition();
+    for (Border &border : m_rowBorders)
+        border = Border();
+    m_borderTarget = BorderTarget::None;
     m_rowGap = 0;
+    m_rowHeight = 0;
 }
 
 void Builder::cellBoundary(int twips)
 {
-    if (m_boundaries.size() < kMaxColumns)
-        m_boundaries.append(twips);
+    m_pendingCell.right = twips;
+    if (m_cells.size() < kMaxColumns)
+        m_cells.append(m_pendingCell);
+    m_pendingCell = CellDefinition();
+    m_borderTarget = BorderTarget::None;
+}
+
+void Builder::selectBorder(BorderTarget target)
+{
+    m_borderTarget = target;
+    if (Border *border = selectedBorder()) {
+        *border = Border();
+        border->set = true;
+    }
+}
+
+Border *Builder::selectedBorder()
+{
+    switch (m_borderTarget) {
+    case BorderTarget::None: return nullptr;
+    case BorderTarget::CellTop: return &m_pendingCell.edges[0];
+    case BorderTarget::CellLeft: return &m_pendingCell.edges[1];
+    case BorderTarget::CellBottom: return &m_pendingCell.edges[2];
+    case BorderTarget::CellRight: return &m_pendingCell.edges[3];
+    case BorderTarget::RowTop: return &m_rowBorders[0];
+    case BorderTarget::RowLeft: return &m_rowBorders[1];
+    case BorderTarget::RowBottom: return &m_rowBorders[2];
+    case BorderTarget::RowRight: return &m_rowBorders[3];
+    case BorderTarget::RowInnerHorizontal: return &m_rowBorders[4];
+    case BorderTarget::RowInnerVertical: return &m_rowBorders[5];
+    }
+    return nullptr;
+}
+
+void Builder::borderStyle(QTextFrameFormat::BorderStyle style)
+{
+    if (Border *border = selectedBorder())
+        border->style = style;
+}
+
+void Builder::borderWidth(int twips)
+{
+    if (Border *border = selectedBorder())
+        border->widthTwips = qBound(0, twips, 255);
+}
+
+void Builder::borderColor(int index)
+{
+    if (Border *border = selectedBorder())
+        border->color = index;
+}
+
+// The frame of a cell as its row defines it: the cell's own lines, else the row's lines
+// on the row's edges and between its cells. Each row's cells get their own, so that the
+// lines are drawn around each row at the height its content gives it.
+QTextTableCellFormat Builder::cellFormat(int column) const
+{
+    const CellDefinition cell = column < m_cells.size() ? m_cells.at(column) : CellDefinition();
+    const bool last = column >= m_cells.size() - 1;
+    const Border chosen[4] = {
+        cell.edges[0].set ? cell.edges[0] : m_rowBorders[0].set ? m_rowBorders[0] : m_rowBorders[4],
+        cell.edges[1].set ? cell.edges[1] : column == 0 ? m_rowBorders[1] : m_rowBorders[5],
+        cell.edges[2].set ? cell.edges[2] : m_rowBorders[2].set ? m_rowBorders[2] : m_rowBorders[4],
+        cell.edges[3].set ? cell.edges[3] : last ? m_rowBorders[3] : m_rowBorders[5],
+    };
+    double widths[4];
+    QBrush brushes[4];
+    QTextFrameFormat::BorderStyle styles[4];
+    for (int i = 0; i < 4; ++i) {
+        const Border &b = chosen[i];
+        const bool drawn = b.set && b.style != QTextFrameFormat::BorderStyle_None && b.widthTwips > 0;
+        widths[i] = drawn ? b.widthTwips / 15.0 : 0;
+        styles[i] = drawn ? b.style : QTextFrameFormat::BorderStyle_None;
+        const QColor color = b.color > 0 && b.color < m_colors.size() ? m_colors.at(b.color) : QColor();
+        brushes[i] = QBrush(color.isValid() ? color : QColor(Qt::black));
+    }
+    QTextTableCellFormat format;
+    format.setTopBorder(widths[0]);
+    format.setTopBorderStyle(styles[0]);
+    format.setTopBorderBrush(brushes[0]);
+    format.setLeftBorder(widths[1]);
+    format.setLeftBorderStyle(styles[1]);
+    format.setLeftBorderBrush(brushes[1]);
+    format.setBottomBorder(widths[2]);
+    format.setBottomBorderStyle(styles[2]);
+    format.setBottomBorderBrush(brushes[2]);
+    format.setRightBorder(widths[3]);
+    format.setRightBorderStyle(styles[3]);
+    format.setRightBorderBrush(brushes[3]);
+    if (cell.background > 0 && cell.background < m_colors.size() && m_colors.at(cell.background).isValid())
+        format.setBackground(m_colors.at(cell.background));
+    return format;
 }
 
 // A table of one row, with the columns the row's \cellx boundaries define.
 void Builder::startTable()
 {
-    const int columns = qMax<int>(1, int(m_boundaries.size()));
+    const int columns = qMax<int>(1, int(m_cells.size()));
     QTextTableFormat format;
     format.setCellSpacing(0);
     format.setCellPadding(m_rowGap > 0 ? m_rowGap / 15.0 : 2);
-    format.setBorder(m_rowBordered ? 1 : 0);
-    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    // The cells draw their own lines (collapsed, a line between two cells once).
+    format.setBorder(0);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
     format.setBorderCollapse(true);
-    if (m_boundaries.size() == columns) {
+    if (m_cells.size() == columns) {
         QList<QTextLength> widths;
         int left = 0;
-        for (int right : std::as_const(m_boundaries)) {
-            widths.append(QTextLength(QTextLength::FixedLength, qMax(1, right - left) / 15.0));
-            left = right;
+        for (const CellDefinition &cell : std::as_const(m_cells)) {
+            widths.append(QTextLength(QTextLength::FixedLength, qMax(1, cell.right - left) / 15.0));
+            left = cell.right;
         }
         format.setColumnWidthConstraints(widths);
     }
@@ -57,6 +157,8 @@ void Builder::startTable()
     m_table = m_cursor.insertTable(1, columns, format);
     m_columnCount = columns;
     m_row = m_column = 0;
+    m_rowHeights.push_back({m_table, {}});
+    noteRowHeight();
     m_cellRow = m_cellColumn = -1;
     m_rowEnded = false;
 }
@@ -68,6 +170,7 @@ void Builder::enterTableCell()
     } else if (m_rowEnded) {
         m_table->appendRows(1);
         ++m_row;
+        noteRowHeight();
         m_column = 0;
         m_rowEnded = false;
     }
@@ -83,7 +186,9 @@ void Builder::enterTableCell()
         m_column = qMin(m_column, m_columnCount - 1);
     }
     if (m_cellRow != m_row || m_cellColumn != m_column) {
-        m_cursor = m_table->cellAt(m_row, m_column).firstCursorPosition();
+        QTextTableCell cell = m_table->cellAt(m_row, m_column);
+        cell.setFormat(cellFormat(m_column));
+        m_cursor = cell.firstCursorPosition();
         m_cellRow = m_row;
         m_cellColumn = m_column;
         m_blockStarted = false;
@@ -111,6 +216,57 @@ void Builder::leaveTable()
     m_cursor.movePosition(QTextCursor::End);
     m_table = nullptr;
     m_blockStarted = false;
+}
+
+} // namespace zedirezov::report::rtf
+
+namespace zedirezov::report::rtf {
+
+void Builder::noteRowHeight()
+{
+    QList<double> &rows = m_rowHeights.back().pixels;
+    rows.resize(m_row + 1);
+    rows[m_row] = std::abs(m_rowHeight) / 15.0;
+}
+
+// A row defined taller than its content (\trrh) keeps its height: its cells get the rest as
+// room under their text. The document is laid out at 96 dpi for it, as the report lays it out.
+void Builder::growShortRows()
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.setDotsPerMeterX(3780);
+        image.setDotsPerMeterY(3780);
+        return image;
+    }();
+    bool any = false;
+    for (const RowHeights &table : m_rowHeights)
+        any = any || std::any_of(table.pixels.begin(), table.pixels.end(), [](double h) { return h > 0; });
+    if (!any)
+        return;
+    QAbstractTextDocumentLayout *layout = m_document->documentLayout();
+    if (!layout->paintDevice())
+        layout->setPaintDevice(&device);
+    for (const RowHeights &table : m_rowHeights) {
+        const double padding = table.table->format().cellPadding();
+        for (int row = 0; row < table.pixels.size() && row < table.table->rows(); ++row) {
+            double top = 1e9, bottom = -1e9;
+            for (int column = 0; column < table.table->columns(); ++column) {
+                const QTextTableCell cell = table.table->cellAt(row, column);
+                top = std::min(top, layout->blockBoundingRect(cell.firstCursorPosition().block()).top());
+                bottom = std::max(bottom, layout->blockBoundingRect(cell.lastCursorPosition().block()).bottom());
+            }
+            const double missing = table.pixels[row] - (bottom - top + 2 * padding);
+            if (missing <= 0.5)
+                continue;
+            for (int column = 0; column < table.table->columns(); ++column) {
+                QTextTableCell cell = table.table->cellAt(row, column);
+                QTextTableCellFormat format = cell.format().toTableCellFormat();
+                format.setBottomPadding(padding + missing);
+                cell.setFormat(format);
+            }
+        }
+    }
 }
 
 } // namespace zedirezov::report::rtf

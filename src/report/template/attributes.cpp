@@ -52,6 +52,20 @@ QHash<QString, QString> Attributes::all() const
     return out;
 }
 
+EventHandlers Attributes::handlers() const
+{
+    EventHandlers out;
+    for (const auto &[key, value] : m_node.attributes) {
+        // "On" and a capital: OnBeforePrint, OnAfterData, OnManualBuild, OnStartReport ...
+        if (key.size() > 2 && key.startsWith("On") && QChar::fromLatin1(key.at(2)).isUpper()) {
+            const QString procedure = decodeAttribute(value, m_node.encoding).trimmed();
+            if (!procedure.isEmpty())
+                out.insert(QString::fromLatin1(key), procedure);
+        }
+    }
+    return out;
+}
+
 std::optional<QColor> Attributes::colorIfGiven(QByteArrayView name) const
 {
     const QByteArray raw = m_node.raw(name).trimmed();

@@ -20,6 +20,8 @@ public:
     bool has(QByteArrayView name) const { return m_node.has(name); }
     /// Every attribute as written, decoded, but the binary PropData ones.
     QHash<QString, QString> all() const;
+    /// The event attributes (OnBeforePrint ...) that name a script procedure.
+    EventHandlers handlers() const;
     QString text(QByteArrayView name, const QString &fallback = QString()) const;
     double number(QByteArrayView name, double fallback) const;
     int integer(QByteArrayView name, int fallback) const;

@@ -20,21 +20,36 @@ QFont FontChange::appliedTo(const QFont &font, QColor *fontColor) const
     return out;
 }
 
+void ReportTemplate::indexObjects() const
+{
+    QHash<QString, ReportObject *> index;
+    auto add = [&index](const std::vector<std::unique_ptr<ReportObject>> &objects) {
+        for (const auto &object : objects) {
+            const QString key = object->name.toCaseFolded();
+            if (!index.contains(key))
+                index.insert(key, object.get());
+        }
+    };
+    for (const auto &page : pages) {
+        add(page->objects);
+        for (const auto &band : page->bands)
+            add(band->objects);
+    }
+    m_objectIndex = std::move(index);
+}
+
 ReportObject *ReportTemplate::findObject(QStringView objectName) const
 {
-    for (const auto &page : pages) {
-        for (const auto &object : page->objects) {
-            if (object->name.compare(objectName, Qt::CaseInsensitive) == 0)
-                return object.get();
-        }
-        for (const auto &band : page->bands) {
-            for (const auto &object : band->objects) {
-                if (object->name.compare(objectName, Qt::CaseInsensitive) == 0)
-                    return object.get();
-            }
-        }
+    const QString key = objectName.toString().toCaseFolded();
+    if (!m_objectIndex)
+        indexObjects();
+    ReportObject *found = m_objectIndex->value(key);
+    if (found && found->name.compare(objectName, Qt::CaseInsensitive) != 0) {
+        // Renamed since the index was made.
+        indexObjects();
+        found = m_objectIndex->value(key);
     }
-    return nullptr;
+    return found;
 }
 
 Band *ReportTemplate::findBand(QStringView bandName) const
@@ -64,8 +79,13 @@ bool ReportTemplate::isDataComponent(const QString &dataSet) const
 
 void ReportTemplate::addError(const QString &text)
 {
-    if (!errors.contains(text))
-        errors.append(text);
+    // The set stands for the list; it is made again when the list was changed beside it.
+    if (m_errorSet.size() != errors.size())
+        m_errorSet = QSet<QString>(errors.cbegin(), errors.cend());
+    if (m_errorSet.contains(text))
+        return;
+    m_errorSet.insert(text);
+    errors.append(text);
 }
 
 } // namespace zedirezov::report

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QList>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,10 @@ struct BarcodeStyle
     bool calcCheckSum = false;
     double zoom = 1;    // the box was sized with it: the bars fill the box whatever the zoom
 };
+
+/// The script procedures an element names for its events: "OnBeforePrint" ->
+/// "Memo1OnBeforePrint" (OnAfterData, OnAfterPrint, OnManualBuild, OnStartReport ...).
+using EventHandlers = QHash<QString, QString>;
 
 /// Frame lines of an object (Frame.Typ bits: 1 left, 2 right, 4 top, 8 bottom).
 struct FrameStyle
@@ -99,6 +104,7 @@ public:
     /// Every attribute as written (decoded), for properties no typed field
     /// below holds; the layout and the painting read the typed fields only.
     QHash<QString, QString> attributes;
+    EventHandlers handlers;
     QRectF rect;
     bool visible = true;
     FrameStyle frame;
@@ -176,6 +182,7 @@ public:
     BandKind kind = BandKind::Unknown;
     QString className;
     QString name;
+    EventHandlers handlers;
     QRectF rect; // Top only orders bands of the same role
     bool visible = true;
     bool stretched = false;
@@ -184,6 +191,15 @@ public:
     bool allowSplit = false; // cut between text lines and continued on the next page when it does not fit
     bool printOnFirstPage = true;
     bool printOnLastPage = true;
+    bool reprintOnNewPage = false; // a header printed again at the top of each page its data runs onto
+    // Moved to the next page together rather than separated: the band and its child
+    // chain, a data band's first record and its headers, its last record and its
+    // footers; a data band's record with its children, a header's whole table.
+    bool keepChild = false;
+    bool keepHeader = false;
+    bool keepFooter = false;
+    bool keepTogether = false;
+    bool printChildIfInvisible = false; // the child prints even while this band is hidden
     QString child;       // name of the child band printed right after this one
     QString dataSetName; // user name of the bound data set
     int rowCount = 0;
@@ -197,6 +213,7 @@ class TemplatePage
 {
 public:
     QString name;
+    EventHandlers handlers;
     double paperWidth = 210; // millimetres, already oriented
     double paperHeight = 297;
     bool landscape = false;
@@ -256,7 +273,8 @@ public:
     QString version;
     ReportOptions options;
     QString dataSetName; // the report's main data set
-    QString scriptText;  // kept, not run
+    QString scriptText;  // the script (PascalScript) whose procedures the events name
+    EventHandlers handlers; // the report's own: OnStartReport
     QList<DataSetEntry> dataSets;
     QList<Variable> variables;
     std::vector<std::unique_ptr<TemplatePage>> pages;
@@ -267,7 +285,12 @@ public:
     QStringList errors;         // what the reader could not honour, each named once
 
     /// The object of that name over all pages and bands, letter case ignored; nullptr when none.
+    /// The names are indexed at the first lookup, so that a hook that looks up objects before
+    /// each of many thousands prints costs no more than each lookup.
     ReportObject *findObject(QStringView objectName) const;
+    /// Whoever adds, removes or renames objects after a lookup calls this: the next lookup
+    /// indexes the names again.
+    void objectsChanged() { m_objectIndex.reset(); }
     /// The band of that name, letter case ignored; nullptr when none.
     Band *findBand(QStringView bandName) const;
     /// The data-set user name for a band's DataSet component or DataSetName.
@@ -276,6 +299,13 @@ public:
     bool isDataComponent(const QString &dataSet) const;
     /// Adds an error text unless it is already listed.
     void addError(const QString &text);
+
+private:
+    void indexObjects() const;
+
+    // Case-folded name -> the first object of that name, in findObject's order.
+    mutable std::optional<QHash<QString, ReportObject *>> m_objectIndex;
+    QSet<QString> m_errorSet; // the texts of errors, for addError
 };
 
 } // namespace zedirezov::report

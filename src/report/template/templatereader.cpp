@@ -119,6 +119,7 @@ void Builder::readRoot(const XmlNode &root)
     ReportTemplate &r = *m_report;
     r.version = a.text("Version");
     r.scriptText = a.text("ScriptText.Text");
+    r.handlers = a.handlers();
     r.dataSetName = a.text("DataSetName", a.text("DataSet"));
     ReportOptions &o = r.options;
     o.doublePass = a.boolean("EngineOptions.DoublePass", false);
@@ -215,6 +216,7 @@ void Builder::readPage(const XmlNode &node)
     const Attributes a(node);
     auto page = std::make_unique<TemplatePage>();
     page->name = a.text("Name");
+    page->handlers = a.handlers();
     page->paperWidth = qBound(1.0, a.number("PaperWidth", 210), 5000.0);
     page->paperHeight = qBound(1.0, a.number("PaperHeight", 297), 5000.0);
     page->landscape = a.text("Orientation") == u"poLandscape";
@@ -256,6 +258,7 @@ std::unique_ptr<Band> Builder::readBand(const XmlNode &node, BandKind kind, cons
     band->kind = kind;
     band->className = QString::fromLatin1(node.name);
     band->name = a.text("Name");
+    band->handlers = a.handlers();
     band->rect = QRectF(a.number("Left", 0), a.number("Top", 0), a.number("Width", 0),
                         qBound(0.0, a.number("Height", 0), 100000.0));
     band->visible = a.boolean("Visible", true);
@@ -265,6 +268,12 @@ std::unique_ptr<Band> Builder::readBand(const XmlNode &node, BandKind kind, cons
     band->allowSplit = a.boolean("AllowSplit", false);
     band->printOnFirstPage = a.boolean("PrintOnFirstPage", true);
     band->printOnLastPage = a.boolean("PrintOnLastPage", true);
+    band->reprintOnNewPage = a.boolean("ReprintOnNewPage", false);
+    band->keepChild = a.boolean("KeepChild", false);
+    band->keepHeader = a.boolean("KeepHeader", false);
+    band->keepFooter = a.boolean("KeepFooter", false);
+    band->keepTogether = a.boolean("KeepTogether", false);
+    band->printChildIfInvisible = a.boolean("PrintChildIfInvisible", false);
     band->child = a.text("Child");
     const QString dataSet = a.text("DataSetName", a.text("DataSet"));
     band->dataSetName = dataSet.isEmpty() ? QString() : m_report->dataSetUserName(dataSet);
@@ -285,6 +294,7 @@ std::unique_ptr<ReportObject> Builder::readObject(const XmlNode &node, const QFo
     o->kind = objectKind(node.name);
     o->name = a.text("Name");
     o->attributes = a.all();
+    o->handlers = a.handlers();
     o->rect = QRectF(a.number("Left", 0), a.number("Top", 0), a.number("Width", 0), a.number("Height", 0));
     o->visible = a.boolean("Visible", true);
     o->frame = readFrame(a);

@@ -1,0 +1,151 @@
+// bench_dicom: `zedirezov-batch dicom --all` on the demo backup set, to a folder
+// and to a local Orthanc, against a baseline measured in the same run: `export
+// --all --format pdf` plus copying every patient's stills and clips. Goals: the
+// folder at most 1.2 times the baseline, the PACS at most 2 times.
+//
+//   bench_dicom [DEMO_FOLDER]   (default: the build's demo folder)
+//
+// Each figure is the better of three runs, taken in turns; every send goes to
+// an Orthanc started afresh, so that it stores each object anew.
+
+#include "../tests/dicom/orthancserver.h"
+
+#include "batch/batchrunner.h"
+#include "media/mediafiles.h"
+#include "report/render/preparedreport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace zedirezov;
+
+namespace {
+
+struct Timed
+{
+    double seconds = 0;
+    int status = -1;
+    QString summary; ///< the last line on standard error
+};
+
+Timed batch(const QStringList &args)
+{
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    QElapsedTimer timer;
+    timer.start();
+    Timed t;
+    t.status = batch::runBatch(args, outStream, errStream);
+    t.seconds = timer.nsecsElapsed() / 1e9;
+    errStream.flush();
+    t.summary = err.section(u'\n', -2, -2);
+    return t;
+}
+
+// The stills and clips of every patient folder, copied as a plain archive of the pictures would.
+int copyPictures(const QString &demo, const QString &out)
+{
+    int copied = 0;
+    const QDir root(demo + u"/病人图像"_s);
+    for (const QString &folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString from = root.filePath(folder);
+        const QString to = QDir(out).filePath(folder);
+        QDir().mkpath(to);
+        QStringList files = media::listStills(from);
+        for (const QString &clip : media::listClips(from))
+            files.append(QDir(from).filePath(clip));
+        for (const QString &file : files)
+            copied += QFile::copy(file, QDir(to).filePath(QFileInfo(file).fileName())) ? 1 : 0;
+    }
+    return copied;
+}
+
+Timed baseline(const QString &demo, const QString &out)
+{
+    QDir().mkpath(out);
+    QElapsedTimer timer;
+    timer.start();
+    Timed t = batch({u"--backup-set"_s, demo, u"export"_s, u"--all"_s, u"--format"_s, u"pdf"_s, u"--out"_s, out});
+    const int copied = copyPictures(demo, out);
+    t.seconds = timer.nsecsElapsed() / 1e9;
+    t.summary += u"; %1 pictures and clips copied"_s.arg(copied);
+    return t;
+}
+
+Timed toFolder(const QString &demo, const QString &out)
+{
+    QDir().mkpath(out);
+    return batch({u"--backup-set"_s, demo, u"dicom"_s, u"--all"_s, u"--out"_s, out});
+}
+
+Timed toPacs(const QString &demo, const QString &folder, QString *problem)
+{
+    QDir().mkpath(folder);
+    OrthancServer orthanc(folder);
+    if (!orthanc.start(problem))
+        return {};
+    return batch({u"--backup-set"_s, demo, u"dicom"_s, u"--all"_s, u"--send"_s,
+                  u"127.0.0.1:%1"_s.arg(orthanc.dicomPort()), u"--called-aet"_s, orthanc.aeTitle()});
+}
+
+void keepBetter(Timed &best, const Timed &t)
+{
+    if (best.status < 0 || t.seconds < best.seconds)
+        best = t;
+}
+
+void printRatio(const char *what, const Timed &t, const Timed &base, double goal)
+{
+    std::printf("  %-26s %8.1f ms  ratio %6.3f  (goal <= %.1f: %s)\n      %s\n", what, t.seconds * 1e3,
+                t.seconds / base.seconds, goal, t.seconds / base.seconds <= goal ? "met" : "NOT met",
+                qPrintable(t.summary));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    report::installFontSubstitutions();
+    const QStringList args = app.arguments().mid(1);
+    const QString demo = args.isEmpty() ? QStringLiteral(ZEDIREZOV_DEMO_DIR) : args.first();
+    if (!QFile::exists(demo + u"/dir.fy"_s)) {
+        std::fprintf(stderr, "bench_dicom: no backup set in %s\n", qPrintable(demo));
+        return 1;
+    }
+    QTemporaryDir dir;
+    baseline(demo, dir.filePath(u"warm"_s)); // fonts, pictures and files in the cache
+    Timed base, folder, pacs;
+    QString problem;
+    const bool havePacs = !OrthancServer::program().isEmpty();
+    for (int round = 0; round < 3; ++round) {
+        keepBetter(base, baseline(demo, dir.filePath(u"base%1"_s.arg(round))));
+        keepBetter(folder, toFolder(demo, dir.filePath(u"folder%1"_s.arg(round))));
+        if (havePacs && problem.isEmpty()) {
+            const Timed sent = toPacs(demo, dir.filePath(u"orthanc%1"_s.arg(round)), &problem);
+            if (problem.isEmpty())
+                keepBetter(pacs, sent);
+        }
+    }
+    std::printf("the demo backup set, %s\n", qPrintable(demo));
+    std::printf("  %-26s %8.1f ms\n      %s\n", "export pdf + copy (base)", base.seconds * 1e3, qPrintable(base.summary));
+    printRatio("dicom --out", folder, base, 1.2);
+    if (pacs.status >= 0)
+        printRatio("dicom --send (Orthanc)", pacs, base, 2.0);
+    else
+        std::printf("  dicom --send: not measured (%s)\n",
+                    havePacs ? qPrintable(problem) : "Orthanc is not installed");
+    return 0;
+}

@@ -1,0 +1,132 @@
+// bench_largetemplate: reading and preparing templates of 1,000, 10,000 and
+// 100,000 memos, all in one band or ten to a band, with the viewer's filling
+// hooked in as it is when a patient's report opens; and painting every page.
+// "overlapped": in one band, each object moving only below those it overlaps.
+// Goals: 10,000 objects under 1 s, 100,000 under 10 s, and the time per object
+// at 10,000 at most 1.5 times that at 1,000 (linear work; the baseline is the
+// same run's 1,000).
+
+#include "../tests/report/largetemplate.h"
+
+#include "app/core/reportfilling.h"
+#include "report/layout/dataprovider.h"
+#include "report/layout/preparer.h"
+#include "report/render/preparedreport.h"
+#include "report/template/reporttemplate.h"
+#include "report/template/templatereader.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace zedirezov;
+using namespace zedirezov::report;
+using report::testing::LargeLayout;
+
+namespace {
+
+struct Times
+{
+    double read = 0;
+    double prepare = 0;
+    double paint = 0;
+    int pages = 0;
+    double total() const { return read + prepare; }
+};
+
+double secondsSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Paints every page into one reused image, as the preview and the exports do page by page.
+double paintAll(const PreparedReport &prepared)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QImage image(prepared.pageSize(0).toSize(), QImage::Format_RGB32);
+    for (int page = 0; page < prepared.pageCount(); ++page) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        prepared.paintPage(page, painter);
+    }
+    return secondsSince(timer);
+}
+
+Times run(int objects, LargeLayout layout, bool paint)
+{
+    const QByteArray bytes = report::testing::largeTemplate(objects, layout);
+    Times times;
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    auto report = TemplateReader::read(bytes, &error);
+    if (!report)
+        qFatal("%s", qPrintable(error));
+    times.read = secondsSince(timer);
+
+    MapDataProvider data;
+    data.setValue(QStringLiteral("db"), QStringLiteral("name"), QStringLiteral("王芳"));
+    data.setValue(QStringLiteral("db"), QStringLiteral("imagepath"), QString());
+    data.setValue(QStringLiteral("db"), QStringLiteral("rep_format"), QStringLiteral("a4p2.fr3"));
+    data.setValue(QStringLiteral("db"), QStringLiteral("baogaoriqi"), QDateTime(QDate(2024, 5, 6), QTime(9, 30)));
+    const app::DataSetFillingRow row(data);
+    app::FillingSettings settings;
+    settings.hospitalName = QStringLiteral("第一医院");
+    app::ReportFilling filling(row, settings);
+    timer.restart();
+    Preparer preparer(*report, &data);
+    filling.attach(preparer);
+    const PreparedReport prepared = preparer.prepare();
+    times.prepare = secondsSince(timer);
+    times.pages = prepared.pageCount();
+    if (!prepared.errors.isEmpty())
+        qFatal("%s", qPrintable(prepared.errors.join(QLatin1Char('\n'))));
+    if (paint)
+        times.paint = paintAll(prepared);
+    return times;
+}
+
+void print(const char *layout, int objects, const Times &t, double goal)
+{
+    std::printf("%-10s %7d objects: read %7.3f s  prepare %7.3f s  total %7.3f s (goal < %4.1f s) %-6s"
+                "  %4d pages, painted in %7.3f s\n",
+                layout, objects, t.read, t.prepare, t.total(), goal, t.total() < goal ? "ok" : "MISSED", t.pages,
+                t.paint);
+}
+
+void measure(const char *name, LargeLayout layout, bool withHundredThousand)
+{
+    run(1000, layout, false); // warm-up: fonts
+    const Times small = run(1000, layout, true);
+    const Times large = run(10000, layout, true);
+    print(name, 1000, small, 0.1);
+    print(name, 10000, large, 1.0);
+    const double ratio = (large.total() / 10000) / (small.total() / 1000);
+    std::printf("%-10s time per object at 10,000 / at 1,000: %.2f (goal <= 1.5) %s;  painting: %.2f\n", name, ratio,
+                ratio <= 1.5 ? "ok" : "MISSED", (large.paint / 10000) / (small.paint / 1000));
+    if (withHundredThousand) {
+        const Times huge = run(100000, layout, true);
+        print(name, 100000, huge, 10.0);
+        const double hugeRatio = (huge.total() / 100000) / (small.total() / 1000);
+        std::printf("%-10s time per object at 100,000 / at 1,000: %.2f (goal <= 1.5) %s\n", name, hugeRatio,
+                    hugeRatio <= 1.5 ? "ok" : "MISSED");
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication application(argc, argv);
+    // bench_largetemplate [--quick]: --quick leaves out the 100,000 objects.
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    measure("one band", LargeLayout::OneBand, !quick);
+    measure("overlapped", LargeLayout::OneBandOverlapped, !quick);
+    measure("many bands", LargeLayout::ManyBands, !quick);
+    return 0;
+}

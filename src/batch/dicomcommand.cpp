@@ -1,0 +1,441 @@
+// zedirezov-batch dicom: the examinations of a backup set as DICOM objects,
+// into a DICOM File-set or sent to a PACS. The reports are prepared and
+// written as PDF by the export run, into a temporary folder, and taken from
+// there as each patient's turn comes.
+
+#include "batch/batchcommand.h"
+#include "batch/batchoutput.h"
+#include "batch/exportrun.h"
+#include "batch/patientlookup.h"
+
+#include "app/core/exportname.h"
+#include "app/core/patientreport.h"
+#include "app/core/settings.h"
+#include "common/failure.h"
+#include "data/patientdatabase.h"
+#include "dicom/dicomuids.h"
+#include "dicom/filesetwriter.h"
+#include "dicom/pacssender.h"
+#include "dicom/studyarchive.h"
+#include "media/imagefolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace zedirezov::batch {
+
+namespace {
+
+struct DicomArguments
+{
+    std::optional<int> id;
+    data::SearchFields search;
+    bool searched = false;
+    bool all = false;
+    QString outFolder;
+    QString send;
+    QString ourAeTitle;
+    QString theirAeTitle;
+    QString patientIdColumn;
+};
+
+QString valueOf(const QStringList &args, qsizetype &i)
+{
+    if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
+        throw UsageError{u"%1 needs a value"_s.arg(args.at(i))};
+    return args.at(++i);
+}
+
+QString aeTitleOf(const QStringList &args, qsizetype &i)
+{
+    const QString option = args.at(i);
+    const QString title = valueOf(args, i);
+    bool plain = title.size() <= 16 && !title.trimmed().isEmpty();
+    for (const QChar c : title)
+        plain = plain && c.unicode() >= 0x20 && c.unicode() < 0x7F && c != u'\\';
+    if (!plain)
+        throw UsageError{u"%1 needs an AE title of 1 to 16 plain characters, not %2"_s.arg(option, title)};
+    return title;
+}
+
+void takeDicomArgument(const QStringList &args, qsizetype &i, DicomArguments &a)
+{
+    const QString &arg = args.at(i);
+    if (arg == u"--id")
+        a.id = parseIdArgument(args, i);
+    else if (arg == u"--all")
+        a.all = true;
+    else if (arg == u"--out")
+        a.outFolder = valueOf(args, i);
+    else if (arg == u"--send")
+        a.send = valueOf(args, i);
+    else if (arg == u"--aet")
+        a.ourAeTitle = aeTitleOf(args, i);
+    else if (arg == u"--called-aet")
+        a.theirAeTitle = aeTitleOf(args, i);
+    else if (arg == u"--patient-id-column")
+        a.patientIdColumn = valueOf(args, i);
+    else if (takeSearchOption(args, i, a.search))
+        a.searched = true;
+    else
+        throw UsageError{u"unknown argument %1"_s.arg(arg)};
+}
+
+DicomArguments parseDicomArguments(const QStringList &args)
+{
+    DicomArguments a;
+    for (qsizetype i = 0; i < args.size(); ++i)
+        takeDicomArgument(args, i, a);
+    if (int(a.id.has_value()) + int(a.searched) + int(a.all) != 1)
+        throw UsageError{u"dicom needs one of --id N, a search (--name, --doctor, --csid) or --all"_s};
+    if (a.outFolder.isEmpty() == a.send.isEmpty())
+        throw UsageError{u"dicom needs either --out FOLDER or --send HOST:PORT"_s};
+    if (a.send.isEmpty() && !(a.ourAeTitle.isEmpty() && a.theirAeTitle.isEmpty()))
+        throw UsageError{u"--aet and --called-aet go with --send"_s};
+    return a;
+}
+
+dicom::PacsAddress pacsAddressOf(const DicomArguments &a)
+{
+    dicom::PacsAddress address;
+    if (!dicom::PacsSender::parseHostPort(a.send, address))
+        throw UsageError{u"--send needs HOST:PORT, not %1"_s.arg(a.send)};
+    if (!a.ourAeTitle.isEmpty())
+        address.ourAeTitle = a.ourAeTitle;
+    if (!a.theirAeTitle.isEmpty())
+        address.theirAeTitle = a.theirAeTitle;
+    return address;
+}
+
+// Where the objects go: a File-set's folder or a PACS.
+class Destination
+{
+public:
+    explicit Destination(const DicomArguments &a)
+    {
+        if (!a.outFolder.isEmpty()) {
+            if (!QFileInfo(a.outFolder).isDir())
+                throw Failure(u"%1 is no folder"_s.arg(QDir::toNativeSeparators(a.outFolder)));
+            m_fileSet.emplace(QDir(a.outFolder).absolutePath());
+        } else {
+            m_sender.emplace(pacsAddressOf(a));
+            m_sender->echo();
+        }
+    }
+
+    /// The outcome of each object, in the study's order, and what stdout lists of it.
+    QList<dicom::StoreOutcome> store(const dicom::ArchivedStudy &study, const dicom::StudyAttributes &attributes,
+                                     QStringList &lines)
+    {
+        if (m_sender) {
+            const QList<dicom::StoreOutcome> outcomes = m_sender->send(study);
+            for (const dicom::StoreOutcome &outcome : outcomes) {
+                if (outcome.stored)
+                    lines.append(outcome.sopInstanceUid);
+            }
+            return outcomes;
+        }
+        return write(study, attributes, lines);
+    }
+
+    /// The DICOMDIR's path, written now; empty when sending.
+    QString finish() { return m_fileSet && m_wroteAny ? m_fileSet->finish() : QString(); }
+
+private:
+    QList<dicom::StoreOutcome> write(const dicom::ArchivedStudy &study, const dicom::StudyAttributes &attributes,
+                                     QStringList &lines)
+    {
+        QList<dicom::StoreOutcome> outcomes;
+        QString error;
+        try {
+            lines = m_fileSet->write(study, attributes);
+            m_wroteAny = m_wroteAny || !lines.isEmpty();
+        } catch (const Failure &failure) {
+            error = failure.text();
+        }
+        for (const dicom::DicomObject &object : study.objects)
+            outcomes.append({object.sopInstanceUid, error.isEmpty(), error, 1});
+        return outcomes;
+    }
+
+    std::optional<dicom::FileSetWriter> m_fileSet;
+    std::optional<dicom::PacsSender> m_sender;
+    bool m_wroteAny = false;
+};
+
+// One patient to archive: the row's attributes and folder, read before the
+// reports are prepared; `folderError` when its folder cannot be found.
+struct PatientTask
+{
+    ExportTask exportTask;
+    dicom::StudyAttributes attributes;
+    QString folder;
+    QString folderError;
+    QString reportTitle;
+};
+
+QString exportNameOrId(data::Query &query, int row, const QString &id)
+{
+    query.setCurrentRow(row);
+    try {
+        return app::exportNameOf(query);
+    } catch (const Failure &) {
+        return id;
+    }
+}
+
+PatientTask patientTaskOf(data::Query &query, int row, const DicomArguments &a, const app::Settings &settings)
+{
+    PatientTask task;
+    task.attributes = dicom::studyAttributesOf(query, row, a.patientIdColumn, settings.HospitalName);
+    const QString id = idText(query, row);
+    task.reportTitle = exportNameOrId(query, row, id);
+    task.exportTask = {row, id, app::suggestedFileBaseName(task.reportTitle)};
+    const int pathColumn = query.columnIndex(u"imagepath");
+    try {
+        if (pathColumn >= 0)
+            task.folder = media::resolveImageFolderWithoutDialog(query.text(row, pathColumn), settings.backupSet);
+    } catch (const Failure &failure) {
+        task.folderError = failure.text();
+    }
+    return task;
+}
+
+// The rows to archive: the patient of --id, or every row the search finds.
+QList<PatientTask> patientTasks(const DicomArguments &a, const app::Settings &settings)
+{
+    const auto dm = a.id ? openPatient(settings.backupSet, *a.id) : openSearch(settings.backupSet, a.search);
+    data::Query &query = dm->query();
+    if (!a.patientIdColumn.isEmpty() && query.columnIndex(a.patientIdColumn) < 0)
+        throw Failure(u"the patient table has no column %1 for --patient-id-column"_s.arg(a.patientIdColumn));
+    const int only = a.id ? query.currentRow() : -1;
+    QList<PatientTask> tasks;
+    for (int row = 0; row < query.rowCount(); ++row) {
+        if (only < 0 || row == only)
+            tasks.append(patientTaskOf(query, row, a, settings));
+    }
+    return tasks;
+}
+
+// What one patient's archiving came to, for the tally.
+struct PatientResult
+{
+    QList<int> stored;    ///< per kind: stills, clips, report
+    QStringList warnings; ///< left out, not archived, the report's errors
+    QStringList errors;   ///< not stored
+};
+
+QString countText(int count, const QString &one, const QString &many)
+{
+    return count == 1 ? u"1 "_s + one : u"%1 %2"_s.arg(count).arg(many);
+}
+
+QString storedText(const PatientResult &r)
+{
+    QStringList parts;
+    if (r.stored.at(0) > 0)
+        parts.append(countText(r.stored.at(0), u"still"_s, u"stills"_s));
+    if (r.stored.at(1) > 0)
+        parts.append(countText(r.stored.at(1), u"clip"_s, u"clips"_s));
+    if (r.stored.at(2) > 0)
+        parts.append(u"the report"_s);
+    return parts.isEmpty() ? u"nothing stored"_s : parts.join(u", "_s) + u" stored"_s;
+}
+
+// The progress line, each patient's warnings and errors and the summary on
+// standard error; what was written or stored on standard output.
+class DicomTally
+{
+public:
+    DicomTally(QTextStream &out, QTextStream &err, int total) : m_out(out), m_err(err), m_total(total) { }
+
+    void progress(int finished, int total)
+    {
+        m_err << u"\rarchiving %1/%2"_s.arg(finished).arg(total);
+        m_err.flush();
+        m_progressShown = true;
+    }
+
+    void patient(const PatientTask &task, const PatientResult &r, const QStringList &lines)
+    {
+        for (const QString &line : lines)
+            writeLine(m_out, QDir::toNativeSeparators(line));
+        m_out.flush();
+        if (!r.warnings.isEmpty() || !r.errors.isEmpty())
+            endProgressLine();
+        for (const QString &warning : r.warnings)
+            m_err << u"warning: patient %1: %2\n"_s.arg(task.exportTask.id, warning);
+        for (const QString &error : r.errors)
+            m_err << u"error: patient %1: %2\n"_s.arg(task.exportTask.id, error);
+        m_stored.append(u"patient %1 %2: %3\n"_s.arg(task.exportTask.id, task.attributes.patientName, storedText(r)));
+        m_objects += r.stored.at(0) + r.stored.at(1) + r.stored.at(2);
+        if (!r.errors.isEmpty())
+            ++m_failed;
+        else if (!r.warnings.isEmpty())
+            ++m_withWarnings;
+        progress(int(m_stored.size()), m_total);
+    }
+
+    /// The DICOMDIR on standard output; what each patient had stored and the totals on standard error.
+    void summary(const QString &dicomdir)
+    {
+        endProgressLine();
+        if (!dicomdir.isEmpty())
+            writeLine(m_out, QDir::toNativeSeparators(dicomdir));
+        for (const QString &line : std::as_const(m_stored))
+            m_err << line;
+        m_err << u"%1: %2 archived (%3 with warnings), %4 not completely archived; %5 stored\n"_s.arg(
+            countText(m_total, u"patient"_s, u"patients"_s), QString::number(m_total - m_failed),
+            QString::number(m_withWarnings), QString::number(m_failed), countText(m_objects, u"object"_s, u"objects"_s));
+    }
+
+    int status() const
+    {
+        if (m_failed > 0)
+            return ExitFailure;
+        return m_withWarnings > 0 ? ExitWithWarnings : ExitOk;
+    }
+
+    void failed() { ++m_failed; }
+
+private:
+    void endProgressLine()
+    {
+        if (m_progressShown)
+            m_err << u'\n';
+        m_progressShown = false;
+    }
+
+    QTextStream &m_out;
+    QTextStream &m_err;
+    int m_total;
+    QStringList m_stored; // a line per patient, for the summary
+    bool m_progressShown = false;
+    int m_objects = 0;
+    int m_withWarnings = 0;
+    int m_failed = 0;
+};
+
+int kindIndex(dicom::DicomObject::Kind kind)
+{
+    switch (kind) {
+    case dicom::DicomObject::Kind::Still:
+        return 0;
+    case dicom::DicomObject::Kind::Clip:
+        return 1;
+    case dicom::DicomObject::Kind::Report:
+        return 2;
+    }
+    return 0;
+}
+
+// The report the export run wrote, taken out of its temporary folder.
+QByteArray takeReport(const ExportOutcome &report, PatientResult &r)
+{
+    switch (report.kind) {
+    case ExportOutcome::Kind::Written: {
+        for (const QString &message : report.messages)
+            r.warnings.append(u"the report has errors: "_s + message);
+        QFile file(report.files.value(0));
+        const QByteArray pdf = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (pdf.isEmpty())
+            r.errors.append(u"the report's PDF cannot be read back: "_s + file.errorString());
+        file.close();
+        for (const QString &written : report.files)
+            QFile::remove(written);
+        return pdf;
+    }
+    case ExportOutcome::Kind::Skipped:
+        r.warnings.append(report.messages);
+        return {};
+    case ExportOutcome::Kind::Failed:
+        for (const QString &message : report.messages)
+            r.errors.append(u"the report is not archived: "_s + message);
+        return {};
+    }
+    return {};
+}
+
+PatientResult archivePatient(const PatientTask &task, const ExportOutcome &report, const dicom::UidSource &uids,
+                             Destination &destination, QStringList &lines)
+{
+    PatientResult r{{0, 0, 0}, {}, {}};
+    if (!task.folderError.isEmpty())
+        r.errors.append(task.folderError);
+    const dicom::StudySources sources{task.attributes, task.folder, takeReport(report, r), task.reportTitle};
+    const dicom::ArchivedStudy study = dicom::archiveStudy(sources, uids);
+    r.warnings.append(study.warnings);
+    if (study.objects.isEmpty()) {
+        r.warnings.append(u"nothing to archive"_s);
+        return r;
+    }
+    const QList<dicom::StoreOutcome> outcomes = destination.store(study, task.attributes, lines);
+    for (qsizetype i = 0; i < outcomes.size(); ++i) {
+        const dicom::DicomObject &object = study.objects.at(i);
+        if (outcomes.at(i).stored)
+            ++r.stored[kindIndex(object.kind)];
+        else
+            r.errors.append(u"%1 %2 not stored: %3"_s.arg(dicom::kindName(object.kind),
+                                                          QDir::toNativeSeparators(object.source), outcomes.at(i).error));
+    }
+    return r;
+}
+
+int runDicom(const BatchContext &context, const QStringList &args)
+{
+    const DicomArguments a = parseDicomArguments(args);
+    dicom::silenceDcmtkLog();
+    const app::Settings settings = app::readSettings(context.backupSet);
+    Destination destination(a);
+    const QList<PatientTask> tasks = patientTasks(a, settings);
+    const dicom::UidSource uids = dicom::UidSource::forDatabase(context.backupSet.databaseFile());
+    const QTemporaryDir reports;
+    if (!reports.isValid())
+        throw Failure(u"no temporary folder for the reports: "_s + reports.errorString());
+    QList<ExportTask> exportTasks;
+    for (const PatientTask &task : tasks)
+        exportTasks.append(task.exportTask);
+    const ExportJob job{context.backupSet, a.id ? data::SearchFields{} : a.search, ExportFormat::Pdf, reports.path(),
+                        settings.HospitalName, settings.LogoFile, QThread::idealThreadCount()};
+    DicomTally tally(context.out, context.err, int(tasks.size()));
+    const auto archive = [&](int i, const ExportOutcome &report) {
+        QStringList lines;
+        PatientResult r{{0, 0, 0}, {}, {}};
+        try {
+            r = archivePatient(tasks.at(i), report, uids, destination, lines);
+        } catch (const Failure &failure) {
+            r.errors.append(failure.text());
+        }
+        tally.patient(tasks.at(i), r, lines);
+    };
+    // The progress counts the patients archived, not the reports prepared ahead of them.
+    runExportJob(job, exportTasks, {{}, archive});
+    QString dicomdir;
+    try {
+        dicomdir = destination.finish();
+    } catch (const Failure &failure) {
+        writeError(context.err, failure.text());
+        tally.failed();
+    }
+    tally.summary(dicomdir);
+    return tally.status();
+}
+
+} // namespace
+
+BatchCommand dicomCommand()
+{
+    return {u"dicom"_s,
+            u"(--id N | --all | [--name TEXT] [--doctor TEXT] [--csid TEXT]) (--out FOLDER | --send HOST:PORT [--aet OURS] [--called-aet THEIRS]) [--patient-id-column COLUMN]"_s,
+            runDicom};
+}
+
+} // namespace zedirezov::batch

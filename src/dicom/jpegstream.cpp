@@ -1,0 +1,159 @@
+#include "dicom/jpegstream.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace zedirezov::dicom {
+
+namespace {
+
+uchar at(const QByteArray &bytes, qsizetype i)
+{
+    return uchar(bytes.at(i));
+}
+
+int u16(const QByteArray &bytes, qsizetype i)
+{
+    return (at(bytes, i) << 8) | at(bytes, i + 1);
+}
+
+// The frame header: size, components and whether any colour component is subsampled.
+void readFrame(const QByteArray &bytes, qsizetype segment, int length, JpegInfo &info)
+{
+    if (length < 8)
+        return;
+    info.precision = at(bytes, segment);
+    info.height = u16(bytes, segment + 1);
+    info.width = u16(bytes, segment + 3);
+    info.components = at(bytes, segment + 5);
+    if (length < 6 + 3 * info.components)
+        return;
+    const uchar first = at(bytes, segment + 7);
+    for (int c = 1; c < info.components; ++c)
+        info.subsampled = info.subsampled || at(bytes, segment + 7 + 3 * c) != first;
+}
+
+bool isFrameMarker(uchar marker)
+{
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// One marker segment: fills `info` from it; false when the stream ends inside it.
+bool readSegment(const QByteArray &bytes, qsizetype &pos, JpegInfo &info)
+{
+    const uchar marker = at(bytes, pos + 1);
+    if (pos + 4 > bytes.size())
+        return false;
+    const int length = u16(bytes, pos + 2);
+    const qsizetype body = pos + 4;
+    if (length < 2 || pos + 2 + length > bytes.size())
+        return false;
+    if (isFrameMarker(marker)) {
+        info.baseline = marker == 0xC0 || marker == 0xC1;
+        readFrame(bytes, body, length, info);
+        info.baseline = info.baseline && info.precision == 8;
+    } else if (marker == 0xC4) {
+        info.hasHuffmanTables = true;
+    } else if (marker == 0xEE && length >= 14 && bytes.mid(body, 5) == "Adobe") {
+        info.adobeRgb = at(bytes, body + 11) == 0;
+    }
+    pos += 2 + length;
+    return true;
+}
+
+} // namespace
+
+JpegInfo inspectJpeg(const QByteArray &bytes)
+{
+    JpegInfo info;
+    if (bytes.size() < 4 || at(bytes, 0) != 0xFF || at(bytes, 1) != 0xD8) {
+        info.error = u"no JPEG picture"_s;
+        return info;
+    }
+    qsizetype pos = 2;
+    while (pos + 1 < bytes.size()) {
+        if (at(bytes, pos) != 0xFF) {
+            info.error = u"a damaged JPEG marker at byte %1"_s.arg(pos);
+            return info;
+        }
+        const uchar marker = at(bytes, pos + 1);
+        if (marker == 0xFF || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            ++pos; // fill bytes and markers without a segment
+            continue;
+        }
+        if (marker == 0xDA) {
+            info.scanStart = pos;
+            if (info.components == 0)
+                info.error = u"a JPEG scan before its frame header"_s;
+            else if (pos + 4 >= bytes.size())
+                info.error = u"the JPEG picture ends before its image data"_s;
+            return info;
+        }
+        if (marker == 0xD9 || !readSegment(bytes, pos, info))
+            break;
+    }
+    info.error = u"the JPEG picture ends before its image data"_s;
+    return info;
+}
+
+namespace {
+
+// ITU-T T.81 Annex K.3: code lengths 1-16, then the values, per table.
+constexpr uchar kDcLuminanceBits[16] = {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
+constexpr uchar kDcChrominanceBits[16] = {0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0};
+constexpr uchar kDcValues[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+constexpr uchar kAcLuminanceBits[16] = {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d};
+constexpr uchar kAcLuminanceValues[162] = {
+    0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61, 0x07, 0x22, 0x71,
+    0x14, 0x32, 0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1, 0x15, 0x52, 0xd1, 0xf0, 0x24, 0x33, 0x62, 0x72,
+    0x82, 0x09, 0x0a, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2a, 0x34, 0x35, 0x36, 0x37,
+    0x38, 0x39, 0x3a, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4a, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59,
+    0x5a, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6a, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7a, 0x83,
+    0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8a, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9a, 0xa2, 0xa3,
+    0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3,
+    0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe1, 0xe2,
+    0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa};
+constexpr uchar kAcChrominanceBits[16] = {0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77};
+constexpr uchar kAcChrominanceValues[162] = {
+    0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41, 0x51, 0x07, 0x61, 0x71, 0x13, 0x22,
+    0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xa1, 0xb1, 0xc1, 0x09, 0x23, 0x33, 0x52, 0xf0, 0x15, 0x62, 0x72, 0xd1,
+    0x0a, 0x16, 0x24, 0x34, 0xe1, 0x25, 0xf1, 0x17, 0x18, 0x19, 0x1a, 0x26, 0x27, 0x28, 0x29, 0x2a, 0x35, 0x36,
+    0x37, 0x38, 0x39, 0x3a, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4a, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58,
+    0x59, 0x5a, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6a, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7a,
+    0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8a, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9a,
+    0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba,
+    0xc2, 0xc3, 0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda,
+    0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa};
+
+void appendTable(QByteArray &out, uchar classAndId, const uchar (&bits)[16], const uchar *values, int count)
+{
+    out.append(char(classAndId));
+    out.append(reinterpret_cast<const char *>(bits), 16);
+    out.append(reinterpret_cast<const char *>(values), count);
+}
+
+QByteArray standardHuffmanSegment()
+{
+    QByteArray tables;
+    appendTable(tables, 0x00, kDcLuminanceBits, kDcValues, 12);
+    appendTable(tables, 0x10, kAcLuminanceBits, kAcLuminanceValues, 162);
+    appendTable(tables, 0x01, kDcChrominanceBits, kDcValues, 12);
+    appendTable(tables, 0x11, kAcChrominanceBits, kAcChrominanceValues, 162);
+    QByteArray segment("\xFF\xC4", 2);
+    const quint16 length = quint16(tables.size() + 2);
+    segment.append(char(length >> 8)).append(char(length & 0xFF));
+    return segment + tables;
+}
+
+} // namespace
+
+QByteArray withStandardHuffmanTables(const QByteArray &bytes)
+{
+    const JpegInfo info = inspectJpeg(bytes);
+    if (info.hasHuffmanTables || info.scanStart < 0)
+        return bytes;
+    QByteArray out = bytes;
+    out.insert(info.scanStart, standardHuffmanSegment());
+    return out;
+}
+
+} // namespace zedirezov::dicom

@@ -1,0 +1,202 @@
+#include "report/render/textlines.h"
+
+#include "report/render/preparedreport.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace zedirezov::report {
+
+namespace {
+
+// The item's box before turning, in its own coordinates when turned.
+QRectF unturnedBox(const PreparedItem &item)
+{
+    const QRectF &r = item.rect;
+    if (item.rotation == 90 || item.rotation == 270)
+        return QRectF(-r.height() / 2, -r.width() / 2, r.height(), r.width());
+    if (item.rotation)
+        return QRectF(-r.width() / 2, -r.height() / 2, r.width(), r.height());
+    return r;
+}
+
+// The top of the first line in a box: below the gap, or moved down for a centred or bottom text.
+double linesTop(const PreparedItem &item, const QRectF &box)
+{
+    const QRectF inner = box.adjusted(item.gapX, item.gapY, -item.gapX, -item.gapY);
+    const double textHeight = item.lines.size() * item.lineHeight;
+    double y = inner.top();
+    if (item.vAlign == VAlign::Center)
+        y += (inner.height() - textHeight) / 2;
+    else if (item.vAlign == VAlign::Bottom)
+        y += inner.height() - textHeight;
+    return y;
+}
+
+bool isJustified(const PreparedItem &item, qsizetype line)
+{
+    return item.hAlign == HAlign::Block && line < item.styled.size() && item.styled[line].justified;
+}
+
+// The words of the runs, spread over the width: the blanks between words (not those a line
+// starts with) share what the line lacks of the width.
+QList<PlacedRun> spreadWords(const PreparedItem &item, const QList<TextRun> &runs, double left, double width,
+                             double natural, double baseline)
+{
+    int blanks = 0;
+    bool started = false;
+    for (const TextRun &run : runs) {
+        for (const QChar c : run.text) {
+            started = started || !c.isSpace();
+            blanks += started && c == u' ';
+        }
+    }
+    const double extra = blanks > 0 ? (width - natural) / blanks : 0;
+    QList<PlacedRun> out;
+    double x = left;
+    started = false;
+    for (const TextRun &run : runs) {
+        const QFontMetricsF fm(run.font);
+        const QColor color = run.color.isValid() ? run.color : item.color;
+        qsizetype from = 0;
+        for (qsizetype i = 0; i <= run.text.size(); ++i) {
+            if (i < run.text.size() && run.text[i] != u' ')
+                continue;
+            const QString word = run.text.mid(from, i - from);
+            if (!word.isEmpty()) {
+                out.append({word, run.font, color, QPointF(x, baseline - run.shift)});
+                x += fm.horizontalAdvance(word) * item.scaleX;
+                started = true;
+            }
+            if (i < run.text.size())
+                x += fm.horizontalAdvance(u' ') * item.scaleX + (started ? extra : 0);
+            from = i + 1;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QList<TextRun> lineRuns(const PreparedItem &item, qsizetype line)
+{
+    if (line < item.styled.size() && !item.styled[line].runs.isEmpty())
+        return item.styled[line].runs;
+    return {TextRun{item.lines.value(line), item.font, item.color, 0}};
+}
+
+double lineWidth(const PreparedItem &item, qsizetype line)
+{
+    double width = 0;
+    for (const TextRun &run : lineRuns(item, line))
+        width += QFontMetricsF(run.font).horizontalAdvance(run.text);
+    return width * item.scaleX;
+}
+
+QList<PlacedRun> placeLine(const PreparedItem &item, qsizetype line, double left, double width, double baseline)
+{
+    const QList<TextRun> runs = lineRuns(item, line);
+    QList<double> widths;
+    double natural = 0;
+    for (const TextRun &run : runs) {
+        widths.append(QFontMetricsF(run.font).horizontalAdvance(run.text) * item.scaleX);
+        natural += widths.last();
+    }
+    if (isJustified(item, line) && natural < width)
+        return spreadWords(item, runs, left, width, natural, baseline);
+    double x = left;
+    if (item.hAlign == HAlign::Center)
+        x += (width - natural) / 2;
+    else if (item.hAlign == HAlign::Right)
+        x += width - natural;
+    QList<PlacedRun> out;
+    for (qsizetype i = 0; i < runs.size(); ++i) {
+        const TextRun &run = runs[i];
+        out.append({run.text, run.font, run.color.isValid() ? run.color : item.color, QPointF(x, baseline - run.shift)});
+        x += widths[i];
+    }
+    return out;
+}
+
+QRectF textClip(const PreparedItem &item)
+{
+    QRectF clip = item.rect;
+    if (item.rotation || item.lines.isEmpty())
+        return clip;
+    const double top = linesTop(item, item.rect);
+    double bottom = clip.bottom();
+    for (qsizetype i = 0; i < item.lines.size(); ++i) {
+        const double lineTop = top + i * item.lineHeight;
+        if (i > 0 && lineTop + item.lineHeight / 2 > item.rect.bottom() + 0.5) {
+            bottom = lineTop; // this line and those below are not shown at all
+            break;
+        }
+        bottom = std::max(bottom, lineTop + item.lineHeight);
+    }
+    clip.setTop(std::min(clip.top(), top));
+    clip.setBottom(bottom);
+    return clip;
+}
+
+bool textFitsInside(const PreparedItem &item, const QFontMetricsF &fm)
+{
+    if (item.rotation)
+        return false;
+    const QRectF inner = item.rect.adjusted(item.gapX, item.gapY, -item.gapX, -item.gapY);
+    if (item.lines.size() * item.lineHeight > inner.height() + item.lineHeight - item.ascent - 0.01)
+        return false;
+    const bool plain = item.styled.isEmpty() && item.scaleX == 1;
+    for (qsizetype i = 0; i < item.lines.size(); ++i) {
+        const double width = plain ? fm.horizontalAdvance(item.lines[i]) : lineWidth(item, i);
+        if (width > inner.width() + item.gapX)
+            return false;
+    }
+    return true;
+}
+
+void paintTextLines(QPainter &p, const PreparedItem &item)
+{
+    if (item.lines.isEmpty())
+        return;
+    p.save();
+    const QFontMetricsF fm(item.font);
+    if (item.clipped && !textFitsInside(item, fm))
+        p.setClipRect(textClip(item), Qt::IntersectClip);
+    if (item.rotation) {
+        // Lay the lines out in the unrotated box, then turn it about the centre.
+        p.translate(item.rect.center());
+        p.rotate(-item.rotation);
+    }
+    const QRectF box = unturnedBox(item);
+    const QRectF inner = box.adjusted(item.gapX, item.gapY, -item.gapX, -item.gapY);
+    p.setFont(item.font);
+    p.setPen(item.color);
+    const bool plain = item.styled.isEmpty() && item.scaleX == 1;
+    double y = linesTop(item, box);
+    for (qsizetype i = 0; i < item.lines.size(); ++i, y += item.lineHeight) {
+        if (plain) {
+            const QString &line = item.lines[i];
+            double x = inner.left();
+            if (item.hAlign == HAlign::Center)
+                x += (inner.width() - fm.horizontalAdvance(line)) / 2;
+            else if (item.hAlign == HAlign::Right)
+                x += inner.width() - fm.horizontalAdvance(line);
+            p.drawText(QPointF(x, y + item.ascent), line);
+            continue;
+        }
+        for (const PlacedRun &run : placeLine(item, i, inner.left(), inner.width(), y + item.ascent)) {
+            p.save();
+            p.setFont(run.font);
+            p.setPen(run.color);
+            p.translate(run.origin);
+            p.scale(item.scaleX, 1);
+            p.drawText(QPointF(0, 0), run.text);
+            p.restore();
+        }
+    }
+    p.restore();
+}
+
+} // namespace zedirezov::report
