@@ -112,12 +112,12 @@ ExportOutcome outcome(Kind kind, QStringList messages, QStringList files = {})
 
 QString noReportText(const QString &id, const app::PatientReport &prepared, const BackupSet &set)
 {
-    const QString text = u"patient %1 has no report to export: "_s.arg(id);
+    const QString text = u"患者 %1 没有可导出的报告："_s.arg(id);
     if (prepared.templateName.isEmpty())
-        return text + u"its row names no template"_s;
+        return text + u"记录未指定报表模板。"_s;
     if (prepared.templatePath.isEmpty())
-        return text + u"no template %1 in %2"_s.arg(prepared.templateName, QDir::toNativeSeparators(set.templateFolder()));
-    return text + u"template %1 prints nothing"_s.arg(prepared.templatePath);
+        return text + u"%2 中没有报表模板 %1。"_s.arg(prepared.templateName, QDir::toNativeSeparators(set.templateFolder()));
+    return text + u"报表模板 %1 没有可打印的内容。"_s.arg(QDir::toNativeSeparators(prepared.templatePath));
 }
 
 // One worker's part: its own reading of the database, a report prepared and

@@ -115,8 +115,8 @@ void TestBatchCommands::exportErrors_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
     // A patient without a report is left out with a warning; one that is not there is an error.
-    QTest::newRow("no template file") << u"18"_s << 3 << u"patient 18 has no report to export: no template a4p9.fr3"_s;
-    QTest::newRow("no template named") << u"19"_s << 3 << u"patient 19 has no report to export"_s;
+    QTest::newRow("no template file") << u"18"_s << 3 << u"患者 18 没有可导出的报告：%1 中没有报表模板 a4p9.fr3。"_s;
+    QTest::newRow("no template named") << u"19"_s << 3 << u"患者 19 没有可导出的报告：记录未指定报表模板。"_s;
     QTest::newRow("no such patient") << u"999"_s << 1 << u"999"_s;
 }
 
@@ -129,6 +129,7 @@ void TestBatchCommands::exportErrors()
     const BatchRun r = run({u"--backup-set"_s, m_demo, u"export"_s, u"--id"_s, id, u"--format"_s, u"pdf"_s,
                        u"--out"_s, out.path()});
     QCOMPARE(r.status, status);
+    message.replace(u"%1"_s, QDir::toNativeSeparators(m_demo + u"/reportformat/"_s));
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY(QDir(out.path()).isEmpty());
 }

@@ -125,11 +125,11 @@ void TestBatchExport::everyPatient()
         const QByteArray pdf = withoutDate(out.filePath(name));
         QVERIFY2(pdf.startsWith("%PDF-") && pdf.trimmed().endsWith("%%EOF"), qPrintable(name));
     }
-    QVERIFY2(r.err.contains(u"skipped: patient 18 has no report to export: no template a4p9.fr3 in "_s
-                            + QDir::toNativeSeparators(m_demo + u"/reportformat/"_s)),
+    QVERIFY2(r.err.contains(u"skipped: 患者 18 没有可导出的报告：%1 中没有报表模板 a4p9.fr3。"_s.arg(
+                 QDir::toNativeSeparators(m_demo + u"/reportformat/"_s))),
              qPrintable(r.err));
-    QVERIFY(r.err.contains(u"skipped: patient 19 has no report to export: its row names no template\n"_s));
-    QVERIFY(r.err.contains(u"skipped: patient 30 has no report to export"_s));
+    QVERIFY(r.err.contains(u"skipped: 患者 19 没有可导出的报告：记录未指定报表模板。\n"_s));
+    QVERIFY(r.err.contains(u"skipped: 患者 30 没有可导出的报告："_s));
     QVERIFY(r.err.contains(u"\rexporting 36/36"_s));
     QVERIFY(r.err.endsWith(u"\n36 patients: 33 written (0 with errors), 3 skipped, 0 not written\n"_s));
 }
@@ -184,7 +184,8 @@ void TestBatchExport::brokenAndMissingTemplates()
     QCOMPARE(r.status, 1);
     QCOMPARE(entries(out.path()), (QStringList{u"2024-3-4 11:00:00刘洋.pdf"_s, u"2024-3-4 8:00:00王芳.pdf"_s}));
     QVERIFY2(r.err.contains(u"error: patient 2: "_s), qPrintable(r.err));
-    QVERIFY(r.err.contains(u"skipped: patient 3 has no report to export: no template a4p3.fr3"_s));
+    QVERIFY(r.err.contains(u"skipped: 患者 3 没有可导出的报告：%1 中没有报表模板 a4p3.fr3。"_s.arg(
+        QDir::toNativeSeparators(set + u"/reportformat/"_s))));
     QVERIFY(r.err.endsWith(u"4 patients: 2 written (0 with errors), 1 skipped, 1 not written\n"_s));
 }
 
@@ -201,7 +202,7 @@ void TestBatchExport::exitStatus_data()
     QTest::newRow("written with errors") << u"chart"_s << QStringList{u"--all"_s} << QString() << 3 << 1
                                          << u"warning: patient 1: "_s;
     QTest::newRow("skipped") << u"demo"_s << QStringList{u"--id"_s, u"19"_s} << QString() << 3 << 0
-                             << u"skipped: patient 19 has no report to export"_s;
+                             << u"skipped: 患者 19 没有可导出的报告"_s;
     QTest::newRow("one not written, the others are")
         << u"demo"_s << QStringList{u"--all"_s} << u"2024-3-4 8:31:34李娜.pdf"_s << 1 << 32
         << u"error: patient 2: "_s;

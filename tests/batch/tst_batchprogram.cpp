@@ -42,7 +42,7 @@ private Q_SLOTS:
         // No row names a template: each patient is left out with a warning.
         QTest::newRow("export, all skipped")
             << QStringList{u"export"_s, u"--csid"_s, u"20240001"_s, u"--out"_s, m_dir.path()} << 3 << QString()
-            << u"skipped: patient 1 has no report to export: its row names no template\n"_s;
+            << u"skipped: 患者 1 没有可导出的报告：记录未指定报表模板。\n"_s;
         QTest::newRow("export into no folder")
             << QStringList{u"export"_s, u"--all"_s, u"--out"_s, m_dir.filePath(u"nowhere"_s)} << 1 << QString()
             << u"不存在或不是文件夹"_s;
