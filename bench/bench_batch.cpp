@@ -7,6 +7,7 @@
 // The 200 patients are the demo's 36 over and over (new ids and numbers), with
 // the demo's templates, settings, logo and patient images.
 
+#include "benchresult.h"
 #include "../tests/data/patientfixture.h"
 
 #include "batch/batchrunner.h"
@@ -127,6 +128,7 @@ int main(int argc, char *argv[])
     std::printf("export --all --format %s of %d patients (%s)\n", qPrintable(format), kPatients, qPrintable(summary));
     std::printf("  --jobs 1:          %8.1f ms (%.1f ms a patient)\n", one * 1e3, one * 1e3 / kPatients);
     std::printf("  all %2d cores:      %8.1f ms\n", cores, all * 1e3);
+    zedirezov::bench::printResult("batch.all_cores_vs_one", all / one, "<=", goal, "ratio");
     std::printf("  ratio:             %8.3f   (goal <= %.2f on %d cores: %s)\n", all / one, goal, cores,
                 all / one <= goal ? "met" : "NOT met");
     return 0;

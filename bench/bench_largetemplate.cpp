@@ -4,11 +4,13 @@
 // "overlapped": in one band, each object moving only below those it overlaps.
 // Goals: 10,000 objects under 1 s, 100,000 under 10 s, and the time per object
 // at 10,000 at most 1.5 times that at 1,000 (linear work; the baseline is the
-// same run's 1,000).
+// same run's 1,000; medians of 9 runs at 1,000 and of 3 at 10,000). Then each
+// export's time per page of the 10,000 objects' report against the 1,000's.
 
 #include "../tests/report/largetemplate.h"
 
 #include "app/core/reportfilling.h"
+#include "report/export/reportexporter.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
 #include "report/render/preparedreport.h"
@@ -19,9 +21,12 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 using namespace zedirezov;
 using namespace zedirezov::report;
@@ -36,6 +41,7 @@ struct Times
     double paint = 0;
     int pages = 0;
     double total() const { return read + prepare; }
+    PreparedReport prepared;
 };
 
 double secondsSince(const QElapsedTimer &timer)
@@ -88,6 +94,7 @@ Times run(int objects, LargeLayout layout, bool paint)
         qFatal("%s", qPrintable(prepared.errors.join(QLatin1Char('\n'))));
     if (paint)
         times.paint = paintAll(prepared);
+    times.prepared = prepared;
     return times;
 }
 
@@ -99,11 +106,21 @@ void print(const char *layout, int objects, const Times &t, double goal)
                 t.paint);
 }
 
+// The run of median total time of several: a loaded machine disturbs a short run most.
+Times medianRun(int objects, LargeLayout layout, int runs)
+{
+    std::vector<Times> all;
+    for (int i = 0; i < runs; ++i)
+        all.push_back(run(objects, layout, true));
+    std::sort(all.begin(), all.end(), [](const Times &a, const Times &b) { return a.total() < b.total(); });
+    return all[all.size() / 2];
+}
+
 void measure(const char *name, LargeLayout layout, bool withHundredThousand)
 {
     run(1000, layout, false); // warm-up: fonts
-    const Times small = run(1000, layout, true);
-    const Times large = run(10000, layout, true);
+    const Times small = medianRun(1000, layout, 9);
+    const Times large = medianRun(10000, layout, 3);
     print(name, 1000, small, 0.1);
     print(name, 10000, large, 1.0);
     const double ratio = (large.total() / 10000) / (small.total() / 1000);
@@ -118,6 +135,32 @@ void measure(const char *name, LargeLayout layout, bool withHundredThousand)
     }
 }
 
+// Each export of the two reports, per page, the larger against the smaller.
+void measureExports(const PreparedReport &small, const PreparedReport &large)
+{
+    QTemporaryDir memory(QStringLiteral("/dev/shm/bench_largetemplate-XXXXXX"));
+    QTemporaryDir disc;
+    const QTemporaryDir &dir = memory.isValid() ? memory : disc;
+    for (ExportFormat format : {ExportFormat::Pdf, ExportFormat::Tiff, ExportFormat::Rtf, ExportFormat::Bmp,
+                                ExportFormat::Jpeg, ExportFormat::Html}) {
+        double perPage[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            const PreparedReport &report = i == 0 ? small : large;
+            QElapsedTimer timer;
+            timer.start();
+            const QString target = dir.filePath(QStringLiteral("report%1.").arg(i) + formatExtension(format));
+            const ExportResult result = exportReport(report, format, target, ExportOptions());
+            if (!result.ok())
+                qFatal("%s", qPrintable(result.error));
+            perPage[i] = secondsSince(timer) / report.pageCount();
+        }
+        const double ratio = perPage[1] / perPage[0];
+        std::printf("export %-4s %6.1f ms a page of 1,000 objects' report, %6.1f of 10,000's: %.2f (goal <= 1.5) %s\n",
+                    qPrintable(formatExtension(format)), perPage[0] * 1000, perPage[1] * 1000, ratio,
+                    ratio <= 1.5 ? "ok" : "MISSED");
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -128,5 +171,6 @@ int main(int argc, char *argv[])
     measure("one band", LargeLayout::OneBand, !quick);
     measure("overlapped", LargeLayout::OneBandOverlapped, !quick);
     measure("many bands", LargeLayout::ManyBands, !quick);
+    measureExports(run(1000, LargeLayout::ManyBands, false).prepared, run(10000, LargeLayout::ManyBands, false).prepared);
     return 0;
 }

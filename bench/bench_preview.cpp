@@ -4,6 +4,7 @@
 // 700-page report at a factor of 10 adds once the preview has been scrolled
 // over it, against the memory before the preview was made.
 
+#include "benchresult.h"
 #include "benchreport.h"
 
 #include "report/layout/preparer.h"
@@ -120,6 +121,8 @@ void speed(QTextStream &out)
         << QStringLiteral("  at 1.0 (baseline): %1 ms\n").arg(one, 0, 'f', 2)
         << QStringLiteral("  at 4.0:            %1 ms\n").arg(four, 0, 'f', 2)
         << QStringLiteral("ratio 4.0 / 1.0: %1 (goal: at most 2; medians of 15 runs)\n").arg(four / one, 0, 'f', 2);
+    out.flush();
+    zedirezov::bench::printResult("preview.zoom4_vs_zoom1", four / one, "<=", 2, "ratio");
 }
 
 void memory(QTextStream &out)
@@ -144,6 +147,8 @@ void memory(QTextStream &out)
         << QStringLiteral("  resident before the preview (baseline): %1 MB\n").arg(before, 0, 'f', 1)
         << QStringLiteral("  added: %1 MB now, %2 MB at the peak (goal: at most 100)\n")
                .arg(after - before, 0, 'f', 1).arg(peak - before, 0, 'f', 1);
+    out.flush();
+    zedirezov::bench::printResult("preview.700_pages_zoom10_peak", peak - before, "<=", 100, "MB");
     Q_UNUSED(beforePeak);
 }
 

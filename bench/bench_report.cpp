@@ -3,6 +3,7 @@
 // against a bare loop that only decodes the six pictures with the same decoder; and the
 // PDF export of the prepared page against rendering that page to a 96-dpi image.
 
+#include "benchresult.h"
 #include "benchreport.h"
 
 #include "report/export/reportexporter.h"
@@ -158,5 +159,9 @@ int main(int argc, char **argv)
                .arg(p, 0, 'f', 1).arg(QFileInfo(pdf).size() / 1024).arg(p / i, 0, 'f', 2)
         << QStringLiteral("the same onto the disc of %1, synced before the rename: %2 ms  ratio %3\n")
                .arg(QDir::tempPath()).arg(pd, 0, 'f', 1).arg(pd / i, 0, 'f', 2);
+    out.flush();
+    zedirezov::bench::printResult("report.prepare_vs_picture_decode", std::max(e, f) / d, "<=", 1.5, "ratio");
+    zedirezov::bench::printResult("report.pdf_vs_image_render", p / i, "<=", 1.5, "ratio");
+    zedirezov::bench::printResult("report.pdf_on_disc_vs_image_render", pd / i, "ratio");
     return 0;
 }

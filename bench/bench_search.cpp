@@ -3,14 +3,17 @@
 // same file in the same run. Goals: each search at most 0.2 of the export,
 // connecting under 0.05 of it, the open query under 100 MB; showing a screenful
 // of rows anywhere and locating a late patient under 20 ms, whatever the grid
-// showed before; and at 1,000,000 rows the same ratios as at 200,000.
+// showed before, in the data and in the viewer's grid painting them; and at
+// 1,000,000 rows the same ratios as at 200,000.
 
+#include "benchresult.h"
 #include "../tests/data/patientfixture.h"
 
+#include "app/widgets/resultgrid.h"
 #include "data/patientdatabase.h"
 #include "data/patientsearch.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -128,9 +131,21 @@ struct Figure
     double seconds = 0;
 };
 QList<Figure> g_figures;
+int g_rows = 0; // the size being measured, in the names of the result lines
 
-void report(const char *what, double s, double baseline, double goal, int rows)
+// A result line for bench/run: the figure's name with the size it was measured at.
+void printResult(const char *key, double value, const char *comparison, double goal, const char *unit)
 {
+    const QByteArray name = QByteArray(key) + '.' + QByteArray::number(g_rows);
+    if (comparison)
+        zedirezov::bench::printResult(name.constData(), value, comparison, goal, unit);
+    else
+        zedirezov::bench::printResult(name.constData(), value, unit);
+}
+
+void report(const char *key, const char *what, double s, double baseline, double goal, int rows)
+{
+    printResult(key, s / baseline, "<=", goal, "ratio");
     g_figures.append({what, s / baseline, goal, false, s});
     std::printf("%-36s %8.3f s  ratio %.3f (goal <= %.2f) %s  rows %d\n", what, s, s / baseline, goal,
                 s / baseline <= goal ? "ok" : "MISSED", rows);
@@ -138,9 +153,10 @@ void report(const char *what, double s, double baseline, double goal, int rows)
 
 // A time that must stay short whatever the number of rows: printed with its
 // ratio to the export, checked against a fixed goal.
-void reportShown(const char *what, double s, double baseline)
+void reportShown(const char *key, const char *what, double s, double baseline)
 {
     constexpr double goal = 0.020;
+    printResult(key, s * 1000, "<=", goal * 1000, "ms");
     g_figures.append({what, s / baseline, goal, true, s});
     std::printf("%-36s %8.4f s  ratio %.4f (goal <= %.0f ms) %s\n", what, s, s / baseline, goal * 1000,
                 s <= goal ? "ok" : "MISSED");
@@ -154,9 +170,45 @@ void showRows(const data::ResultModel &model, int first, int count)
             model.data(model.index(row, column));
 }
 
-void memory(const char *what, qsizetype held, long grownKiB)
+// The viewer's own grid over the search, painted offscreen as the window paints it:
+// each figure is the work and the painting of what the screen then shows.
+void measureGrid(data::PatientDatabase &db, double baseline, int rows)
+{
+    app::ResultGrid grid;
+    grid.setModel(&db.model());
+    grid.resize(1000, 800); // about 40 rows
+    grid.show();
+    const auto painted = [&] { grid.grab(); };
+    const double first = seconds([&] {
+        data::searchPatients(db, {});
+        painted();
+    });
+    report("search.grid_first_screen", "grid: search, first screen painted", first, baseline, 0.2, db.model().rowCount());
+    reportShown("search.grid_last_screen", "grid: the last screen painted", seconds([&] {
+                    grid.scrollToBottom();
+                    painted();
+                }), baseline);
+    reportShown("search.grid_middle_screen", "grid: a screen in the middle painted", seconds([&] {
+                    grid.scrollTo(db.model().index(db.model().rowCount() / 2 + 7, 0), QAbstractItemView::PositionAtTop);
+                    painted();
+                }), baseline);
+    db.query().close();
+    db.query().open();
+    // As the window follows the query's current row: the row selected, scrolled to.
+    reportShown("search.grid_locate_last_id", "grid: locating the last id, painted", seconds([&] {
+                    db.query().locate(u"id", rows);
+                    const QModelIndex index = db.model().index(db.query().currentRow(), 0);
+                    grid.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
+                                                                      | QItemSelectionModel::Rows);
+                    grid.scrollTo(index);
+                    painted();
+                }), baseline);
+}
+
+void memory(const char *key, const char *what, qsizetype held, long grownKiB)
 {
     const double mb = std::max(double(held) / 1e6, double(grownKiB) / 1024.0);
+    printResult(key, mb, "<", 100, "MB");
     std::printf("%s: %.1f MB held by the rows, RSS grew by %.1f MB (goal < 100 MB) %s\n", what, double(held) / 1e6,
                 double(grownKiB) / 1024.0, mb < 100 ? "ok" : "MISSED");
 }
@@ -165,6 +217,7 @@ void memory(const char *what, qsizetype held, long grownKiB)
 bool measure(const QString &path, int rows)
 {
     g_figures.clear();
+    g_rows = rows;
     std::printf("\n== %d patients ==\n", rows);
     if (!QFileInfo::exists(path))
         std::printf("writing %d patients: %.1f s\n", rows, seconds([&] { writeDatabase(path, rows); }));
@@ -175,7 +228,7 @@ bool measure(const QString &path, int rows)
     std::printf("%-36s %8.3f s  (baseline)\n", "mdb-export dir.fy patient", baseline);
 
     data::PatientDatabase db({path, u"5170264"_s});
-    report("connecting", seconds([&] { db.open(true); }), baseline, 0.05, 0);
+    report("search.connect", "connecting", seconds([&] { db.open(true); }), baseline, 0.05, 0);
 
     const long rssBefore = rssKiB();
     const double all = seconds([&] {
@@ -184,25 +237,25 @@ bool measure(const QString &path, int rows)
             for (int column = 0; column < db.model().columnCount(); ++column)
                 db.model().data(db.model().index(row, column));
     });
-    report("search, no criterion, first rows", all, baseline, 0.2, db.model().rowCount());
+    report("search.all_first_rows", "search, no criterion, first rows", all, baseline, 0.2, db.model().rowCount());
     // Each screenful is decoded when the grid first shows it: dragging the
     // scroll bar to the end or into the middle costs a screenful, not the rows before.
     constexpr int kScreen = 40;
-    reportShown("then showing the last row",
+    reportShown("search.show_last_row", "then showing the last row",
                 seconds([&] { showRows(db.model(), db.model().rowCount() - 1, 1); }), baseline);
-    reportShown("then a screen in the middle",
+    reportShown("search.show_middle_screen", "then a screen in the middle",
                 seconds([&] { showRows(db.model(), db.model().rowCount() / 2 + 7, kScreen); }), baseline);
     // The report's preparation opens the query again and locates its patient.
     db.query().close();
     db.query().open();
     bool located = false;
-    reportShown("re-opened, locating the last id", seconds([&] { located = db.query().locate(u"id", rows); }),
+    reportShown("search.locate_last_id", "re-opened, locating the last id", seconds([&] { located = db.query().locate(u"id", rows); }),
                 baseline);
     if (!located || db.query().currentRow() != db.query().rowCount() - 1)
         std::printf("  the last id was not located\n");
-    reportShown("then showing the located row",
+    reportShown("search.show_located_row", "then showing the located row",
                 seconds([&] { showRows(db.model(), db.query().currentRow(), 1); }), baseline);
-    memory("open query", db.query().memoryBytes(), rssKiB() - rssBefore);
+    memory("search.open_query_mb", "open query", db.query().memoryBytes(), rssKiB() - rssBefore);
 
     const double last = seconds([&] {
         db.query().setCurrentRow(db.query().rowCount() - 1);
@@ -214,16 +267,17 @@ bool measure(const QString &path, int rows)
     const double every = seconds([&] { showRows(db.model(), 0, db.model().rowCount()); });
     g_figures.append({"then showing every row", every / baseline, 0, false, every});
     std::printf("%-36s %8.3f s  ratio %.3f\n", "then showing every row", every, every / baseline);
-    memory("open query after every row", db.query().memoryBytes(), rssKiB() - rssBefore);
+    memory("search.open_query_all_rows_mb", "open query after every row", db.query().memoryBytes(), rssKiB() - rssBefore);
 
     data::SearchFields byName;
     byName.name = u"欧阳测试"_s;
     const double nameSeconds = seconds([&] { data::searchPatients(db, byName); });
-    report("search by name (a rare name)", nameSeconds, baseline, 0.2, db.query().rowCount());
+    report("search.by_name", "search by name (a rare name)", nameSeconds, baseline, 0.2, db.query().rowCount());
     data::SearchFields byCsid;
     byCsid.csid = u"20200000"_s;
     const double csidSeconds = seconds([&] { data::searchPatients(db, byCsid); });
-    report("search by csid", csidSeconds, baseline, 0.2, db.query().rowCount());
+    report("search.by_csid", "search by csid", csidSeconds, baseline, 0.2, db.query().rowCount());
+    measureGrid(db, baseline, rows);
     return true;
 }
 
@@ -255,12 +309,12 @@ void compare(const QList<int> &sizes, const QList<QList<Figure>> &figures)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    QApplication application(argc, argv); // the grid paints offscreen (QT_QPA_PLATFORM=offscreen)
     // bench_search [--rows N]... [FILE]: each size in turn (default 200,000 and
     // 1,000,000); FILE, with one size, is written when it does not exist, and kept.
     QList<int> sizes;
     QString file;
-    const QStringList args = QCoreApplication::arguments();
+    const QStringList args = QApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == u"--rows" && i + 1 < args.size())
             sizes.append(args[++i].toInt());

@@ -5,6 +5,7 @@
 //
 // Each child process writes "painted" when its window has been painted once;
 // the parent times from starting the process to that line.
+#include "benchresult.h"
 #include "app/widgets/application.h"
 #include "app/widgets/mainform.h"
 
@@ -101,5 +102,7 @@ int main(int argc, char *argv[])
     std::printf("bare window, first paint:   %7.1f ms (median of 7)\n", b);
     std::printf("viewer on the demo set:     %7.1f ms (median of 7)\n", v);
     std::printf("ratio viewer / bare window: %7.2f\n", v / b);
+    zedirezov::bench::printResult("startup.viewer_vs_bare_window", v / b, "ratio");
+    zedirezov::bench::printResult("startup.viewer_first_paint", v, "<", 500, "ms");
     return 0;
 }

@@ -4,6 +4,7 @@
 // thread with the same decoder. Prints the ratios; goals 0.3 and 0.6, and the
 // strip's pictures under 10 MB.
 
+#include "benchresult.h"
 #include "media/widgets/thumbnailstrip.h"
 #include "media/widgets/zoomwindow.h"
 #include "view/patientdetails.h"
@@ -175,5 +176,8 @@ int main(int argc, char **argv)
     std::printf("opening up to all %d thumbnails decoded: %.1f ms, ratio %.3f (goal <= 0.6)\n", stillCount,
                 median(all), median(all) / base);
     std::printf("strip pictures: %.2f MB (goal < 10 MB)\n", last.pictureBytes / 1048576.0);
+    zedirezov::bench::printResult("thumbnails.visible_vs_decode_loop", median(visible) / base, "<=", 0.3, "ratio");
+    zedirezov::bench::printResult("thumbnails.all_vs_decode_loop", median(all) / base, "<=", 0.6, "ratio");
+    zedirezov::bench::printResult("thumbnails.strip_pictures", last.pictureBytes / 1048576.0, "<", 10, "MB");
     return 0;
 }

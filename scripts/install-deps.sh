@@ -14,6 +14,8 @@ packages=(
   libzint-dev zbar-tools
   libdcmtk-dev dcmtk dicom3tools orthanc
   util-linux passwd
+  clang libclang-rt-14-dev
+  dpkg-dev desktop-file-utils x11-utils
 )
 
 missing=()

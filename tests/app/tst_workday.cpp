@@ -9,8 +9,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -25,8 +27,34 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Made for the test and removed after it; one left by a run that crashed is made again.
-constexpr const char *kUser = "zedirezov-workday";
+// Users are made for a run and removed after it, named with the test's process id,
+// so that runs side by side do not meet; one that a crashed run left is removed.
+constexpr QLatin1StringView kUserPrefix("zedirezov-wd-");
+
+QString userName()
+{
+    return kUserPrefix + QString::number(QCoreApplication::applicationPid());
+}
+
+bool removeUser(const QString &name)
+{
+    return QProcess::execute(u"userdel"_s, {name}) == 0;
+}
+
+// The users of runs whose process is gone.
+void removeLeftUsers()
+{
+    QStringList left;
+    setpwent();
+    while (const passwd *user = getpwent()) {
+        const QString name = QString::fromLocal8Bit(user->pw_name);
+        if (name.startsWith(kUserPrefix) && !QFileInfo::exists(u"/proc/"_s + name.mid(kUserPrefix.size())))
+            left << name;
+    }
+    endpwent();
+    for (const QString &name : std::as_const(left))
+        removeUser(name);
+}
 
 /// What a file of the backup set is, as far as writing it could change it.
 struct FileState
@@ -189,19 +217,18 @@ void TestWorkday::initTestCase()
 void TestWorkday::cleanupTestCase()
 {
     m_cups.reset();
-    if (getpwnam(kUser))
-        QProcess::execute(u"userdel"_s, {QString::fromLatin1(kUser)});
+    if (getpwnam(QFile::encodeName(userName()).constData()))
+        removeUser(userName());
 }
 
 // A system user of its own group, without a login, whose home is in the test's folder.
 bool TestWorkday::makeUser(const QString &home)
 {
-    if (getpwnam(kUser))
-        QProcess::execute(u"userdel"_s, {QString::fromLatin1(kUser)});
+    removeLeftUsers();
     const int status = QProcess::execute(u"useradd"_s, {u"--system"_s, u"--user-group"_s, u"--no-create-home"_s,
                                                          u"--home-dir"_s, home, u"--shell"_s, u"/usr/sbin/nologin"_s,
-                                                         QString::fromLatin1(kUser)});
-    const passwd *user = getpwnam(kUser);
+                                                         userName()});
+    const passwd *user = getpwnam(QFile::encodeName(userName()).constData());
     if (status != 0 || !user)
         return false;
     m_uid = user->pw_uid;
@@ -239,8 +266,8 @@ void TestWorkday::nothingWrittenNothingLost()
     QProcess day;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"HOME"_s, home);
-    env.insert(u"USER"_s, QString::fromLatin1(kUser));
-    env.insert(u"LOGNAME"_s, QString::fromLatin1(kUser));
+    env.insert(u"USER"_s, userName());
+    env.insert(u"LOGNAME"_s, userName());
     env.insert(u"XDG_RUNTIME_DIR"_s, runtime);
     env.insert(u"XDG_CACHE_HOME"_s, cache);
     for (const QString &name : {u"XDG_CONFIG_HOME"_s, u"XDG_DATA_HOME"_s, u"XDG_STATE_HOME"_s, u"TMPDIR"_s})
@@ -258,6 +285,14 @@ void TestWorkday::nothingWrittenNothingLost()
         day.kill();
     QVERIFY2(finished && day.exitStatus() == QProcess::NormalExit && day.exitCode() == 0, qPrintable(told));
     qInfo("%s", qPrintable(told.trimmed()));
+    // The one message of the day: the demo set's still that is cut off before its data.
+    QStringList messages;
+    for (const QString &line : told.split(u'\n')) {
+        if (line.startsWith(u"message: "))
+            messages << line.mid(9);
+    }
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].contains(u"c2.jpg"_s) && messages[0].contains(u"无法读取"_s), qPrintable(messages[0]));
     // The print reached the queue and cups-pdf wrote it.
     QTRY_VERIFY_WITH_TIMEOUT(m_cups->completedJobs().size() == jobs + 1, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!QDir(printed).entryList({u"*.pdf"_s}, QDir::Files).isEmpty(), 20000);

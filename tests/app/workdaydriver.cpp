@@ -3,7 +3,8 @@
 // search every patient, open each one, zoom its report and its first still,
 // export its report in each of the six formats into EXPORTFOLDER, print one
 // report on the system's default printer, quit. Exit status 0 when each step did
-// what it should; otherwise what failed is on standard error.
+// what it should; otherwise what failed is on standard error. Message boxes are
+// answered at once, and their texts listed after the summary ("message: ...").
 #include "app/widgets/application.h"
 #include "app/widgets/mainform.h"
 #include "media/widgets/thumbnailimage.h"
@@ -24,6 +25,7 @@
 #include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -60,8 +62,11 @@ private:
     void exportAll();
     void print();
 
+    void answerMessages();
+
     QString m_backupSet;
     QString m_exportFolder;
+    QStringList m_messages; // what the message boxes said, in order
     std::unique_ptr<Application> m_app;
     TMainForm *m_form = nullptr;
     int m_failures = 0;
@@ -151,9 +156,23 @@ void Day::print()
     check(!QApplication::activeModalWidget(), u"printing shows no message"_s);
 }
 
+// A message box is answered at once and its text kept: the day's summary lists them.
+void Day::answerMessages()
+{
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, qApp, [this] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            m_messages << box->windowTitle() + u": "_s + box->text();
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+        }
+    });
+    timer->start(50);
+}
+
 int Day::run()
 {
     closeUnansweredDialogs(qApp);
+    answerMessages();
     m_app = std::make_unique<Application>(QStringList{m_backupSet});
     m_app->start();
     m_form = m_app->mainForm();
@@ -186,6 +205,8 @@ int Day::run()
     m_app.reset();
     std::printf("%d patients opened, %d reports zoomed, %d stills zoomed, exports: %s; %d failures\n", rows, reports,
                 zoomed, qPrintable(QDir(m_exportFolder).entryList(QDir::Files).join(u", "_s)), m_failures);
+    for (const QString &message : std::as_const(m_messages))
+        std::printf("message: %s\n", qPrintable(QString(message).replace(u'\n', u' ')));
     return m_failures == 0 ? 0 : 1;
 }
 

@@ -44,6 +44,9 @@ void TestDisplayFormat::apply_data()
     row("%2.2f negative", -3.14159, u"fkNumeric", u"%2.2f"_s, u"-3.14"_s);
     row("%5.1f pads", 1.0, u"fkNumeric", u"%5.1f"_s, u"  1.0"_s);
     row("%d of an integer", 42, u"fkNumeric", u"%d"_s, u"42"_s);
+    row("%d beyond 64 bits stops at the largest", 1e30, u"fkNumeric", u"%d"_s, u"9223372036854775807"_s);
+    row("%d below 64 bits stops at the smallest", -1e30, u"fkNumeric", u"%d"_s, u"-9223372036854775808"_s);
+    row("%f with a width beyond int", 1.5, u"fkNumeric", u"%99999999999999999.1f"_s, QString(255 - 3, u' ') + u"1.5"_s);
     row("%2.2f own decimal separator", 1.5, u"fkNumeric", u"%2.2f"_s, u"1,50"_s, u","_s);
     row("%2.2f of a numeric text", u"12.5"_s, u"fkNumeric", u"%2.2f"_s, u"12.50"_s);
     // FormatFloat pictures

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 using namespace zedirezov::report;
@@ -121,20 +123,28 @@ QColor colourAt(const QImage &image, QPointF at96, double scale, QPoint offset =
     return QColor(r / n, g / n, b / n);
 }
 
-// Where dark runs start going from a to b (96-dpi page pixels), of a page drawn at `scale` times that.
-QList<double> darkRuns(const QImage &image, QPointF a, QPointF b, double scale, QPoint offset = {})
+// Where dark runs start going from a to b (96-dpi page pixels), of a page drawn at `scale`
+// times that; their lengths in *lengths.
+QList<double> darkRuns(const QImage &image, QPointF a, QPointF b, double scale, QPoint offset = {},
+                       QList<double> *lengths = nullptr)
 {
-    QList<double> runs;
+    QList<double> runs, sizes;
     const int steps = int(QLineF(a, b).length() * scale);
     bool inRun = false;
     for (int i = 0; i <= steps; ++i) {
         const QPointF at96 = a + (b - a) * (double(i) / steps);
         const QPoint at = (at96 * scale).toPoint() + offset;
         const bool dark = image.valid(at) && qGray(image.pixel(at)) < 110;
-        if (dark && !inRun)
+        if (dark && !inRun) {
             runs.append(QLineF(a, at96).length());
+            sizes.append(0);
+        }
+        if (dark)
+            sizes.last() += 1 / scale;
         inRun = dark;
     }
+    if (lengths)
+        *lengths = sizes;
     return runs;
 }
 
@@ -211,7 +221,10 @@ void TestExportPictures::initTestCase()
 void TestExportPictures::checkRichTable(const QImage &page, double scale, QPoint offset)
 {
     for (const auto &[scan, expected] : std::as_const(m_tableScans)) {
-        const QList<double> found = darkRuns(page, scan.p1(), scan.p2(), scale, offset);
+        QList<double> widths;
+        const QList<double> found = darkRuns(page, scan.p1(), scan.p2(), scale, offset, &widths);
+        // each a single line of a pixel, not two side by side
+        QVERIFY2(std::all_of(widths.begin(), widths.end(), [](double w) { return w < 1.4; }), qPrintable(listed(widths)));
         bool same = found.size() == expected.size();
         for (qsizetype i = 0; same && i < found.size(); ++i)
             same = qAbs(found[i] - expected[i]) <= 2;

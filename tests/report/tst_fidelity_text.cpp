@@ -233,9 +233,9 @@ void TestFidelityText::wrapping_data()
     for (const QString &l : three.split(u"\r\n"_s))
         widest = std::max(widest, fm.horizontalAdvance(l));
     // Arial 13 px lines are 16.5 px apart: 3 lines in 52 px.
-    QTest::newRow("designed lines a tenth too wide in a box that holds them")
-        << three << widest * 0.9 + 2 << 52.0 << QString() << 3;
-    QTest::newRow("designed lines in a box too low for them wrap") << three << widest * 0.9 + 2 << 36.0 << QString() << 6;
+    QTest::newRow("designed lines 8 % too wide in a box that holds them")
+        << three << widest * 0.92 + 2 << 52.0 << QString() << 3;
+    QTest::newRow("designed lines in a box too low for them wrap") << three << widest * 0.92 + 2 << 36.0 << QString() << 6;
     QTest::newRow("designed lines far too wide wrap") << three << widest * 0.6 + 2 << 52.0 << QString() << 6;
 }
 

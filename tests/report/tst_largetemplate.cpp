@@ -1,6 +1,7 @@
 // Templates of many thousands of objects: each object is laid out once, in its
 // place below the rows that grew, and the work grows with the number of
-// objects, not with its square.
+// objects, not with its square; and the rules by which objects move below those
+// that grew, which the one sweep over a band's objects follows.
 #include "largetemplate.h"
 #include "preparetools.h"
 
@@ -66,7 +67,40 @@ double leastCpuPerObject(int objects, LargeLayout layout)
     return least;
 }
 
+// One stretched band of memos: (name, left, top, width, text, shift mode).
+struct Memo
+{
+    const char *name;
+    double left;
+    double top;
+    double width;
+    const char *text;
+    const char *shiftMode = nullptr;
+};
+
+QByteArray bandOf(const QList<Memo> &memos)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"4.7\">"
+                     "<TfrxReportPage Name=\"Page1\"><TfrxMasterData Name=\"MasterData1\" Left=\"0\" Top=\"0\" "
+                     "Width=\"718\" Height=\"100\" RowCount=\"1\" Stretched=\"True\">";
+    for (const Memo &m : memos) {
+        xml += QStringLiteral("<TfrxMemoView Name=\"%1\" Left=\"%2\" Top=\"%3\" Width=\"%4\" Height=\"19\" "
+                              "StretchMode=\"smActualHeight\"%5 Text=\"%6\"/>")
+                   .arg(QLatin1StringView(m.name)).arg(m.left).arg(m.top).arg(m.width)
+                   .arg(m.shiftMode ? QStringLiteral(" ShiftMode=\"%1\"").arg(QLatin1StringView(m.shiftMode)) : QString(),
+                        QString::fromUtf8(m.text))
+                   .toUtf8();
+    }
+    return xml + "</TfrxMasterData></TfrxReportPage></TfrxReport>";
+}
+
+// Three lines and two in a memo of one.
+constexpr const char *kGrows = "一&#13;&#10;二&#13;&#10;三";
+constexpr const char *kTwoLines = "一&#13;&#10;二";
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<Memo>)
 
 class TestLargeTemplate : public QObject
 {
@@ -78,6 +112,8 @@ private slots:
     void everyObjectInItsPlace();
     void workGrowsWithTheObjects_data();
     void workGrowsWithTheObjects();
+    void shiftBelowGrowth_data();
+    void shiftBelowGrowth();
 };
 
 void TestLargeTemplate::initTestCase()
@@ -140,6 +176,61 @@ void TestLargeTemplate::workGrowsWithTheObjects()
     const double small = leastCpuPerObject(2000, layout);
     const double large = leastCpuPerObject(16000, layout);
     QVERIFY2(large < 3 * small, qPrintable(u"%1 µs per object at 2,000, %2 µs at 16,000"_s.arg(small * 1e6).arg(large * 1e6)));
+}
+
+void TestLargeTemplate::shiftBelowGrowth_data()
+{
+    QTest::addColumn<QList<Memo>>("memos");
+    // How far "Checked" moves: by the growth of so many memos of three lines and of two.
+    QTest::addColumn<int>("threes");
+    QTest::addColumn<int>("twos");
+    const Memo grows{"Grows", 0, 0, 300, kGrows};
+    QTest::newRow("below") << QList<Memo>{grows, {"Checked", 0, 20, 300, "x"}} << 1 << 0;
+    QTest::newRow("below and beside") << QList<Memo>{grows, {"Checked", 400, 20, 200, "x"}} << 1 << 0;
+    QTest::newRow("beside, when overlapped") << QList<Memo>{grows, {"Checked", 400, 20, 200, "x", "smWhenOverlapped"}} << 0 << 0;
+    QTest::newRow("under it, when overlapped") << QList<Memo>{grows, {"Checked", 250, 20, 200, "x", "smWhenOverlapped"}} << 1 << 0;
+    QTest::newRow("edge to edge, when overlapped") << QList<Memo>{grows, {"Checked", 300, 20, 200, "x", "smWhenOverlapped"}} << 0 << 0;
+    QTest::newRow("never shifting") << QList<Memo>{grows, {"Checked", 0, 20, 300, "x", "smDontShift"}} << 0 << 0;
+    QTest::newRow("starting beside its bottom") << QList<Memo>{grows, {"Checked", 400, 10, 200, "x"}} << 0 << 0;
+    QTest::newRow("within half a pixel of its bottom") << QList<Memo>{grows, {"Checked", 0, 18.6, 300, "x"}} << 1 << 0;
+    QTest::newRow("the template's order kept") << QList<Memo>{{"Checked", 0, 20, 300, "x"}, grows} << 1 << 0;
+    QTest::newRow("below two that grew, the larger")
+        << QList<Memo>{{"Small", 0, 0, 100, kTwoLines}, {"Large", 200, 0, 100, kGrows}, {"Checked", 0, 20, 300, "x"}} << 1 << 0;
+    QTest::newRow("a chain: each moved by the one above")
+        << QList<Memo>{grows, {"Middle", 0, 20, 300, kGrows, "smWhenOverlapped"}, {"Checked", 0, 40, 300, "x", "smWhenOverlapped"}}
+        << 2 << 0;
+    QTest::newRow("a wide one that grew less, a narrow one more")
+        << QList<Memo>{{"Wide", 0, 0, 600, kTwoLines}, {"Narrow", 100, 20, 50, kGrows, "smDontShift"},
+                       {"Checked", 110, 40, 20, "x", "smWhenOverlapped"}}
+        << 1 << 0;
+    QTest::newRow("a wide one that grew more, a narrow one less")
+        << QList<Memo>{{"Wide", 0, 0, 600, kGrows}, {"Narrow", 100, 20, 50, kTwoLines, "smDontShift"},
+                       {"Checked", 110, 40, 20, "x", "smWhenOverlapped"}}
+        << 1 << 0;
+    QTest::newRow("beside the wide one, under the narrow one")
+        << QList<Memo>{{"Wide", 0, 0, 100, kGrows}, {"Narrow", 200, 20, 50, kTwoLines, "smDontShift"},
+                       {"Checked", 210, 40, 20, "x", "smWhenOverlapped"}}
+        << 0 << 1;
+}
+
+// A memo of one line (19 pixels) whose text needs three lines grows to them; "Checked"
+// moves by the growth of those above it that it may move for.
+void TestLargeTemplate::shiftBelowGrowth()
+{
+    QFETCH(QList<Memo>, memos);
+    QFETCH(int, threes);
+    QFETCH(int, twos);
+    QString error;
+    auto report = TemplateReader::read(bandOf(memos), &error);
+    QVERIFY2(report, qPrintable(error));
+    const PreparedReport r = Preparer(*report, nullptr).prepare();
+    const PreparedItem *checked = findItem(r, u"Checked"_s).item;
+    QVERIFY(checked);
+    const double top = std::find_if(memos.cbegin(), memos.cend(), [](const Memo &m) { return qstrcmp(m.name, "Checked") == 0; })->top;
+    const double moved = checked->rect.top() - r.pages[0].marginsMm.top() * PxPerMm - top;
+    const auto growth = [&](int lineCount) { return lineCount * checked->lineHeight + 2 * checked->gapY - 19; };
+    const double expected = threes * growth(3) + twos * growth(2);
+    QVERIFY2(std::abs(moved - expected) < 0.01, qPrintable(u"moved %1, not %2"_s.arg(moved).arg(expected)));
 }
 
 QTEST_MAIN(TestLargeTemplate)

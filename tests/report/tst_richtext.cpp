@@ -126,6 +126,40 @@ QByteArray metafileOf(const QImage &image)
     return header + record + end;
 }
 
+// An enhanced metafile that draws the bitmap with one StretchDIBits record.
+QByteArray enhancedMetafileOf(const QImage &image)
+{
+    const QByteArray bitmap = dib(image);
+    const QByteArray header = bitmap.left(40), bits = bitmap.mid(40); // 24 bits, no palette
+    QByteArray out;
+    appendLong(out, 1); // EMR_HEADER, its fields left empty
+    appendLong(out, 88);
+    out.append(80, '\0');
+    QByteArray record;
+    appendLong(record, 81); // EMR_STRETCHDIBITS
+    appendLong(record, quint32(80 + header.size() + bits.size()));
+    record.append(16, '\0'); // bounds
+    for (int v : {0, 0, 0, 0, image.width(), image.height()})
+        appendLong(record, quint32(v));
+    for (int v : {80, int(header.size()), 80 + int(header.size()), int(bits.size()), 0, 0x00CC0020, image.width(), image.height()})
+        appendLong(record, quint32(v));
+    out += record + header + bits;
+    appendLong(out, 14); // EMR_EOF
+    appendLong(out, 20);
+    out.append(12, '\0');
+    return out;
+}
+
+// A device-dependent bitmap of 24 bits: rows from the top, blue, green and red.
+QByteArray deviceBitmapOf(const QImage &image)
+{
+    const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
+    QByteArray out;
+    for (int y = 0; y < bgr.height(); ++y)
+        out.append(reinterpret_cast<const char *>(bgr.constScanLine(y)), bgr.width() * 3);
+    return out;
+}
+
 // The smallest box holding the pixels near the colour inside `area`.
 QRect boxOf(const QImage &image, const QRect &area, QColor colour)
 {
@@ -185,6 +219,8 @@ private slots:
     void picturesStandInTheText();
     void pictureInATableCell();
     void unreadablePictureKeepsItsRoom();
+    void damagedPicturesAreReported_data();
+    void damagedPicturesAreReported();
     void tableFramesFollowTheRows_data();
     void tableFramesFollowTheRows();
 
@@ -208,6 +244,15 @@ void TestRichText::picturesStandInTheText_data()
         << "{\\pict\\dibitmap0\\picw40\\pich30\\picscalex200\\picscaley200 " + dib(image).toHex() + "}" << QSize(80, 60);
     QTest::newRow("bitmap in a metafile")
         << "{\\pict\\wmetafile8\\picw1058\\pich794\\picwgoal1200\\pichgoal900 " + metafileOf(image).toHex() + "}"
+        << QSize(80, 60);
+    QTest::newRow("metafile at its own size in hundredths of a millimetre")
+        << "{\\pict\\wmetafile8\\picw2117\\pich1588 " + metafileOf(image).toHex() + "}" << QSize(80, 60);
+    QTest::newRow("bitmap in an enhanced metafile")
+        << "{\\pict\\emfblip\\picw1058\\pich794\\picwgoal1200\\pichgoal900 " + enhancedMetafileOf(image).toHex() + "}"
+        << QSize(80, 60);
+    QTest::newRow("device-dependent bitmap of 24 bits")
+        << "{\\pict\\wbitmap0\\picw40\\pich30\\wbmbitspixel24\\wbmplanes1\\wbmwidthbytes120\\picwgoal1200\\pichgoal900 "
+               + deviceBitmapOf(image).toHex() + "}"
         << QSize(80, 60);
     QTest::newRow("shape picture with its metafile twin")
         << "{\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn wzName}{\\sv Picture 1}}}\\pngblip\\picwgoal1200\\pichgoal900"
@@ -378,6 +423,28 @@ void TestRichText::tableFramesFollowTheRows()
         }
         QVERIFY2(verticals ? drawn == rows : drawn == 0, qPrintable(u"%1: %2 of %3"_s.arg(edge).arg(drawn).arg(rows)));
     }
+}
+
+void TestRichText::damagedPicturesAreReported_data()
+{
+    QTest::addColumn<QByteArray>("picture");
+    QTest::newRow("bitmap header of a huge picture") << QByteArray("\\dibitmap0 28000000ffffff7fffffff7f01001800");
+    QTest::newRow("device bitmap without its bytes")
+        << QByteArray("\\wbitmap0\\picw20000\\pich20000\\wbmbitspixel24\\wbmwidthbytes60000 00ff");
+    QTest::newRow("metafile records past its end") << QByteArray("\\wmetafile8 0100090000030000ffff0000ffffffff0000ffffff7f430f");
+    QTest::newRow("PNG of no picture") << QByteArray("\\pngblip 89504e470d0a1a0a0000");
+    QTest::newRow("picture of an unknown kind") << QByteArray("\\macpict 0011");
+}
+
+// Damaged picture data gives a warning, and the text around it stays.
+void TestRichText::damagedPicturesAreReported()
+{
+    QFETCH(QByteArray, picture);
+    RtfReader reader;
+    QTextDocument doc;
+    reader.read("{\\rtf1 before{\\pict" + picture + "}after\\par}", &doc);
+    QCOMPARE(reader.warnings().size(), 1);
+    QCOMPARE(doc.toPlainText().remove(QChar::ObjectReplacementCharacter), u"beforeafter"_s);
 }
 
 QTEST_MAIN(TestRichText)

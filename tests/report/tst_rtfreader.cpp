@@ -3,8 +3,10 @@
 #include "common/textcodec.h"
 #include "support/sharedfixtures.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
@@ -57,6 +59,7 @@ private slots:
     void text();
     void characterFormats();
     void paragraphFormats();
+    void paragraphLengthsBeyondAPage();
     void table();
     void plainText_data();
     void plainText();
@@ -181,6 +184,21 @@ void TestRtfReader::paragraphFormats()
     QCOMPARE(document->findBlockByNumber(4).blockFormat().leftMargin(), 0.0);
 }
 
+// Lengths beyond the largest page (22 inches, 2112 pixels) stop there, so that
+// a damaged document's paragraphs still lay out.
+void TestRtfReader::paragraphLengthsBeyondAPage()
+{
+    const auto document = read("{\\rtf1 \\sl33333333\\li99999999\\sb99999999 a\\par b\\par c\\par d}");
+    const QTextBlockFormat format = document->findBlockByNumber(0).blockFormat();
+    QCOMPARE(format.lineHeightType(), int(QTextBlockFormat::MinimumHeight));
+    QCOMPARE(format.lineHeight(), 2112.0);
+    QCOMPARE(format.leftMargin(), 2112.0);
+    QCOMPARE(format.topMargin(), 2112.0);
+    document->setTextWidth(300);
+    QVERIFY(document->size().height() >= 4 * 2112.0); // each line at least its minimum height
+    QCOMPARE(document->toPlainText(), u"a\nb\nc\nd"_s);
+}
+
 void TestRtfReader::table()
 {
     const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg936 before\\par"
@@ -253,6 +271,7 @@ void TestRtfReader::damaged_data()
     QTest::newRow("deep nesting") << QByteArray("{\\rtf1 top") + QByteArray(5000, '{') + "x" << u"top"_s;
     QTest::newRow("huge parameter") << QByteArray("{\\rtf1\\fs99999999999999 a\\u99999999999 b") << u"a"_s;
     QTest::newRow("\\bin beyond the end") << QByteArray("{\\rtf1 a\\bin999999 xyz") << u"a"_s;
+    QTest::newRow("picture cut off") << QByteArray("{\\rtf1 a{\\pict\\pngblip\\picwgoal99999999\\pichgoal-5 89504E470D") << u"a"_s;
     QTest::newRow("cells without end")
         << QByteArray("{\\rtf1\\trowd\\cellx100") + QByteArray("\\intbl a\\cell").repeated(20000) << u"\na"_s;
 }
@@ -296,12 +315,30 @@ void TestRtfReader::richViewOfRealTemplate()
 }
 
 // Documents damaged at random: the reader returns, whatever it makes of them.
+namespace {
+
+// A picture of 3 x 2 pixels as a file of the format holds it, in hex.
+QByteArray tinyPicture(const char *format)
+{
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toHex();
+}
+
+} // namespace
+
 void TestRtfReader::randomDamage()
 {
     const QByteArray sample = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 "
         + gbkEscapes(u"宋体"_s) + ";}}{\\colortbl ;\\red255\\green0\\blue0;}{\\*\\generator x;}"
           "\\pard\\qc\\b\\f0\\fs24 " + gbkEscapes(kChinese) + "\\b0\\par\\uc1\\u36229?\\line\\tab "
-          "\\trowd\\cellx1440\\cellx2880\\pard\\intbl A\\cell B\\cell\\row\\pard\\li720 end\\par}";
+          "\\trowd\\trrh400\\clbrdrt\\brdrs\\brdrw15\\brdrcf1\\cellx1440\\cellx2880\\pard\\intbl A\\cell B\\cell\\row"
+          "{\\pict\\pngblip\\picwgoal300\\pichgoal300 " + tinyPicture("PNG") + "}"
+          "{\\pict\\dibitmap0\\picscalex50 " + tinyPicture("BMP").mid(28) + "}\\pard\\li720 end\\par}";
     static const QByteArray alphabet = "{}\\'*;0123456789-abcdefghijklmnopqrstuvwxyz \r\n";
     QRandomGenerator random(1899);
     QElapsedTimer timer;

@@ -366,7 +366,7 @@ void TMainForm::connectZoomCommands()
         {"TBItem8", &TMainForm::TBItem8Click},   {"TBItem7", &TMainForm::TBItem7Click},
         {"TBItem6", &TMainForm::TBItem6Click},   {"TBItem5", &TMainForm::TBItem5Click}};
     for (const auto &[name, handler] : commands)
-        connect(toolbarItem(name), &QAction::triggered, this, [this, handler] { guarded(this, [&] { (this->*handler)(); }); });
+        connect(toolbarItem(name), &QAction::triggered, this, [this, slot = handler] { guarded(this, [&] { (this->*slot)(); }); });
     connect(frxPrv, &report::ReportPreview::reportChanged, this, &TMainForm::updateActions);
 }
 

@@ -127,31 +127,46 @@ QList<double> rowEdges(const QAbstractTextDocumentLayout *layout, QTextTable *ta
     return tops;
 }
 
-// Each cell's shading and the lines of its frame, in the box the layout gave it.
+// Where a table's columns begin, from its first row's cells, and where the last ends.
+QList<double> columnEdges(const QAbstractTextDocumentLayout *layout, QTextTable *table)
+{
+    const double tablePadding = table->format().cellPadding();
+    QList<double> lefts;
+    for (int c = 0; c < table->columns(); ++c) {
+        const QTextTableCell cell = table->cellAt(0, c);
+        const QTextTableCellFormat f = cell.format().toTableCellFormat();
+        const QRectF block = layout->blockBoundingRect(cell.firstCursorPosition().block());
+        lefts.append(block.left() - padding(f, QTextFormat::TableCellLeftPadding, tablePadding));
+        if (c == table->columns() - 1)
+            lefts.append(block.right() + padding(f, QTextFormat::TableCellRightPadding, tablePadding));
+    }
+    return lefts;
+}
+
+// Each cell's shading and the lines of its frame, in the box the layout gave it. A line two
+// cells share is written once, as the page draws it once.
 void addTable(const QTextDocument &doc, QTextTable *table, const QPointF &origin, const QRectF &visible,
               RichTableDrawing &out)
 {
     const QAbstractTextDocumentLayout *layout = doc.documentLayout();
-    const double tablePadding = table->format().cellPadding();
-    const int rows = table->rows(), columns = table->columns();
     const QList<double> tops = rowEdges(layout, table);
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            const QTextTableCell cell = table->cellAt(r, c);
-            const QTextTableCellFormat f = cell.format().toTableCellFormat();
-            const QRectF block = layout->blockBoundingRect(cell.firstCursorPosition().block());
-            const QRectF box = QRectF(QPointF(block.left() - padding(f, QTextFormat::TableCellLeftPadding, tablePadding), tops[r]),
-                                      QPointF(block.right() + padding(f, QTextFormat::TableCellRightPadding, tablePadding), tops[r + 1]))
-                                   .translated(origin);
+    const QList<double> lefts = columnEdges(layout, table);
+    auto formatOf = [&](int r, int c) { return table->cellAt(r, c).format().toTableCellFormat(); };
+    for (int r = 0; r < table->rows(); ++r) {
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextTableCellFormat f = formatOf(r, c);
+            const QRectF box = QRectF(QPointF(lefts[c], tops[r]), QPointF(lefts[c + 1], tops[r + 1])).translated(origin);
             if (f.background().style() != Qt::NoBrush && box.intersects(visible))
                 out.shades.append({box & visible, f.background().color()});
             auto edge = [&](double width, QTextFrameFormat::BorderStyle style, const QBrush &brush, QLineF line) {
                 if (width > 0 && style != QTextFrameFormat::BorderStyle_None && showLine(line, visible))
                     out.rules.append({line, edgeStyle(width, style, brush)});
             };
-            edge(f.topBorder(), f.topBorderStyle(), f.topBorderBrush(), QLineF(box.topLeft(), box.topRight()));
+            if (r == 0 || formatOf(r - 1, c).bottomBorder() <= 0)
+                edge(f.topBorder(), f.topBorderStyle(), f.topBorderBrush(), QLineF(box.topLeft(), box.topRight()));
             edge(f.bottomBorder(), f.bottomBorderStyle(), f.bottomBorderBrush(), QLineF(box.bottomLeft(), box.bottomRight()));
-            edge(f.leftBorder(), f.leftBorderStyle(), f.leftBorderBrush(), QLineF(box.topLeft(), box.bottomLeft()));
+            if (c == 0 || formatOf(r, c - 1).rightBorder() <= 0)
+                edge(f.leftBorder(), f.leftBorderStyle(), f.leftBorderBrush(), QLineF(box.topLeft(), box.bottomLeft()));
             edge(f.rightBorder(), f.rightBorderStyle(), f.rightBorderBrush(), QLineF(box.topRight(), box.bottomRight()));
         }
     }

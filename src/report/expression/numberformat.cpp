@@ -2,6 +2,7 @@
 #include "report/expression/displayformat.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +21,16 @@ struct PercentConversion
     QChar type;
 };
 
+// The digits of a width or a precision; a longer run stops growing well past
+// any sensible size instead of overflowing.
+int readDigits(QStringView format, qsizetype *i)
+{
+    int value = 0;
+    while (*i < format.size() && format.at(*i).isDigit())
+        value = qMin(value * 10 + format.at((*i)++).digitValue(), 1 << 20);
+    return value;
+}
+
 // Reads the conversion after a "%"; `*i` moves past it. False when the pattern ends first.
 bool readConversion(QStringView format, qsizetype *i, PercentConversion *conversion)
 {
@@ -28,13 +39,10 @@ bool readConversion(QStringView format, qsizetype *i, PercentConversion *convers
         conversion->left = true;
         ++*i;
     }
-    while (*i < n && format.at(*i).isDigit())
-        conversion->width = conversion->width * 10 + format.at((*i)++).digitValue();
+    conversion->width = readDigits(format, i);
     if (*i < n && format.at(*i) == u'.') {
         ++*i;
-        conversion->precision = 0;
-        while (*i < n && format.at(*i).isDigit())
-            conversion->precision = conversion->precision * 10 + format.at((*i)++).digitValue();
+        conversion->precision = readDigits(format, i);
     }
     if (*i >= n)
         return false;
@@ -60,6 +68,20 @@ QString fixedText(double number, const PercentConversion &conversion, const Regi
     return negative ? u'-' + piece : piece;
 }
 
+// %d and %x of a number beyond 64 bits (a damaged or odd template) stop at the
+// range's end instead of converting out of range.
+qint64 truncatedInteger(double number)
+{
+    if (std::isnan(number))
+        return 0;
+    constexpr double limit = 9223372036854775807.0; // 2^63, just past the largest qint64
+    if (number >= limit)
+        return std::numeric_limits<qint64>::max();
+    if (number <= -limit)
+        return std::numeric_limits<qint64>::min();
+    return qint64(std::trunc(number));
+}
+
 QString conversionText(const PercentConversion &conversion, const QVariant &value, const RegionalFormats &regional)
 {
     double number = 0;
@@ -70,11 +92,11 @@ QString conversionText(const PercentConversion &conversion, const QVariant &valu
         return text;
     }
     if (conversion.type == u'd') {
-        const QString digits = QString::number(qint64(std::trunc(number)));
+        const QString digits = QString::number(truncatedInteger(number));
         return conversion.precision > 0 ? digits.rightJustified(conversion.precision, u'0') : digits;
     }
     if (conversion.type == u'x')
-        return QString::number(qint64(std::trunc(number)), 16).toUpper();
+        return QString::number(truncatedInteger(number), 16).toUpper();
     if (conversion.type == u'e')
         return QString::number(number, 'E', conversion.precision < 0 ? 15 : qMax(0, conversion.precision - 1));
     if (conversion.type == u'g')

@@ -201,20 +201,26 @@ double chooseCut(const LaidBand &laid, const QList<bool> &fixed, double avail, R
 }
 
 // Closes up the items that are left, in their order, with their page-dependent marks.
+// The printed items that lead the list go without moving the others (a list drops its
+// front in place): a band's items mostly print in their order down the pages.
 void dropPrinted(LaidBand &laid, const std::vector<bool> &printed, const QList<ReportObject *> &dependent)
 {
+    qsizetype leading = 0;
+    while (leading < laid.items.size() && printed[size_t(leading)])
+        ++leading;
     laid.pageDependent.clear();
-    qsizetype kept = 0;
-    for (qsizetype i = 0; i < laid.items.size(); ++i) {
+    qsizetype kept = leading;
+    for (qsizetype i = leading; i < laid.items.size(); ++i) {
         if (printed[size_t(i)])
             continue;
         if (kept != i)
             laid.items[kept] = std::move(laid.items[i]);
         if (dependent[i])
-            laid.pageDependent.append({int(kept), dependent[i]});
+            laid.pageDependent.append({int(kept - leading), dependent[i]});
         ++kept;
     }
     laid.items.resize(kept);
+    laid.items.remove(0, leading);
 }
 
 } // namespace

@@ -13,7 +13,7 @@ namespace zedirezov::report {
 namespace {
 
 // A designed line is squeezed to at most this much of its width, else wrapped.
-constexpr double MinScale = 0.8;
+constexpr double MinScale = 0.9;
 
 struct Piece
 {

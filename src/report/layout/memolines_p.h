@@ -18,7 +18,7 @@ struct MemoBreaking
 /// memo, which are justified) at the width of its box, in the faces drawn here. A text
 /// whose own lines fit the box but that wrapping would push out of it (the faces here
 /// being a little wider than the designer's) keeps its own lines, squeezed across to the
-/// box's width (a few pixels too wide in a one-line box, or a tenth in a taller one).
+/// box's width (by at most a tenth: a few pixels in a one-line box, a face a little wider).
 void breakMemoLines(const MemoText &text, PreparedItem &item, const MemoBreaking &how);
 
 } // namespace zedirezov::report

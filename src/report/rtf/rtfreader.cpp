@@ -332,6 +332,10 @@ void Parser::applyCharacter(Word kind, bool hasParameter, int parameter)
 
 void Parser::applyParagraph(Word kind, int parameter)
 {
+    // Indents and spacings stop at 22 inches, the largest page: a damaged document's
+    // larger ones overflow the text layout's fixed-point lengths and stall it.
+    constexpr int kLargestLength = 31680; // twips
+    parameter = qBound(-kLargestLength, parameter, kLargestLength);
     rtf::State &state = m_builder.state();
     switch (kind) {
     case Word::Pard: m_builder.resetParagraph(); return;

@@ -13,8 +13,10 @@ namespace zedirezov::report {
 /// Reads the RTF that rich-text objects and rich-text data fields hold
 /// into a QTextDocument: font and colour tables, code pages (936 = GBK through
 /// \'hh bytes), \uN with \ucN, character and paragraph formatting, \par \line \tab,
-/// simple tables. Unknown destinations are skipped; a damaged document gives what
-/// was read up to the damage, never a crash.
+/// simple tables with their cells' lines, shading and rows' least heights, and pictures
+/// (\pict: PNG, JPEG, bitmaps and the bitmaps of metafiles; see richpicture.h). Unknown
+/// destinations are skipped; a damaged document gives what was read up to the damage,
+/// never a crash.
 class RtfReader
 {
 public:

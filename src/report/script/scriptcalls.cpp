@@ -214,9 +214,15 @@ std::optional<QVariant> Interpreter::variable(const QString &name, const Express
         --m_variableDepth;
         return problem.isEmpty() ? v : *it;
     }
-    if (const auto it = m_program.globalSlots.constFind(lower); it != m_program.globalSlots.cend())
-        return m_globals[size_t(*it)];
-    return std::nullopt;
+    const auto it = m_program.globalSlots.constFind(lower);
+    if (it == m_program.globalSlots.cend())
+        return std::nullopt;
+    const VarDecl &declared = m_program.globals[size_t(*it)];
+    const QVariant &value = m_globals[size_t(*it)];
+    if (declared.type != TypeKind::Array || declared.low <= 0 || declared.low > 16 || value.typeId() != QMetaType::QVariantList)
+        return value;
+    // The expressions count a list from 0: an array from 1 reads there as the script reads it.
+    return QVariant(QVariantList(qsizetype(declared.low)) + value.toList());
 }
 
 std::optional<QVariant> Interpreter::lookUp(const QString &name)

@@ -159,6 +159,9 @@ void TestScript::effectOnPage_data()
     QTest::newRow("fonts, frames and alignment")
         << handler(u"  Memo1.Font.Style := [fsBold, fsItalic];\n  if fsBold in Memo1.Font.Style then Memo1.Frame.Typ := ftLeft + ftTop;\n  Memo1.HAlign := haRight;\n  Memo1.Text := IntToStr(Memo1.Frame.Typ) + IntToStr(Memo1.HAlign) + IntToStr(Memo1.Font.Style);"_s)
         << onMemo << QString() << QStringList{u"text:Memo1=513"_s};
+    QTest::newRow("script array seen by a memo from its first index")
+        << u"var Names: array[1..3] of string;\nbegin\n  Names[1] := 'one'; Names[2] := 'two';\n  Memo2.Text := '[Names[1]] [Names[2]]';\nend."_s
+        << QString() << QString() << QStringList{u"text:Memo2=one two"_s};
     QTest::newRow("data component has no rows")
         << handler(u"  n := 0;\n  Q.First;\n  while not Q.EOF do begin Inc(n); Q.Next; end;\n  Q.ParamByName('id').Value := 5;\n  Memo1.Text := IntToStr(n) + IntToStr(Q.RecordCount);"_s,
                    u"var n: Integer;\n"_s)

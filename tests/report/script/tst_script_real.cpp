@@ -121,6 +121,9 @@ void TestScriptReal::abnormalResultsTurnRed()
     const PreparedItem *normal = firstItem(r, u"frxDBDataset1results1"_s);
     QVERIFY(normal);
     QVERIFY(normal->color != QColor(Qt::red)); // the template's own colour
+    // Kept to be looked at.
+    QDir(QStringLiteral(ZEDIREZOV_BINARY_DIR)).mkpath(u"report-png"_s);
+    r.renderPage(0, 96).save(QStringLiteral(ZEDIREZOV_BINARY_DIR "/report-png/script-results.png"));
     for (int k = 2; k <= 5; ++k) {
         const PreparedItem *abnormal = firstItem(r, u"frxDBDataset1results%1"_s.arg(k));
         QVERIFY(abnormal);
