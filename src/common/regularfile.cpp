@@ -103,7 +103,8 @@ bool readRegularFile(const QString &path, qint64 limit, QByteArray *bytes, QStri
         setReason(reason, u"太大（%1 字节）"_s.arg(file.size()));
         return false;
     }
-    *bytes = file.read(limit);
+    // read(limit) would reserve the whole limit first; the size is known here.
+    *bytes = file.readAll();
     return true;
 }
 

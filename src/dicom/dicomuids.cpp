@@ -1,6 +1,7 @@
 #include "dicom/dicomuids.h"
 
 #include "common/failure.h"
+#include "common/regularfile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,9 +13,10 @@ namespace zedirezov::dicom {
 
 UidSource UidSource::forDatabase(const QString &databaseFile)
 {
-    QFile file(databaseFile);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(u"%1 cannot be read: %2"_s.arg(QDir::toNativeSeparators(databaseFile), file.errorString()));
+    QFile file;
+    QString reason;
+    if (!files::openRegularFile(file, databaseFile, &reason))
+        throw Failure(u"%1 cannot be read: %2"_s.arg(QDir::toNativeSeparators(databaseFile), reason));
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file))
         throw Failure(u"%1 cannot be read: %2"_s.arg(QDir::toNativeSeparators(databaseFile), file.errorString()));

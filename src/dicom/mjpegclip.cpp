@@ -1,5 +1,7 @@
 #include "dicom/mjpegclip.h"
 
+#include "common/regularfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
@@ -98,10 +100,11 @@ AviClip parseAviClip(const QByteArray &bytes)
 
 AviClip readAviClip(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    QString reason;
+    if (!files::openRegularFile(file, path, &reason)) {
         AviClip clip;
-        clip.error = u"%1 cannot be read: %2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
+        clip.error = u"%1 cannot be read: %2"_s.arg(QDir::toNativeSeparators(path), reason);
         return clip;
     }
     return parseAviClip(file.readAll());

@@ -3,6 +3,7 @@
 #include "dicomobjects_p.h"
 
 #include "common/failure.h"
+#include "common/regularfile.h"
 #include "dicom/dicomuids.h"
 #include "dicom/jpegstream.h"
 #include "dicom/mjpegclip.h"
@@ -28,11 +29,9 @@ StudyContext contextOf(const StudySources &sources, const UidSource &uids)
 
 QByteArray readFile(const QString &path, QString &error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
+    QFile file;
+    if (!files::openRegularFile(file, path, &error)) // never a fifo or a device of the disc
         return {};
-    }
     return file.readAll();
 }
 

@@ -2,6 +2,7 @@
 // place below the rows that grew, and the work grows with the number of
 // objects, not with its square; and the rules by which objects move below those
 // that grew, which the one sweep over a band's objects follows.
+#include "../support/instrumented.h"
 #include "largetemplate.h"
 #include "preparetools.h"
 
@@ -159,8 +160,10 @@ void TestLargeTemplate::everyObjectInItsPlace()
                      qPrintable(u"Memo%1 at %2 overlaps the one above it, down to %3"_s.arg(i)
                                     .arg(item->rect.top()).arg(above->rect.bottom())));
     }
-    // Generous, for a loaded machine of two cores: the whole takes well under a second.
-    QVERIFY2(run.wallSeconds < 5, qPrintable(u"%1 s"_s.arg(run.wallSeconds)));
+    // Generous, for a loaded machine of two cores: the whole takes well under a second
+    // (not under the sanitizers, where the work per object still shows the growth).
+    if (!zedirezov::testsupport::kInstrumentedBuild)
+        QVERIFY2(run.wallSeconds < 5, qPrintable(u"%1 s"_s.arg(run.wallSeconds)));
 }
 
 void TestLargeTemplate::workGrowsWithTheObjects_data()

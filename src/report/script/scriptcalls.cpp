@@ -1,11 +1,11 @@
 #include "scriptinterpreter_p.h"
 
+#include "common/regularfile.h"
 #include "report/expression/expressionvalues.h"
 #include "report/template/picturedata.h"
 #include "report/template/reporttemplate.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -179,12 +179,11 @@ void Interpreter::loadPicture(ReportObject &o, const QVariant &path)
         m_host->message(u"%1: 图片 %2 不在备份集中, 没有读取"_s.arg(o.name, QDir::toNativeSeparators(text)));
         return;
     }
-    QFile file(canonical);
-    if (file.size() > MaxPictureFile || !file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes; // only a regular file: a fifo in the set would block the reader
+    if (!files::readRegularFile(canonical, MaxPictureFile, &bytes)) {
         m_host->message(u"%1: 图片 %2 不能读取"_s.arg(o.name, QDir::toNativeSeparators(text)));
         return;
     }
-    const QByteArray bytes = file.readAll();
     QString problem;
     const QImage image = decodePictureBytes(bytes, &problem);
     if (image.isNull()) {

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 using namespace zedirezov::report;
 
@@ -95,6 +97,7 @@ private slots:
     void effectOnPage_data();
     void effectOnPage();
     void pictureInsideRootIsRead();
+    void pictureThatIsAFifoIsRefused();
     void unsupportedNamedOnceAndRestRuns();
     void withoutScriptNothingChanges();
 };
@@ -240,6 +243,22 @@ void TestScript::pictureInsideRootIsRead()
     Preparer outside(*t2, &data);
     outside.setPictureRoot(root.path());
     QVERIFY(check(outside.prepare(), u"error:不在备份集中"_s).isEmpty());
+}
+
+// A fifo in the backup set named as a picture is refused at once: opened for
+// reading it would wait for a writer for ever.
+void TestScript::pictureThatIsAFifoIsRefused()
+{
+    QTemporaryDir root;
+    QVERIFY(::mkfifo(QFile::encodeName(root.filePath(u"red.png"_s)).constData(), 0600) == 0);
+    const QString script = u"procedure Memo1OnBeforePrint(Sender: TfrxComponent);\nbegin\n  Picture1.FileLink := 'red.png';\nend;\nbegin\nend."_s;
+    auto t = TemplateReader::read(templateWith(script, u"OnBeforePrint=\"Memo1OnBeforePrint\""_s), nullptr);
+    QVERIFY(t);
+    MapDataProvider data;
+    data.setValue(u"db"_s, u"name"_s, u"Wang"_s);
+    Preparer preparer(*t, &data);
+    preparer.setPictureRoot(root.path());
+    QVERIFY(check(preparer.prepare(), u"error:不能读取"_s).isEmpty());
 }
 
 void TestScript::unsupportedNamedOnceAndRestRuns()
