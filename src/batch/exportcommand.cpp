@@ -1,6 +1,7 @@
 #include "batch/batchcommand.h"
 #include "batch/batchoutput.h"
 #include "batch/exportrun.h"
+#include "batch/patientchoice.h"
 #include "batch/patientlookup.h"
 
 #include "app/core/exportname.h"
@@ -26,21 +27,11 @@ using Kind = ExportOutcome::Kind;
 
 struct ExportArguments
 {
-    std::optional<int> id;
-    data::SearchFields search;
-    bool searched = false; ///< a search option was given
-    bool all = false;
+    PatientChoice patients;
     ExportFormat format = ExportFormat::Pdf;
     QString outFolder;
     int jobs = QThread::idealThreadCount();
 };
-
-QString valueOf(const QStringList &args, qsizetype &i)
-{
-    if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
-        throw UsageError{u"%1 needs a value"_s.arg(args.at(i))};
-    return args.at(++i);
-}
 
 int jobsOf(const QString &value)
 {
@@ -62,18 +53,14 @@ ExportFormat formatOf(const QString &value)
 void takeExportArgument(const QStringList &args, qsizetype &i, ExportArguments &a)
 {
     const QString &arg = args.at(i);
-    if (arg == u"--id")
-        a.id = parseIdArgument(args, i);
-    else if (arg == u"--all")
-        a.all = true;
-    else if (arg == u"--format")
-        a.format = formatOf(valueOf(args, i));
+    if (takePatientChoice(args, i, a.patients))
+        return;
+    if (arg == u"--format")
+        a.format = formatOf(optionValue(args, i));
     else if (arg == u"--out")
-        a.outFolder = valueOf(args, i);
+        a.outFolder = optionValue(args, i);
     else if (arg == u"--jobs")
-        a.jobs = jobsOf(valueOf(args, i));
-    else if (takeSearchOption(args, i, a.search))
-        a.searched = true;
+        a.jobs = jobsOf(optionValue(args, i));
     else
         throw UsageError{u"unknown argument %1"_s.arg(arg)};
 }
@@ -83,8 +70,7 @@ ExportArguments parseExportArguments(const QStringList &args)
     ExportArguments a;
     for (qsizetype i = 0; i < args.size(); ++i)
         takeExportArgument(args, i, a);
-    if (int(a.id.has_value()) + int(a.searched) + int(a.all) != 1)
-        throw UsageError{u"export needs one of --id N, a search (--name, --doctor, --csid) or --all"_s};
+    requireOnePatientChoice(a.patients, u"export"_s);
     if (a.outFolder.isEmpty())
         throw UsageError{u"export needs --out FOLDER"_s};
     return a;
@@ -105,14 +91,11 @@ QString baseNameOf(data::Query &query, int row)
 // The rows to export: the patient of --id, or every row the search finds.
 QList<ExportTask> exportTasks(const ExportArguments &a, const BackupSet &set)
 {
-    const auto dm = a.id ? openPatient(set, *a.id) : openSearch(set, a.search);
+    const auto dm = openChosenPatients(set, a.patients);
     data::Query &query = dm->query();
-    const int only = a.id ? query.currentRow() : -1;
     QList<ExportTask> tasks;
-    for (int row = 0; row < query.rowCount(); ++row) {
-        if (only < 0 || row == only)
-            tasks.append({row, idText(query, row), baseNameOf(query, row)});
-    }
+    for (const int row : chosenRows(query, a.patients))
+        tasks.append({row, idText(query, row), baseNameOf(query, row)});
     return tasks;
 }
 
@@ -198,7 +181,7 @@ int runExport(const BatchContext &context, const QStringList &args)
         throw Failure(u"导出文件夹 %1 不存在或不是文件夹。"_s.arg(QDir::toNativeSeparators(a.outFolder)));
     const QList<ExportTask> tasks = exportTasks(a, context.backupSet);
     const app::Settings settings = app::readSettings(context.backupSet);
-    const ExportJob job{context.backupSet, a.id ? data::SearchFields{} : a.search, a.format,
+    const ExportJob job{context.backupSet, jobSearch(a.patients), a.format,
                         QDir(a.outFolder).absolutePath(), settings.HospitalName, settings.LogoFile, a.jobs};
     ExportTally tally(context.out, context.err);
     runExportJob(job, tasks,
