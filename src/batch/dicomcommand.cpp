@@ -8,6 +8,7 @@
 #include "batch/exportrun.h"
 #include "batch/patientchoice.h"
 #include "batch/patientlookup.h"
+#include "batch/progressline.h"
 
 #include "app/core/exportname.h"
 #include "app/core/patientreport.h"
@@ -238,13 +239,9 @@ QString storedText(const PatientResult &r)
 class DicomTally
 {
 public:
-    DicomTally(QTextStream &out, QTextStream &err, int total) : m_out(out), m_err(err), m_total(total) { }
-
-    void progress(int finished, int total)
+    DicomTally(QTextStream &out, QTextStream &err, int total)
+        : m_out(out), m_err(err), m_total(total), m_progress(err, u"archiving"_s)
     {
-        m_err << u"\rarchiving %1/%2"_s.arg(finished).arg(total);
-        m_err.flush();
-        m_progressShown = true;
     }
 
     void patient(const PatientTask &task, const PatientResult &r, const QStringList &lines)
@@ -253,7 +250,7 @@ public:
             writeLine(m_out, QDir::toNativeSeparators(line));
         m_out.flush();
         if (!r.warnings.isEmpty() || !r.errors.isEmpty())
-            endProgressLine();
+            m_progress.end();
         for (const QString &warning : r.warnings)
             m_err << u"warning: patient %1: %2\n"_s.arg(task.exportTask.id, warning);
         for (const QString &error : r.errors)
@@ -264,13 +261,13 @@ public:
             ++m_failed;
         else if (!r.warnings.isEmpty())
             ++m_withWarnings;
-        progress(int(m_stored.size()), m_total);
+        m_progress.show(int(m_stored.size()), m_total);
     }
 
     /// The DICOMDIR on standard output; what each patient had stored and the totals on standard error.
     void summary(const QString &dicomdir)
     {
-        endProgressLine();
+        m_progress.end();
         if (!dicomdir.isEmpty())
             writeLine(m_out, QDir::toNativeSeparators(dicomdir));
         for (const QString &line : std::as_const(m_stored))
@@ -290,18 +287,11 @@ public:
     void failed() { ++m_failed; }
 
 private:
-    void endProgressLine()
-    {
-        if (m_progressShown)
-            m_err << u'\n';
-        m_progressShown = false;
-    }
-
     QTextStream &m_out;
     QTextStream &m_err;
     int m_total;
+    ProgressLine m_progress;
     QStringList m_stored; // a line per patient, for the summary
-    bool m_progressShown = false;
     int m_objects = 0;
     int m_withWarnings = 0;
     int m_failed = 0;
@@ -417,7 +407,8 @@ int runDicom(const BatchContext &context, const QStringList &args)
 BatchCommand dicomCommand()
 {
     return {u"dicom"_s,
-            u"(--id N | --all | [--name TEXT] [--doctor TEXT] [--csid TEXT]) (--out FOLDER | --send HOST:PORT [--aet OURS] [--called-aet THEIRS]) [--patient-id-column COLUMN]"_s,
+            patientChoiceUsage()
+                + u" (--out FOLDER | --send HOST:PORT [--aet OURS] [--called-aet THEIRS]) [--patient-id-column COLUMN]"_s,
             runDicom};
 }
 

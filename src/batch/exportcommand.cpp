@@ -3,6 +3,7 @@
 #include "batch/exportrun.h"
 #include "batch/patientchoice.h"
 #include "batch/patientlookup.h"
+#include "batch/progressline.h"
 
 #include "app/core/exportname.h"
 #include "app/core/patientreport.h"
@@ -104,14 +105,9 @@ QList<ExportTask> exportTasks(const ExportArguments &a, const BackupSet &set)
 class ExportTally
 {
 public:
-    ExportTally(QTextStream &out, QTextStream &err) : m_out(out), m_err(err) { }
+    ExportTally(QTextStream &out, QTextStream &err) : m_out(out), m_err(err), m_progress(err, u"exporting"_s) { }
 
-    void progress(int finished, int total)
-    {
-        m_err << u"\rexporting %1/%2"_s.arg(finished).arg(total);
-        m_err.flush();
-        m_progressShown = true;
-    }
+    void progress(int finished, int total) { m_progress.show(finished, total); }
 
     void outcome(const ExportTask &task, const ExportOutcome &outcome)
     {
@@ -119,7 +115,7 @@ public:
             writeLine(m_out, QDir::toNativeSeparators(file));
         m_out.flush();
         if (!outcome.messages.isEmpty())
-            endProgressLine();
+            m_progress.end();
         switch (outcome.kind) {
         case Kind::Written:
             ++m_written;
@@ -142,7 +138,7 @@ public:
 
     void summary(int total)
     {
-        endProgressLine();
+        m_progress.end();
         m_err << u"%1 %2: %3 written (%4 with errors), %5 skipped, %6 not written\n"_s.arg(
             QString::number(total), total == 1 ? u"patient"_s : u"patients"_s, QString::number(m_written),
             QString::number(m_withErrors), QString::number(m_skipped), QString::number(m_failed));
@@ -156,16 +152,9 @@ public:
     }
 
 private:
-    void endProgressLine()
-    {
-        if (m_progressShown)
-            m_err << u'\n';
-        m_progressShown = false;
-    }
-
     QTextStream &m_out;
     QTextStream &m_err;
-    bool m_progressShown = false;
+    ProgressLine m_progress;
     int m_written = 0;
     int m_withErrors = 0;
     int m_skipped = 0;
@@ -196,7 +185,7 @@ int runExport(const BatchContext &context, const QStringList &args)
 BatchCommand exportCommand()
 {
     return {u"export"_s,
-            u"(--id N | --all | [--name TEXT] [--doctor TEXT] [--csid TEXT]) [--format pdf|tiff|rtf|bmp|jpeg|html] --out FOLDER [--jobs N]"_s,
+            patientChoiceUsage() + u" [--format pdf|tiff|rtf|bmp|jpeg|html] --out FOLDER [--jobs N]"_s,
             runExport};
 }
 

@@ -7,6 +7,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace zedirezov::batch {
 
+QString patientChoiceUsage()
+{
+    return u"(--id N | --all | [--name TEXT] [--doctor TEXT] [--csid TEXT])"_s;
+}
+
 bool takePatientChoice(const QStringList &args, qsizetype &i, PatientChoice &choice)
 {
     const QString &arg = args.at(i);

@@ -26,6 +26,9 @@ struct PatientChoice
     bool all = false;
 };
 
+/// The usage of these arguments, for a command's usage line.
+QString patientChoiceUsage();
+
 /// Takes --id N, --all or a search option at args[i] into `choice`; false
 /// when args[i] is none of them. Throws UsageError when a value is missing.
 bool takePatientChoice(const QStringList &args, qsizetype &i, PatientChoice &choice);
