@@ -6,7 +6,9 @@
 #include "batch/batchcommand.h"
 #include "batch/batchoutput.h"
 #include "batch/exportrun.h"
+#include "batch/patientchoice.h"
 #include "batch/patientlookup.h"
+#include "batch/progressline.h"
 
 #include "app/core/exportname.h"
 #include "app/core/patientreport.h"
@@ -36,10 +38,7 @@ namespace {
 
 struct DicomArguments
 {
-    std::optional<int> id;
-    data::SearchFields search;
-    bool searched = false;
-    bool all = false;
+    PatientChoice patients;
     QString outFolder;
     QString send;
     QString ourAeTitle;
@@ -47,17 +46,10 @@ struct DicomArguments
     QString patientIdColumn;
 };
 
-QString valueOf(const QStringList &args, qsizetype &i)
-{
-    if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
-        throw UsageError{u"%1 needs a value"_s.arg(args.at(i))};
-    return args.at(++i);
-}
-
 QString aeTitleOf(const QStringList &args, qsizetype &i)
 {
     const QString option = args.at(i);
-    const QString title = valueOf(args, i);
+    const QString title = optionValue(args, i);
     bool plain = title.size() <= 16 && !title.trimmed().isEmpty();
     for (const QChar c : title)
         plain = plain && c.unicode() >= 0x20 && c.unicode() < 0x7F && c != u'\\';
@@ -69,22 +61,18 @@ QString aeTitleOf(const QStringList &args, qsizetype &i)
 void takeDicomArgument(const QStringList &args, qsizetype &i, DicomArguments &a)
 {
     const QString &arg = args.at(i);
-    if (arg == u"--id")
-        a.id = parseIdArgument(args, i);
-    else if (arg == u"--all")
-        a.all = true;
-    else if (arg == u"--out")
-        a.outFolder = valueOf(args, i);
+    if (takePatientChoice(args, i, a.patients))
+        return;
+    if (arg == u"--out")
+        a.outFolder = optionValue(args, i);
     else if (arg == u"--send")
-        a.send = valueOf(args, i);
+        a.send = optionValue(args, i);
     else if (arg == u"--aet")
         a.ourAeTitle = aeTitleOf(args, i);
     else if (arg == u"--called-aet")
         a.theirAeTitle = aeTitleOf(args, i);
     else if (arg == u"--patient-id-column")
-        a.patientIdColumn = valueOf(args, i);
-    else if (takeSearchOption(args, i, a.search))
-        a.searched = true;
+        a.patientIdColumn = optionValue(args, i);
     else
         throw UsageError{u"unknown argument %1"_s.arg(arg)};
 }
@@ -94,8 +82,7 @@ DicomArguments parseDicomArguments(const QStringList &args)
     DicomArguments a;
     for (qsizetype i = 0; i < args.size(); ++i)
         takeDicomArgument(args, i, a);
-    if (int(a.id.has_value()) + int(a.searched) + int(a.all) != 1)
-        throw UsageError{u"dicom needs one of --id N, a search (--name, --doctor, --csid) or --all"_s};
+    requireOnePatientChoice(a.patients, u"dicom"_s);
     if (a.outFolder.isEmpty() == a.send.isEmpty())
         throw UsageError{u"dicom needs either --out FOLDER or --send HOST:PORT"_s};
     if (a.send.isEmpty() && !(a.ourAeTitle.isEmpty() && a.theirAeTitle.isEmpty()))
@@ -212,16 +199,13 @@ PatientTask patientTaskOf(data::Query &query, int row, const DicomArguments &a, 
 // The rows to archive: the patient of --id, or every row the search finds.
 QList<PatientTask> patientTasks(const DicomArguments &a, const app::Settings &settings)
 {
-    const auto dm = a.id ? openPatient(settings.backupSet, *a.id) : openSearch(settings.backupSet, a.search);
+    const auto dm = openChosenPatients(settings.backupSet, a.patients);
     data::Query &query = dm->query();
     if (!a.patientIdColumn.isEmpty() && query.columnIndex(a.patientIdColumn) < 0)
         throw Failure(u"the patient table has no column %1 for --patient-id-column"_s.arg(a.patientIdColumn));
-    const int only = a.id ? query.currentRow() : -1;
     QList<PatientTask> tasks;
-    for (int row = 0; row < query.rowCount(); ++row) {
-        if (only < 0 || row == only)
-            tasks.append(patientTaskOf(query, row, a, settings));
-    }
+    for (const int row : chosenRows(query, a.patients))
+        tasks.append(patientTaskOf(query, row, a, settings));
     return tasks;
 }
 
@@ -255,13 +239,9 @@ QString storedText(const PatientResult &r)
 class DicomTally
 {
 public:
-    DicomTally(QTextStream &out, QTextStream &err, int total) : m_out(out), m_err(err), m_total(total) { }
-
-    void progress(int finished, int total)
+    DicomTally(QTextStream &out, QTextStream &err, int total)
+        : m_out(out), m_err(err), m_total(total), m_progress(err, u"archiving"_s)
     {
-        m_err << u"\rarchiving %1/%2"_s.arg(finished).arg(total);
-        m_err.flush();
-        m_progressShown = true;
     }
 
     void patient(const PatientTask &task, const PatientResult &r, const QStringList &lines)
@@ -270,7 +250,7 @@ public:
             writeLine(m_out, QDir::toNativeSeparators(line));
         m_out.flush();
         if (!r.warnings.isEmpty() || !r.errors.isEmpty())
-            endProgressLine();
+            m_progress.end();
         for (const QString &warning : r.warnings)
             m_err << u"warning: patient %1: %2\n"_s.arg(task.exportTask.id, warning);
         for (const QString &error : r.errors)
@@ -281,13 +261,13 @@ public:
             ++m_failed;
         else if (!r.warnings.isEmpty())
             ++m_withWarnings;
-        progress(int(m_stored.size()), m_total);
+        m_progress.show(int(m_stored.size()), m_total);
     }
 
     /// The DICOMDIR on standard output; what each patient had stored and the totals on standard error.
     void summary(const QString &dicomdir)
     {
-        endProgressLine();
+        m_progress.end();
         if (!dicomdir.isEmpty())
             writeLine(m_out, QDir::toNativeSeparators(dicomdir));
         for (const QString &line : std::as_const(m_stored))
@@ -307,18 +287,11 @@ public:
     void failed() { ++m_failed; }
 
 private:
-    void endProgressLine()
-    {
-        if (m_progressShown)
-            m_err << u'\n';
-        m_progressShown = false;
-    }
-
     QTextStream &m_out;
     QTextStream &m_err;
     int m_total;
+    ProgressLine m_progress;
     QStringList m_stored; // a line per patient, for the summary
-    bool m_progressShown = false;
     int m_objects = 0;
     int m_withWarnings = 0;
     int m_failed = 0;
@@ -403,7 +376,7 @@ int runDicom(const BatchContext &context, const QStringList &args)
     QList<ExportTask> exportTasks;
     for (const PatientTask &task : tasks)
         exportTasks.append(task.exportTask);
-    const ExportJob job{context.backupSet, a.id ? data::SearchFields{} : a.search, ExportFormat::Pdf, reports.path(),
+    const ExportJob job{context.backupSet, jobSearch(a.patients), ExportFormat::Pdf, reports.path(),
                         settings.HospitalName, settings.LogoFile, QThread::idealThreadCount()};
     DicomTally tally(context.out, context.err, int(tasks.size()));
     const auto archive = [&](int i, const ExportOutcome &report) {
@@ -434,7 +407,8 @@ int runDicom(const BatchContext &context, const QStringList &args)
 BatchCommand dicomCommand()
 {
     return {u"dicom"_s,
-            u"(--id N | --all | [--name TEXT] [--doctor TEXT] [--csid TEXT]) (--out FOLDER | --send HOST:PORT [--aet OURS] [--called-aet THEIRS]) [--patient-id-column COLUMN]"_s,
+            patientChoiceUsage()
+                + u" (--out FOLDER | --send HOST:PORT [--aet OURS] [--called-aet THEIRS]) [--patient-id-column COLUMN]"_s,
             runDicom};
 }
 

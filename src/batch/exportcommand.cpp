@@ -1,7 +1,9 @@
 #include "batch/batchcommand.h"
 #include "batch/batchoutput.h"
 #include "batch/exportrun.h"
+#include "batch/patientchoice.h"
 #include "batch/patientlookup.h"
+#include "batch/progressline.h"
 
 #include "app/core/exportname.h"
 #include "app/core/patientreport.h"
@@ -26,21 +28,11 @@ using Kind = ExportOutcome::Kind;
 
 struct ExportArguments
 {
-    std::optional<int> id;
-    data::SearchFields search;
-    bool searched = false; ///< a search option was given
-    bool all = false;
+    PatientChoice patients;
     ExportFormat format = ExportFormat::Pdf;
     QString outFolder;
     int jobs = QThread::idealThreadCount();
 };
-
-QString valueOf(const QStringList &args, qsizetype &i)
-{
-    if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
-        throw UsageError{u"%1 needs a value"_s.arg(args.at(i))};
-    return args.at(++i);
-}
 
 int jobsOf(const QString &value)
 {
@@ -62,18 +54,14 @@ ExportFormat formatOf(const QString &value)
 void takeExportArgument(const QStringList &args, qsizetype &i, ExportArguments &a)
 {
     const QString &arg = args.at(i);
-    if (arg == u"--id")
-        a.id = parseIdArgument(args, i);
-    else if (arg == u"--all")
-        a.all = true;
-    else if (arg == u"--format")
-        a.format = formatOf(valueOf(args, i));
+    if (takePatientChoice(args, i, a.patients))
+        return;
+    if (arg == u"--format")
+        a.format = formatOf(optionValue(args, i));
     else if (arg == u"--out")
-        a.outFolder = valueOf(args, i);
+        a.outFolder = optionValue(args, i);
     else if (arg == u"--jobs")
-        a.jobs = jobsOf(valueOf(args, i));
-    else if (takeSearchOption(args, i, a.search))
-        a.searched = true;
+        a.jobs = jobsOf(optionValue(args, i));
     else
         throw UsageError{u"unknown argument %1"_s.arg(arg)};
 }
@@ -83,8 +71,7 @@ ExportArguments parseExportArguments(const QStringList &args)
     ExportArguments a;
     for (qsizetype i = 0; i < args.size(); ++i)
         takeExportArgument(args, i, a);
-    if (int(a.id.has_value()) + int(a.searched) + int(a.all) != 1)
-        throw UsageError{u"export needs one of --id N, a search (--name, --doctor, --csid) or --all"_s};
+    requireOnePatientChoice(a.patients, u"export"_s);
     if (a.outFolder.isEmpty())
         throw UsageError{u"export needs --out FOLDER"_s};
     return a;
@@ -105,14 +92,11 @@ QString baseNameOf(data::Query &query, int row)
 // The rows to export: the patient of --id, or every row the search finds.
 QList<ExportTask> exportTasks(const ExportArguments &a, const BackupSet &set)
 {
-    const auto dm = a.id ? openPatient(set, *a.id) : openSearch(set, a.search);
+    const auto dm = openChosenPatients(set, a.patients);
     data::Query &query = dm->query();
-    const int only = a.id ? query.currentRow() : -1;
     QList<ExportTask> tasks;
-    for (int row = 0; row < query.rowCount(); ++row) {
-        if (only < 0 || row == only)
-            tasks.append({row, idText(query, row), baseNameOf(query, row)});
-    }
+    for (const int row : chosenRows(query, a.patients))
+        tasks.append({row, idText(query, row), baseNameOf(query, row)});
     return tasks;
 }
 
@@ -121,14 +105,9 @@ QList<ExportTask> exportTasks(const ExportArguments &a, const BackupSet &set)
 class ExportTally
 {
 public:
-    ExportTally(QTextStream &out, QTextStream &err) : m_out(out), m_err(err) { }
+    ExportTally(QTextStream &out, QTextStream &err) : m_out(out), m_err(err), m_progress(err, u"exporting"_s) { }
 
-    void progress(int finished, int total)
-    {
-        m_err << u"\rexporting %1/%2"_s.arg(finished).arg(total);
-        m_err.flush();
-        m_progressShown = true;
-    }
+    void progress(int finished, int total) { m_progress.show(finished, total); }
 
     void outcome(const ExportTask &task, const ExportOutcome &outcome)
     {
@@ -136,7 +115,7 @@ public:
             writeLine(m_out, QDir::toNativeSeparators(file));
         m_out.flush();
         if (!outcome.messages.isEmpty())
-            endProgressLine();
+            m_progress.end();
         switch (outcome.kind) {
         case Kind::Written:
             ++m_written;
@@ -159,7 +138,7 @@ public:
 
     void summary(int total)
     {
-        endProgressLine();
+        m_progress.end();
         m_err << u"%1 %2: %3 written (%4 with errors), %5 skipped, %6 not written\n"_s.arg(
             QString::number(total), total == 1 ? u"patient"_s : u"patients"_s, QString::number(m_written),
             QString::number(m_withErrors), QString::number(m_skipped), QString::number(m_failed));
@@ -173,16 +152,9 @@ public:
     }
 
 private:
-    void endProgressLine()
-    {
-        if (m_progressShown)
-            m_err << u'\n';
-        m_progressShown = false;
-    }
-
     QTextStream &m_out;
     QTextStream &m_err;
-    bool m_progressShown = false;
+    ProgressLine m_progress;
     int m_written = 0;
     int m_withErrors = 0;
     int m_skipped = 0;
@@ -198,7 +170,7 @@ int runExport(const BatchContext &context, const QStringList &args)
         throw Failure(u"导出文件夹 %1 不存在或不是文件夹。"_s.arg(QDir::toNativeSeparators(a.outFolder)));
     const QList<ExportTask> tasks = exportTasks(a, context.backupSet);
     const app::Settings settings = app::readSettings(context.backupSet);
-    const ExportJob job{context.backupSet, a.id ? data::SearchFields{} : a.search, a.format,
+    const ExportJob job{context.backupSet, jobSearch(a.patients), a.format,
                         QDir(a.outFolder).absolutePath(), settings.HospitalName, settings.LogoFile, a.jobs};
     ExportTally tally(context.out, context.err);
     runExportJob(job, tasks,
@@ -213,7 +185,7 @@ int runExport(const BatchContext &context, const QStringList &args)
 BatchCommand exportCommand()
 {
     return {u"export"_s,
-            u"(--id N | --all | [--name TEXT] [--doctor TEXT] [--csid TEXT]) [--format pdf|tiff|rtf|bmp|jpeg|html] --out FOLDER [--jobs N]"_s,
+            patientChoiceUsage() + u" [--format pdf|tiff|rtf|bmp|jpeg|html] --out FOLDER [--jobs N]"_s,
             runExport};
 }
 

@@ -31,11 +31,7 @@ std::unique_ptr<ReportTemplate> barcodeTemplate(const QString &attributes)
                         uR"(<TfrxReportTitle Name="Title1" Height="300" Left="0" Top="0" Width="718">)"
                         uR"(<TfrxBarCodeView Name="BarCode1" Left="40" Top="20" %1/>)"
                         uR"(</TfrxReportTitle></TfrxReportPage></TfrxReport>)"_s.arg(attributes);
-    QString error;
-    auto report = TemplateReader::read(xml.toUtf8(), &error);
-    if (!report)
-        qWarning("%s", qPrintable(error));
-    return report;
+    return readTemplate(xml.toUtf8());
 }
 
 // What zbarimg reads in the image, one "TYPE:data" a line, sorted.

@@ -1,4 +1,5 @@
 #include "preparetools.h"
+#include "readertools.h"
 #include "report/export/reportexporter.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
@@ -25,28 +26,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kTemplates = QStringLiteral(ZEDIREZOV_SOURCE_DIR "/tools/makedemo/templates");
-
-// Runs a reader on a written file; its standard output, empty when it failed.
-QString runTool(const QString &tool, const QStringList &arguments, int timeoutMs = 60000)
-{
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-bool haveTool(const char *tool)
-{
-    return !QStandardPaths::findExecutable(QLatin1StringView(tool)).isEmpty();
-}
-
-// The readers are installed by scripts/install-deps.sh; only a build run by hand without them skips.
-#if ZEDIREZOV_REQUIRE_FIXTURES
-#define READER_ABSENT(reason) QFAIL("the readers are required: " reason)
-#else
-#define READER_ABSENT(reason) QSKIP(reason)
-#endif
 
 // A4 at a resolution, as the page renderer rounds it.
 QSize a4At(int dpi)

@@ -3,12 +3,11 @@
 // processor draw them.
 
 #include "preparetools.h"
+#include "readertools.h"
 #include "report/export/reportexporter.h"
 #include "report/export/richlines_p.h"
 #include "report/layout/preparer.h"
 
-#include <QBuffer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,35 +23,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The readers are installed by scripts/install-deps.sh; only a build run by hand without them skips.
-#if ZEDIREZOV_REQUIRE_FIXTURES
-#define READER_ABSENT(reason) QFAIL("the readers are required: " reason)
-#else
-#define READER_ABSENT(reason) QSKIP(reason)
-#endif
-
-QByteArray richPropData(const QByteArray &rtf)
-{
-    QByteArray data = "\x08RichEdit\x0a";
-    const quint32 size = quint32(rtf.size());
-    for (int shift = 0; shift < 32; shift += 8)
-        data.append(char((size >> shift) & 0xff));
-    return (data + rtf + QByteArray(1, '\0')).toHex().toUpper();
-}
+// The browser, zbarimg and poppler here read large pages.
+constexpr int kReaderTimeoutMs = 120000;
 
 // 40 x 30 pixels: red above, blue below.
 QByteArray twoColoursPng()
 {
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    for (int y = 15; y < 30; ++y)
-        for (int x = 0; x < 40; ++x)
-            image.setPixel(x, y, qRgb(0, 0, 255));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encodedImage(twoColours(), "PNG");
 }
 
 PreparedReport prepared(const QByteArray &rtf, const QByteArray &others);
@@ -80,33 +57,14 @@ PreparedReport prepared(const QByteArray &rtf, const QByteArray &others)
                            R"(Height="400" Left="0" Top="0" Width="718"><TfrxRichView Name="Rich1" Left="20" Top="20" )"
                            R"(Width="300" Height="250" GapX="2" GapY="1" PropData=")"
                            + richPropData(rtf) + R"("/>)" + others + "</TfrxReportTitle></TfrxReportPage></TfrxReport>";
-    QString error;
-    const auto report = TemplateReader::read(xml, &error);
-    if (!report) {
-        qWarning("%s", qPrintable(error));
-        return {};
-    }
-    return Preparer(*report, nullptr).prepare();
-}
-
-QString runTool(const QString &tool, const QStringList &arguments, int timeoutMs = 120000)
-{
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-bool haveTool(const char *tool)
-{
-    return !QStandardPaths::findExecutable(QLatin1StringView(tool)).isEmpty();
+    const auto report = readTemplate(xml);
+    return report ? Preparer(*report, nullptr).prepare() : PreparedReport();
 }
 
 // What zbarimg reads in the picture, one "TYPE:data" a line.
 QString barcodesIn(const QString &png)
 {
-    return runTool(u"zbarimg"_s, {u"-q"_s, png}).trimmed();
+    return runTool(u"zbarimg"_s, {u"-q"_s, png}, kReaderTimeoutMs).trimmed();
 }
 
 // The colour around a point given in 96-dpi page pixels, of a page drawn at `scale` times that.
@@ -259,7 +217,7 @@ void TestExportPictures::html()
                           QUrl::fromLocalFile(path).toString()};
     if (geteuid() == 0)
         arguments.prepend(u"--no-sandbox"_s);
-    runTool(QStandardPaths::findExecutable(u"chromium"_s), arguments);
+    runTool(QStandardPaths::findExecutable(u"chromium"_s), arguments, kReaderTimeoutMs);
     const QImage browser(shot);
     QVERIFY2(!browser.isNull(), "chromium took no screenshot");
     QCOMPARE(barcodesIn(shot), u"CODE-128:12345678"_s);
@@ -281,7 +239,8 @@ void TestExportPictures::rtf()
             240000);
     const QString pdf = m_dir.filePath(u"pictures.pdf"_s);
     QVERIFY(QFile::exists(pdf));
-    runTool(u"pdftoppm"_s, {u"-r"_s, u"288"_s, u"-png"_s, u"-singlefile"_s, pdf, m_dir.filePath(u"office"_s)});
+    runTool(u"pdftoppm"_s, {u"-r"_s, u"288"_s, u"-png"_s, u"-singlefile"_s, pdf, m_dir.filePath(u"office"_s)},
+            kReaderTimeoutMs);
     const QString png = m_dir.filePath(u"office.png"_s);
     const QImage page(png);
     QVERIFY(!page.isNull());

@@ -15,23 +15,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A one-page template whose title band holds the given objects.
-std::unique_ptr<ReportTemplate> pageWith(const QString &objects)
-{
-    const QString xml = uR"(<?xml version="1.0" encoding="utf-8"?>
-<TfrxReport Version="4.7"><TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="0"
- RightMargin="0" TopMargin="0" BottomMargin="0"><TfrxReportTitle Name="Title1" Left="0" Top="0" Width="793"
- Height="400">%1</TfrxReportTitle></TfrxReportPage></TfrxReport>)"_s.arg(objects);
-    QString error;
-    auto report = TemplateReader::read(xml.toUtf8(), &error);
-    if (!report)
-        qWarning("%s", qPrintable(error));
-    return report;
-}
-
+// The objects prepared in the title band, 400 px tall, of a one-page template.
 PreparedReport prepareObjects(const QString &objects)
 {
-    const auto report = pageWith(objects);
+    const auto report = titlePageWith(objects.toUtf8(), 400);
     return report ? Preparer(*report, nullptr).prepare() : PreparedReport();
 }
 

@@ -1,4 +1,5 @@
 #include "preparetools.h"
+#include "readertools.h"
 #include "report/export/reportexporter.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,23 +22,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A one-page template whose title band holds the given objects.
-std::unique_ptr<ReportTemplate> pageWith(const QString &objects)
-{
-    const QString xml = uR"(<?xml version="1.0" encoding="utf-8"?>
-<TfrxReport Version="4.7"><TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="0"
- RightMargin="0" TopMargin="0" BottomMargin="0"><TfrxReportTitle Name="Title1" Left="0" Top="0" Width="793"
- Height="600">%1</TfrxReportTitle></TfrxReportPage></TfrxReport>)"_s.arg(objects);
-    QString error;
-    auto report = TemplateReader::read(xml.toUtf8(), &error);
-    if (!report)
-        qWarning("%s", qPrintable(error));
-    return report;
-}
-
+// The objects prepared in the title band, 600 px tall, of a one-page template.
 PreparedReport prepareObjects(const QString &objects, const DataProvider *data = nullptr)
 {
-    const auto report = pageWith(objects);
+    const auto report = titlePageWith(objects.toUtf8(), 600);
     return report ? Preparer(*report, data).prepare() : PreparedReport();
 }
 
@@ -64,11 +51,7 @@ struct Word
 
 QString run(const QString &tool, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return runTool(tool, arguments, 30000);
 }
 
 // The words pdftotext finds on the first page, with their boxes.
@@ -120,8 +103,9 @@ bool hasFamily(const QString &family)
     return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
 }
 
-// A rich view's PropData: the string "RichEdit", then the RTF as binary data of a 32-bit length.
-QString richPropData(const QByteArray &rtf)
+// A rich view's PropData: the string "RichEdit", then the RTF as binary data of a 32-bit length,
+// here without the closing NUL of richPropData().
+QString bareRichPropData(const QByteArray &rtf)
 {
     QByteArray data = QByteArray("\x08RichEdit\x0a", 10);
     const quint32 n = quint32(rtf.size());
@@ -410,7 +394,7 @@ void TestFidelityText::wholeLines_data()
         << QRectF(100, 119.4, 150, 3) << QRectF();
     QTest::newRow("a rich text lower than its line")
         << uR"(<TfrxRichView Name="Rich1" Left="100" Top="100" Width="300" Height="18.9" GapX="2" GapY="1" PropData="%1"/>)"_s.arg(
-               richPropData("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs32\\b Ticket turnover WWW\\par}"))
+               bareRichPropData("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs32\\b Ticket turnover WWW\\par}"))
         << QRectF(100, 119.4, 150, 3) << QRectF();
     // Three lines 16.5 px apart from y 101: the third, from y 134, is 6 px inside a box of 40 px
     // and not drawn, 12 px inside a box of 46 px and drawn with its descenders below the box.

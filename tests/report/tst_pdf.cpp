@@ -1,11 +1,10 @@
 #include "preparetools.h"
+#include "readertools.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
 #include "report/render/pdfwriter.h"
 
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,11 +19,7 @@ namespace {
 // Runs one of the poppler tools on a PDF; empty when it failed.
 QString poppler(const QString &tool, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return runTool(tool, arguments, 30000);
 }
 
 } // namespace
@@ -48,7 +43,7 @@ private:
 void TestPdf::initTestCase()
 {
     for (const char *tool : {"pdftotext", "pdffonts", "pdfimages", "pdfinfo"}) {
-        if (QStandardPaths::findExecutable(QLatin1StringView(tool)).isEmpty())
+        if (!haveTool(tool))
             QSKIP("poppler-utils are not installed");
     }
     QVERIFY(m_dir.isValid());

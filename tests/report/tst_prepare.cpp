@@ -384,25 +384,6 @@ QByteArray pageOf(const QByteArray &bands)
         + bands + "</TfrxReportPage></TfrxReport>";
 }
 
-std::unique_ptr<ReportTemplate> readTemplate(const QByteArray &xml)
-{
-    QString error;
-    auto report = TemplateReader::read(xml, &error);
-    if (!report)
-        qWarning("%s", qPrintable(error));
-    return report;
-}
-
-// A rich text's PropData as the designer stores it: the RichEdit property with the RTF.
-QByteArray richPropData(const QByteArray &rtf)
-{
-    QByteArray data = "\x08RichEdit\x0a";
-    const quint32 size = quint32(rtf.size());
-    for (int shift = 0; shift < 32; shift += 8)
-        data.append(char((size >> shift) & 0xff));
-    return (data + rtf + QByteArray(1, '\0')).toHex().toUpper();
-}
-
 QByteArray eightLines(bool rich)
 {
     QByteArray text;

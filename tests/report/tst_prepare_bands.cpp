@@ -102,22 +102,7 @@ std::unique_ptr<ReportTemplate> templateWith(const QString &bands, const QString
                         uR"(<TfrxPageFooter Name="PageFooter1" Height="20" Left="0" Top="5000" Width="718" %3>%4</TfrxPageFooter>)"
                         uR"(%5</TfrxReportPage></TfrxReport>)"_s.arg(headerMore, head, footerMore,
                                                                  memo(u"Foot"_s, u"第[Page#]页"_s), bands, pageMore);
-    QString error;
-    auto report = TemplateReader::read(xml.toUtf8(), &error);
-    if (!report)
-        qWarning("%s", qPrintable(error));
-    return report;
-}
-
-QList<Found> allOf(const PreparedReport &r, const QString &name)
-{
-    QList<Found> out;
-    for (int n = 0;; ++n) {
-        const Found f = findItem(r, name, n);
-        if (!f.item)
-            return out;
-        out.append(f);
-    }
+    return readTemplate(xml.toUtf8());
 }
 
 // "Name:0,0,1" for each name of the expectation ("Rows:0x48,1x2" repeats a page).

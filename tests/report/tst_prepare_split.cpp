@@ -35,17 +35,6 @@ namespace {
 const double HeaderBottom = 10 * PxPerMm + 20;
 const double FooterTop = (297 - 10) * PxPerMm - 20;
 
-QList<Found> allOf(const PreparedReport &r, const QString &name)
-{
-    QList<Found> out;
-    for (int n = 0;; ++n) {
-        const Found f = findItem(r, name, n);
-        if (!f.item)
-            return out;
-        out.append(f);
-    }
-}
-
 struct DocLine
 {
     double top;
@@ -105,11 +94,7 @@ std::unique_ptr<ReportTemplate> pageWith(const QString &bands)
                         uR"(<TfrxPageFooter Name="PageFooter1" Height="20" Left="0" Top="3000" Width="718">%2</TfrxPageFooter>)"
                         uR"(%3</TfrxReportPage></TfrxReport>)"_s.arg(memo(u"Head"_s, 0, u"页眉"_s),
                                                                  memo(u"Foot"_s, 0, u"第[Page#]页"_s), bands);
-    QString error;
-    auto report = TemplateReader::read(xml.toUtf8(), &error);
-    if (!report)
-        qWarning("%s", qPrintable(error));
-    return report;
+    return readTemplate(xml.toUtf8());
 }
 
 QString dataBand(const QString &name, double top, double height, const QString &objects, const QString &more = {})

@@ -4,7 +4,6 @@
 #include "report/rtf/richpicture.h"
 #include "report/rtf/rtfreader.h"
 
-#include <QBuffer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -25,25 +24,7 @@ namespace {
 // A template whose title band holds the objects, on A4 without margins.
 std::unique_ptr<ReportTemplate> pageWith(const QByteArray &objects)
 {
-    const QByteArray xml = R"(<?xml version="1.0" encoding="utf-8"?>
-<TfrxReport Version="4.7"><TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="0"
- RightMargin="0" TopMargin="0" BottomMargin="0"><TfrxReportTitle Name="Title1" Left="0" Top="0" Width="793"
- Height="60" Stretched="True">)" + objects + "</TfrxReportTitle></TfrxReportPage></TfrxReport>";
-    QString error;
-    auto report = TemplateReader::read(xml, &error);
-    if (!report)
-        qWarning("%s", qPrintable(error));
-    return report;
-}
-
-// A rich view's PropData: the RTF behind its class name and length, as the designer stores it.
-QByteArray richPropData(const QByteArray &rtf)
-{
-    QByteArray data = "\x08RichEdit\x0a";
-    const quint32 size = quint32(rtf.size());
-    for (int shift = 0; shift < 32; shift += 8)
-        data.append(char((size >> shift) & 0xff));
-    return (data + rtf + QByteArray(1, '\0')).toHex().toUpper();
+    return titlePageWith(objects, 60, R"( Stretched="True")");
 }
 
 // A rich view at (20, 20), 300 wide, growing to its text.
@@ -58,24 +39,9 @@ QByteArray letter(const QByteArray &middle)
     return R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Arial;}}\pard\f0\fs20 Before\par )" + middle + R"(\par After\par})";
 }
 
-// 40 x 30 pixels: red above, blue below, so that a picture upside down shows.
-QImage twoColours()
-{
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    for (int y = 15; y < 30; ++y)
-        for (int x = 0; x < 40; ++x)
-            image.setPixel(x, y, qRgb(0, 0, 255));
-    return image;
-}
-
 QByteArray encoded(const QImage &image, const char *format)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, 95);
-    return bytes;
+    return encodedImage(image, format, 95);
 }
 
 // The bitmap without the 14 bytes of its file header: rows from the bottom up.

@@ -172,6 +172,28 @@ void addTable(const QTextDocument &doc, QTextTable *table, const QPointF &origin
     }
 }
 
+// Document coordinates to the page, as the renderer translates the document.
+QPointF documentOrigin(const PreparedItem &item)
+{
+    return item.rect.topLeft() + QPointF(item.gapX, item.gapY - item.documentOffset);
+}
+
+// Calls `visit(block, layout, shift)` for each visible, laid-out block of the
+// item's document; `shift` takes the block's layout coordinates to the page.
+template<typename Visit>
+void forEachLaidOutBlock(const PreparedItem &item, Visit visit)
+{
+    const QTextDocument &doc = *item.document;
+    const QPointF origin = documentOrigin(item);
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        if (!layout || !block.isVisible())
+            continue;
+        const QRectF blockRect = doc.documentLayout()->blockBoundingRect(block);
+        visit(block, *layout, blockRect.topLeft() - layout->boundingRect().topLeft() + origin);
+    }
+}
+
 } // namespace
 
 RichTableDrawing visibleRichTables(const PreparedItem &item, const QRectF &visible)
@@ -179,7 +201,7 @@ RichTableDrawing visibleRichTables(const PreparedItem &item, const QRectF &visib
     RichTableDrawing out;
     if (!item.document)
         return out;
-    const QPointF origin = item.rect.topLeft() + QPointF(item.gapX, item.gapY - item.documentOffset);
+    const QPointF origin = documentOrigin(item);
     for (QTextFrame *frame : item.document->rootFrame()->childFrames()) {
         if (QTextTable *table = qobject_cast<QTextTable *>(frame))
             addTable(*item.document, table, origin, visible, out);
@@ -192,31 +214,24 @@ QList<RichLine> visibleRichLines(const PreparedItem &item, const QRectF &visible
     QList<RichLine> lines;
     if (!item.document)
         return lines;
-    const QTextDocument &doc = *item.document;
-    // Document coordinates to the page, as the renderer translates the document.
-    const QPointF origin = item.rect.topLeft() + QPointF(item.gapX, item.gapY - item.documentOffset);
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        const QTextLayout *layout = block.layout();
-        if (!layout || !block.isVisible())
-            continue;
-        const QRectF blockRect = doc.documentLayout()->blockBoundingRect(block);
-        const QPointF shift = blockRect.topLeft() - layout->boundingRect().topLeft() + origin;
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            const QTextLine line = layout->lineAt(i);
+    const QPaintDevice *device = item.document->documentLayout()->paintDevice();
+    forEachLaidOutBlock(item, [&](const QTextBlock &block, const QTextLayout &layout, const QPointF &shift) {
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
             const QRectF rect = line.naturalTextRect().translated(shift);
             if (rect.center().y() < visible.top() || rect.center().y() > visible.bottom())
                 continue;
             const int start = block.position() + line.textStart(), end = start + line.textLength();
             const QList<int> pictures = picturesIn(block, start, end);
             if (!pictures.isEmpty()) {
-                addPieces(block, line, pictures, shift, doc.documentLayout()->paintDevice(), lines);
+                addPieces(block, line, pictures, shift, device, lines);
                 continue;
             }
             QList<RichFragment> fragments = fragmentsOf(block, start, end);
             if (!fragments.isEmpty())
                 lines.append({rect, block.blockFormat().alignment(), fragments});
         }
-    }
+    });
     return lines;
 }
 
@@ -225,14 +240,7 @@ QList<RichPicture> visibleRichPictures(const PreparedItem &item, const QRectF &v
     QList<RichPicture> pictures;
     if (!item.document)
         return pictures;
-    const QTextDocument &doc = *item.document;
-    const QPointF origin = item.rect.topLeft() + QPointF(item.gapX, item.gapY - item.documentOffset);
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        const QTextLayout *layout = block.layout();
-        if (!layout || !block.isVisible())
-            continue;
-        const QRectF blockRect = doc.documentLayout()->blockBoundingRect(block);
-        const QPointF shift = blockRect.topLeft() - layout->boundingRect().topLeft() + origin;
+    forEachLaidOutBlock(item, [&](const QTextBlock &block, const QTextLayout &layout, const QPointF &shift) {
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!richpicture::isPicture(fragment.charFormat()))
@@ -241,7 +249,7 @@ QList<RichPicture> visibleRichPictures(const PreparedItem &item, const QRectF &v
             for (int i = 0; i < fragment.length(); ++i) {
                 // An object stands on its line's baseline, as tall as its picture.
                 const int at = fragment.position() + i - block.position();
-                const QTextLine line = layout->lineForTextPosition(at);
+                const QTextLine line = layout.lineForTextPosition(at);
                 if (!line.isValid())
                     continue;
                 const QPointF topLeft(line.cursorToX(at), line.y() + line.ascent() - size.height());
@@ -250,7 +258,7 @@ QList<RichPicture> visibleRichPictures(const PreparedItem &item, const QRectF &v
                     pictures.append({richpicture::image(fragment.charFormat()), rect});
             }
         }
-    }
+    });
     return pictures;
 }
 

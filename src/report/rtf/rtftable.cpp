@@ -17,6 +17,24 @@ namespace zedirezov::report::rtf {
 
 namespace {
 constexpr int kMaxColumns = 64;
+
+// A cell format's properties for the line of one side.
+struct SideProperties
+{
+    QTextFormat::Property width;
+    QTextFormat::Property style;
+    QTextFormat::Property brush;
+};
+
+// In the order of the cell's edges: top, left, bottom, right.
+constexpr SideProperties kSides[4] = {
+    {QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle, QTextFormat::TableCellTopBorderBrush},
+    {QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle, QTextFormat::TableCellLeftBorderBrush},
+    {QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+     QTextFormat::TableCellBottomBorderBrush},
+    {QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+     QTextFormat::TableCellRightBorderBrush},
+};
 } // namespace
 
 void Builder::rowDefinition()
@@ -98,30 +116,16 @@ QTextTableCellFormat Builder::cellFormat(int column) const
         cell.edges[2].set ? cell.edges[2] : m_rowBorders[2].set ? m_rowBorders[2] : m_rowBorders[4],
         cell.edges[3].set ? cell.edges[3] : last ? m_rowBorders[3] : m_rowBorders[5],
     };
-    double widths[4];
-    QBrush brushes[4];
-    QTextFrameFormat::BorderStyle styles[4];
+    QTextTableCellFormat format;
     for (int i = 0; i < 4; ++i) {
         const Border &b = chosen[i];
         const bool drawn = b.set && b.style != QTextFrameFormat::BorderStyle_None && b.widthTwips > 0;
-        widths[i] = drawn ? b.widthTwips / 15.0 : 0;
-        styles[i] = drawn ? b.style : QTextFrameFormat::BorderStyle_None;
         const QColor color = b.color > 0 && b.color < m_colors.size() ? m_colors.at(b.color) : QColor();
-        brushes[i] = QBrush(color.isValid() ? color : QColor(Qt::black));
+        // As the side's setters (setTopBorder, setTopBorderStyle, ...) store them.
+        format.setProperty(kSides[i].width, drawn ? b.widthTwips / 15.0 : 0);
+        format.setProperty(kSides[i].style, drawn ? b.style : QTextFrameFormat::BorderStyle_None);
+        format.setProperty(kSides[i].brush, QBrush(color.isValid() ? color : QColor(Qt::black)));
     }
-    QTextTableCellFormat format;
-    format.setTopBorder(widths[0]);
-    format.setTopBorderStyle(styles[0]);
-    format.setTopBorderBrush(brushes[0]);
-    format.setLeftBorder(widths[1]);
-    format.setLeftBorderStyle(styles[1]);
-    format.setLeftBorderBrush(brushes[1]);
-    format.setBottomBorder(widths[2]);
-    format.setBottomBorderStyle(styles[2]);
-    format.setBottomBorderBrush(brushes[2]);
-    format.setRightBorder(widths[3]);
-    format.setRightBorderStyle(styles[3]);
-    format.setRightBorderBrush(brushes[3]);
     if (cell.background > 0 && cell.background < m_colors.size() && m_colors.at(cell.background).isValid())
         format.setBackground(m_colors.at(cell.background));
     return format;

@@ -6,6 +6,8 @@
 #include "scriptast_p.h"
 #include "scriptlexer_p.h"
 
+#include <span>
+
 namespace zedirezov::report::script {
 
 /// An operator as written and as the value operations name it.
@@ -61,6 +63,7 @@ private:
     ExprPtr parseExpression();
     ExprPtr parseAdditive();
     ExprPtr parseTerm();
+    ExprPtr parseBinary(std::span<const OpName> ops, ExprPtr (Parser::*operand)());
     ExprPtr parseFactor();
     ExprPtr parseDesignator(ExprPtr base);
     ExprPtr parseSetLiteral();

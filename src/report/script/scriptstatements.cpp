@@ -190,61 +190,34 @@ StmtPtr Parser::parseSimple()
 
 ExprPtr Parser::parseExpression()
 {
-    Nesting nesting(*this);
-    ExprPtr left = parseAdditive();
-    for (;;) {
-        const OpName *found = nullptr;
-        static constexpr OpName relational[] = {{"=", Op::Eq, "="}, {"<>", Op::Ne, "<>"}, {"<", Op::Lt, "<"},
-                                                {">", Op::Gt, ">"}, {"<=", Op::Le, "<="}, {">=", Op::Ge, ">="}};
-        for (const OpName &o : relational)
-            if (isSymbol(o.word))
-                found = &o;
-        static constexpr OpName in{"in", Op::In, "in"};
-        if (!found && isWord("in"))
-            found = &in;
-        if (!found)
-            return left;
-        next();
-        auto e = newExpr(Expr::Kind::Binary);
-        e->op = found->op;
-        e->opText = QString::fromLatin1(found->text);
-        e->args.push_back(std::move(left));
-        e->args.push_back(parseAdditive());
-        left = std::move(e);
-    }
+    static constexpr OpName relational[] = {{"=", Op::Eq, "="}, {"<>", Op::Ne, "<>"}, {"<", Op::Lt, "<"},
+                                            {">", Op::Gt, ">"}, {"<=", Op::Le, "<="}, {">=", Op::Ge, ">="},
+                                            {"in", Op::In, "in"}};
+    return parseBinary(relational, &Parser::parseAdditive);
 }
 
 ExprPtr Parser::parseAdditive()
 {
-    Nesting nesting(*this);
-    ExprPtr left = parseTerm();
-    for (;;) {
-        static constexpr OpName ops[] = {{"+", Op::Add, "+"}, {"-", Op::Sub, "-"}, {"or", Op::Or, "or"},
-                                         {"xor", Op::Xor, "xor"}};
-        const OpName *found = nullptr;
-        for (const OpName &o : ops)
-            if (isSymbol(o.word) || isWord(o.word))
-                found = &o;
-        if (!found)
-            return left;
-        next();
-        auto e = newExpr(Expr::Kind::Binary);
-        e->op = found->op;
-        e->opText = QString::fromLatin1(found->text);
-        e->args.push_back(std::move(left));
-        e->args.push_back(parseTerm());
-        left = std::move(e);
-    }
+    static constexpr OpName ops[] = {{"+", Op::Add, "+"}, {"-", Op::Sub, "-"}, {"or", Op::Or, "or"},
+                                     {"xor", Op::Xor, "xor"}};
+    return parseBinary(ops, &Parser::parseTerm);
 }
 
 ExprPtr Parser::parseTerm()
 {
+    static constexpr OpName ops[] = {{"*", Op::Mul, "*"}, {"/", Op::Div, "/"}, {"div", Op::IntDiv, "div"},
+                                     {"mod", Op::Mod, "mod"}, {"and", Op::And, "and"},
+                                     {"shl", Op::Shl, "shl"}, {"shr", Op::Shr, "shr"}};
+    return parseBinary(ops, &Parser::parseFactor);
+}
+
+// One precedence level: operands of the next level joined left to right by
+// any of the level's operators.
+ExprPtr Parser::parseBinary(std::span<const OpName> ops, ExprPtr (Parser::*operand)())
+{
     Nesting nesting(*this);
-    ExprPtr left = parseFactor();
+    ExprPtr left = (this->*operand)();
     for (;;) {
-        static constexpr OpName ops[] = {{"*", Op::Mul, "*"}, {"/", Op::Div, "/"}, {"div", Op::IntDiv, "div"},
-                                         {"mod", Op::Mod, "mod"}, {"and", Op::And, "and"},
-                                         {"shl", Op::Shl, "shl"}, {"shr", Op::Shr, "shr"}};
         const OpName *found = nullptr;
         for (const OpName &o : ops)
             if (isSymbol(o.word) || isWord(o.word))
@@ -256,7 +229,7 @@ ExprPtr Parser::parseTerm()
         e->op = found->op;
         e->opText = QString::fromLatin1(found->text);
         e->args.push_back(std::move(left));
-        e->args.push_back(parseFactor());
+        e->args.push_back((this->*operand)());
         left = std::move(e);
     }
 }
