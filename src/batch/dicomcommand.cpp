@@ -110,7 +110,7 @@ public:
     {
         if (!a.outFolder.isEmpty()) {
             if (!QFileInfo(a.outFolder).isDir())
-                throw Failure(u"%1 is no folder"_s.arg(QDir::toNativeSeparators(a.outFolder)));
+                throw Failure(u"输出文件夹 %1 不存在或不是文件夹。"_s.arg(QDir::toNativeSeparators(a.outFolder)));
             m_fileSet.emplace(QDir(a.outFolder).absolutePath());
         } else {
             m_sender.emplace(pacsAddressOf(a));
@@ -320,7 +320,7 @@ QByteArray takeReport(const ExportOutcome &report, PatientResult &r)
         QFile file(report.files.value(0));
         const QByteArray pdf = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         if (pdf.isEmpty())
-            r.errors.append(u"the report's PDF cannot be read back: "_s + file.errorString());
+            r.errors.append(u"无法读回报告的 PDF："_s + file.errorString());
         file.close();
         for (const QString &written : report.files)
             QFile::remove(written);

@@ -16,10 +16,10 @@ UidSource UidSource::forDatabase(const QString &databaseFile)
     QFile file;
     QString reason;
     if (!files::openRegularFile(file, databaseFile, &reason))
-        throw Failure(u"%1 cannot be read: %2"_s.arg(QDir::toNativeSeparators(databaseFile), reason));
+        throw Failure(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(databaseFile), reason));
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file))
-        throw Failure(u"%1 cannot be read: %2"_s.arg(QDir::toNativeSeparators(databaseFile), file.errorString()));
+        throw Failure(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(databaseFile), file.errorString()));
     return UidSource(hash.result());
 }
 

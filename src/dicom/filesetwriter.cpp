@@ -43,13 +43,13 @@ void saveObject(const DicomObject &object, const QString &path)
                                                     EPD_withoutPadding, 0, 0, EWM_fileformat);
     if (saved.bad()) {
         QFile::remove(part);
-        throw Failure(u"%1 cannot be written: %2"_s.arg(QDir::toNativeSeparators(path),
+        throw Failure(u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(path),
                                                        QString::fromLocal8Bit(saved.text())));
     }
     QFile::remove(path);
     if (!QFile::rename(part, path)) {
         QFile::remove(part);
-        throw Failure(u"%1 cannot be written"_s.arg(QDir::toNativeSeparators(path)));
+        throw Failure(u"无法写入 %1"_s.arg(QDir::toNativeSeparators(path)));
     }
 }
 
@@ -61,7 +61,7 @@ QStringList FileSetWriter::write(const ArchivedStudy &study, const StudyAttribut
         fileIdComponent(u"P"_s, attributes.patientId) + u'/' + fileIdComponent(u"S"_s, study.studyUid);
     const QDir root(m_folder);
     if (!root.mkpath(relativeFolder))
-        throw Failure(u"%1 cannot be made"_s.arg(QDir::toNativeSeparators(root.filePath(relativeFolder))));
+        throw Failure(u"无法创建文件夹 %1"_s.arg(QDir::toNativeSeparators(root.filePath(relativeFolder))));
     QStringList files;
     for (const DicomObject &object : study.objects) {
         const QString relative = relativeFolder + u'/' + fileIdComponent(QString(), object.sopInstanceUid);
@@ -90,7 +90,7 @@ QString FileSetWriter::finish()
     if (status.good())
         status = dir.writeDicomDir();
     if (status.bad())
-        throw Failure(u"%1 cannot be written: %2"_s.arg(QDir::toNativeSeparators(path),
+        throw Failure(u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(path),
                                                        QString::fromLocal8Bit(status.text())));
     return path;
 }

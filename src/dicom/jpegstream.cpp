@@ -66,13 +66,13 @@ JpegInfo inspectJpeg(const QByteArray &bytes)
 {
     JpegInfo info;
     if (bytes.size() < 4 || at(bytes, 0) != 0xFF || at(bytes, 1) != 0xD8) {
-        info.error = u"no JPEG picture"_s;
+        info.error = u"不是 JPEG 图像"_s;
         return info;
     }
     qsizetype pos = 2;
     while (pos + 1 < bytes.size()) {
         if (at(bytes, pos) != 0xFF) {
-            info.error = u"a damaged JPEG marker at byte %1"_s.arg(pos);
+            info.error = u"第 %1 字节处的 JPEG 标记已损坏"_s.arg(pos);
             return info;
         }
         const uchar marker = at(bytes, pos + 1);
@@ -83,15 +83,15 @@ JpegInfo inspectJpeg(const QByteArray &bytes)
         if (marker == 0xDA) {
             info.scanStart = pos;
             if (info.components == 0)
-                info.error = u"a JPEG scan before its frame header"_s;
+                info.error = u"JPEG 扫描段在帧头之前"_s;
             else if (pos + 4 >= bytes.size())
-                info.error = u"the JPEG picture ends before its image data"_s;
+                info.error = u"JPEG 图像在图像数据之前结束"_s;
             return info;
         }
         if (marker == 0xD9 || !readSegment(bytes, pos, info))
             break;
     }
-    info.error = u"the JPEG picture ends before its image data"_s;
+    info.error = u"JPEG 图像在图像数据之前结束"_s;
     return info;
 }
 

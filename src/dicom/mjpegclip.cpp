@@ -92,9 +92,9 @@ AviClip parseAviClip(const QByteArray &bytes)
     }
     Walk w{bytes, clip, false, {}, -1};
     if (!walkChunks(w, 0, bytes.size()))
-        clip.error = u"the AVI file is cut off"_s;
+        clip.error = u"AVI 文件不完整"_s;
     else if (!w.videoHeaderSeen)
-        clip.error = u"the AVI file holds no video"_s;
+        clip.error = u"AVI 文件中没有视频"_s;
     return clip;
 }
 
@@ -104,7 +104,7 @@ AviClip readAviClip(const QString &path)
     QString reason;
     if (!files::openRegularFile(file, path, &reason)) {
         AviClip clip;
-        clip.error = u"%1 cannot be read: %2"_s.arg(QDir::toNativeSeparators(path), reason);
+        clip.error = u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(path), reason);
         return clip;
     }
     return parseAviClip(file.readAll());

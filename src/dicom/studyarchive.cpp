@@ -52,12 +52,12 @@ void addStill(ArchivedStudy &study, const StudyContext &context, const UidSource
         object = jpegStillObject(context, uid, number, bytes, info);
     } else if (error.isEmpty() && bytes.startsWith("\xFF\xD8") && !info.ok()) {
         // A JPEG cut off before its image data: no decoder reads it.
-        study.warnings.append(u"still %1 left out: %2"_s.arg(QDir::toNativeSeparators(path), info.error));
+        study.warnings.append(u"图像 %1 未归档：%2"_s.arg(QDir::toNativeSeparators(path), info.error));
         return;
     } else {
         const media::DecodedStill decoded = media::decodeStill(path);
         if (decoded.image.isNull()) {
-            study.warnings.append(u"still %1 left out: %2"_s.arg(QDir::toNativeSeparators(path),
+            study.warnings.append(u"图像 %1 未归档：%2"_s.arg(QDir::toNativeSeparators(path),
                                                                  error.isEmpty() ? decoded.error : error));
             return;
         }
@@ -75,13 +75,13 @@ QString checkFrames(QList<QByteArray> &frames, JpegInfo &first)
         frames[i] = withStandardHuffmanTables(frames.at(i));
         const JpegInfo info = inspectJpeg(frames.at(i));
         if (!info.ok())
-            return u"frame %1: %2"_s.arg(i + 1).arg(info.error);
+            return u"第 %1 帧：%2"_s.arg(i + 1).arg(info.error);
         if (!info.baseline)
-            return u"frame %1 is no baseline JPEG"_s.arg(i + 1);
+            return u"第 %1 帧不是基线 JPEG"_s.arg(i + 1);
         if (i == 0)
             first = info;
         else if (info.width != first.width || info.height != first.height || info.components != first.components)
-            return u"frame %1 differs in size from the first"_s.arg(i + 1);
+            return u"第 %1 帧的尺寸与第一帧不同"_s.arg(i + 1);
     }
     return {};
 }
@@ -91,13 +91,13 @@ void addClip(ArchivedStudy &study, const StudyContext &context, const UidSource 
     AviClip clip = readAviClip(path);
     QString why = clip.error;
     if (why.isEmpty() && !clip.isMotionJpeg())
-        why = u"its video is %1, not Motion-JPEG"_s.arg(QString::fromLatin1(clip.codec).trimmed());
+        why = u"视频编码为 %1，不是 Motion-JPEG"_s.arg(QString::fromLatin1(clip.codec).trimmed());
     JpegInfo info;
     if (why.isEmpty())
         why = checkFrames(clip.frames, info);
     if (!why.isEmpty()) {
         study.notArchived.append(QFileInfo(path).fileName());
-        study.warnings.append(u"clip %1 not archived: %2"_s.arg(QDir::toNativeSeparators(path), why));
+        study.warnings.append(u"视频 %1 未归档：%2"_s.arg(QDir::toNativeSeparators(path), why));
         return;
     }
     const QString uid = uids.uid(context.attributes.rowId, objectName(u"clip"_s, path));

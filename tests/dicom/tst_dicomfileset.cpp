@@ -119,7 +119,7 @@ void TestDicomFileSet::runTellsWhatWasLeftOut()
 {
     // The damaged still of patient 9 and the three rows without a report: stored with warnings.
     QCOMPARE(m_run.status, 3);
-    QVERIFY2(m_run.err.contains(u"warning: patient 9: still "_s) && m_run.err.contains(u"c2.jpg left out"_s),
+    QVERIFY2(m_run.err.contains(u"warning: patient 9: 图像 "_s) && m_run.err.contains(u"c2.jpg 未归档"_s),
              qPrintable(m_run.err));
     QVERIFY(m_run.err.contains(u"patient 1 王芳: 6 stills, 1 clip, the report stored\n"_s));
     QVERIFY(m_run.err.contains(u"patient 8 赵敏: 1 still, 2 clips, the report stored\n"_s));

@@ -130,7 +130,7 @@ void TestStudyArchive::stills()
     if (syntax.isEmpty()) {
         QVERIFY(study.objects.isEmpty());
         QCOMPARE(study.warnings.size(), 1);
-        QVERIFY2(study.warnings.first().contains(u"c1.jpg left out"_s), qPrintable(study.warnings.first()));
+        QVERIFY2(study.warnings.first().contains(u"c1.jpg 未归档"_s), qPrintable(study.warnings.first()));
         return;
     }
     QCOMPARE(study.objects.size(), 1);
@@ -227,7 +227,7 @@ void TestStudyArchive::otherClipsNotArchived()
     const ArchivedStudy study = archive();
     QCOMPARE(study.notArchived, QStringList{u"b.avi"_s});
     QCOMPARE(study.warnings.size(), 1);
-    QVERIFY2(study.warnings.first().contains(u"b.avi not archived"_s), qPrintable(study.warnings.first()));
+    QVERIFY2(study.warnings.first().contains(u"b.avi 未归档"_s), qPrintable(study.warnings.first()));
     QCOMPARE(study.objects.size(), 1); // the still all the same
 }
 
