@@ -2,6 +2,8 @@
 #include "report/export/reportexporter.h"
 #include "report/layout/preparer.h"
 
+#include <QBuffer>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -72,6 +74,20 @@ QString numberedLines(int count, const QString &word = u"Line"_s)
     return out.join(u' ');
 }
 
+// A page's BackPicture.PropData: "Data" as binary, the graphic's class name, then the PNG.
+QString backPicturePropData(const QImage &picture)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const QByteArray payload = QByteArray("\x0dTdxSmartImage") + png;
+    QByteArray data = QByteArray("\x04" "Data" "\x0a");
+    for (int i = 0; i < 4; ++i)
+        data += char((quint32(payload.size()) >> (8 * i)) & 0xff);
+    return QString::fromLatin1((data + payload).toHex().toUpper());
+}
+
 } // namespace
 
 class TestFidelityMix : public QObject
@@ -82,6 +98,7 @@ private slots:
     void initTestCase();
     void scriptOnMergedParts_data();
     void scriptOnMergedParts();
+    void backPictureUnderItsFields();
 };
 
 void TestFidelityMix::initTestCase()
@@ -158,6 +175,38 @@ void TestFidelityMix::scriptOnMergedParts()
     const Found memo = findItem(r, u"Memo1"_s);
     QVERIFY(memo.item);
     QCOMPARE(hasRed(r.renderPage(memo.page, 96), memo.item->rect), red);
+}
+
+// A form drawn as the page's back picture: its boxes lie where the page's objects
+// are placed, inside the margins, so each value prints in its box.
+void TestFidelityMix::backPictureUnderItsFields()
+{
+    // 190 x 277 mm, the printable area of A4 with 10 mm margins, at 2 px/mm; one red
+    // box at 50..90 mm across and 100..110 mm down.
+    QImage form(380, 554, QImage::Format_RGB32);
+    form.fill(Qt::white);
+    QPainter(&form).fillRect(QRect(100, 200, 80, 20), Qt::red);
+    const QString xml = uR"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="4.8.27"><TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10"
+ RightMargin="10" TopMargin="10" BottomMargin="10" BackPicture.PropData="%1">
+<TfrxMemoView Name="Field" Left="%2" Top="%3" Width="%4" Height="%5" Font.Name="Arial" Font.Height="-13" Text="value"/>
+</TfrxReportPage></TfrxReport>)"_s.arg(backPicturePropData(form)).arg(50 * PxPerMm).arg(100 * PxPerMm)
+                              .arg(40 * PxPerMm).arg(10 * PxPerMm);
+    QString error;
+    const auto report = TemplateReader::read(xml.toUtf8(), &error);
+    QVERIFY2(report, qPrintable(error));
+    const PreparedReport r = Preparer(*report, nullptr).prepare();
+    QCOMPARE(r.pageCount(), 1);
+    const Found field = findItem(r, u"Field"_s);
+    QVERIFY(field.item);
+    const QImage page = r.renderPage(0, 96);
+    const QRectF box = field.item->rect;
+    for (const QPointF corner : {box.topLeft() + QPointF(3, 3), box.bottomRight() - QPointF(3, 3)}) {
+        const QColor c = page.pixelColor(corner.toPoint());
+        QVERIFY2(c.red() > 200 && c.green() < 60, qPrintable(u"(%1, %2) is %3"_s.arg(corner.x()).arg(corner.y()).arg(c.name())));
+    }
+    // The margins hold nothing of the form.
+    QCOMPARE(page.pixelColor(QPoint(int(5 * PxPerMm), int(150 * PxPerMm))), QColor(Qt::white));
 }
 
 QTEST_MAIN(TestFidelityMix)
