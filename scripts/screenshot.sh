@@ -4,6 +4,10 @@
 # Needs xvfb, openbox, xdotool and imagemagick (not part of the build's packages).
 #   scripts/screenshot.sh --preview-modes [FOLDER] takes docs/preview-*.png: the
 #   report of the demo set's three-page patient 张伟 in each zoom mode.
+#   scripts/screenshot.sh --main-window [FOLDER] takes docs/main-window.png: the
+#   first patient of a search opened, with its still images.
+#   scripts/screenshot.sh --report-page [FOLDER] takes docs/report-a4p2.png: the
+#   demo set's report of 李娜 as the batch export writes it (needs poppler-utils).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$here/build}"
@@ -28,6 +32,28 @@ if [ "${1:-}" = --preview-modes ]; then
     convert "$shot" -trim +repage -colors 256 "PNG8:$docs/preview-$mode.png"
     rm -f "$shot"
   done
+  exit 0
+fi
+if [ "${1:-}" = --main-window ]; then
+  docs="${2:-$here/docs}"
+  # Client coordinates of the reference size: "查询", the first row of the grid,
+  # then the tab "静态图像" (the clips tab is chosen at start-up).
+  shot="$(mktemp --suffix=.png)"
+  SHOT_XDO="search --sync --name 离线浏览 windowactivate --sync sleep 0.5
+    mousemove --window %1 155 287 click 1 sleep 1 mousemove --window %1 100 347 click --repeat 2 --delay 80 1
+    sleep 2.5 mousemove --window %1 355 525 click 1 sleep 1" "$0" "$shot" "$build/demo"
+  convert "$shot" -trim +repage "$docs/main-window.png"
+  rm -f "$shot"
+  exit 0
+fi
+if [ "${1:-}" = --report-page ]; then
+  docs="${2:-$here/docs}"
+  tmp="$(mktemp -d)"
+  QT_QPA_PLATFORM=offscreen "$build/src/batch/zedirezov-batch" --backup-set "$build/demo" \
+    export --id 2 --format pdf --out "$tmp" >/dev/null
+  pdftoppm -r 80 -png -singlefile "$tmp"/*.pdf "$tmp/page"
+  mv "$tmp/page.png" "$docs/report-a4p2.png"
+  rm -rf "$tmp"
   exit 0
 fi
 out="$1"; shift

@@ -6,6 +6,8 @@
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,6 +27,28 @@ Band *firstOf(TemplatePage &page, BandKind kind)
             return b.get();
     }
     return nullptr;
+}
+
+// The page's back picture on a sheet of the whole paper: the designer draws the
+// form over the printable area, inside the margins, where the objects lie too.
+QImage backgroundOnPaper(const TemplatePage &tp)
+{
+    const QImage &picture = tp.backPicture;
+    const double width = tp.paperWidth - tp.leftMargin - tp.rightMargin;
+    const double height = tp.paperHeight - tp.topMargin - tp.bottomMargin;
+    const bool noMargins = tp.leftMargin == 0 && tp.topMargin == 0 && tp.rightMargin == 0 && tp.bottomMargin == 0;
+    if (picture.isNull() || noMargins || width <= 0 || height <= 0)
+        return picture;
+    const double xPerMm = picture.width() / width;
+    const double yPerMm = picture.height() / height;
+    const QSize size(qRound(tp.paperWidth * xPerMm), qRound(tp.paperHeight * yPerMm));
+    if (size.isEmpty() || qint64(size.width()) * size.height() > 64LL * 1024 * 1024)
+        return picture;
+    QImage sheet(size, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    painter.drawImage(QPointF(tp.leftMargin * xPerMm, tp.topMargin * yPerMm), picture);
+    return sheet;
 }
 
 } // namespace
@@ -152,7 +176,11 @@ void LayoutPass::openPage(bool firstHere)
     page.widthMm = tp.paperWidth;
     page.heightMm = tp.paperHeight;
     page.marginsMm = QMarginsF(tp.leftMargin, tp.topMargin, tp.rightMargin, tp.bottomMargin);
-    page.background = tp.backPicture;
+    if (m_backgroundOf != &tp) {
+        m_background = backgroundOnPaper(tp);
+        m_backgroundOf = &tp;
+    }
+    page.background = m_background;
     m_out->pages.append(page);
     m_pageNumber = int(m_out->pages.size());
     if (firstHere)

@@ -7,6 +7,7 @@
 #include "report/template/reporttemplate.h"
 
 #include <QHash>
+#include <QImage>
 
 #include <memory>
 #include <optional>
@@ -144,6 +145,8 @@ private:
     ReportTemplate &m_report;
     PreparedReport *m_out = nullptr;
     TemplatePage *m_templatePage = nullptr;
+    const TemplatePage *m_backgroundOf = nullptr; // m_background is its back picture on the paper
+    QImage m_background;
     int m_firstPassPages = 0;
     int m_pageNumber = 0;  // the page being printed, 1-based
     int m_totalPages = 0;  // known once the pages are complete
