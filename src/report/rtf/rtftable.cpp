@@ -24,8 +24,10 @@ void Builder::rowDefinition()
 
 void Builder::cellBoundary(int twips)
 {
+    // Within 22 inches of the margin, the largest page, so that widths stay in range.
+    constexpr int kLargestPosition = 31680;
     if (m_boundaries.size() < kMaxColumns)
-        m_boundaries.append(twips);
+        m_boundaries.append(qBound(-kLargestPosition, twips, kLargestPosition));
 }
 
 // A table of one row, with the columns the row's \cellx boundaries define.
