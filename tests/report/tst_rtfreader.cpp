@@ -60,6 +60,7 @@ private slots:
     void characterFormats();
     void paragraphFormats();
     void paragraphLengthsBeyondAPage();
+    void cellBoundariesBeyondAPage();
     void table();
     void plainText_data();
     void plainText();
@@ -197,6 +198,20 @@ void TestRtfReader::paragraphLengthsBeyondAPage()
     document->setTextWidth(300);
     QVERIFY(document->size().height() >= 4 * 2112.0); // each line at least its minimum height
     QCOMPARE(document->toPlainText(), u"a\nb\nc\nd"_s);
+}
+
+// Cell boundaries stop 22 inches from the margin too: the columns keep widths in range.
+void TestRtfReader::cellBoundariesBeyondAPage()
+{
+    const auto document = read("{\\rtf1\\trowd\\cellx-99999999999\\cellx99999999999\\intbl a\\cell b\\cell\\row}");
+    QTextTable *table = nullptr;
+    for (QTextFrame *frame : document->rootFrame()->childFrames())
+        table = table ? table : qobject_cast<QTextTable *>(frame);
+    QVERIFY(table);
+    QCOMPARE(table->columns(), 2);
+    const QList<QTextLength> widths = table->format().columnWidthConstraints();
+    QCOMPARE(widths.size(), 2);
+    QCOMPARE(widths.at(1).rawValue(), 2 * 31680 / 15.0);
 }
 
 void TestRtfReader::table()

@@ -212,6 +212,10 @@ void TestTemplate::fonts()
     QVERIFY(!memo->font.italic());
     QVERIFY(memo->font.underline());
     QCOMPARE(memo->fontColor, QColor(128, 0, 0));
+    // A damaged height beyond any int gives the largest font size.
+    const auto huge = oneMemo("Font.Height=\"-1e70\"");
+    QVERIFY(huge);
+    QCOMPARE(huge->findObject(u"Memo1")->font.pixelSize(), 1000);
 }
 
 void TestTemplate::displayFormat_data()

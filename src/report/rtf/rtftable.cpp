@@ -51,7 +51,9 @@ void Builder::rowDefinition()
 
 void Builder::cellBoundary(int twips)
 {
-    m_pendingCell.right = twips;
+    // Within 22 inches of the margin, the largest page, so that widths stay in range.
+    constexpr int kLargestPosition = 31680;
+    m_pendingCell.right = qBound(-kLargestPosition, twips, kLargestPosition);
     if (m_cells.size() < kMaxColumns)
         m_cells.append(m_pendingCell);
     m_pendingCell = CellDefinition();

@@ -108,7 +108,7 @@ FontChange readFontChange(const Attributes &a, QByteArrayView prefix)
         const double h = a.number(name("Font.Height"), -13);
         // Negative: the em height in pixels at 96 dpi; positive: the cell height, leading included.
         const double px = h < 0 ? -h : h * 0.85;
-        change.pixelSize = qBound(1, qRound(px), 1000);
+        change.pixelSize = qRound(qBound(1.0, px, 1000.0)); // bounded first: a damaged height may not fit an int
     }
     if (a.has(name("Font.Style")))
         change.style = a.integer(name("Font.Style"), 0);
