@@ -99,6 +99,8 @@ private slots:
     void scriptOnMergedParts_data();
     void scriptOnMergedParts();
     void backPictureUnderItsFields();
+    void systemColoursOnPage_data();
+    void systemColoursOnPage();
 };
 
 void TestFidelityMix::initTestCase()
@@ -207,6 +209,33 @@ void TestFidelityMix::backPictureUnderItsFields()
     }
     // The margins hold nothing of the form.
     QCOMPARE(page.pixelColor(QPoint(int(5 * PxPerMm), int(150 * PxPerMm))), QColor(Qt::white));
+}
+
+void TestFidelityMix::systemColoursOnPage_data()
+{
+    QTest::addColumn<QString>("color"); // a memo's Color: a Windows system colour
+    QTest::addColumn<QColor>("drawn");  // in the classic palette
+    // A group header's fill in ru-hosp__F49MOD, with clWindowText on it.
+    QTest::newRow("clGradientActiveCaption") << u"-16777189"_s << QColor(16, 132, 208);
+    QTest::newRow("clGradientInactiveCaption") << u"-16777188"_s << QColor(181, 181, 181);
+    QTest::newRow("clBtnFace") << u"-16777201"_s << QColor(192, 192, 192);
+    QTest::newRow("clInfoBk") << u"-16777192"_s << QColor(255, 255, 225);
+}
+
+void TestFidelityMix::systemColoursOnPage()
+{
+    QFETCH(QString, color);
+    QFETCH(QColor, drawn);
+    const QString xml = uR"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="4.8.27"><TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="0"
+ RightMargin="0" TopMargin="0" BottomMargin="0"><TfrxReportTitle Name="Title1" Left="0" Top="0" Width="793" Height="40">
+<TfrxMemoView Name="Memo1" Left="100" Top="10" Width="300" Height="22" Color="%1" Font.Color="-16777208"
+ Font.Name="Arial" Font.Height="-13" Text="   "/></TfrxReportTitle></TfrxReportPage></TfrxReport>)"_s.arg(color);
+    QString error;
+    const auto report = TemplateReader::read(xml.toUtf8(), &error);
+    QVERIFY2(report, qPrintable(error));
+    const PreparedReport r = Preparer(*report, nullptr).prepare();
+    QCOMPARE(r.renderPage(0, 96).pixelColor(250, 20), drawn);
 }
 
 QTEST_MAIN(TestFidelityMix)
