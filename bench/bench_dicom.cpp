@@ -8,6 +8,7 @@
 // Each figure is the better of three runs, taken in turns; every send goes to
 // an Orthanc started afresh, so that it stores each object anew.
 
+#include "benchresult.h"
 #include "../tests/dicom/orthancserver.h"
 
 #include "batch/batchrunner.h"
@@ -105,8 +106,9 @@ void keepBetter(Timed &best, const Timed &t)
         best = t;
 }
 
-void printRatio(const char *what, const Timed &t, const Timed &base, double goal)
+void printRatio(const char *key, const char *what, const Timed &t, const Timed &base, double goal)
 {
+    zedirezov::bench::printResult(key, t.seconds / base.seconds, "<=", goal, "ratio");
     std::printf("  %-26s %8.1f ms  ratio %6.3f  (goal <= %.1f: %s)\n      %s\n", what, t.seconds * 1e3,
                 t.seconds / base.seconds, goal, t.seconds / base.seconds <= goal ? "met" : "NOT met",
                 qPrintable(t.summary));
@@ -141,9 +143,9 @@ int main(int argc, char *argv[])
     }
     std::printf("the demo backup set, %s\n", qPrintable(demo));
     std::printf("  %-26s %8.1f ms\n      %s\n", "export pdf + copy (base)", base.seconds * 1e3, qPrintable(base.summary));
-    printRatio("dicom --out", folder, base, 1.2);
+    printRatio("dicom.folder_vs_export_and_copy", "dicom --out", folder, base, 1.2);
     if (pacs.status >= 0)
-        printRatio("dicom --send (Orthanc)", pacs, base, 2.0);
+        printRatio("dicom.send_vs_export_and_copy", "dicom --send (Orthanc)", pacs, base, 2.0);
     else
         std::printf("  dicom --send: not measured (%s)\n",
                     havePacs ? qPrintable(problem) : "Orthanc is not installed");

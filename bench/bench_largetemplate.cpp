@@ -7,6 +7,7 @@
 // same run's 1,000; medians of 9 runs at 1,000 and of 3 at 10,000). Then each
 // export's time per page of the 10,000 objects' report against the 1,000's.
 
+#include "benchresult.h"
 #include "../tests/report/largetemplate.h"
 
 #include "app/core/reportfilling.h"
@@ -98,8 +99,15 @@ Times run(int objects, LargeLayout layout, bool paint)
     return times;
 }
 
-void print(const char *layout, int objects, const Times &t, double goal)
+// The name of a result line: the figure, the layout's key and the number of objects.
+QByteArray resultName(const char *figure, const char *key, int objects)
 {
+    return QByteArray("largetemplate.") + figure + '.' + key + '.' + QByteArray::number(objects);
+}
+
+void print(const char *layout, const char *key, int objects, const Times &t, double goal)
+{
+    zedirezov::bench::printResult(resultName("seconds", key, objects).constData(), t.total(), "<", goal, "s");
     std::printf("%-10s %7d objects: read %7.3f s  prepare %7.3f s  total %7.3f s (goal < %4.1f s) %-6s"
                 "  %4d pages, painted in %7.3f s\n",
                 layout, objects, t.read, t.prepare, t.total(), goal, t.total() < goal ? "ok" : "MISSED", t.pages,
@@ -116,22 +124,25 @@ Times medianRun(int objects, LargeLayout layout, int runs)
     return all[all.size() / 2];
 }
 
-void measure(const char *name, LargeLayout layout, bool withHundredThousand)
+void measure(const char *name, const char *key, LargeLayout layout, bool withHundredThousand)
 {
     run(1000, layout, false); // warm-up: fonts
     const Times small = medianRun(1000, layout, 9);
     const Times large = medianRun(10000, layout, 3);
-    print(name, 1000, small, 0.1);
-    print(name, 10000, large, 1.0);
+    print(name, key, 1000, small, 0.1);
+    print(name, key, 10000, large, 1.0);
     const double ratio = (large.total() / 10000) / (small.total() / 1000);
     std::printf("%-10s time per object at 10,000 / at 1,000: %.2f (goal <= 1.5) %s;  painting: %.2f\n", name, ratio,
                 ratio <= 1.5 ? "ok" : "MISSED", (large.paint / 10000) / (small.paint / 1000));
+    zedirezov::bench::printResult(resultName("per_object_vs_1000", key, 10000).constData(), ratio, "<=", 1.5, "ratio");
     if (withHundredThousand) {
         const Times huge = run(100000, layout, true);
-        print(name, 100000, huge, 10.0);
+        print(name, key, 100000, huge, 10.0);
         const double hugeRatio = (huge.total() / 100000) / (small.total() / 1000);
         std::printf("%-10s time per object at 100,000 / at 1,000: %.2f (goal <= 1.5) %s\n", name, hugeRatio,
                     hugeRatio <= 1.5 ? "ok" : "MISSED");
+        zedirezov::bench::printResult(resultName("per_object_vs_1000", key, 100000).constData(), hugeRatio, "<=", 1.5,
+                                      "ratio");
     }
 }
 
@@ -168,9 +179,9 @@ int main(int argc, char *argv[])
     QGuiApplication application(argc, argv);
     // bench_largetemplate [--quick]: --quick leaves out the 100,000 objects.
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    measure("one band", LargeLayout::OneBand, !quick);
-    measure("overlapped", LargeLayout::OneBandOverlapped, !quick);
-    measure("many bands", LargeLayout::ManyBands, !quick);
+    measure("one band", "one_band", LargeLayout::OneBand, !quick);
+    measure("overlapped", "overlapped", LargeLayout::OneBandOverlapped, !quick);
+    measure("many bands", "many_bands", LargeLayout::ManyBands, !quick);
     measureExports(run(1000, LargeLayout::ManyBands, false).prepared, run(10000, LargeLayout::ManyBands, false).prepared);
     return 0;
 }

@@ -160,7 +160,7 @@ int main(int argc, char **argv)
         << QStringLiteral("the same onto the disc of %1, synced before the rename: %2 ms  ratio %3\n")
                .arg(QDir::tempPath()).arg(pd, 0, 'f', 1).arg(pd / i, 0, 'f', 2);
     out.flush();
-    zedirezov::bench::printResult("report.prepare_vs_picture_decode", std::max(e, f) / d, "<=", 1.5, "ratio");
+    zedirezov::bench::printResult("report.prepare_vs_picture_decode", std::max(e, f) / d, "<=", 1.2, "ratio");
     zedirezov::bench::printResult("report.pdf_vs_image_render", p / i, "<=", 1.5, "ratio");
     zedirezov::bench::printResult("report.pdf_on_disc_vs_image_render", pd / i, "ratio");
     return 0;

@@ -6,6 +6,7 @@
 //
 //   bench_script [TEMPLATE]   (default: the shared real templates' kr-bme__report_result.fr3)
 
+#include "benchresult.h"
 #include "report/expression/expression.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
@@ -138,6 +139,7 @@ int main(int argc, char **argv)
     const double withMs = median(with), withoutMs = median(without);
     std::printf("preparation of %s: %.2f ms with its script, %.2f ms without: ratio %.2f (goal at most 1.3)\n",
                 qPrintable(path.section(u'/', -1)), withMs, withoutMs, withMs / withoutMs);
+    zedirezov::bench::printResult("script.prepare_with_vs_without", withMs / withoutMs, "<=", 1.3, "ratio");
 
     std::vector<double> parsing;
     for (int round = 0; round < 30; ++round) {
@@ -157,5 +159,6 @@ int main(int argc, char **argv)
     const double loopMs = median(loop), evaluatorMs = median(evaluator);
     std::printf("one million additions: %.1f ms in a script loop, %.1f ms by the expression evaluator: ratio %.2f (goal at most 2)\n",
                 loopMs, evaluatorMs, loopMs / evaluatorMs);
+    zedirezov::bench::printResult("script.loop_vs_evaluator", loopMs / evaluatorMs, "<=", 2, "ratio");
     return 0;
 }
