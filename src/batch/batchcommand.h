@@ -16,12 +16,14 @@ namespace zedirezov::batch {
 enum ExitStatus { ExitOk = 0, ExitFailure = 1, ExitUsage = 2, ExitWithWarnings = 3 };
 
 /// What every subcommand gets: the backup set named by --backup-set (or the
-/// current folder), the stream its lines go to and the one for its warnings.
+/// current folder), the stream its lines go to and the one for its warnings, and
+/// whether that one is a terminal (where a progress line is rewritten in place).
 struct BatchContext
 {
     BackupSet backupSet;
     QTextStream &out;
     QTextStream &err;
+    bool errIsTerminal = false;
 };
 
 /// Wrong usage of a subcommand; runBatch() writes the usage text and returns ExitUsage.

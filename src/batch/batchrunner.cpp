@@ -10,7 +10,14 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cstdio>
 #include <optional>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -72,11 +79,20 @@ std::optional<BatchCommand> findCommand(const QString &name)
 
 } // namespace
 
-int runBatch(const QStringList &arguments, QTextStream &out, QTextStream &err)
+bool stderrIsTerminal()
+{
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(fileno(stderr)) != 0;
+#endif
+}
+
+int runBatch(const QStringList &arguments, QTextStream &out, QTextStream &err, bool errIsTerminal)
 {
     QStringList args = arguments;
     try {
-        const BatchContext context{takeOptions(args), out, err};
+        const BatchContext context{takeOptions(args), out, err, errIsTerminal};
         if (args.isEmpty())
             return usage(err, QString());
         const QString name = args.takeFirst();

@@ -239,8 +239,8 @@ QString storedText(const PatientResult &r)
 class DicomTally
 {
 public:
-    DicomTally(QTextStream &out, QTextStream &err, int total)
-        : m_out(out), m_err(err), m_total(total), m_progress(err, u"archiving"_s)
+    DicomTally(QTextStream &out, QTextStream &err, int total, bool terminal)
+        : m_out(out), m_err(err), m_total(total), m_progress(err, u"archiving"_s, terminal)
     {
     }
 
@@ -378,7 +378,7 @@ int runDicom(const BatchContext &context, const QStringList &args)
         exportTasks.append(task.exportTask);
     const ExportJob job{context.backupSet, jobSearch(a.patients), ExportFormat::Pdf, reports.path(),
                         settings.HospitalName, settings.LogoFile, QThread::idealThreadCount()};
-    DicomTally tally(context.out, context.err, int(tasks.size()));
+    DicomTally tally(context.out, context.err, int(tasks.size()), context.errIsTerminal);
     const auto archive = [&](int i, const ExportOutcome &report) {
         QStringList lines;
         PatientResult r{{0, 0, 0}, {}, {}};

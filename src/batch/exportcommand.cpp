@@ -105,7 +105,10 @@ QList<ExportTask> exportTasks(const ExportArguments &a, const BackupSet &set)
 class ExportTally
 {
 public:
-    ExportTally(QTextStream &out, QTextStream &err) : m_out(out), m_err(err), m_progress(err, u"exporting"_s) { }
+    ExportTally(QTextStream &out, QTextStream &err, bool terminal)
+        : m_out(out), m_err(err), m_progress(err, u"exporting"_s, terminal)
+    {
+    }
 
     void progress(int finished, int total) { m_progress.show(finished, total); }
 
@@ -172,7 +175,7 @@ int runExport(const BatchContext &context, const QStringList &args)
     const app::Settings settings = app::readSettings(context.backupSet);
     const ExportJob job{context.backupSet, jobSearch(a.patients), a.format,
                         QDir(a.outFolder).absolutePath(), settings.HospitalName, settings.LogoFile, a.jobs};
-    ExportTally tally(context.out, context.err);
+    ExportTally tally(context.out, context.err, context.errIsTerminal);
     runExportJob(job, tasks,
                  {[&](int finished, int total) { tally.progress(finished, total); },
                   [&](int task, const ExportOutcome &outcome) { tally.outcome(tasks.at(task), outcome); }});

@@ -18,12 +18,13 @@ struct BatchRun
     QString err;
 };
 
-inline BatchRun runBatchCommand(const QStringList &args)
+/// `errIsTerminal`: whether standard error is to be taken for a terminal, as when run by hand.
+inline BatchRun runBatchCommand(const QStringList &args, bool errIsTerminal = true)
 {
     BatchRun run;
     QTextStream out(&run.out);
     QTextStream err(&run.err);
-    run.status = batch::runBatch(args, out, err);
+    run.status = batch::runBatch(args, out, err, errIsTerminal);
     out.flush();
     err.flush();
     return run;

@@ -86,6 +86,8 @@ private slots:
     void initTestCase();
     void everyPatient();
     void oneWorkerWritesTheSame();
+    void progress_data();
+    void progress();
     void patientsOfASearch();
     void brokenAndMissingTemplates();
     void exitStatus_data();
@@ -131,6 +133,48 @@ void TestBatchExport::everyPatient()
     QVERIFY(r.err.contains(u"skipped: 患者 19 没有可导出的报告：记录未指定报表模板。\n"_s));
     QVERIFY(r.err.contains(u"skipped: 患者 30 没有可导出的报告："_s));
     QVERIFY(r.err.contains(u"\rexporting 36/36"_s));
+    QVERIFY(r.err.endsWith(u"\n36 patients: 33 written (0 with errors), 3 skipped, 0 not written\n"_s));
+}
+
+void TestBatchExport::progress_data()
+{
+    QTest::addColumn<bool>("terminal");
+    QTest::newRow("terminal") << true;
+    QTest::newRow("log") << false;
+}
+
+// On a terminal the progress is one line rewritten in place; in a log (standard error not a
+// terminal) a whole line at most at each tenth of the 36 patients and at the end, and no carriage
+// return at all. How many finish between two lines depends on the workers, so the numbers vary.
+void TestBatchExport::progress()
+{
+    QFETCH(bool, terminal);
+    QTemporaryDir out;
+    const BatchRun r = testing::runBatchCommand(
+        {u"--backup-set"_s, m_demo, u"export"_s, u"--all"_s, u"--format"_s, u"html"_s, u"--out"_s, out.path()},
+        terminal);
+    QCOMPARE(r.status, 3);
+    const qsizetype shown = r.err.count(u"exporting "_s);
+    QVERIFY(shown >= 1);
+    if (terminal) {
+        QCOMPARE(r.err.count(u"\rexporting "_s), shown);
+        QVERIFY(r.err.contains(u"\rexporting 36/36\n"_s));
+        return;
+    }
+    QVERIFY2(!r.err.contains(u'\r'), qPrintable(r.err));
+    const QStringList progress = r.err.split(u'\n').filter(u"exporting "_s);
+    QCOMPARE(progress.size(), shown); // each a whole line
+    QVERIFY2(progress.size() <= 10, qPrintable(progress.join(u'|')));
+    int lastTenth = 0;
+    for (const QString &line : progress) {
+        static const QRegularExpression pattern(u"^exporting (\\d+)/36$"_s);
+        const QRegularExpressionMatch match = pattern.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        const int tenth = match.captured(1).toInt() * 10 / 36;
+        QVERIFY2(tenth > lastTenth, qPrintable(line));
+        lastTenth = tenth;
+    }
+    QCOMPARE(progress.last(), u"exporting 36/36"_s);
     QVERIFY(r.err.endsWith(u"\n36 patients: 33 written (0 with errors), 3 skipped, 0 not written\n"_s));
 }
 

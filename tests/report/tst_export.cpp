@@ -14,9 +14,11 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QUrl>
 
+#include <cstdio>
 #include <unistd.h>
 
 using namespace zedirezov::report;
@@ -712,7 +714,18 @@ void TestExport::fullDisc()
         QSKIP("a small tmpfs cannot be mounted here (that needs root)");
     const auto unmount = qScopeGuard([&] { QProcess::execute(u"umount"_s, {disc}); });
     const QString target = disc + u"/王芳."_s + formatExtension(ExportFormat(format));
+    // The failure is told by the error alone: no writer's (libjpeg's, libtiff's) text of its own.
+    QTest::failOnWarning(QRegularExpression(u"."_s));
+    QTemporaryFile stderrText;
+    QVERIFY(stderrText.open());
+    fflush(stderr);
+    const int savedStderr = ::dup(STDERR_FILENO);
+    ::dup2(stderrText.handle(), STDERR_FILENO);
     const ExportResult result = exportReport(m_report, ExportFormat(format), target);
+    fflush(stderr);
+    ::dup2(savedStderr, STDERR_FILENO);
+    ::close(savedStderr);
+    QCOMPARE(QString::fromUtf8(stderrText.readAll()), QString());
     QVERIFY(!result.ok());
     QVERIFY(!result.cancelled);
     QVERIFY(result.files.isEmpty());

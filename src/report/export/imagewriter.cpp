@@ -2,6 +2,7 @@
 
 #include "report/render/preparedreport.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -20,16 +21,21 @@ QString pageFileName(const QString &target, int n)
     return info.path() + u'/' + info.completeBaseName() + QStringLiteral("-%1").arg(n + 1) + suffix;
 }
 
-bool writeImage(QIODevice *file, const QImage &page, const ExportJob &job, QString *why)
+// The page encoded in memory, then written whole: the image writers learn nothing of a full
+// disc (Qt's JPEG writer hands libjpeg an error without a message, which it prints as its own
+// text on standard error), while the write tells it with the disc's reason.
+bool encodeImage(const QImage &page, const ExportJob &job, QByteArray *bytes, QString *why)
 {
     const bool jpeg = job.format == ExportFormat::Jpeg;
-    QImageWriter writer(file, jpeg ? "jpeg" : "bmp");
+    QBuffer buffer(bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, jpeg ? "jpeg" : "bmp");
     if (jpeg)
         writer.setQuality(job.options.jpegQuality);
     // The paper is white, so that BMP needs no more than 24 bits a pixel.
     if (writer.write(page.convertToFormat(QImage::Format_RGB888)))
         return true;
-    *why = OutputFiles::reason(file, writer.errorString());
+    *why = writer.errorString();
     return false;
 }
 
@@ -44,14 +50,15 @@ WriteOutcome writeImageFiles(ExportJob &job, QString *error)
             *error = OutputFiles::writeError(path, QStringLiteral("分辨率太高"));
             return WriteOutcome::Failed;
         }
-        QIODevice *file = job.files.open(path, error);
-        if (!file)
-            return WriteOutcome::Failed;
+        QByteArray bytes;
         QString why;
-        if (!writeImage(file, page, job, &why)) {
+        if (!encodeImage(page, job, &bytes, &why)) {
             *error = OutputFiles::writeError(path, why);
             return WriteOutcome::Failed;
         }
+        QIODevice *file = job.files.open(path, error);
+        if (!file || !job.files.write(file, bytes, error))
+            return WriteOutcome::Failed;
         if (!job.pageDone(i + 1))
             return WriteOutcome::Cancelled;
     }

@@ -5,6 +5,7 @@
 #include <QTemporaryFile>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -120,9 +121,9 @@ bool OutputFiles::closeLast(QString *error)
     QString why;
     if (!last.temporary.flush() || last.temporary.error() != QFileDevice::NoError)
         why = last.temporary.errorString();
-#ifdef Q_OS_UNIX
-    else if (::fsync(last.temporary.handle()) != 0) // some discs (network, quotas) refuse data only here
-        why = qt_error_string(errno);
+#ifdef Q_OS_LINUX
+    else // the disc starts writing it while the next file is made; commit() waits for it
+        ::sync_file_range(last.temporary.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
 #endif
     last.temporary.close();
     if (why.isEmpty() && last.temporary.error() != QFileDevice::NoError)
@@ -150,9 +151,35 @@ bool OutputFiles::makeFolder(const QString &folder, QString *error)
     return true;
 }
 
+bool OutputFiles::synced(QString *error) const
+{
+#ifdef Q_OS_UNIX
+    // Each file's data on the disc before any is renamed into place, so that after a crash a file
+    // is there whole or not at all. Some discs (network, quotas) refuse data only here.
+    for (const auto &file : m_files) {
+        const int fd = ::open(QFile::encodeName(file->temporary.fileName()).constData(), O_RDONLY | O_CLOEXEC);
+#ifdef Q_OS_LINUX
+        const bool done = fd >= 0 && ::fdatasync(fd) == 0;
+#else
+        const bool done = fd >= 0 && ::fsync(fd) == 0;
+#endif
+        const int cause = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (!done) {
+            *error = writeError(file->target, qt_error_string(cause));
+            return false;
+        }
+    }
+#else
+    Q_UNUSED(error);
+#endif
+    return true;
+}
+
 bool OutputFiles::commit(QString *error)
 {
-    if (!closeLast(error)) {
+    if (!closeLast(error) || !synced(error)) {
         discard();
         return false;
     }

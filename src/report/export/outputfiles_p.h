@@ -32,7 +32,8 @@ public:
     static QString reason(QIODevice *file, const QString &writers);
     /// Makes `folder` (and its parents) unless it exists; what it made is removed on discard.
     bool makeFolder(const QString &folder, QString *error);
-    /// Renames every file into place; false and *error when one of them could not be written.
+    /// Waits until every file is on the disc (one sync for all, started as each was closed), then
+    /// renames them into place; false and *error when one of them could not be written.
     bool commit(QString *error);
     /// Removes the temporary files and the folders made.
     void discard();
@@ -45,6 +46,7 @@ public:
 private:
     struct File;
     bool closeLast(QString *error);
+    bool synced(QString *error) const;
 
     std::vector<std::unique_ptr<File>> m_files;
     QStringList m_madeFolders;
