@@ -289,7 +289,8 @@ void TestBadDisc::command_data()
     QTest::addColumn<QString>("what");
     QTest::addColumn<QByteArray>("item"); // the report page's command
     QTest::addColumn<QString>("message"); // a part of the box's text; {target} stands for the folder
-    QTest::newRow("export into a folder under a file") << u"under a file"_s << QByteArray("TBItem1") << u"{target}"_s;
+    QTest::newRow("export into a folder under a file") << u"under a file"_s << QByteArray("TBItem1")
+                                                       << u"不能写入 {target}/"_s;
     QTest::newRow("export into a read-only folder") << u"read-only"_s << QByteArray("TBItem1")
                                                     << u"不能写入 {target}"_s;
     QTest::newRow("export as pictures into a read-only folder") << u"read-only"_s << QByteArray("TBItem13")
@@ -338,6 +339,8 @@ void TestBadDisc::command()
     QVERIFY(action && action->isEnabled());
     action->trigger();
     QVERIFY2(waitForBox(message), qPrintable(m_boxes->texts().join(u'\n')));
+    if (qEnvironmentVariableIsSet("ZEDIREZOV_SHOW_MESSAGES"))
+        qInfo().noquote() << m_boxes->texts().join(u'\n');
     QCOMPARE(m_boxes->boxes().constLast().caption, u"错误"_s);
     QCOMPARE(m_boxes->boxes().constLast().icon, QMessageBox::Critical);
     // Nothing was written: the folder holds what it held, the mount nothing.
