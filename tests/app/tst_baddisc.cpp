@@ -1,6 +1,7 @@
-// The viewer, headless, on what a damaged disc can hold: each case ends with
-// its message in a box naming the file, the window goes on, and the next
-// patient opens normally.
+// The viewer, headless, on what a damaged disc can hold, and on exports and
+// prints that cannot be done: each case ends with its message in a box naming
+// the file, the window goes on, and the next patient opens normally.
+#include "cupsserver.h"
 #include "app/core/datamodule.h"
 #include "app/widgets/application.h"
 #include "app/widgets/mainform.h"
@@ -10,13 +11,17 @@
 #include "report/render/preparedreport.h"
 #include "report/widgets/reportpreview.h"
 #include "support/damagedset.h"
+#include "support/exportdialogs.h"
 #include "support/modaldialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,22 +77,35 @@ private slots:
     void cleanup();
     void damage_data();
     void damage();
+    void command_data();
+    void command();
 
 private:
+    QTemporaryDir m_cupsDir;
+    std::unique_ptr<CupsServer> m_cups;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Application> m_app;
     TMainForm *m_form = nullptr;
     BoxCollector *m_boxes = nullptr;
     QString m_set;
 
+    void startOnTheSet();
     void openRow(int row);
     bool waitForBox(const QString &part);
+    void nextPatientOpens(bool boxesAllowed);
 };
 
 void TestBadDisc::initTestCase()
 {
     modaldialogs::closeUnansweredDialogs(this);
     m_boxes = new BoxCollector(this);
+    // A scheduler of the test's own and no queue on it, set before the print
+    // support first asks: the window sees no printer at all (also when the
+    // scheduler cannot run here).
+    m_cups = std::make_unique<CupsServer>(m_cupsDir.filePath(u"cups"_s));
+    QString problem;
+    if (m_cups->start(&problem))
+        m_cups->removeAllQueues();
 }
 
 void TestBadDisc::init()
@@ -103,6 +121,18 @@ void TestBadDisc::cleanup()
 {
     m_app.reset();
     m_form = nullptr;
+}
+
+void TestBadDisc::startOnTheSet()
+{
+    QElapsedTimer clock;
+    clock.start();
+    m_app = std::make_unique<Application>(QStringList{m_set});
+    m_app->start();
+    m_form = m_app->mainForm();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    QVERIFY2(clock.elapsed() < 30000, "the start must not wait on any file");
+    QTest::mouseClick(m_form->Butt_Select, Qt::LeftButton);
 }
 
 void TestBadDisc::openRow(int row)
@@ -153,7 +183,8 @@ void TestBadDisc::damage_data()
     QTest::newRow("template malformed") << u"template malformed"_s << fr3;
     QTest::newRow("template truncated") << u"template truncated"_s << fr3;
     QTest::newRow("template empty") << u"template empty"_s << fr3;
-    QTest::newRow("template a fifo") << u"template fifo"_s << QString(); // no template file: no page, as for a missing one
+    QTest::newRow("template a fifo") << u"template fifo"_s << u"报表模板 %1 是管道，不是普通文件。"_s.arg(fr3);
+    QTest::newRow("template a folder") << u"template folder"_s << u"报表模板 %1 是文件夹，不是文件。"_s.arg(fr3);
     QTest::newRow("template with unknown objects") << u"template unknown objects"_s << QString();
     QTest::newRow("template with huge sizes") << u"template huge sizes"_s << QString();
     QTest::newRow("template with 3000 objects") << u"template many objects"_s << QString();
@@ -185,14 +216,9 @@ void TestBadDisc::damage()
     message.replace(u"{set}"_s, native(m_set));
     const bool wholeDatabase = what.startsWith(u"db") && what != u"db columns missing";
 
-    QElapsedTimer clock;
-    clock.start();
-    m_app = std::make_unique<Application>(QStringList{m_set});
-    m_app->start();
-    m_form = m_app->mainForm();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form));
-    QVERIFY2(clock.elapsed() < 30000, "the start must not wait on any file");
-    QTest::mouseClick(m_form->Butt_Select, Qt::LeftButton);
+    startOnTheSet();
+    if (QTest::currentTestFailed())
+        return;
     if (wholeDatabase) {
         QVERIFY2(waitForBox(message), qPrintable(m_boxes->texts().join(u'\n')));
         QCOMPARE(m_form->DBGridX->model()->rowCount(), 0);
@@ -241,16 +267,90 @@ void TestBadDisc::damage()
     if (message.isEmpty())
         QVERIFY2(m_boxes->texts().isEmpty() || what.startsWith(u"template"), qPrintable(m_boxes->texts().join(u'\n')));
 
-    // The next patient opens normally: its details, its stills, its report.
+    nextPatientOpens(what == u"logo a folder");
+}
+
+// The next patient opens normally: its details, its stills, its report.
+void TestBadDisc::nextPatientOpens(bool boxesAllowed)
+{
     m_boxes->clear();
     openRow(1);
     QTRY_VERIFY_WITH_TIMEOUT(m_form->RE->toPlainText().contains(u"20240002"_s), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(m_form->thumbnailStrip()->ThumbnailImages().size(), 1, 30000);
     QVERIFY(m_form->frxPrv->report()->pageCount() > 0);
     QTest::qWait(200);
-    if (what != u"logo a folder")
+    if (!boxesAllowed)
         QVERIFY2(m_boxes->texts().isEmpty(), qPrintable(m_boxes->texts().join(u'\n')));
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestBadDisc::command_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QByteArray>("item"); // the report page's command
+    QTest::addColumn<QString>("message"); // a part of the box's text; {target} stands for the folder
+    QTest::newRow("export into a folder under a file") << u"under a file"_s << QByteArray("TBItem1")
+                                                       << u"不能写入 {target}/"_s;
+    QTest::newRow("export into a read-only folder") << u"read-only"_s << QByteArray("TBItem1")
+                                                    << u"不能写入 {target}"_s;
+    QTest::newRow("export as pictures into a read-only folder") << u"read-only"_s << QByteArray("TBItem13")
+                                                                << u"不能写入 {target}"_s;
+    QTest::newRow("no printer") << QString() << QByteArray("TBItem3") << u"在你的系统没有安装打印机"_s;
+}
+
+// As root every folder is writable: the target is a "folder" that is a
+// regular file, or a read-only mount (which needs root).
+void TestBadDisc::command()
+{
+    QFETCH(QString, what);
+    QFETCH(QByteArray, item);
+    QFETCH(QString, message);
+    const QString out = m_dir->filePath(u"out"_s);
+    QVERIFY(QDir().mkpath(out));
+    QString target = out + u"/disc"_s;
+    auto unmount = qScopeGuard([&] { if (what == u"read-only") QProcess::execute(u"umount"_s, {target}); });
+    if (what == u"under a file") {
+        target = out + u"/blocker"_s;
+        QVERIFY(testing::damagedset::writeBytes(target, QByteArray()));
+    } else if (what == u"read-only") {
+        QVERIFY(QDir().mkpath(target));
+        if (QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"ro,size=16k"_s, u"tmpfs"_s, target}) != 0) {
+            unmount.dismiss();
+            QSKIP("a read-only tmpfs cannot be mounted here (that needs root)");
+        }
+    } else {
+        QVERIFY2(m_cups, "the print support must see no printer");
+    }
+    message.replace(u"{target}"_s, native(target));
+    const QStringList before = QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    startOnTheSet();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_form->DBGridX->model()->rowCount(), 2);
+    openRow(0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->frxPrv->report()->pageCount() > 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_form->thumbnailStrip()->isDecodingZoomPicture(), 30000);
+    QTest::qWait(200);
+    m_boxes->clear();
+    if (!what.isEmpty())
+        exportdialogs::answerExport(target);
+    auto *action = m_form->findChild<QAction *>(QLatin1StringView(item));
+    QVERIFY(action && action->isEnabled());
+    action->trigger();
+    QVERIFY2(waitForBox(message), qPrintable(m_boxes->texts().join(u'\n')));
+    if (qEnvironmentVariableIsSet("ZEDIREZOV_SHOW_MESSAGES"))
+        qInfo().noquote() << m_boxes->texts().join(u'\n');
+    QCOMPARE(m_boxes->boxes().constLast().caption, u"错误"_s);
+    QCOMPARE(m_boxes->boxes().constLast().icon, QMessageBox::Critical);
+    // Nothing was written: the folder holds what it held, the mount nothing.
+    QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    if (what == u"read-only")
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QTest::qWait(200);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(m_form->isVisible());
+    nextPatientOpens(false);
 }
 
 QTEST_MAIN(TestBadDisc)

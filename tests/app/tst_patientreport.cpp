@@ -1,6 +1,8 @@
 // The template a row's rep_format names: found in the backup set's template
-// folder without regard to case, and never outside that folder.
+// folder without regard to case, and never outside that folder; one there
+// that is no file is told.
 #include "app/core/patientreport.h"
+#include "app/core/reportfilling.h"
 
 #include "common/backupset.h"
 
@@ -8,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace zedirezov;
@@ -26,6 +30,8 @@ private slots:
     void initTestCase();
     void templatePath_data();
     void templatePath();
+    void unreadableTemplate_data();
+    void unreadableTemplate();
 
 private:
     void copyTemplate(const QString &name, const QString &to);
@@ -58,6 +64,9 @@ void TestPatientReport::initTestCase()
     link(u"x.fr3"_s, u"set/reportformat/linked.fr3"_s);
     link(u"."_s, u"set/reportformat/up"_s);
     link(u"set/reportformat/a4p1.fr3"_s, u"set/reportformat/alias.fr3"_s);
+    QVERIFY(::mkfifo(QFile::encodeName(m_dir.filePath(u"set/reportformat/pipe.fr3"_s)).constData(), 0600) == 0);
+    QVERIFY(::mkfifo(QFile::encodeName(m_dir.filePath(u"outside.fifo"_s)).constData(), 0600) == 0);
+    link(u"outside.fifo"_s, u"set/reportformat/outpipe.fr3"_s);
 }
 
 void TestPatientReport::templatePath_data()
@@ -91,6 +100,32 @@ void TestPatientReport::templatePath()
     const BackupSet backupSet(m_dir.filePath(set));
     const QString expected = found.isEmpty() ? QString() : QDir::toNativeSeparators(m_dir.filePath(set + u'/' + found));
     QCOMPARE(app::templatePathFor(backupSet, repFormat), expected);
+}
+
+void TestPatientReport::unreadableTemplate_data()
+{
+    QTest::addColumn<QString>("repFormat");
+    QTest::addColumn<QString>("told"); // {file} stands for the template's path; empty: nothing told
+    QTest::newRow("a fifo") << u"pipe.fr3"_s << u"报表模板 {file} 是管道，不是普通文件。"_s;
+    QTest::newRow("a fifo, prefix, other case") << u"D:\\ploxdata\\reportformat\\PIPE.FR3"_s
+                                                << u"报表模板 {file} 是管道，不是普通文件。"_s;
+    QTest::newRow("a folder") << u"old"_s << u"报表模板 {file} 是文件夹，不是文件。"_s;
+    QTest::newRow("a file") << u"a4p1.fr3"_s << QString();
+    QTest::newRow("missing: silent") << u"a4p6.fr3"_s << QString();
+    QTest::newRow("a link out of the folder to a fifo") << u"outpipe.fr3"_s << QString();
+    QTest::newRow("out of the folder") << u"..\\..\\outside.fifo"_s << QString();
+    QTest::newRow("empty name") << QString() << QString();
+}
+
+void TestPatientReport::unreadableTemplate()
+{
+    QFETCH(QString, repFormat);
+    QFETCH(QString, told);
+    const BackupSet backupSet(m_dir.filePath(u"set"_s));
+    const QString file = QDir::toNativeSeparators(m_dir.filePath(u"set/reportformat/"_s)
+                                                  + app::fillingTemplateName(repFormat).toLower());
+    QCOMPARE(app::unreadableTemplateText(backupSet, repFormat), QString(told).replace(u"{file}"_s, file));
+    QVERIFY(app::templatePathFor(backupSet, repFormat).isEmpty() || told.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPatientReport)

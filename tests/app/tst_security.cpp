@@ -3,7 +3,10 @@
 // characters never run a shell, never reach a file outside the backup set and
 // never make an export write outside its folder; the database password is in
 // no output, message or log; a template's picture links read nothing.
+#include "app/core/exportname.h"
 #include "app/core/patientreport.h"
+#include "app/widgets/application.h"
+#include "app/widgets/mainform.h"
 #include "batch/batchrunner.h"
 #include "common/backupset.h"
 #include "media/imagefolder.h"
@@ -13,11 +16,16 @@
 #include "report/render/preparedreport.h"
 #include "report/template/reporttemplate.h"
 #include "report/template/templatereader.h"
+#include "report/widgets/reportpreview.h"
 #include "support/damagedset.h"
+#include "support/exportdialogs.h"
+#include "support/modaldialogs.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -82,6 +90,7 @@ class TestSecurity : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void names_data();
@@ -92,6 +101,7 @@ private slots:
     void clipIsOpenedAsAFileNeverACommand();
     void clipIsOpenedAsAFileNeverACommand_data();
     void patientNamesExportOnlyIntoTheFolder();
+    void patientNamesExportOnlyIntoTheChosenFolderThroughTheWindow();
     void passwordIsNeverShown();
     void templatePictureLinksReadNothing();
 
@@ -100,7 +110,13 @@ private:
     QString m_set;
     QString m_canary;
     QString hostile(QString name) const { return name.replace(u"{canary}"_s, u"canary"_s); }
+    void writeHostilePatients(int *count);
 };
+
+void TestSecurity::initTestCase()
+{
+    modaldialogs::closeUnansweredDialogs(this);
+}
 
 void TestSecurity::init()
 {
@@ -196,7 +212,8 @@ void TestSecurity::clipIsOpenedAsAFileNeverACommand()
 
 // Patients named with every hostile name: the export writes each report into
 // its folder and nowhere else, and no shell runs.
-void TestSecurity::patientNamesExportOnlyIntoTheFolder()
+// One patient for each hostile name, all on one template and folder.
+void TestSecurity::writeHostilePatients(int *count)
 {
     QList<QHash<QString, QVariant>> rows;
     int id = 0;
@@ -204,6 +221,13 @@ void TestSecurity::patientNamesExportOnlyIntoTheFolder()
         rows << testing::damagedset::patient(++id, hostile(name), u"b5p1.fr3"_s, u"P2"_s);
     QFile::remove(m_set + u"/dir.fy"_s);
     testing::writePatientDatabase(m_set + u"/dir.fy"_s, rows);
+    *count = int(rows.size());
+}
+
+void TestSecurity::patientNamesExportOnlyIntoTheFolder()
+{
+    int patients = 0;
+    writeHostilePatients(&patients);
     const QString out = m_dir->filePath(u"out"_s);
     QVERIFY(QDir().mkpath(out));
     const QStringList before = filesBelow(m_dir->path());
@@ -215,9 +239,59 @@ void TestSecurity::patientNamesExportOnlyIntoTheFolder()
     errStream.flush();
     QVERIFY2(status == 0, qPrintable(e));
     const QStringList written = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    QCOMPARE(written.size(), rows.size());
+    QCOMPARE(written.size(), patients);
     QStringList after = filesBelow(m_dir->path());
     for (const QString &name : written)
+        after.removeOne(out + u'/' + name);
+    QCOMPARE(after, before); // nothing anywhere else, the set untouched
+    QVERIFY(!QFile::exists(m_canary));
+}
+
+// The same patients exported from the window, each as PDF with the name the
+// save dialog suggests: every file lands in the chosen folder, named after
+// its patient, nothing appears anywhere else and no shell runs.
+void TestSecurity::patientNamesExportOnlyIntoTheChosenFolderThroughTheWindow()
+{
+    int patients = 0;
+    writeHostilePatients(&patients);
+    const QString out = m_dir->filePath(u"out"_s);
+    QVERIFY(QDir().mkpath(out));
+    const QStringList before = filesBelow(m_dir->path());
+    app::Application application({m_set});
+    application.start();
+    app::TMainForm *form = application.mainForm();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QTest::mouseClick(form->Butt_Select, Qt::LeftButton);
+    QTableView *grid = form->DBGridX;
+    QTRY_COMPARE(grid->model()->rowCount(), patients);
+    QStringList suggestedNames;
+    QString previous;
+    for (int row = 0; row < patients; ++row) {
+        const QRect r = grid->visualRect(grid->model()->index(row, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+        QTRY_VERIFY_WITH_TIMEOUT(form->frxPrv->report()->pageCount() > 0
+                                     && form->settings().ExportFileName != previous, 30000);
+        previous = form->settings().ExportFileName;
+        auto suggested = exportdialogs::answerExport(out);
+        auto *pdf = form->findChild<QAction *>(u"TBItem1"_s);
+        QVERIFY(pdf && pdf->isEnabled());
+        pdf->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!suggested->isEmpty(), 30000);
+        // Named after the patient; a quote would make the dialog read a list of names.
+        QCOMPARE(*suggested, app::suggestedFileBaseName(previous).replace(u'"', u'_') + u".pdf"_s);
+        QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(out + u'/' + *suggested), qPrintable(
+            u"%1 not in %2"_s.arg(*suggested, filesBelow(m_dir->path()).join(u"\n"_s))), 30000);
+        QVERIFY(!QApplication::activeModalWidget());
+        suggestedNames << *suggested;
+    }
+    QStringList written = QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    written.sort();
+    suggestedNames.sort();
+    QCOMPARE(written, suggestedNames); // one file for each patient, nothing more
+    QCOMPARE(QDir(out).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QStringList after = filesBelow(m_dir->path());
+    for (const QString &name : std::as_const(written))
         after.removeOne(out + u'/' + name);
     QCOMPARE(after, before); // nothing anywhere else, the set untouched
     QVERIFY(!QFile::exists(m_canary));

@@ -91,7 +91,8 @@ void TestBatchDamage::damage_data()
     QTest::newRow("template malformed") << u"template malformed"_s << exportOne << 1 << fr3;
     QTest::newRow("template truncated") << u"template truncated"_s << exportOne << 1 << fr3;
     QTest::newRow("template empty") << u"template empty"_s << exportOne << 1 << fr3;
-    QTest::newRow("template a fifo") << u"template fifo"_s << exportOne << 3 << u"a4p2.fr3"_s;
+    QTest::newRow("template a fifo") << u"template fifo"_s << exportOne << 1 << u"报表模板 %1 是管道，不是普通文件。"_s.arg(fr3);
+    QTest::newRow("template a folder") << u"template folder"_s << exportOne << 1 << u"报表模板 %1 是文件夹，不是文件。"_s.arg(fr3);
     QTest::newRow("template with unknown objects") << u"template unknown objects"_s << exportOne << 0 << QString();
     QTest::newRow("template with huge sizes") << u"template huge sizes"_s << exportOne << 0 << QString();
     QTest::newRow("template with 3000 objects") << u"template many objects"_s << exportOne << 0 << QString();

@@ -146,6 +146,7 @@ inline void damage(const QString &set, const QString &out, const QString &what)
         {u"template truncated"_s, [&] { make(fr3, templateBytes.left(templateBytes.size() / 2)); }},
         {u"template empty"_s, [&] { make(fr3, QByteArray()); }},
         {u"template fifo"_s, [&] { make(fr3, fifo); }},
+        {u"template folder"_s, [&] { make(fr3, "<folder>"); }},
         {u"template unknown objects"_s, [&] { make(fr3, withObjects(templateBytes, 3, u"<TfrxGadgetView Name=\"G%1\" Left=\"1\" Top=\"1\" Width=\"9\" Height=\"9\"/>"_s)); }},
         {u"template huge sizes"_s, [&] { make(fr3, withObjects(templateBytes, 1, u"<TfrxMemoView Name=\"Huge%1\" Left=\"1e300\" Top=\"-1e300\" Width=\"1e308\" Height=\"99999999999\" Text=\"x\"/>"_s)); }},
         {u"template many objects"_s, [&] { make(fr3, withObjects(templateBytes, 3000, u"<TfrxMemoView Name=\"M%1\" Left=\"1\" Top=\"1\" Width=\"20\" Height=\"10\" Text=\"%1\"/>"_s)); }},

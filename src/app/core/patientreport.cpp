@@ -4,6 +4,7 @@
 #include "app/core/patientdataprovider.h"
 #include "app/core/reportfilling.h"
 #include "common/paths.h"
+#include "common/regularfile.h"
 #include "data/query/query.h"
 #include "data/query/valueformatter.h"
 #include "report/layout/preparer.h"
@@ -13,6 +14,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+using namespace Qt::StringLiterals;
 
 namespace zedirezov::app {
 
@@ -69,6 +72,22 @@ QString templatePathFor(const BackupSet &set, const QString &repFormat)
     return QDir::toNativeSeparators(path);
 }
 
+QString unreadableTemplateText(const BackupSet &set, const QString &repFormat)
+{
+    const QString name = fillingTemplateName(repFormat);
+    if (name.isEmpty())
+        return {};
+    const QString folder = set.templateFolder();
+    const QString path = paths::resolveIn(folder, name);
+    // Only what is there, inside the folder: a missing template stays silent.
+    if (!QFileInfo::exists(path) || !staysInside(path, folder))
+        return {};
+    const QString reason = files::notRegularReason(path);
+    if (reason.isEmpty())
+        return {};
+    return u"报表模板 %1 %2。"_s.arg(QDir::toNativeSeparators(path), reason);
+}
+
 PatientReport preparePatientReport(const data::Query &query, const PatientReportSettings &settings)
 {
     PatientReport result;
@@ -77,8 +96,15 @@ PatientReport preparePatientReport(const data::Query &query, const PatientReport
     result.templateName = fillingTemplateName(repFormat);
     const QString path = templatePathFor(settings.backupSet, repFormat);
     result.templatePath = path;
-    if (path.isEmpty())
-        return result; // no template: the report is cleared and nothing prints
+    if (path.isEmpty()) {
+        // No template: the report is cleared and nothing prints; one that is
+        // there but no file says so.
+        const QString unreadable = unreadableTemplateText(settings.backupSet, repFormat);
+        if (!unreadable.isEmpty())
+            result.pages->errors << unreadable;
+        result.errors = result.pages->errors;
+        return result;
+    }
 
     QString error;
     std::unique_ptr<report::ReportTemplate> tmpl = report::TemplateReader::load(path, &error);

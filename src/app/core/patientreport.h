@@ -50,6 +50,12 @@ struct PatientReport
 /// template folder.
 QString templatePathFor(const BackupSet &set, const QString &repFormat);
 
+/// Why the template a row names cannot be read, when the template folder holds
+/// something of that name that is no regular file (a fifo, a device, a
+/// folder): "报表模板 <file> 是管道，不是普通文件。". Empty when the
+/// template is a file, is missing or would leave the folder.
+QString unreadableTemplateText(const BackupSet &set, const QString &repFormat);
+
 /// `ExportFileName` of the current row of `query`, as preparePatientReport()
 /// gives it (patientExportName()). Throws Failure as the filling does for a
 /// row without the columns it reads or with a report date that is no date.
@@ -57,7 +63,8 @@ QString exportNameOf(const data::Query &query);
 
 /// Loads the template that the current row of `query` names and prepares it
 /// once for that row, with the filling hooked in. A missing template gives a
-/// report without pages and no error, as the workstation showed it.
+/// report without pages and no error, as the workstation showed it; one that
+/// is no regular file gives no pages and unreadableTemplateText() as its error.
 PatientReport preparePatientReport(const data::Query &query, const PatientReportSettings &settings);
 
 } // namespace zedirezov::app

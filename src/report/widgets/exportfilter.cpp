@@ -11,6 +11,18 @@
 
 namespace zedirezov::report {
 
+namespace {
+
+// The save dialog reads names in double quotes as a list of files ("a" "b"),
+// each in the dialog's own folder: a quote in the suggested name would send
+// the file out of the folder the user chose.
+QString nameForSaveDialog(QString name)
+{
+    return name.replace(u'"', u'_');
+}
+
+} // namespace
+
 ExportFilter::ExportFilter(ExportFormat format, const QString &name, QObject *parent)
     : QObject(parent)
     , m_format(format)
@@ -20,7 +32,7 @@ ExportFilter::ExportFilter(ExportFormat format, const QString &name, QObject *pa
 
 void ExportFilter::setFileName(const QString &fileName)
 {
-    m_fileName = safeFileBaseName(fileName);
+    m_fileName = nameForSaveDialog(safeFileBaseName(fileName));
 }
 
 void ExportFilter::setDocumentInfo(const QString &title, const QString &author)
