@@ -3,6 +3,7 @@
 #include "report/layout/preparer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTest>
 #include <QTextDocument>
@@ -58,6 +59,7 @@ private slots:
     void richTextFromAField_data();
     void richTextFromAField();
     void outsideThePaperIsCut();
+    void hatchFarBeyondThePaper();
 };
 
 void TestRender::initTestCase()
@@ -175,6 +177,30 @@ void TestRender::outsideThePaperIsCut()
     QCOMPARE(canvas.pixelColor(120, 70), QColor(Qt::red));
     QCOMPARE(canvas.pixelColor(90, 70), QColor(Qt::white));
     QCOMPARE(canvas.pixelColor(100 + int(r.pageSize(0).width()) + 5, 70), QColor(Qt::white));
+}
+
+// A hatch far larger than the paper draws the lines the paper shows, and only those.
+void TestRender::hatchFarBeyondThePaper()
+{
+    const auto paint = [](const QRectF &rect) {
+        PreparedReport r;
+        PreparedPage page;
+        page.widthMm = 50;
+        page.heightMm = 20;
+        PreparedItem box;
+        box.rect = rect;
+        box.fill = Qt::blue;
+        box.brush = Qt::DiagCrossPattern;
+        page.items.append(box);
+        r.pages.append(page);
+        return r.renderPage(0, 96);
+    };
+    const QImage paper = paint(QRectF(-8, -8, 400, 200));
+    QElapsedTimer timer;
+    timer.start();
+    const QImage huge = paint(QRectF(-5e8, -5e8, 1e9, 1e9));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(huge, paper);
 }
 
 QTEST_MAIN(TestRender)

@@ -77,7 +77,9 @@ void paintHatch(QPainter &p, const QPainterPath &area, Qt::BrushStyle style, con
     QPen pen(color.isValid() ? color : QColor(Qt::black), 1);
     pen.setCapStyle(Qt::FlatCap);
     p.setPen(pen);
-    drawHatchLines(p, area.boundingRect().adjusted(-1, -1, 1, 1), style);
+    // Only where the clip lets it show (the paper at most): a damaged template's box
+    // may be millions of pixels across.
+    drawHatchLines(p, area.boundingRect().adjusted(-1, -1, 1, 1) & p.clipBoundingRect().adjusted(-1, -1, 1, 1), style);
     p.restore();
 }
 
