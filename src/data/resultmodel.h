@@ -29,6 +29,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+    using QAbstractTableModel::removeColumns;
     /// Removes the grid's columns (a search without connection); the next
     /// opening of the query brings them back.
     void removeColumns();

@@ -266,18 +266,18 @@ QList<QByteArray> Table::Private::definitionPages(quint32 ownMap, quint32 freeMa
     qToLittleEndian<quint32>(ownMap, h + 55);
     qToLittleEndian<quint32>(freeMap, h + 59);
     for (const ColumnLayout &c : layout) {
-        QByteArray d(25, '\0');
-        d[0] = char(c.column.type);
-        qToLittleEndian<quint32>(format::StructureTag, d.data() + 1);
-        qToLittleEndian<quint16>(quint16(c.number), d.data() + 5);
-        qToLittleEndian<quint16>(quint16(c.fixed ? c.varBefore : c.varIndex), d.data() + 7);
-        qToLittleEndian<quint16>(quint16(c.number), d.data() + 9);
-        qToLittleEndian<quint16>(format::DefaultSortOrder, d.data() + 11); // General sort order, as Access writes
-        d[15] = char(0x02 | (c.fixed ? 0x01 : 0) | (system ? 0x10 : 0));
-        d[16] = char(c.column.compress ? 0x01 : 0);
-        qToLittleEndian<quint16>(quint16(c.fixed ? c.fixedOffset : 0), d.data() + 21);
-        qToLittleEndian<quint16>(quint16(lengthField(c.column)), d.data() + 23);
-        s.append(d);
+        QByteArray entry(25, '\0');
+        entry[0] = char(c.column.type);
+        qToLittleEndian<quint32>(format::StructureTag, entry.data() + 1);
+        qToLittleEndian<quint16>(quint16(c.number), entry.data() + 5);
+        qToLittleEndian<quint16>(quint16(c.fixed ? c.varBefore : c.varIndex), entry.data() + 7);
+        qToLittleEndian<quint16>(quint16(c.number), entry.data() + 9);
+        qToLittleEndian<quint16>(format::DefaultSortOrder, entry.data() + 11); // General sort order, as Access writes
+        entry[15] = char(0x02 | (c.fixed ? 0x01 : 0) | (system ? 0x10 : 0));
+        entry[16] = char(c.column.compress ? 0x01 : 0);
+        qToLittleEndian<quint16>(quint16(c.fixed ? c.fixedOffset : 0), entry.data() + 21);
+        qToLittleEndian<quint16>(quint16(lengthField(c.column)), entry.data() + 23);
+        s.append(entry);
     }
     for (const ColumnLayout &c : layout) {
         const QByteArray n = encodeText(c.column.name, false);

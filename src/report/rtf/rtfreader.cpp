@@ -127,7 +127,6 @@ private:
     qsizetype m_pos = 0;
     int m_skip = 0;          // fallback characters after \u still to skip
     int m_overflow = 0;      // groups opened beyond the depth limit
-    bool m_ignorable = false;
     bool m_damaged = false;
 };
 
