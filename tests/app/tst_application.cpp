@@ -1,5 +1,6 @@
 // The whole viewer on a backup set: start-up, the search, the opening of a
 // patient, and the failures that reach the standard error box.
+#include "../support/filetree.h"
 #include "app/core/datamodule.h"
 #include "app/widgets/application.h"
 #include "app/widgets/mainform.h"
@@ -38,22 +39,6 @@ using namespace Qt::StringLiterals;
 using namespace zedirezov;
 using namespace zedirezov::app;
 using namespace modaldialogs;
-
-namespace {
-
-bool copyTree(const QString &from, const QString &to)
-{
-    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = to + u'/' + QDir(from).relativeFilePath(source);
-        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(source, target))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 class TestApplication : public QObject
 {
@@ -583,7 +568,7 @@ void TestApplication::pathButtonMovesTheBackupSet()
     // Another backup set chosen by its database: it is opened, and its images follow it.
     const QString other = m_dir.filePath(u"other set"_s);
     QVERIFY(QDir().mkpath(other));
-    QVERIFY(copyTree(m_demo, other));
+    QVERIFY(testsupport::copyTree(m_demo, other));
     start(m_demo);
     search();
     QVERIFY(m_form->DBGridX->model()->rowCount() > 0);

@@ -5,6 +5,8 @@
 // the export folder, the user's cache and cups-pdf's output folder. Runs as
 // root, which it needs to make the user (with its home in the test's folder,
 // where cups-pdf writes the print) and to switch to it; skipped otherwise.
+
+#include "../support/filetree.h"
 #include "cupsserver.h"
 
 #include <QCryptographicHash>
@@ -140,20 +142,6 @@ void makeReadOnly(const QString &folder)
         QFile::setPermissions(f, read | pass);
 }
 
-bool copyTree(const QString &from, const QString &to)
-{
-    if (!QDir().mkpath(to))
-        return false;
-    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QString target = to + u'/' + QDir(from).relativeFilePath(source);
-        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(source, target))
-            return false;
-    }
-    return true;
-}
-
 /// The entries that are in after and not in before, and not inside one of allowed.
 QStringList appeared(const QStringList &before, const QStringList &after, const QStringList &allowed)
 {
@@ -254,7 +242,7 @@ void TestWorkday::nothingWrittenNothingLost()
     const QString printed = home + u"/PDF"_s; // cups-pdf's Out on Debian, ${HOME}/PDF
     const QString runtime = m_root + u"/runtime"_s;
     const QString work = m_root + u"/work"_s;
-    QVERIFY(copyTree(QStringLiteral(ZEDIREZOV_BINARY_DIR "/demo"), backupSet));
+    QVERIFY(zedirezov::testsupport::copyTree(QStringLiteral(ZEDIREZOV_BINARY_DIR "/demo"), backupSet));
     makeReadOnly(backupSet);
     for (const QString &folder : {home, exportFolder, cache, runtime, work})
         QVERIFY2(makeUserFolder(folder), qPrintable(folder));
