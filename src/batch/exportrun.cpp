@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -278,12 +279,14 @@ void runExportJob(const ExportJob &job, const QList<ExportTask> &tasks, const Ex
     int told = 0;
     for (int finished = 0; told < total;) {
         finished = board.waitBeyond(finished);
-        if (listener.finished)
-            listener.finished(finished, total);
         for (std::optional<ExportOutcome> o; told < total && (o = board.take(told)); ++told) {
             if (listener.outcome)
                 listener.outcome(told, *o);
         }
+        // Told after the outcomes, with those that ended since the wait: the last count
+        // is always the whole.
+        if (listener.finished)
+            listener.finished(std::max(finished, told), total);
     }
 }
 
