@@ -28,7 +28,10 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <deque>
+#include <future>
 #include <optional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -132,6 +135,11 @@ public:
         }
         return write(study, attributes, lines);
     }
+
+    /// How many studies may be on their way at once: the File-set is written
+    /// one study after the other; a PACS is sent several over associations of
+    /// their own, since each store mostly waits for the PACS's answer.
+    int studiesInFlight() const { return m_sender ? 4 : 1; }
 
     /// The DICOMDIR's path, written now; empty when sending.
     QString finish() { return m_fileSet && m_wroteAny ? m_fileSet->finish() : QString(); }
@@ -379,18 +387,42 @@ int runDicom(const BatchContext &context, const QStringList &args)
     const ExportJob job{context.backupSet, jobSearch(a.patients), ExportFormat::Pdf, reports.path(),
                         settings.HospitalName, settings.LogoFile, QThread::idealThreadCount()};
     DicomTally tally(context.out, context.err, int(tasks.size()), context.errIsTerminal);
-    const auto archive = [&](int i, const ExportOutcome &report) {
+    struct Archived
+    {
+        PatientResult result;
         QStringList lines;
-        PatientResult r{{0, 0, 0}, {}, {}};
+    };
+    const auto archiveOne = [&tasks, &uids, &destination](int i, const ExportOutcome &report) {
+        Archived done{{{0, 0, 0}, {}, {}}, {}};
         try {
-            r = archivePatient(tasks.at(i), report, uids, destination, lines);
+            done.result = archivePatient(tasks.at(i), report, uids, destination, done.lines);
         } catch (const Failure &failure) {
-            r.errors.append(failure.text());
+            done.result.errors.append(failure.text());
         }
-        tally.patient(tasks.at(i), r, lines);
+        return done;
+    };
+    // Studies on their way, told in the order of the patients as each one's turn comes.
+    std::deque<std::pair<int, std::future<Archived>>> inFlight;
+    const auto tellFirst = [&] {
+        auto [i, archived] = std::move(inFlight.front());
+        inFlight.pop_front();
+        const Archived told = archived.get();
+        tally.patient(tasks.at(i), told.result, told.lines);
+    };
+    const auto firstIsDone = [&] {
+        return inFlight.front().second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    const std::size_t limit = std::size_t(destination.studiesInFlight());
+    const auto archive = [&](int i, const ExportOutcome &report) {
+        inFlight.emplace_back(i, std::async(limit > 1 ? std::launch::async : std::launch::deferred, archiveOne, i,
+                                            report));
+        while (!inFlight.empty() && (inFlight.size() >= limit || firstIsDone()))
+            tellFirst();
     };
     // The progress counts the patients archived, not the reports prepared ahead of them.
     runExportJob(job, exportTasks, {{}, archive});
+    while (!inFlight.empty())
+        tellFirst();
     QString dicomdir;
     try {
         dicomdir = destination.finish();
