@@ -6,6 +6,7 @@
 
 #include "../batch/batchrun.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -91,6 +92,17 @@ void TestDicomSend::pacsReceivesTheDemoSet()
     m_objects = match.captured(1).toInt();
     QCOMPARE(run.out.count(u'\n'), m_objects); // the UID of each stored object
     QVERIFY(run.err.contains(u"patient 1 王芳: 6 stills, 1 clip, the report stored\n"_s));
+    // Several studies are on their way at once; the summary still tells them in
+    // the patients' order, as writing them into a folder one by one does.
+    const QString fileSet = m_dir.filePath(u"fileset"_s);
+    QVERIFY(QDir().mkpath(fileSet));
+    const BatchRun written =
+        runBatchCommand({u"--backup-set"_s, m_demo, u"dicom"_s, u"--all"_s, u"--out"_s, fileSet});
+    const auto patientLines = [](const QString &err) {
+        return err.split(u'\n').filter(QRegularExpression(u"^patient \\d+ "_s));
+    };
+    QCOMPARE(patientLines(run.err).size(), 36);
+    QCOMPARE(patientLines(run.err), patientLines(written.err));
 
     const QJsonObject stats = statistics();
     QCOMPARE(stats.value(u"CountPatients"_s).toInt(), 36);
