@@ -182,15 +182,62 @@ std::pair<PreparedItem, PreparedItem> sliceItem(const PreparedItem &item, double
     return {upper, lower};
 }
 
-double chooseCut(const LaidBand &laid, const QList<bool> &fixed, double avail, RichBreaks &known)
+void moveUp(PreparedItem &item, double by)
+{
+    item.rect.translate(0, -by);
+    item.line.translate(0, -by);
+    if (item.clip.isValid())
+        item.clip.translate(0, -by);
+}
+
+} // namespace
+
+BandSplitter::BandSplitter(LaidBand laid, RichBreaks &known)
+    : m_items(std::move(laid.items)),
+      m_dependent(size_t(m_items.size()), nullptr),
+      m_state(size_t(m_items.size()), State::Waiting),
+      m_height(laid.height),
+      m_known(known)
+{
+    for (const auto &[index, memo] : std::as_const(laid.pageDependent))
+        m_dependent[size_t(index)] = memo;
+    m_order.resize(size_t(m_items.size()));
+    for (size_t i = 0; i < m_order.size(); ++i)
+        m_order[i] = qsizetype(i);
+    std::stable_sort(m_order.begin(), m_order.end(), [this](qsizetype a, qsizetype b) {
+        return extentOf(m_items[a]).top < extentOf(m_items[b]).top;
+    });
+    m_lowestFrom.assign(m_order.size() + 1, -1e300);
+    for (size_t j = m_order.size(); j-- > 0;)
+        m_lowestFrom[j] = std::max(m_lowestFrom[j + 1], extentOf(m_items[m_order[j]]).bottom);
+}
+
+void BandSplitter::reach(double avail)
+{
+    // What starts lower than the room cannot print here nor be cut: it waits, to be
+    // moved up by all the cuts at once when a page reaches it.
+    const qsizetype before = qsizetype(m_active.size());
+    for (; m_next < qsizetype(m_order.size()); ++m_next) {
+        const qsizetype i = m_order[size_t(m_next)];
+        if (extentOf(m_items[i]).top - m_shift > avail + Eps)
+            break;
+        moveUp(m_items[i], m_shift);
+        m_state[size_t(i)] = State::Active;
+        m_active.push_back(i);
+    }
+    std::sort(m_active.begin() + before, m_active.end());
+    std::inplace_merge(m_active.begin(), m_active.begin() + before, m_active.end());
+}
+
+double BandSplitter::chooseCut(double avail)
 {
     double cut = avail;
     for (bool moved = true; moved && cut > Eps;) {
         moved = false;
-        for (qsizetype i = 0; i < laid.items.size(); ++i) {
-            if (!straddles(extentOf(laid.items[i]), cut))
+        for (const qsizetype i : m_active) {
+            if (!straddles(extentOf(m_items[i]), cut))
                 continue;
-            const double c = cutPoint(laid.items[i], cut, fixed[i], known);
+            const double c = cutPoint(m_items[i], cut, m_dependent[size_t(i)] != nullptr, m_known);
             if (c < cut - Eps) {
                 cut = c;
                 moved = true;
@@ -200,44 +247,10 @@ double chooseCut(const LaidBand &laid, const QList<bool> &fixed, double avail, R
     return cut;
 }
 
-// Closes up the items that are left, in their order, with their page-dependent marks.
-// The printed items that lead the list go without moving the others (a list drops its
-// front in place): a band's items mostly print in their order down the pages.
-void dropPrinted(LaidBand &laid, const std::vector<bool> &printed, const QList<ReportObject *> &dependent)
+LaidBand BandSplitter::next(double avail, bool forced)
 {
-    qsizetype leading = 0;
-    while (leading < laid.items.size() && printed[size_t(leading)])
-        ++leading;
-    laid.pageDependent.clear();
-    qsizetype kept = leading;
-    for (qsizetype i = leading; i < laid.items.size(); ++i) {
-        if (printed[size_t(i)])
-            continue;
-        if (kept != i)
-            laid.items[kept] = std::move(laid.items[i]);
-        if (dependent[i])
-            laid.pageDependent.append({int(kept - leading), dependent[i]});
-        ++kept;
-    }
-    laid.items.resize(kept);
-    laid.items.remove(0, leading);
-}
-
-} // namespace
-
-// The continuation stays in laid, each item where it is moved up by the cut: only what
-// this page prints moves out, so that a band of many pages costs no more per page than
-// a look at each of its items.
-LaidBand splitBand(LaidBand &laid, double avail, bool forced, RichBreaks &known)
-{
-    // Memos that show the page number get their text again later: they move whole.
-    QList<bool> fixed(laid.items.size(), false);
-    QList<ReportObject *> dependent(laid.items.size(), nullptr);
-    for (const auto &[index, memo] : laid.pageDependent) {
-        fixed[index] = true;
-        dependent[index] = memo;
-    }
-    double cut = chooseCut(laid, fixed, avail, known);
+    reach(avail);
+    double cut = chooseCut(avail);
     if (cut <= Eps) {
         if (!forced)
             return {};
@@ -245,51 +258,71 @@ LaidBand splitBand(LaidBand &laid, double avail, bool forced, RichBreaks &known)
     }
     LaidBand first;
     first.height = cut;
-    double restHeight = laid.height - cut;
-    std::vector<bool> printed(size_t(laid.items.size()), false); // wholly on this page
+    double restHeight = m_height - cut;
     auto toFirst = [&](PreparedItem &&item, qsizetype from) {
-        if (dependent[from])
-            first.pageDependent.append({int(first.items.size()), dependent[from]});
+        if (ReportObject *memo = m_dependent[size_t(from)])
+            first.pageDependent.append({int(first.items.size()), memo});
         first.items.append(std::move(item));
     };
-    for (qsizetype i = 0; i < laid.items.size(); ++i) {
-        PreparedItem &item = laid.items[i];
+    std::vector<qsizetype> going; // what continues on the next page
+    going.reserve(m_active.size());
+    for (const qsizetype i : m_active) {
+        PreparedItem &item = m_items[i];
         const Extent e = extentOf(item);
+        bool printed = false;
         if (!straddles(e, cut)) {
             if (e.bottom <= cut + Eps) {
                 toFirst(std::move(item), i);
-                printed[size_t(i)] = true;
+                printed = true;
             } else {
-                item.rect.translate(0, -cut);
-                item.line.translate(0, -cut);
-                if (item.clip.isValid())
-                    item.clip.translate(0, -cut);
+                moveUp(item, cut);
                 restHeight = std::max(restHeight, extentOf(item).bottom);
             }
-            continue;
-        }
-        const double at = cutPoint(item, cut, fixed[i], known);
-        if (at <= e.top + Eps) {
+        } else if (const double at = cutPoint(item, cut, m_dependent[size_t(i)] != nullptr, m_known);
+                   at <= e.top + Eps) {
             // Only on a fresh page: what cannot be cut and is taller than the page is
             // drawn in parts, each page showing its own slice of it.
             auto [upper, lower] = sliceItem(item, cut);
             toFirst(std::move(upper), i);
             restHeight = std::max(restHeight, extentOf(lower).bottom);
             item = std::move(lower);
-            continue;
-        }
-        auto [upper, lower] = cutItem(item, at, cut);
-        toFirst(std::move(upper), i);
-        if (lower) {
-            restHeight = std::max(restHeight, extentOf(*lower).bottom);
-            item = std::move(*lower);
         } else {
-            printed[size_t(i)] = true;
+            auto [upper, lower] = cutItem(item, at, cut);
+            toFirst(std::move(upper), i);
+            if (lower) {
+                restHeight = std::max(restHeight, extentOf(*lower).bottom);
+                item = std::move(*lower);
+            } else {
+                printed = true;
+            }
         }
+        if (printed)
+            m_state[size_t(i)] = State::Printed;
+        else
+            going.push_back(i);
     }
-    dropPrinted(laid, printed, dependent);
-    laid.height = restHeight;
+    m_active = std::move(going);
+    m_shift += cut;
+    restHeight = std::max(restHeight, m_lowestFrom[size_t(m_next)] - m_shift);
+    m_height = restHeight;
     return first;
+}
+
+LaidBand BandSplitter::rest()
+{
+    LaidBand out;
+    out.height = m_height;
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (m_state[size_t(i)] == State::Printed)
+            continue;
+        if (m_state[size_t(i)] == State::Waiting)
+            moveUp(m_items[i], m_shift);
+        if (ReportObject *memo = m_dependent[size_t(i)])
+            out.pageDependent.append({int(out.items.size()), memo});
+        out.items.append(std::move(m_items[i]));
+    }
+    m_items.clear();
+    return out;
 }
 
 } // namespace zedirezov::report

@@ -412,19 +412,25 @@ void LayoutPass::placeBand(const Band &band, LaidBand &laid, bool inColumns)
 
 void LayoutPass::placeSplitting(const Band &band, LaidBand &laid, bool inColumns)
 {
+    if (m_cursor + laid.height <= m_footerTop + 0.5) {
+        placeBand(band, laid, inColumns);
+        return;
+    }
     // What fits goes on this page, the rest continues under the next page's header.
-    while (m_cursor + laid.height > m_footerTop + 0.5) {
+    BandSplitter splitter(std::move(laid), m_richBreaks);
+    while (m_cursor + splitter.height() > m_footerTop + 0.5) {
         const double avail = m_footerTop - m_cursor;
         const bool fresh = !m_bodyOnPage;
         if (fresh && avail < 1)
             break; // no room on any page: placed clipped rather than making pages without end
-        LaidBand first = splitBand(laid, avail, fresh, m_richBreaks);
+        LaidBand first = splitter.next(avail, fresh);
         if (first.height > 0) {
             placeBand(band, first, inColumns);
             m_bodyOnPage = true;
         }
         breakPage(inColumns);
     }
+    laid = splitter.rest();
     placeBand(band, laid, inColumns);
 }
 

@@ -25,14 +25,46 @@ struct LaidBand
     QList<QPair<int, ReportObject *>> pageDependent; // item index, memo using Page/TotalPages
 };
 
-/// Cuts a band that does not fit into the avail pixels left on its page: between the
-/// lines of its texts and rich texts, never through a line, and above whatever cannot
-/// be cut. Returns the part for this page and leaves the continuation in laid; returns
-/// a part of height 0 (laid untouched) when nothing fits. forced (a fresh page) cuts at
-/// avail even through what cannot be cut, which is then clipped there.
 /// Where rich texts may be cut, worked out once per document and kept for the pass.
 using RichBreaks = QHash<const QTextDocument *, std::pair<std::weak_ptr<QTextDocument>, QList<double>>>;
-LaidBand splitBand(LaidBand &laid, double avail, bool forced, RichBreaks &breaks);
+
+/// Cuts a band that does not fit into the room left on its pages: between the lines of
+/// its texts and rich texts, never through a line, and above whatever cannot be cut.
+/// The items wait where they are until a page reaches them, so that a band of many
+/// pages costs each page no more than what it prints or cuts.
+class BandSplitter
+{
+public:
+    BandSplitter(LaidBand laid, RichBreaks &known);
+
+    /// The height of what is still to print.
+    double height() const { return m_height; }
+
+    /// The part for a page with avail pixels left; a part of height 0 (nothing taken)
+    /// when nothing fits. forced (a fresh page) cuts at avail even through what cannot
+    /// be cut, which is then clipped there.
+    LaidBand next(double avail, bool forced);
+
+    /// What is left, to be placed whole.
+    LaidBand rest();
+
+private:
+    enum class State : char { Waiting, Active, Printed };
+
+    void reach(double avail);
+    double chooseCut(double avail);
+
+    QList<PreparedItem> m_items;
+    std::vector<ReportObject *> m_dependent; ///< by item: a memo that shows the page number moves whole
+    std::vector<State> m_state;              ///< by item
+    std::vector<qsizetype> m_order;          ///< the items by their tops
+    std::vector<double> m_lowestFrom;        ///< the lowest bottom of m_order[j] and those after it
+    std::vector<qsizetype> m_active;         ///< reached and not yet printed, in the items' order
+    qsizetype m_next = 0;                    ///< the first of m_order not reached
+    double m_shift = 0;                      ///< how far the waiting items are to move up
+    double m_height = 0;
+    RichBreaks &m_known;
+};
 
 /// One band to print in a page's body: a data band once per record, a header or footer
 /// once for the data band it belongs to (owner; a data band owns itself).
