@@ -5,7 +5,9 @@
 #   scripts/screenshot.sh --preview-modes [FOLDER] takes docs/preview-*.png: the
 #   report of the demo set's three-page patient 张伟 in each zoom mode.
 #   scripts/screenshot.sh --main-window [FOLDER] takes docs/main-window.png: the
-#   first patient of a search opened, with its still images.
+#   first patient of a search opened, with its still images. SHOT_SET names the
+#   backup set to show (default: the build's demo set), e.g. a copy where a disc
+#   would be mounted, so that the path field shows no build folder.
 #   scripts/screenshot.sh --report-page [FOLDER] takes docs/report-a4p2.png: the
 #   demo set's report of 李娜 as the batch export writes it (needs poppler-utils).
 set -euo pipefail
@@ -41,7 +43,7 @@ if [ "${1:-}" = --main-window ]; then
   shot="$(mktemp --suffix=.png)"
   SHOT_XDO="search --sync --name 离线浏览 windowactivate --sync sleep 0.5
     mousemove --window %1 155 287 click 1 sleep 1 mousemove --window %1 100 347 click --repeat 2 --delay 80 1
-    sleep 2.5 mousemove --window %1 355 525 click 1 sleep 1" "$0" "$shot" "$build/demo"
+    sleep 2.5 mousemove --window %1 355 525 click 1 sleep 1" "$0" "$shot" "${SHOT_SET:-$build/demo}"
   convert "$shot" -trim +repage "$docs/main-window.png"
   rm -f "$shot"
   exit 0
