@@ -121,6 +121,10 @@ void TestExpression::evaluate_data()
     row("real literal", u"0.5 * 3"_s, 1.5);
     row("division by zero", u"1 / 0"_s, QVariant(), u"除数为零"_s);
     row("mod by zero", u"5 mod 0"_s, QVariant(), u"除数为零"_s);
+    // not of the largest integer is the smallest, whose negative only a float holds.
+    row("negated smallest integer", u"-(not 9223372036854775807)"_s, 9223372036854775808.0);
+    row("smallest integer div -1", u"(not 9223372036854775807) div -1"_s, 9223372036854775808.0);
+    row("smallest integer mod -1", u"(not 9223372036854775807) mod -1"_s, qint64(0));
     row("texts joined", uR"(<db."name"> + '女士')"_s, u"王芳女士"_s);
     row("text and number joined", u"'No. ' + 5"_s, u"No. 5"_s);
     row("numeric text adds", u"'1' + 2"_s, 3.0);

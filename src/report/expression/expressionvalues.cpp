@@ -248,6 +248,9 @@ QVariant applyBinary(const QString &op, const QVariant &left, const QVariant &ri
         if (divisor == 0)
             throw ExpressionError{u"除数为零"_s};
         const qint64 dividend = toInteger(left, regional);
+        // The one quotient beyond the range: the smallest integer divided by -1.
+        if (divisor == -1 && dividend == std::numeric_limits<qint64>::min())
+            return op == u"div" ? QVariant(-double(dividend)) : QVariant(qint64(0));
         return QVariant(op == u"div" ? dividend / divisor : dividend % divisor);
     }
     if (op == u"shl" || op == u"shr") {
@@ -267,7 +270,8 @@ QVariant applyUnary(const QString &op, const QVariant &value, const RegionalForm
     }
     if (op == u"+")
         return isNumber(value) ? value : QVariant(toNumber(value, regional));
-    if (isInteger(value))
+    // The smallest integer has no negative of its kind: it becomes a float.
+    if (isInteger(value) && value.toLongLong() != std::numeric_limits<qint64>::min())
         return QVariant(-value.toLongLong());
     return QVariant(-toNumber(value, regional));
 }
