@@ -5,6 +5,7 @@
 #include "report/layout/preparer.h"
 #include "report/render/pdfwriter.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -148,6 +150,9 @@ private slots:
     void initTestCase();
     void wrapping_data();
     void wrapping();
+    void longParagraphs_data();
+    void longParagraphs();
+    void endlessWordTakesLinearTime();
     void justified_data();
     void justified();
     void htmlFonts_data();
@@ -244,6 +249,72 @@ void TestFidelityText::wrapping()
         for (const QList<Word> &line : shown)
             QVERIFY2(line.last().box.right() <= 100 + width + 0.5, qPrintable(line.last().text));
     }
+}
+
+// Long paragraphs are broken in windows of some thousand characters: the lines are
+// those of the whole paragraph, and an endless word (a damaged template's) takes no
+// longer than its lines.
+void TestFidelityText::longParagraphs_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("compareWhole"); // with Qt's own lines of the whole paragraph
+    QString words;
+    for (int i = 0; words.size() < 30000; ++i)
+        words += u"findings%1 of the liver, "_s.arg(i % 97);
+    QTest::newRow("30,000 characters of words") << words << true;
+    QTest::newRow("a word of 12,000 characters among words")
+        << words.left(9000) + QString(12000, u'F') + words.mid(9000, 9000) << true;
+    QTest::newRow("one word of 300,000 characters") << QString(300000, u'F') << false;
+}
+
+void TestFidelityText::longParagraphs()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, compareWhole);
+    const PreparedReport r = prepareObjects(memo(text, 340, 20, u"StretchMode=\"smActualHeight\""_s));
+    const Found found = findItem(r, u"Memo1"_s);
+    QVERIFY(found.item);
+    const QStringList &lines = found.item->lines;
+    QVERIFY(lines.size() > 100);
+    QCOMPARE(lines.join(QString()).remove(u' '), QString(text).remove(u' '));
+    if (!compareWhole)
+        return;
+    QTextLayout layout(text, found.item->font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList whole;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(found.item->rect.width() - found.item->gapX);
+        whole.append(text.mid(line.textStart(), line.textLength()));
+        while (whole.last().size() > 1 && whole.last().endsWith(u' '))
+            whole.last().chop(1);
+    }
+    layout.endLayout();
+    QCOMPARE(lines, whole);
+}
+
+void TestFidelityText::endlessWordTakesLinearTime()
+{
+    // The better of two runs for a word ten times as long: about ten times the time, not a hundred.
+    const auto seconds = [](qsizetype length) {
+        double best = 1e9;
+        for (int i = 0; i < 2; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const PreparedReport r =
+                prepareObjects(memo(QString(length, u'F'), 340, 20, u"StretchMode=\"smActualHeight\""_s));
+            best = std::min(best, timer.nsecsElapsed() / 1e9);
+            if (!findItem(r, u"Memo1"_s).item)
+                return -1.0;
+        }
+        return best;
+    };
+    const double shorter = seconds(30000);
+    const double longer = seconds(300000);
+    QVERIFY(shorter >= 0 && longer >= 0);
+    QVERIFY2(longer < 30 * shorter, qPrintable(u"%1 s against %2 s"_s.arg(longer).arg(shorter)));
 }
 
 void TestFidelityText::justified_data()

@@ -40,14 +40,11 @@ QList<QTextLayout::FormatRange> formatsIn(const MemoText &text, qsizetype from, 
     return out;
 }
 
-// The lines of one paragraph at the width; for width 0 the paragraph unbroken as it is,
-// measured only when asked.
-QList<Piece> breakParagraph(const MemoText &text, qsizetype from, qsizetype length, const QFont &font, double width,
-                            bool measure)
+// The lines of a piece of a paragraph at the width (none: NoWrap), the last one marked
+// as the paragraph's end.
+QList<Piece> layoutLines(const MemoText &text, qsizetype from, qsizetype length, const QFont &font, double width)
 {
     const QString para = text.text.mid(from, length);
-    if (para.isEmpty() || (width <= 0 && !measure))
-        return {Piece{from, length, true, 0}};
     QTextLayout layout(para, font);
     QTextOption option;
     option.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
@@ -67,6 +64,49 @@ QList<Piece> breakParagraph(const MemoText &text, qsizetype from, qsizetype leng
     if (!out.isEmpty())
         out.last().endsParagraph = true;
     return out;
+}
+
+// Qt lays out each line of a word longer than the line by looking at the rest of the
+// word first, so a paragraph of one endless word (a damaged template's) would cost the
+// square of its length. A long paragraph is laid out in windows of this many characters
+// and more; the last lines of each window, which its end may have cut short, are laid
+// out again at the start of the next. Lines are broken greedily, each from its own start,
+// so the windows give the lines the whole paragraph gives.
+constexpr qsizetype WindowChars = 4096;
+constexpr qsizetype RedoneLines = 2;
+
+QList<Piece> layoutInWindows(const MemoText &text, qsizetype from, qsizetype length, const QFont &font, double width)
+{
+    QList<Piece> out;
+    const qsizetype end = from + length;
+    qsizetype start = from;
+    qsizetype window = WindowChars;
+    while (end - start > window) {
+        QList<Piece> lines = layoutLines(text, start, window, font, width);
+        if (lines.size() <= RedoneLines) {
+            window *= 2; // lines wider than the window: a wider one
+            continue;
+        }
+        const qsizetype kept = lines.size() - RedoneLines;
+        start = lines.at(kept).start;
+        lines.resize(kept);
+        lines.last().endsParagraph = false;
+        out += lines;
+    }
+    out += layoutLines(text, start, end - start, font, width);
+    return out;
+}
+
+// The lines of one paragraph at the width; for width 0 the paragraph unbroken as it is,
+// measured only when asked.
+QList<Piece> breakParagraph(const MemoText &text, qsizetype from, qsizetype length, const QFont &font, double width,
+                            bool measure)
+{
+    if (length == 0 || (width <= 0 && !measure))
+        return {Piece{from, length, true, 0}};
+    if (width > 0 && length > WindowChars)
+        return layoutInWindows(text, from, length, font, width);
+    return layoutLines(text, from, length, font, width);
 }
 
 QList<Piece> breakText(const MemoText &text, const QFont &font, double width, int *paragraphs, bool measure = false)
