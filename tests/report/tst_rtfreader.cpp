@@ -64,6 +64,8 @@ private slots:
     void table();
     void plainText_data();
     void plainText();
+    void endlessWord_data();
+    void endlessWord();
     void damaged_data();
     void damaged();
     void richViewOfRealTemplate();
@@ -274,6 +276,40 @@ void TestRtfReader::plainText()
     QVERIFY(!RtfReader::isRtf(data));
     const auto document = read(data);
     QCOMPARE(document->toPlainText(), expected);
+}
+
+// A word of hundreds of thousands of characters (a damaged document) may break every
+// 300 characters, so that laying it out costs its length, not the square of it;
+// words of any real length and Chinese text are left as they are.
+void TestRtfReader::endlessWord_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("breaks");
+    const QString word(300000, u'F');
+    QTest::newRow("RTF") << QByteArray("{\\rtf1 " + word.toLatin1() + "}") << word << 1000;
+    QTest::newRow("plain text") << word.toLatin1() << word << 1000;
+    const QString words = QString(u"findings "_s).repeated(20000);
+    QTest::newRow("words") << QByteArray("{\\rtf1 " + words.toLatin1() + "}") << words.trimmed() + u' ' << 0;
+    const QString chinese = kChinese.repeated(20000);
+    QTest::newRow("Chinese") << chinese.toUtf8() << chinese << 0;
+}
+
+void TestRtfReader::endlessWord()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, text);
+    QFETCH(int, breaks);
+    const auto document = read(data);
+    QString read = document->toPlainText();
+    QCOMPARE(int(read.count(QChar(0x200B))), breaks);
+    QCOMPARE(read.remove(QChar(0x200B)), text);
+    document->setTextWidth(340);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(document->size().height() > 1000);
+    // Laid out in the time of its lines: without the breaks Qt takes tens of seconds.
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestRtfReader::damaged_data()

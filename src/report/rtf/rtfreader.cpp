@@ -4,6 +4,8 @@
 #include "common/textcodec.h"
 
 #include <QHash>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 using namespace Qt::StringLiterals;
@@ -451,6 +453,40 @@ bool Parser::applyBorder(const QByteArray &word, int parameter)
     return true;
 }
 
+// Qt lays out each line of a word longer than the line by looking at the rest of the
+// word first, so a document of one endless word (a damaged one) would cost the square of
+// its length. Such a word gets a zero-width space, where a line may break, every this many
+// characters: wider than any page (300 of the narrowest glyphs pass the width of A4
+// landscape), so that a word the page could hold is never touched.
+constexpr int EndlessWord = 300;
+
+void breakEndlessWords(QTextDocument *document)
+{
+    QList<int> at; // document positions, in order
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        int run = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            // Spaces end a word, and Chinese characters break lines between them.
+            run = c.isSpace() || c.unicode() >= 0x2E80 ? 0 : run + 1;
+            if (run == EndlessWord) {
+                at.append(block.position() + int(i));
+                run = 0;
+            }
+        }
+    }
+    if (at.isEmpty())
+        return;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock(); // the document laid out again once, not after each break
+    for (qsizetype i = at.size(); i-- > 0;) {
+        cursor.setPosition(at.at(i));
+        cursor.insertText(QString(QChar(0x200B)));
+    }
+    cursor.endEditBlock();
+}
+
 } // namespace
 
 RtfReader::RtfReader() = default;
@@ -487,11 +523,13 @@ bool RtfReader::read(const QByteArray &data, QTextDocument *document)
         QString plain = decodeUtf8OrGbk(text);
         plain.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
         document->setPlainText(plain);
+        breakEndlessWords(document);
         return true;
     }
     Builder builder(document, m_defaultFont);
     const bool ok = Parser(data, builder, m_warnings).run();
     builder.finish();
+    breakEndlessWords(document);
     for (const QString &warning : builder.takeWarnings()) {
         if (!m_warnings.contains(warning))
             m_warnings.append(warning);
