@@ -3,7 +3,7 @@
 # for the title bar: scripts/screenshot.sh OUT.png [viewer arguments...]
 # Needs xvfb, openbox, xdotool and imagemagick (not part of the build's packages).
 #   scripts/screenshot.sh --preview-modes [FOLDER] takes docs/preview-*.png: the
-#   report of the demo set's three-page patient 张伟 in each zoom mode.
+#   report of the demo set's three-page patient 张伟 in each zoom mode (SHOT_SET as below).
 #   scripts/screenshot.sh --main-window [FOLDER] takes docs/main-window.png: the
 #   first patient of a search opened, with its still images. SHOT_SET names the
 #   backup set to show (default: the build's demo set), e.g. a copy where a disc
@@ -30,7 +30,7 @@ if [ "${1:-}" = --preview-modes ]; then
   )
   for mode in "${!modes[@]}"; do
     shot="$(mktemp --suffix=.png)"
-    SHOT_SCREEN=1440x900 SHOT_XDO="$open ${modes[$mode]} sleep 1" "$0" "$shot" "$build/demo"
+    SHOT_SCREEN=1440x900 SHOT_XDO="$open ${modes[$mode]} sleep 1" "$0" "$shot" "${SHOT_SET:-$build/demo}"
     convert "$shot" -trim +repage -colors 256 "PNG8:$docs/preview-$mode.png"
     rm -f "$shot"
   done
