@@ -4,8 +4,8 @@
 // "overlapped": in one band, each object moving only below those it overlaps.
 // Goals: 10,000 objects under 1 s, 100,000 under 10 s, and the time per object
 // at 10,000 at most 1.5 times that at 1,000 (linear work; the baseline is the
-// same run's 1,000; medians of 9 runs at 1,000 and of 3 at 10,000). Then each
-// export's time per page of the 10,000 objects' report against the 1,000's.
+// same run's 1,000; medians of 9 runs at 1,000 and of 3 at 10,000, taken in turns).
+// Then each export's time per page of the 10,000 objects' report against the 1,000's.
 
 #include "benchresult.h"
 #include "../tests/report/largetemplate.h"
@@ -114,12 +114,9 @@ void print(const char *layout, const char *key, int objects, const Times &t, dou
                 t.paint);
 }
 
-// The run of median total time of several: a loaded machine disturbs a short run most.
-Times medianRun(int objects, LargeLayout layout, int runs)
+// The run of median total time.
+Times median(std::vector<Times> all)
 {
-    std::vector<Times> all;
-    for (int i = 0; i < runs; ++i)
-        all.push_back(run(objects, layout, true));
     std::sort(all.begin(), all.end(), [](const Times &a, const Times &b) { return a.total() < b.total(); });
     return all[all.size() / 2];
 }
@@ -127,8 +124,15 @@ Times medianRun(int objects, LargeLayout layout, int runs)
 void measure(const char *name, const char *key, LargeLayout layout, bool withHundredThousand)
 {
     run(1000, layout, false); // warm-up: fonts
-    const Times small = medianRun(1000, layout, 9);
-    const Times large = medianRun(10000, layout, 3);
+    // The sizes taken in turns, so that a spell of a busier machine weighs on both alike.
+    std::vector<Times> smalls, larges;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 3; ++i)
+            smalls.push_back(run(1000, layout, true));
+        larges.push_back(run(10000, layout, true));
+    }
+    const Times small = median(smalls);
+    const Times large = median(larges);
     print(name, key, 1000, small, 0.1);
     print(name, key, 10000, large, 1.0);
     const double ratio = (large.total() / 10000) / (small.total() / 1000);
@@ -137,8 +141,11 @@ void measure(const char *name, const char *key, LargeLayout layout, bool withHun
     zedirezov::bench::printResult(resultName("per_object_vs_1000", key, 10000).constData(), ratio, "<=", 1.5, "ratio");
     if (withHundredThousand) {
         const Times huge = run(100000, layout, true);
+        for (int i = 0; i < 3; ++i)
+            smalls.push_back(run(1000, layout, true)); // the baseline also right after it
+        const Times around = median(smalls);
         print(name, key, 100000, huge, 10.0);
-        const double hugeRatio = (huge.total() / 100000) / (small.total() / 1000);
+        const double hugeRatio = (huge.total() / 100000) / (around.total() / 1000);
         std::printf("%-10s time per object at 100,000 / at 1,000: %.2f (goal <= 1.5) %s\n", name, hugeRatio,
                     hugeRatio <= 1.5 ? "ok" : "MISSED");
         zedirezov::bench::printResult(resultName("per_object_vs_1000", key, 100000).constData(), hugeRatio, "<=", 1.5,
