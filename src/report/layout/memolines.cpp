@@ -90,7 +90,6 @@ QList<Piece> layoutInWindows(const MemoText &text, qsizetype from, qsizetype len
         const qsizetype kept = lines.size() - RedoneLines;
         start = lines.at(kept).start;
         lines.resize(kept);
-        lines.last().endsParagraph = false;
         out += lines;
     }
     out += layoutLines(text, start, end - start, font, width);

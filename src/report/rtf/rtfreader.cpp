@@ -462,6 +462,8 @@ constexpr int EndlessWord = 300;
 
 void breakEndlessWords(QTextDocument *document)
 {
+    if (document->characterCount() <= EndlessWord)
+        return; // too short to hold one (nearly every document)
     QList<int> at; // document positions, in order
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         const QString text = block.text();
