@@ -2,6 +2,7 @@
 
 #include "common/failure.h"
 #include "dicom/dicomobject.h"
+#include "dicom/objectfile.h"
 #include "dicom/studyarchive.h"
 #include "dicom/studyattributes.h"
 
@@ -38,13 +39,11 @@ OFFilename fileNameOf(const QString &path)
 void saveObject(const DicomObject &object, const QString &path)
 {
     const QString part = path + u".part"_s;
-    const E_TransferSyntax syntax = DcmXfer(object.transferSyntaxUid.toLatin1().constData()).getXfer();
-    const OFCondition saved = object.file->saveFile(fileNameOf(part), syntax, EET_ExplicitLength, EGL_recalcGL,
-                                                    EPD_withoutPadding, 0, 0, EWM_fileformat);
-    if (saved.bad()) {
+    try {
+        writeObjectFile(object, part);
+    } catch (const Failure &) {
         QFile::remove(part);
-        throw Failure(u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(path),
-                                                       QString::fromLocal8Bit(saved.text())));
+        throw;
     }
     QFile::remove(path);
     if (!QFile::rename(part, path)) {
