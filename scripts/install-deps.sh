@@ -15,7 +15,7 @@ packages=(
   libdcmtk-dev dcmtk dicom3tools orthanc
   util-linux passwd
   clang libclang-rt-14-dev
-  dpkg-dev desktop-file-utils x11-utils
+  dpkg-dev desktop-file-utils x11-utils python3
 )
 
 missing=()
