@@ -92,7 +92,7 @@ private:
     void startOnTheSet();
     void openRow(int row);
     bool waitForBox(const QString &part);
-    void nextPatientOpens(bool boxesAllowed);
+    void nextPatientOpens();
 };
 
 void TestBadDisc::initTestCase()
@@ -200,7 +200,9 @@ void TestBadDisc::damage_data()
     QTest::newRow("still not an image") << u"still not an image"_s << c2;
     QTest::newRow("still enormous") << u"still enormous"_s << c2 + u"图片尺寸过大（60000 × 60000 像素）"_s;
     QTest::newRow("still a fifo") << u"still fifo"_s << QString(); // listed as no still at all
-    QTest::newRow("logo a folder") << u"logo a folder"_s << u"无法读取图片“{set}/cross.bmp”：是文件夹，不是文件"_s;
+    // No logo is drawn, and no word said: an empty setting names the set's folder.
+    QTest::newRow("logo a folder") << u"logo a folder"_s << QString();
+    QTest::newRow("logo setting empty") << u"logo setting empty"_s << QString();
     QTest::newRow("Autorun.inf binary") << u"Autorun.inf binary"_s << QString();
     QTest::newRow("Autorun.inf with a 1 MB line") << u"Autorun.inf 1 MB line"_s << QString();
     QTest::newRow("Autorun.inf a fifo") << u"Autorun.inf fifo"_s << QString();
@@ -267,11 +269,11 @@ void TestBadDisc::damage()
     if (message.isEmpty())
         QVERIFY2(m_boxes->texts().isEmpty() || what.startsWith(u"template"), qPrintable(m_boxes->texts().join(u'\n')));
 
-    nextPatientOpens(what == u"logo a folder");
+    nextPatientOpens();
 }
 
 // The next patient opens normally: its details, its stills, its report.
-void TestBadDisc::nextPatientOpens(bool boxesAllowed)
+void TestBadDisc::nextPatientOpens()
 {
     m_boxes->clear();
     openRow(1);
@@ -279,8 +281,7 @@ void TestBadDisc::nextPatientOpens(bool boxesAllowed)
     QTRY_COMPARE_WITH_TIMEOUT(m_form->thumbnailStrip()->ThumbnailImages().size(), 1, 30000);
     QVERIFY(m_form->frxPrv->report()->pageCount() > 0);
     QTest::qWait(200);
-    if (!boxesAllowed)
-        QVERIFY2(m_boxes->texts().isEmpty(), qPrintable(m_boxes->texts().join(u'\n')));
+    QVERIFY2(m_boxes->texts().isEmpty(), qPrintable(m_boxes->texts().join(u'\n')));
     QVERIFY(!QApplication::activeModalWidget());
 }
 
@@ -350,7 +351,7 @@ void TestBadDisc::command()
     QTest::qWait(200);
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(m_form->isVisible());
-    nextPatientOpens(false);
+    nextPatientOpens();
 }
 
 QTEST_MAIN(TestBadDisc)

@@ -142,6 +142,8 @@ private slots:
     void picturesReadByContent();
     void badPictureFiles_data();
     void badPictureFiles();
+    void logoFolderMeansNoLogo_data();
+    void logoFolderMeansNoLogo();
     void folderAskedOncePerPreparation();
     void nothingPrintedNothingDone();
     void folderFailureEndsPreparation();
@@ -478,7 +480,6 @@ void TestFilling::badPictureFiles_data()
     QTest::newRow("picture claiming 60000 x 60000") << u"rpt2.jpg"_s << u"huge"_s << u"60000 × 60000"_s;
     QTest::newRow("picture that is a fifo") << u"rpt2.jpg"_s << u"fifo"_s << u"是管道"_s;
     QTest::newRow("picture that is a folder") << u"rpt2.jpg"_s << u"folder"_s << u"是文件夹"_s;
-    QTest::newRow("logo that is a folder") << u"logo"_s << u"folder"_s << u"是文件夹"_s;
     QTest::newRow("logo that is a fifo") << u"logo"_s << u"fifo"_s << u"是管道"_s;
     QTest::newRow("logo linked to /dev/zero") << u"logo"_s << u"device"_s << u"是设备"_s;
 }
@@ -528,6 +529,36 @@ void TestFilling::badPictureFiles()
     QCOMPARE(picturesOf(*report), (QList<int>{1, 0, 3, 0, 0, 0}));
     QCOMPARE(report->findObject(u"logo")->picture.isNull(), logo);
     QCOMPARE(report->findObject(u"hostname")->text, kHospital);
+}
+
+// The logo setting left empty names the backup set's own folder: no logo is
+// drawn and nothing is said, as for a missing logo; so for a folder named as the logo.
+void TestFilling::logoFolderMeansNoLogo_data()
+{
+    QTest::addColumn<bool>("setFolder");
+    QTest::newRow("the setting empty: the set's folder") << true;
+    QTest::newRow("a folder named as the logo") << false;
+}
+
+void TestFilling::logoFolderMeansNoLogo()
+{
+    QFETCH(bool, setFolder);
+    Fixture f;
+    f.setRow(u"a4p3.fr3"_s, u"D:\\ploxdata\\image\\P001"_s);
+    f.writePictures({1, 3});
+    FillingSettings settings = f.settings();
+    if (setFolder) {
+        settings.logoFile = f.dir.path() + u'/';
+    } else {
+        QVERIFY(QFile::remove(f.logoFile()));
+        QVERIFY(QDir().mkpath(f.logoFile()));
+    }
+    auto report = loadTemplate(u"a4p3.fr3"_s);
+    const PreparedReport prepared = f.prepare(*report, settings);
+    QCOMPARE(prepared.pageCount(), 1);
+    QVERIFY2(prepared.errors.isEmpty(), qPrintable(prepared.errors.join(u'\n')));
+    QVERIFY(report->findObject(u"logo")->picture.isNull());
+    QCOMPARE(picturesOf(*report), (QList<int>{1, 0, 3, 0, 0, 0}));
 }
 
 void TestFilling::folderAskedOncePerPreparation()

@@ -102,7 +102,8 @@ void TestBatchDamage::damage_data()
     QTest::newRow("picture not an image") << u"picture not an image"_s << exportOne << 3 << rpt2;
     QTest::newRow("picture enormous") << u"picture enormous"_s << exportOne << 3 << rpt2 + u"图片尺寸过大（60000 × 60000 像素）"_s;
     QTest::newRow("picture a fifo") << u"picture fifo"_s << exportOne << 3 << rpt2 + u"是管道，不是普通文件"_s;
-    QTest::newRow("logo a folder") << u"logo a folder"_s << exportOne << 3 << u"无法读取图片“{set}/cross.bmp”：是文件夹，不是文件"_s;
+    QTest::newRow("logo a folder") << u"logo a folder"_s << exportOne << 0 << QString();
+    QTest::newRow("logo setting empty") << u"logo setting empty"_s << exportOne << 0 << QString();
     QTest::newRow("Autorun.inf binary") << u"Autorun.inf binary"_s << exportOne << 0 << QString();
     QTest::newRow("Autorun.inf with a 1 MB line") << u"Autorun.inf 1 MB line"_s << exportOne << 0 << QString();
     QTest::newRow("Autorun.inf a fifo") << u"Autorun.inf fifo"_s << exportOne << 0 << QString();

@@ -169,6 +169,7 @@ inline void damage(const QString &set, const QString &out, const QString &what)
          }},
         {u"still fifo"_s, [&] { make(still, fifo); }},
         {u"logo a folder"_s, [&] { make(set + u"/cross.bmp"_s, "<folder>"); }},
+        {u"logo setting empty"_s, [&] { make(set + u"/Autorun.inf"_s, "[autorun]\r\ncross=\r\n"); }},
         {u"Autorun.inf binary"_s, [&] { make(set + u"/Autorun.inf"_s, QByteArray("\x00\xFF\xFE\x01[autorun]\x00\x80", 14)); }},
         {u"Autorun.inf 1 MB line"_s, [&] { make(set + u"/Autorun.inf"_s, "[autorun]\r\nhostname=" + QByteArray(1 << 20, 'x')); }},
         {u"Autorun.inf fifo"_s, [&] { make(set + u"/Autorun.inf"_s, fifo); }},

@@ -86,6 +86,13 @@ bool pictureNamed(const QString &path)
     return QFileInfo(path).exists();
 }
 
+// The logo as a missing picture, and also a folder: the logo setting left empty
+// names the backup set's own folder, where no logo is meant.
+bool logoNamed(const QString &path)
+{
+    return !path.isEmpty() && pictureNamed(path) && !QFileInfo(path).isDir();
+}
+
 } // namespace
 
 DataSetFillingRow::DataSetFillingRow(const DataProvider &data, QString dataSet)
@@ -173,7 +180,7 @@ ReportFilling::Work ReportFilling::doWork(QStringList *errors) const
 {
     Work work;
     work.exportFileName = m_exportFileName;
-    if (!m_settings.logoFile.isEmpty() && pictureNamed(m_settings.logoFile))
+    if (logoNamed(m_settings.logoFile))
         work.logo = readPicture(m_settings.logoFile, errors);
     const QString imagePath = m_row.imagePath();
     if (imagePath.isEmpty())
