@@ -57,6 +57,8 @@ private slots:
     void openingAThenB();
     void doubleClickOutsideACell_data();
     void doubleClickOutsideACell();
+    void keyboardOpens_data();
+    void keyboardOpens();
     void viewSwitchAfterOpening();
     void emptyImagePathKeepsTheStrip();
     void damagedStillIsToldOnce();
@@ -328,6 +330,36 @@ void TestApplication::doubleClickOutsideACell()
     }
     QVERIFY2(m_form->RE->toPlainText().contains(u"【 姓  名 】:张伟"_s), qPrintable(where));
     QCOMPARE(m_app->dataModule()->Mqry.currentRow(), 0);
+}
+
+// With no mouse: the arrow keys choose the row, Enter or Space opens it as a double-click does.
+void TestApplication::keyboardOpens_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+void TestApplication::keyboardOpens()
+{
+    QFETCH(int, key);
+    start(m_demo);
+    search();
+    QTableView *grid = m_form->DBGridX;
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    QTest::keyClick(grid, Qt::Key_Down);
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(grid->currentIndex().row(), 2);
+    QTest::keyClick(grid, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QTRY_VERIFY(m_form->RE->toPlainText().contains(u"【 姓  名 】:张伟"_s));
+    QCOMPARE(m_app->dataModule()->Mqry.currentRow(), 2);
+    // With Ctrl held, Space is the grid's own (it selects) and opens nothing.
+    m_form->RE->clear();
+    QTest::keyClick(grid, Qt::Key_Space, Qt::ControlModifier);
+    QTest::qWait(50);
+    QCOMPARE(m_form->RE->toPlainText(), QString());
 }
 
 void TestApplication::viewSwitchAfterOpening()

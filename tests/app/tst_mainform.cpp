@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -72,6 +73,9 @@ private slots:
     void zoomCommands_data();
     void zoomCommands();
     void zoomOnAnEmptyPreview();
+    void shortcuts_data();
+    void shortcuts();
+    void exportMenuByKeyboard();
     void newReportAt100();
     void actionsFollowThePages();
     void screenshot();
@@ -401,6 +405,66 @@ void TestMainForm::zoomCommands()
     QVERIFY(qAbs(m_form->frxPrv->zoom() - refit) < 1e-9);
     if (fromFit && mode != report::ZoomMode::Manual && mode != report::ZoomMode::ManyPages)
         QVERIFY(qAbs(refit - expected) > 0.05);
+}
+
+// Each zoom command has its keys while the report page is shown; Ctrl+E opens the export menu.
+void TestMainForm::shortcuts_data()
+{
+    QTest::addColumn<QList<QKeySequence>>("keys");
+    QTest::addColumn<double>("zoom"); // 0: a fitting mode's own
+    QTest::addColumn<report::ZoomMode>("mode");
+    using M = report::ZoomMode;
+    const QKeySequence out(QKeySequence::ZoomOut), in(QKeySequence::ZoomIn);
+    QTest::newRow("Ctrl+-") << QList<QKeySequence>{out} << 0.9 << M::Manual;
+    QTest::newRow("Ctrl++ twice") << QList<QKeySequence>{in, in} << 1.2 << M::Manual;
+    QTest::newRow("Ctrl+= as Ctrl++") << QList<QKeySequence>{QKeySequence(u"Ctrl+="_s)} << 1.1 << M::Manual;
+    QTest::newRow("Ctrl+0 after Ctrl++") << QList<QKeySequence>{in, QKeySequence(u"Ctrl+0"_s)} << 1.0 << M::Manual;
+    QTest::newRow("Ctrl+1 whole page") << QList<QKeySequence>{QKeySequence(u"Ctrl+1"_s)} << 0.0 << M::WholePage;
+    QTest::newRow("Ctrl+2 page width") << QList<QKeySequence>{QKeySequence(u"Ctrl+2"_s)} << 0.0 << M::PageWidth;
+    QTest::newRow("Ctrl+3 many pages") << QList<QKeySequence>{QKeySequence(u"Ctrl+3"_s)} << 1.0 << M::ManyPages;
+}
+
+void TestMainForm::shortcuts()
+{
+    QFETCH(QList<QKeySequence>, keys);
+    QFETCH(double, zoom);
+    QFETCH(report::ZoomMode, mode);
+    showReport(previewReport());
+    m_form->activateWindow();
+    m_form->frxPrv->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    for (const QKeySequence &key : keys)
+        QTest::keySequence(m_form->frxPrv->pageView(), key);
+    QCOMPARE(m_form->frxPrv->zoomMode(), mode);
+    if (zoom > 0)
+        QVERIFY2(qAbs(m_form->frxPrv->zoom() - zoom) < 1e-9, qPrintable(QString::number(m_form->frxPrv->zoom())));
+    // The details page in front: the keys are no longer the report's.
+    m_form->Check_View_All->click();
+    const double before = m_form->frxPrv->zoom();
+    QTest::keySequence(m_form->RE, QKeySequence::ZoomIn);
+    QCOMPARE(m_form->frxPrv->zoom(), before);
+}
+
+void TestMainForm::exportMenuByKeyboard()
+{
+    showReport(previewReport());
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    auto *menu = m_form->TBToolbar1->findChild<QMenu *>(u"TBSubmenuItem1Menu"_s);
+    QVERIFY(menu);
+    // The menu runs its own loop until it closes: looked at, and closed, from within it.
+    bool shown = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, menu, [&] {
+        if (menu->isVisible()) {
+            shown = menu->actions().first()->isEnabled(); // PDF, chosen with Enter as with a click
+            menu->close();
+        }
+    });
+    poll.start(20);
+    QTimer::singleShot(5000, menu, [menu] { menu->close(); });
+    QTest::keySequence(m_form->frxPrv->pageView(), QKeySequence(u"Ctrl+E"_s));
+    QTRY_VERIFY(shown);
 }
 
 void TestMainForm::zoomOnAnEmptyPreview()

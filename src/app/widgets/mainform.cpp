@@ -170,13 +170,14 @@ void TMainForm::createToolbar(QWidget *page)
         a->setObjectName(QLatin1StringView(name));
         return a;
     };
-    add("TBItem10", QStringLiteral("缩小"));
-    add("TBItem9", QStringLiteral("放大"));
-    add("TBItem8", QStringLiteral("100%"));
+    // The keyboard's way to each command, active while the report page is shown.
+    add("TBItem10", QStringLiteral("缩小"))->setShortcuts(QKeySequence::ZoomOut);
+    add("TBItem9", QStringLiteral("放大"))->setShortcuts({QKeySequence::ZoomIn, QKeySequence(QStringLiteral("Ctrl+="))});
+    add("TBItem8", QStringLiteral("100%"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+0")));
     TBToolbar1->addSeparator()->setObjectName(QStringLiteral("TBSeparatorItem1"));
-    add("TBItem7", QStringLiteral("整页显示"));
-    add("TBItem6", QStringLiteral("页面宽度"));
-    add("TBItem5", QStringLiteral("多页显示"));
+    add("TBItem7", QStringLiteral("整页显示"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+1")));
+    add("TBItem6", QStringLiteral("页面宽度"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+2")));
+    add("TBItem5", QStringLiteral("多页显示"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+3")));
     TBToolbar1->addSeparator()->setObjectName(QStringLiteral("TBSeparatorItem2"));
     auto *exportMenu = new QMenu(QStringLiteral("导出"), TBToolbar1);
     exportMenu->setObjectName(QStringLiteral("TBSubmenuItem1Menu"));
@@ -188,10 +189,20 @@ void TMainForm::createToolbar(QWidget *page)
     QAction *submenu = exportMenu->menuAction();
     submenu->setObjectName(QStringLiteral("TBSubmenuItem1"));
     TBToolbar1->addAction(submenu);
-    if (auto *button = qobject_cast<QToolButton *>(TBToolbar1->widgetForAction(submenu)))
+    if (auto *button = qobject_cast<QToolButton *>(TBToolbar1->widgetForAction(submenu))) {
         button->setPopupMode(QToolButton::InstantPopup);
+        auto *opensMenu = new QAction(page); // a shortcut of the page, no button of the toolbar
+        opensMenu->setObjectName(QStringLiteral("TBSubmenuItem1Key"));
+        opensMenu->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
+        page->addAction(opensMenu);
+        connect(opensMenu, &QAction::triggered, button, &QToolButton::showMenu);
+    }
     TBToolbar1->addSeparator()->setObjectName(QStringLiteral("TBSeparatorItem3"));
-    add("TBItem3", QStringLiteral("打印"));
+    add("TBItem3", QStringLiteral("打印"))->setShortcuts(QKeySequence::Print);
+    for (QAction *a : TBToolbar1->actions()) {
+        if (!a->shortcut().isEmpty() && !a->text().isEmpty())
+            a->setToolTip(QStringLiteral("%1 (%2)").arg(a->text(), a->shortcut().toString(QKeySequence::NativeText)));
+    }
 }
 
 void TMainForm::createDetailsPage()

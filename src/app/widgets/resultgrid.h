@@ -34,11 +34,13 @@ public:
 
 signals:
     /// A double-click of the left button anywhere on the grid: a cell, the
-    /// room below or beside the rows, a title or the indicator column.
+    /// room below or beside the rows, a title or the indicator column; or
+    /// Enter or Space on the grid, the keyboard's way to open the current row.
     void gridDoubleClicked();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     class CellDelegate;
