@@ -78,7 +78,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_folder;
-    const UidSource m_uids{QByteArray(32, 'x')};
+    const UidSource m_uids{u"江宁市第一人民医院"_s};
 };
 
 void TestStudyArchive::init()
