@@ -14,9 +14,11 @@ bool isFreeText(QLatin1StringView vr)
     return vr == "ST"_L1 || vr == "LT"_L1 || vr == "UT"_L1;
 }
 
+// What free text may hold of the control characters besides ESC, which only
+// ISO 2022's code extensions need and UTF-8 never does.
 bool isLineControl(char32_t c)
 {
-    return c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
+    return c == u'\n' || c == u'\f' || c == u'\r';
 }
 
 // The longest start of `text` whose UTF-8 takes at most `bytes` bytes, ending between characters.

@@ -15,8 +15,8 @@ QString personNameValue(QStringView stored);
 
 /// `text` as one value of the string VR `vr` ("LO", "SH", "CS", "ST", "LT"…):
 /// outside the texts (ST, LT, UT) a `\` and control characters become a space;
-/// in them only control characters other than tab, line feed, form feed and
-/// carriage return do. Then trimmed and cut to the VR's maximum length at a
+/// in them only control characters other than line feed, form feed and
+/// carriage return do (a tab too). Then trimmed and cut to the VR's maximum length at a
 /// character boundary (a surrogate pair is never split). The maximum is
 /// counted in bytes of UTF-8, the strictest reading, which dciodvfy and
 /// databases with byte columns apply: 64 Chinese characters become 21.

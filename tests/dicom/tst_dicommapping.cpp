@@ -322,7 +322,8 @@ void TestDicomMapping::stringValue_data()
     QTest::newRow("SH cut") << u"12345678901234567"_s << u"SH"_s << u"1234567890123456"_s;
     QTest::newRow("SH Chinese cut") << u"一二三四五六"_s << u"SH"_s << u"一二三四五"_s;
     QTest::newRow("CS cut") << u"ABCDEFGHIJKLMNOPQ"_s << u"CS"_s << u"ABCDEFGHIJKLMNOP"_s;
-    QTest::newRow("ST keeps lines and backslash") << u"a\\b\r\nc\td"_s << u"ST"_s << u"a\\b\r\nc\td"_s;
+    QTest::newRow("ST keeps lines and backslash") << u"a\\b\r\nc\fd"_s << u"ST"_s << u"a\\b\r\nc\fd"_s;
+    QTest::newRow("ST tab") << u"a\tb"_s << u"ST"_s << u"a b"_s;
     QTest::newRow("ST other controls") << u"a\x01" u"b"_s << u"ST"_s << u"a b"_s;
     QTest::newRow("ST cut") << QString(400, u'字') << u"ST"_s << QString(341, u'字');
     QTest::newRow("UT not cut") << QString(5000, u'字') << u"UT"_s << QString(5000, u'字');
