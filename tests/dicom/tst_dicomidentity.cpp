@@ -88,10 +88,23 @@ bool writePatientFolder(const QString &folder, int id)
     return written;
 }
 
+// The demo's template with the time of printing on it, as many real templates have.
+QByteArray templateWithPrintingTime()
+{
+    QFile file(kTemplates + u"/a4p1.fr3"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray fr3 = file.readAll();
+    const qsizetype band = fr3.indexOf("<TfrxReportTitle");
+    return fr3.insert(fr3.indexOf('>', band) + 1, "<TfrxMemoView Name=\"PrintedAt\" Left=\"10\" Top=\"10\" "
+                                                  "Width=\"300\" Height=\"20\" Text=\"[Date] [Time]\"/>");
+}
+
 bool writeDisc(const QString &folder, const Disc &disc)
 {
-    if (!QDir().mkpath(folder + u"/reportformat"_s)
-        || !QFile::copy(kTemplates + u"/a4p1.fr3"_s, folder + u"/reportformat/a4p1.fr3"_s))
+    const QByteArray fr3 = templateWithPrintingTime();
+    if (!fr3.contains("PrintedAt") || !QDir().mkpath(folder + u"/reportformat"_s)
+        || !writeFile(folder + u"/reportformat/a4p1.fr3"_s, fr3))
         return false;
     writePatientDatabase(folder + u"/dir.fy"_s, disc.rows, u"5170264"_s, disc.columns);
     for (const Row &row : disc.rows) {
@@ -274,7 +287,8 @@ void TestDicomIdentity::laterDiscKeepsTheUids()
     for (const QString &key : m_first.keys())
         added.remove(key);
     QVERIFY(allUids(added).intersect(allUids(m_first)).isEmpty());
-    // Archived twice from the same disc: the same again.
+    // Archived twice from the same disc, a second later: the same again (the report printed at the same time).
+    QTest::qSleep(1100);
     QCOMPARE(allUids(archive(set)), allUids(second));
 }
 
