@@ -458,7 +458,8 @@ BatchCommand dicomCommand()
 {
     return {u"dicom"_s,
             patientChoiceUsage()
-                + u" (--out FOLDER | --send HOST:PORT [--aet OURS] [--called-aet THEIRS]) [--patient-id-column COLUMN] [--issuer TEXT]"_s,
+                + u" (--out FOLDER | --send HOST:PORT [--aet OURS] [--called-aet THEIRS]) [--patient-id-column COLUMN]"_s
+                + u" [--issuer TEXT]"_s,
             runDicom};
 }
 
