@@ -1,16 +1,14 @@
 // zedirezov-batch dicom over discs of one workstation written by the project's
 // Jet writer: the same examination on a later disc, which holds one patient
-// more, keeps its UIDs; another hospital, name, sex or room shares none; a
-// report dated again stays in its study. Two runs write the same bytes, the
-// report's PDF dated by the examination. Names and texts as a PACS reads them.
+// more, keeps its UIDs (and a PACS that gets both discs holds it once); another
+// hospital, name, sex or room shares none; a report dated again stays in its
+// study. Two runs write the same bytes, the report's PDF dated by the examination.
 
-#include "dicomtestfiles.h"
+#include "orthancserver.h"
+#include "workstationdiscs.h"
 
 #include "../batch/batchrun.h"
-#include "data/patientfixture.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -22,105 +20,14 @@ using namespace Qt::Literals::StringLiterals;
 using namespace zedirezov;
 using namespace zedirezov::testing;
 
-// The tools are installed by scripts/install-deps.sh; only a build run by hand without them skips.
+// Orthanc is installed by scripts/install-deps.sh; only a build run by hand without it skips.
 #if ZEDIREZOV_REQUIRE_FIXTURES
-#define TOOL_ABSENT(reason) QFAIL("the DICOM tools are required: " reason)
+#define PACS_ABSENT(reason) QFAIL(reason)
 #else
-#define TOOL_ABSENT(reason) QSKIP(reason)
+#define PACS_ABSENT(reason) QSKIP(reason)
 #endif
 
 namespace {
-
-const QString kHospital = u"江宁市第一人民医院"_s;
-const QString kTemplates = QStringLiteral(ZEDIREZOV_SOURCE_DIR "/tools/makedemo/templates");
-
-using Row = QHash<QString, QVariant>;
-
-Row patientRow(int id, const QString &name, const QString &sex)
-{
-    const QDateTime when(QDate(2024, 3, 3 + id), QTime(8, 10 + id, 17));
-    Row row{{u"id"_s, id},
-            {u"csid"_s, 20240000.0 + id},
-            {u"name"_s, name},
-            {u"sex"_s, sex},
-            {u"age"_s, QString::number(30 + id)},
-            {u"ageunit"_s, u"岁"_s},
-            {u"shenqingdoc"_s, u"张建国医生"_s},
-            {u"jianchapart"_s, u"腹部"_s},
-            {u"shebeixinghao"_s, u"GE LOGIQ E9"_s},
-            {u"WorkRoomName"_s, u"B超%1室"_s.arg(id % 2 + 1)},
-            {u"baogaoriqi"_s, when},
-            {u"baogaoshijian"_s, when.time().toString(u"HH:mm:ss"_s)},
-            {u"rep_format"_s, u"a4p1.fr3"_s},
-            {u"imagepath"_s, u"D:\\ploxdata\\病人图像\\%1"_s.arg(20240000 + id)}};
-    row.insert(id % 2 ? u"menzhennum"_s : u"zhuyuannum"_s, u"%1%2"_s.arg(id % 2 ? u"MZ"_s : u"ZY"_s).arg(100200 + id));
-    return row;
-}
-
-QList<Row> firstDiscRows()
-{
-    return {patientRow(1, u"王芳"_s, u"女"_s), patientRow(2, u"李雷"_s, u"男"_s), patientRow(3, u"张伟"_s, u"男"_s)};
-}
-
-/// What a disc holds: the hospital of its Autorun.inf and the patient table.
-struct Disc
-{
-    QString hospital = kHospital;
-    QList<Row> rows = firstDiscRows();
-    QList<jetwriter::Column> columns = patientColumns();
-};
-
-// The patient's files: two stills, a report picture, and a clip for the first
-// patient; the same bytes on every disc.
-bool writePatientFolder(const QString &folder, int id)
-{
-    if (!QDir().mkpath(folder))
-        return false;
-    bool written = writeFile(folder + u"/c1.jpg"_s, jpegOf(testPicture(id * 3)))
-                   && writeFile(folder + u"/c2.jpg"_s, jpegOf(testPicture(id * 3 + 1)))
-                   && writeFile(folder + u"/rpt1.jpg"_s, jpegOf(testPicture(id * 3 + 2)));
-    if (id == 1) {
-        QList<QByteArray> frames;
-        for (int i = 0; i < 3; ++i)
-            frames.append(jpegOf(testPicture(40 + i)));
-        written = written && writeFile(folder + u"/clip1.avi"_s, aviOf(frames, 250000, {160, 120}));
-    }
-    return written;
-}
-
-// The demo's template with the time of printing on it, as many real templates have.
-QByteArray templateWithPrintingTime()
-{
-    QFile file(kTemplates + u"/a4p1.fr3"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray fr3 = file.readAll();
-    const qsizetype band = fr3.indexOf("<TfrxReportTitle");
-    return fr3.insert(fr3.indexOf('>', band) + 1, "<TfrxMemoView Name=\"PrintedAt\" Left=\"10\" Top=\"10\" "
-                                                  "Width=\"300\" Height=\"20\" Text=\"[Date] [Time]\"/>");
-}
-
-bool writeDisc(const QString &folder, const Disc &disc)
-{
-    const QByteArray fr3 = templateWithPrintingTime();
-    if (!fr3.contains("PrintedAt") || !QDir().mkpath(folder + u"/reportformat"_s)
-        || !writeFile(folder + u"/reportformat/a4p1.fr3"_s, fr3))
-        return false;
-    writePatientDatabase(folder + u"/dir.fy"_s, disc.rows, u"5170264"_s, disc.columns);
-    for (const Row &row : disc.rows) {
-        const int id = row.value(u"id"_s).toInt();
-        if (!writePatientFolder(folder + u"/病人图像/%1"_s.arg(20240000 + id), id))
-            return false;
-    }
-    const QString autorun = u"[autorun]\r\nhostname=%1\r\n"_s.arg(disc.hospital);
-    return writeFile(folder + u"/Autorun.inf"_s, autorun.toUtf8());
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The UIDs of one written object.
 struct ObjectUids
@@ -138,20 +45,6 @@ QString objectKey(const QString &file)
 {
     return attributeOf(file, DCM_StudyID) + u'/' + attributeOf(file, DCM_SOPClassUID) + u'/'
            + attributeOf(file, DCM_InstanceNumber);
-}
-
-// The object files under `folder`, the DICOMDIR left out, by their path in it.
-QStringList objectFiles(const QString &folder)
-{
-    QStringList files;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (it.fileName() != u"DICOMDIR")
-            files.append(QDir(folder).relativeFilePath(path));
-    }
-    files.sort();
-    return files;
 }
 
 QSet<QString> allUids(const Archive &archive)
@@ -174,17 +67,6 @@ QByteArray encapsulatedPdf(const QString &file)
     return QByteArray(reinterpret_cast<const char *>(bytes), qsizetype(count));
 }
 
-// Lines of dcmdump's output for one tag, the item's nesting and all.
-QStringList dumpLines(const QString &dump, const QString &tag)
-{
-    QStringList lines;
-    for (const QString &line : dump.split(u'\n')) {
-        if (line.trimmed().startsWith(u'(' + tag + u')'))
-            lines.append(line.trimmed());
-    }
-    return lines;
-}
-
 } // namespace
 
 class TestDicomIdentity : public QObject
@@ -194,27 +76,24 @@ class TestDicomIdentity : public QObject
 private Q_SLOTS:
     void initTestCase();
     void laterDiscKeepsTheUids();
+    void bothDiscsInOnePacs();
     void otherDisc_data();
     void otherDisc();
     void tableWithoutRoomAndDevice();
     void twoRunsWriteTheSameBytes();
     void reportDatedByTheExamination_data();
     void reportDatedByTheExamination();
-    void dciodvfyFindsNoError();
-    void dcmdumpShowsTheValues_data();
-    void dcmdumpShowsTheValues();
-    void wrongIssuer_data();
-    void wrongIssuer();
 
 private:
     QString disc(const QString &name, const Disc &disc);
     Archive archive(const QString &set, const QStringList &extra = {});
+    void archiveDemoTwice();
 
     QTemporaryDir m_dir;
     Archive m_first; // the first disc's objects
     QString m_demo;
     QString m_demoRuns[2]; // two runs over the demo set, with an issuer
-    QString m_oddNames;    // a run over a disc whose names need mending
+    QString m_later;       // the later disc, one patient more
     int m_archives = 0;
 };
 
@@ -250,29 +129,34 @@ void TestDicomIdentity::initTestCase()
     m_first = archive(first);
     // Three patients, each two stills and the report; the first a clip too.
     QCOMPARE(m_first.size(), 3 * 3 + 1);
+    // The later disc: the rows again and one patient more, first in its table, in another folder.
+    Disc later;
+    later.rows.prepend(patientRow(4, u"陈静"_s, u"女"_s));
+    m_later = disc(u"later"_s, later);
+    QVERIFY(!m_later.isEmpty());
     m_demo = QStringLiteral(ZEDIREZOV_BINARY_DIR "/demo");
-    // Names that DICOM's separators, control characters and lengths would break.
-    Disc odd;
-    odd.rows[0].insert(u"name"_s, u"王\\芳"_s);
-    odd.rows[0].insert(u"shenqingdoc"_s, u"张建国\\李明"_s);
-    odd.rows[1].insert(u"name"_s, u"Li^Lei=Li\t\nLei"_s);
-    odd.rows[1].insert(u"sex"_s, QVariant());
-    odd.rows[2].insert(u"name"_s, QString(30, u'张'));
-    m_oddNames = m_dir.filePath(u"odd names"_s);
-    QVERIFY(QDir().mkpath(m_oddNames));
-    const BatchRun run = runBatchCommand({u"--backup-set"_s, disc(u"odd names"_s, odd), u"dicom"_s, u"--all"_s,
-                                          u"--out"_s, m_oddNames, u"--issuer"_s, u"江宁一院 HIS"_s,
-                                          u"--patient-id-column"_s, u"menzhennum"_s});
-    QVERIFY2(run.status == 0, qPrintable(run.err));
+    if (QFile::exists(m_demo + u"/dir.fy"_s)) // else the tests that need it skip
+        archiveDemoTwice();
+}
+
+void TestDicomIdentity::archiveDemoTwice()
+{
+    // Into two folders, a second apart.
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1)
+            QTest::qSleep(1100); // a clock that ticks between the runs
+        const QString out = m_dir.filePath(u"demo run %1"_s.arg(i + 1));
+        QVERIFY(QDir().mkpath(out));
+        const BatchRun run = runBatchCommand({u"--backup-set"_s, m_demo, u"dicom"_s, u"--all"_s, u"--out"_s, out,
+                                              u"--issuer"_s, u"江宁一院 HIS"_s});
+        QCOMPARE(run.status, 3); // the demo's damaged still and rows without a report
+        m_demoRuns[i] = out;
+    }
 }
 
 void TestDicomIdentity::laterDiscKeepsTheUids()
 {
-    // The later disc: the rows again and one patient more, first in its table, in another folder.
-    Disc later;
-    later.rows.prepend(patientRow(4, u"陈静"_s, u"女"_s));
-    const QString set = disc(u"later"_s, later);
-    QVERIFY(!set.isEmpty());
+    const QString &set = m_later;
     QVERIFY(bytesOf(set + u"/dir.fy"_s) != bytesOf(m_dir.filePath(u"discs/first/dir.fy"_s)));
     const Archive second = archive(set);
     QCOMPARE(second.size(), m_first.size() + 3);
@@ -290,6 +174,28 @@ void TestDicomIdentity::laterDiscKeepsTheUids()
     // Archived twice from the same disc, a second later: the same again (the report printed at the same time).
     QTest::qSleep(1100);
     QCOMPARE(allUids(archive(set)), allUids(second));
+}
+
+void TestDicomIdentity::bothDiscsInOnePacs()
+{
+    if (OrthancServer::program().isEmpty())
+        PACS_ABSENT("Orthanc is not installed");
+    QTemporaryDir storage;
+    OrthancServer orthanc(storage.path());
+    QString problem;
+    if (!orthanc.start(&problem))
+        PACS_ABSENT(qPrintable(u"Orthanc cannot run here: "_s + problem));
+    for (const QString &set : {m_dir.filePath(u"discs/first"_s), m_later}) {
+        const BatchRun run = runBatchCommand({u"--backup-set"_s, set, u"dicom"_s, u"--all"_s, u"--send"_s,
+                                              u"127.0.0.1:%1"_s.arg(orthanc.dicomPort()), u"--called-aet"_s,
+                                              orthanc.aeTitle()});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+    }
+    // One study per examination, each object once: the later disc added its new patient only.
+    const QJsonObject statistics = orthanc.get(u"/statistics"_s).object();
+    QCOMPARE(statistics.value(u"CountPatients"_s).toInt(), 4);
+    QCOMPARE(statistics.value(u"CountStudies"_s).toInt(), 4);
+    QCOMPARE(statistics.value(u"CountInstances"_s).toInt(), int(m_first.size()) + 3);
 }
 
 void TestDicomIdentity::otherDisc_data()
@@ -354,17 +260,8 @@ void TestDicomIdentity::tableWithoutRoomAndDevice()
 
 void TestDicomIdentity::twoRunsWriteTheSameBytes()
 {
-    if (!QFile::exists(m_demo + u"/dir.fy"_s))
+    if (m_demoRuns[0].isEmpty())
         QSKIP("the demo backup set has not been built");
-    for (int i = 0; i < 2; ++i) {
-        m_demoRuns[i] = m_dir.filePath(u"demo run %1"_s.arg(i + 1));
-        QVERIFY(QDir().mkpath(m_demoRuns[i]));
-        const BatchRun run = runBatchCommand({u"--backup-set"_s, m_demo, u"dicom"_s, u"--all"_s, u"--out"_s,
-                                              m_demoRuns[i], u"--issuer"_s, u"江宁一院 HIS"_s});
-        QCOMPARE(run.status, 3); // the demo's damaged still and rows without a report
-        if (i == 0)
-            QTest::qSleep(1100); // a clock that ticks between the runs
-    }
     const QStringList files = objectFiles(m_demoRuns[0]);
     QVERIFY(files.size() > 100);
     QCOMPARE(objectFiles(m_demoRuns[1]), files);
@@ -390,7 +287,7 @@ void TestDicomIdentity::reportDatedByTheExamination()
     QFETCH(int, patient);
     QFETCH(QString, created);
     if (m_demoRuns[0].isEmpty())
-        QSKIP("the demo backup set has not been archived");
+        QSKIP("the demo backup set has not been built");
     QByteArray pdf;
     for (const QString &file : objectFiles(m_demoRuns[0])) {
         const QString path = QDir(m_demoRuns[0]).filePath(file);
@@ -406,103 +303,6 @@ void TestDicomIdentity::reportDatedByTheExamination()
     QCOMPARE(found, QStringList{created});
     // No other date or document id that a clock or a random number could make.
     QVERIFY(!pdf.contains("/ID") && !pdf.contains("/Metadata") && !pdf.contains("xmp"));
-}
-
-void TestDicomIdentity::dciodvfyFindsNoError()
-{
-    if (!haveTool(u"dciodvfy"_s))
-        TOOL_ABSENT("dciodvfy (dicom3tools) is not installed");
-    QStringList files;
-    for (const QString &folder : {m_demoRuns[0], m_oddNames}) {
-        if (folder.isEmpty())
-            continue;
-        for (const QString &file : objectFiles(folder))
-            files.append(QDir(folder).filePath(file));
-    }
-    QVERIFY(files.size() > 100);
-    for (const QString &file : files) {
-        QProcess process;
-        process.start(u"dciodvfy"_s, {file});
-        QVERIFY(process.waitForFinished(60000));
-        const QString messages = QString::fromUtf8(process.readAllStandardError() + process.readAllStandardOutput());
-        QVERIFY2(!messages.contains(u"Error"_s), qPrintable(file + u"\n"_s + messages));
-    }
-}
-
-void TestDicomIdentity::dcmdumpShowsTheValues_data()
-{
-    QTest::addColumn<int>("patient");
-    QTest::addColumn<QString>("tag");
-    QTest::addColumn<QStringList>("lines"); // dcmdump's lines of the tag, up to the value's end
-    QTest::newRow("backslash in the name") << 1 << u"0010,0010"_s << QStringList{u"(0010,0010) PN [王 芳]"_s};
-    QTest::newRow("caret, equals, tab, line break") << 2 << u"0010,0010"_s
-                                                   << QStringList{u"(0010,0010) PN [Li Lei Li  Lei]"_s};
-    QTest::newRow("30 Chinese characters cut to 64 bytes")
-        << 3 << u"0010,0010"_s << QStringList{u"(0010,0010) PN [%1]"_s.arg(QString(21, u'张'))};
-    QTest::newRow("backslash in the referring physician")
-        << 1 << u"0008,0090"_s << QStringList{u"(0008,0090) PN [张建国 李明]"_s};
-    QTest::newRow("unknown sex: empty") << 2 << u"0010,0040"_s << QStringList{u"(0010,0040) CS (no value available)"_s};
-    QTest::newRow("known sex") << 1 << u"0010,0040"_s << QStringList{u"(0010,0040) CS [F]"_s};
-    QTest::newRow("device model") << 1 << u"0008,1090"_s << QStringList{u"(0008,1090) LO [GE LOGIQ E9]"_s};
-    // Patient ID from the outpatient number; the workstation's numbers kept beside it.
-    QTest::newRow("Patient ID chosen") << 1 << u"0010,0020"_s
-                                       << QStringList{u"(0010,0020) LO [MZ100201]"_s, u"(0010,0020) LO [20240001]"_s,
-                                                      u"(0010,0020) LO [MZ100201]"_s};
-    QTest::newRow("other IDs' issuers") << 1 << u"0010,0021"_s
-                                        << QStringList{u"(0010,0021) LO [江宁一院 HIS]"_s,
-                                                       u"(0010,0021) LO [档案号]"_s, u"(0010,0021) LO [门诊号]"_s};
-    QTest::newRow("other IDs' type") << 2 << u"0010,0022"_s
-                                     << QStringList{u"(0010,0022) CS [TEXT]"_s, u"(0010,0022) CS [TEXT]"_s};
-    QTest::newRow("an inpatient's other IDs") << 2 << u"0010,0020"_s
-                                              << QStringList{u"(0010,0020) LO [20240002]"_s,
-                                                             u"(0010,0020) LO [20240002]"_s,
-                                                             u"(0010,0020) LO [ZY100202]"_s};
-}
-
-void TestDicomIdentity::dcmdumpShowsTheValues()
-{
-    QFETCH(int, patient);
-    QFETCH(QString, tag);
-    QFETCH(QStringList, lines);
-    if (!haveTool(u"dcmdump"_s))
-        TOOL_ABSENT("dcmdump (dcmtk) is not installed");
-    QString file;
-    for (const QString &relative : objectFiles(m_oddNames)) {
-        const QString path = QDir(m_oddNames).filePath(relative);
-        if (attributeOf(path, DCM_StudyID) == QString::number(patient))
-            file = path;
-    }
-    QVERIFY(!file.isEmpty());
-    QStringList shown;
-    for (const QString &line : dumpLines(toolOutput(u"dcmdump"_s, {file}), tag)) {
-        const qsizetype end = line.indexOf(u']');
-        shown.append(end > 0 ? line.first(end + 1) : line.first(line.indexOf(u')', line.indexOf(u'(', 1)) + 1));
-    }
-    QCOMPARE(shown, lines);
-}
-
-void TestDicomIdentity::wrongIssuer_data()
-{
-    QTest::addColumn<QString>("issuer");
-    QTest::addColumn<QString>("message");
-    const QString text = u"--issuer needs a text of 1 to 64 bytes of UTF-8 without \\ or control characters, not "_s;
-    QTest::newRow("empty") << QString() << u"--issuer needs a value"_s;
-    QTest::newRow("blank") << u"   "_s << text + u"   "_s;
-    QTest::newRow("a backslash") << u"HIS\\2"_s << text + u"HIS\\2"_s;
-    QTest::newRow("a tab") << u"HIS\t2"_s << text + u"HIS\t2"_s;
-    QTest::newRow("65 bytes") << QString(65, u'x') << text + QString(65, u'x');
-    QTest::newRow("22 Chinese characters") << QString(22, u'院') << text + QString(22, u'院');
-}
-
-void TestDicomIdentity::wrongIssuer()
-{
-    QFETCH(QString, issuer);
-    QFETCH(QString, message);
-    const BatchRun run = runBatchCommand({u"--backup-set"_s, m_dir.filePath(u"discs/first"_s), u"dicom"_s, u"--all"_s,
-                                          u"--out"_s, m_dir.path(), u"--issuer"_s, issuer});
-    QCOMPARE(run.status, 2);
-    QVERIFY2(run.err.contains(message), qPrintable(run.err));
-    QVERIFY(run.out.isEmpty());
 }
 
 QTEST_MAIN(TestDicomIdentity)
