@@ -280,6 +280,7 @@ void TestDicomIdentity::reportDatedByTheExamination_data()
     QTest::addColumn<QString>("created");
     QTest::newRow("date with its time") << 1 << u"D:20240304081817"_s;
     QTest::newRow("midnight: the report time") << 6 << u"D:20240306092442"_s;
+    QTest::newRow("no report date: the zero date") << 22 << u"D:18991230000000"_s;
 }
 
 void TestDicomIdentity::reportDatedByTheExamination()
