@@ -47,6 +47,7 @@ struct DicomArguments
     QString ourAeTitle;
     QString theirAeTitle;
     QString patientIdColumn;
+    QString issuer;
 };
 
 QString aeTitleOf(const QStringList &args, qsizetype &i)
@@ -59,6 +60,20 @@ QString aeTitleOf(const QStringList &args, qsizetype &i)
     if (!plain)
         throw UsageError{u"%1 needs an AE title of 1 to 16 plain characters, not %2"_s.arg(option, title)};
     return title;
+}
+
+// Issuer of Patient ID as the user names it: one LO value, so that it is
+// written as given and never cut.
+QString issuerOf(const QStringList &args, qsizetype &i)
+{
+    const QString issuer = optionValue(args, i);
+    bool plain = !issuer.trimmed().isEmpty() && issuer.toUtf8().size() <= 64;
+    for (const QChar c : issuer)
+        plain = plain && c.category() != QChar::Other_Control && c != u'\\';
+    if (!plain)
+        throw UsageError{u"--issuer needs a text of 1 to 64 bytes of UTF-8 without \\ or control characters, not %1"_s
+                             .arg(issuer)};
+    return issuer.trimmed();
 }
 
 void takeDicomArgument(const QStringList &args, qsizetype &i, DicomArguments &a)
@@ -76,6 +91,8 @@ void takeDicomArgument(const QStringList &args, qsizetype &i, DicomArguments &a)
         a.theirAeTitle = aeTitleOf(args, i);
     else if (arg == u"--patient-id-column")
         a.patientIdColumn = optionValue(args, i);
+    else if (arg == u"--issuer")
+        a.issuer = issuerOf(args, i);
     else
         throw UsageError{u"unknown argument %1"_s.arg(arg)};
 }
@@ -191,9 +208,10 @@ PatientTask patientTaskOf(data::Query &query, int row, const DicomArguments &a, 
 {
     PatientTask task;
     task.attributes = dicom::studyAttributesOf(query, row, a.patientIdColumn, settings.HospitalName);
+    task.attributes.issuerOfPatientId = a.issuer;
     const QString id = idText(query, row);
     task.reportTitle = exportNameOrId(query, row, id);
-    task.exportTask = {row, id, app::suggestedFileBaseName(task.reportTitle)};
+    task.exportTask = {row, id, app::suggestedFileBaseName(task.reportTitle), dicom::documentDateTime(task.attributes)};
     const int pathColumn = query.columnIndex(u"imagepath");
     try {
         if (pathColumn >= 0)
@@ -377,7 +395,7 @@ int runDicom(const BatchContext &context, const QStringList &args)
     const app::Settings settings = app::readSettings(context.backupSet);
     Destination destination(a);
     const QList<PatientTask> tasks = patientTasks(a, settings);
-    const dicom::UidSource uids = dicom::UidSource::forDatabase(context.backupSet.databaseFile());
+    const dicom::UidSource uids(settings.HospitalName);
     const QTemporaryDir reports;
     if (!reports.isValid())
         throw Failure(u"no temporary folder for the reports: "_s + reports.errorString());
@@ -440,7 +458,8 @@ BatchCommand dicomCommand()
 {
     return {u"dicom"_s,
             patientChoiceUsage()
-                + u" (--out FOLDER | --send HOST:PORT [--aet OURS] [--called-aet THEIRS]) [--patient-id-column COLUMN]"_s,
+                + u" (--out FOLDER | --send HOST:PORT [--aet OURS] [--called-aet THEIRS]) [--patient-id-column COLUMN]"_s
+                + u" [--issuer TEXT]"_s,
             runDicom};
 }
 

@@ -96,7 +96,7 @@ QList<ExportTask> exportTasks(const ExportArguments &a, const BackupSet &set)
     data::Query &query = dm->query();
     QList<ExportTask> tasks;
     for (const int row : chosenRows(query, a.patients))
-        tasks.append({row, idText(query, row), baseNameOf(query, row)});
+        tasks.append({row, idText(query, row), baseNameOf(query, row), {}}); // dated by the clock, as the viewer
     return tasks;
 }
 

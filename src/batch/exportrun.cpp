@@ -141,7 +141,9 @@ public:
         query.setCurrentRow(task.row);
         if (query.currentRow() != task.row || idText(query, task.row) != task.id)
             return outcome(Kind::Failed, {u"the database changed while it was read"_s});
-        const app::PatientReport prepared = app::preparePatientReport(query, m_settings);
+        app::PatientReportSettings settings = m_settings;
+        settings.preparedAt = task.dated;
+        const app::PatientReport prepared = app::preparePatientReport(query, settings);
         if (!prepared.hasPages() || !prepared.filled) {
             if (!prepared.errors.isEmpty())
                 return outcome(Kind::Failed, prepared.errors);
@@ -152,6 +154,7 @@ public:
         report::ExportOptions options;
         options.title = prepared.exportFileName;
         options.author = m_job.hospitalName;
+        options.created = task.dated;
         const report::ExportResult written = report::exportReport(*prepared.pages, m_job.format, target, options);
         if (!written.ok())
             return outcome(Kind::Failed, {written.error});

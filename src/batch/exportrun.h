@@ -5,6 +5,7 @@
 #include "common/backupset.h"
 #include "data/patientsearch.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,9 @@ struct ExportTask
     int row = -1;
     QString id;
     QString baseName;
+    /// The report's date and time of printing and the PDF's creation date: the
+    /// same report on every run. Invalid: the clock's, as the viewer prints it.
+    QDateTime dated;
 };
 
 /// How the export of one patient ended.

@@ -1,10 +1,12 @@
 #include "dicomobjects_p.h"
 
 #include "common/failure.h"
+#include "dicom/dicomtext.h"
 #include "dicom/jpegstream.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
@@ -56,6 +58,45 @@ void put(DcmDataset &ds, const DcmTagKey &tag, Uint16 value)
     check(ds.putAndInsertUint16(tag, value), DcmTag(tag).getTagName());
 }
 
+// A text from the backup database, made one value of the attribute's VR
+// (dicomtext.h): the workstation's texts know nothing of DICOM's separators
+// and lengths. `optional`: left out when empty.
+void putText(DcmItem &item, const DcmTagKey &tag, const QString &text, bool optional = false)
+{
+    DcmTag dcmTag(tag); // getTagName() is not const
+    const QLatin1StringView vr(dcmTag.getVRName());
+    const QString value = vr == "PN"_L1 ? personNameValue(text) : dicomString(text, vr);
+    if (optional && value.isEmpty())
+        return;
+    check(item.putAndInsertString(tag, value.toUtf8().constData()), dcmTag.getTagName());
+}
+
+// The workstation's own numbers beside the Patient ID, each an item that says
+// what it is, so that a hospital that gives the patient its own ID still sees them.
+void putOtherPatientIds(DcmDataset &ds, const QList<OtherPatientId> &ids)
+{
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        DcmItem *item = nullptr;
+        check(ds.findOrCreateSequenceItem(DCM_OtherPatientIDsSequence, item, long(i)), "OtherPatientIDsSequence");
+        putText(*item, DCM_PatientID, ids.at(i).id);
+        putText(*item, DCM_IssuerOfPatientID, ids.at(i).issuer);
+        check(item->putAndInsertString(DCM_TypeOfPatientID, "TEXT"), "TypeOfPatientID");
+    }
+}
+
+// The Patient module, from the row.
+void putPatient(DcmDataset &ds, const StudyAttributes &a)
+{
+    putText(ds, DCM_PatientName, a.patientName);
+    putText(ds, DCM_PatientID, a.patientId);
+    putText(ds, DCM_IssuerOfPatientID, a.issuerOfPatientId, true);
+    putOtherPatientIds(ds, a.otherPatientIds);
+    put(ds, DCM_PatientBirthDate, QString());
+    put(ds, DCM_PatientSex, a.sex);
+    if (!a.age.isEmpty())
+        put(ds, DCM_PatientAge, a.age);
+}
+
 // The Patient, General Study, Patient Study, General Series, General
 // Equipment and SOP Common modules: what every object of the study carries.
 void putCommon(DcmDataset &ds, const StudyContext &study, const QString &seriesUid, int seriesNumber,
@@ -65,26 +106,20 @@ void putCommon(DcmDataset &ds, const StudyContext &study, const QString &seriesU
     put(ds, DCM_SpecificCharacterSet, u"ISO_IR 192"_s);
     put(ds, DCM_SOPClassUID, QLatin1StringView(sopClass));
     put(ds, DCM_SOPInstanceUID, uid);
-    put(ds, DCM_PatientName, a.patientName);
-    put(ds, DCM_PatientID, a.patientId.left(64));
-    put(ds, DCM_PatientBirthDate, QString());
-    put(ds, DCM_PatientSex, a.sex);
-    if (!a.age.isEmpty())
-        put(ds, DCM_PatientAge, a.age);
+    putPatient(ds, a);
     put(ds, DCM_StudyInstanceUID, study.studyUid);
     put(ds, DCM_StudyDate, a.studyDate);
     put(ds, DCM_StudyTime, a.studyTime);
-    put(ds, DCM_ReferringPhysicianName, a.referringPhysician);
-    put(ds, DCM_StudyID, a.rowId.left(16));
+    putText(ds, DCM_ReferringPhysicianName, a.referringPhysician);
+    putText(ds, DCM_StudyID, a.rowId);
     put(ds, DCM_AccessionNumber, QString());
-    if (!a.studyDescription.isEmpty())
-        put(ds, DCM_StudyDescription, a.studyDescription.left(64));
+    putText(ds, DCM_StudyDescription, a.studyDescription, true);
     put(ds, DCM_Modality, modality);
     put(ds, DCM_SeriesInstanceUID, seriesUid);
     put(ds, DCM_SeriesNumber, QString::number(seriesNumber));
     put(ds, DCM_Manufacturer, QString());
-    if (!a.institutionName.isEmpty())
-        put(ds, DCM_InstitutionName, a.institutionName.left(64));
+    putText(ds, DCM_InstitutionName, a.institutionName, true);
+    putText(ds, DCM_ManufacturerModelName, a.deviceModel, true);
     put(ds, DCM_InstanceNumber, QString::number(number));
     put(ds, DCM_ContentDate, a.studyDate);
     put(ds, DCM_ContentTime, a.studyTime);
@@ -205,7 +240,7 @@ DicomObject reportObject(const StudyContext &study, const QString &uid, const QB
     putConversion(ds);
     put(ds, DCM_AcquisitionDateTime, QString());
     put(ds, DCM_BurnedInAnnotation, u"YES"_s);
-    put(ds, DCM_DocumentTitle, title.left(64));
+    putText(ds, DCM_DocumentTitle, title);
     check(ds.insertEmptyElement(DCM_ConceptNameCodeSequence), "ConceptNameCodeSequence");
     put(ds, DCM_MIMETypeOfEncapsulatedDocument, u"application/pdf"_s);
     check(ds.putAndInsertUint32(DCM_EncapsulatedDocumentLength, Uint32(pdf.size())), "EncapsulatedDocumentLength");

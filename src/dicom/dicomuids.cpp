@@ -1,41 +1,74 @@
 #include "dicom/dicomuids.h"
 
-#include "common/failure.h"
-#include "common/regularfile.h"
+#include "dicom/studyattributes.h"
 
 #include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace zedirezov::dicom {
 
-UidSource UidSource::forDatabase(const QString &databaseFile)
+namespace {
+
+// Each part with its length before it, so that no two lists of parts hash alike
+// ("1" + "2x" is not "12" + "x").
+void addPart(QCryptographicHash &hash, QByteArrayView part)
 {
-    QFile file;
-    QString reason;
-    if (!files::openRegularFile(file, databaseFile, &reason))
-        throw Failure(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(databaseFile), reason));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        throw Failure(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(databaseFile), file.errorString()));
-    return UidSource(hash.result());
+    const quint32 size = quint32(part.size());
+    const char length[4] = {char(size >> 24), char(size >> 16), char(size >> 8), char(size)};
+    hash.addData(QByteArrayView(length, 4));
+    hash.addData(part);
 }
 
-QString UidSource::uid(const QString &rowId, const QString &object) const
+} // namespace
+
+QString StudyUids::study() const
 {
-    // A name-based UUID (version 5 layout): SHA-1 over the name, 16 bytes kept.
+    return uid("study");
+}
+
+QString StudyUids::series(QStringView which) const
+{
+    return uid("series/" + which.toUtf8());
+}
+
+QString StudyUids::object(QStringView kind, QStringView name, QByteArrayView bytesDigest) const
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    addPart(hash, kind.toUtf8());
+    addPart(hash, name.toUtf8());
+    addPart(hash, bytesDigest);
+    return uid("object/" + hash.result());
+}
+
+QString StudyUids::uid(QByteArrayView name) const
+{
+    // A name-based UUID (version 5 layout): SHA-1 over the study's key and the name, 16 bytes kept.
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(m_digest);
-    hash.addData(QByteArrayView("\0", 1));
-    hash.addData(rowId.toUtf8());
-    hash.addData(QByteArrayView("\0", 1));
-    hash.addData(object.toUtf8());
+    addPart(hash, m_key);
+    addPart(hash, name);
     QByteArray uuid = hash.result().left(16);
     uuid[6] = char((uchar(uuid.at(6)) & 0x0F) | 0x50);
     uuid[8] = char((uchar(uuid.at(8)) & 0x3F) | 0x80);
     return uuidUid(uuid);
+}
+
+StudyUids UidSource::studyUids(const StudyAttributes &a) const
+{
+    // What a later disc of the same workstation holds alike for the same
+    // examination. The report date is left out: a report dated again is the
+    // same examination. The values are hashed as stored, before any is made to
+    // fit an attribute, so that names the mending would make alike stay apart.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    addPart(hash, "zedirezov examination 2");
+    for (const QString *part : {&m_hospital, &a.room, &a.deviceModel, &a.rowId, &a.csid, &a.patientName, &a.storedSex})
+        addPart(hash, part->toUtf8());
+    return StudyUids(hash.result());
+}
+
+QByteArray bytesDigest(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
 QString uuidUid(const QByteArray &uuid)

@@ -20,11 +20,9 @@ namespace zedirezov::dicom {
 
 namespace {
 
-StudyContext contextOf(const StudySources &sources, const UidSource &uids)
+StudyContext contextOf(const StudySources &sources, const StudyUids &uids)
 {
-    const QString &row = sources.attributes.rowId;
-    return {sources.attributes, uids.uid(row, u"study"_s), uids.uid(row, u"series/stills"_s),
-            uids.uid(row, u"series/clips"_s), uids.uid(row, u"series/report"_s)};
+    return {sources.attributes, uids.study(), uids.series(u"stills"), uids.series(u"clips"), uids.series(u"report")};
 }
 
 QByteArray readFile(const QString &path, QString &error)
@@ -35,17 +33,13 @@ QByteArray readFile(const QString &path, QString &error)
     return file.readAll();
 }
 
-// The object's name in its UID: the file's name as it is on the disc.
-QString objectName(const QString &kind, const QString &path)
-{
-    return kind + u'/' + QFileInfo(path).fileName();
-}
-
-void addStill(ArchivedStudy &study, const StudyContext &context, const UidSource &uids, const QString &path, int number)
+// A still is named by its file's name as it is on the disc and by its bytes:
+// another picture under an earlier name is another instance.
+void addStill(ArchivedStudy &study, const StudyContext &context, const StudyUids &uids, const QString &path, int number)
 {
     QString error;
     const QByteArray bytes = readFile(path, error);
-    const QString uid = uids.uid(context.attributes.rowId, objectName(u"still"_s, path));
+    const QString uid = uids.object(u"still", QFileInfo(path).fileName(), bytesDigest(bytes));
     const JpegInfo info = error.isEmpty() ? inspectJpeg(bytes) : JpegInfo{};
     DicomObject object;
     if (error.isEmpty() && info.ok() && info.baseline && (info.components == 1 || info.components == 3)) {
@@ -86,7 +80,8 @@ QString checkFrames(QList<QByteArray> &frames, JpegInfo &first)
     return {};
 }
 
-void addClip(ArchivedStudy &study, const StudyContext &context, const UidSource &uids, const QString &path, int number)
+// A clip is named by its file's name alone: its frames are read as they are stored.
+void addClip(ArchivedStudy &study, const StudyContext &context, const StudyUids &uids, const QString &path, int number)
 {
     AviClip clip = readAviClip(path);
     QString why = clip.error;
@@ -100,7 +95,7 @@ void addClip(ArchivedStudy &study, const StudyContext &context, const UidSource 
         study.warnings.append(u"视频 %1 未归档：%2"_s.arg(QDir::toNativeSeparators(path), why));
         return;
     }
-    const QString uid = uids.uid(context.attributes.rowId, objectName(u"clip"_s, path));
+    const QString uid = uids.object(u"clip", QFileInfo(path).fileName());
     DicomObject object = clipObject(context, uid, number, clip.frames, info, clip.frameTimeMs);
     object.source = path;
     study.objects.append(std::move(object));
@@ -108,8 +103,9 @@ void addClip(ArchivedStudy &study, const StudyContext &context, const UidSource 
 
 } // namespace
 
-ArchivedStudy archiveStudy(const StudySources &sources, const UidSource &uids)
+ArchivedStudy archiveStudy(const StudySources &sources, const UidSource &uidSource)
 {
+    const StudyUids uids = uidSource.studyUids(sources.attributes);
     const StudyContext context = contextOf(sources, uids);
     ArchivedStudy study;
     study.studyUid = context.studyUid;
@@ -122,7 +118,8 @@ ArchivedStudy archiveStudy(const StudySources &sources, const UidSource &uids)
             addClip(study, context, uids, QDir(sources.folder).filePath(clip), ++number);
     }
     if (!sources.reportPdf.isEmpty()) {
-        const QString uid = uids.uid(sources.attributes.rowId, u"report"_s);
+        // Named by its PDF: a report drawn differently is another instance of the series.
+        const QString uid = uids.object(u"report", {}, bytesDigest(sources.reportPdf));
         study.objects.append(reportObject(context, uid, sources.reportPdf, sources.reportTitle));
     }
     return study;

@@ -4,6 +4,8 @@
 #include "data/query/field.h"
 #include "data/query/query.h"
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace zedirezov::dicom {
@@ -15,7 +17,7 @@ QString dicomSex(const QString &stored)
         return u"M"_s;
     if (sex == u"女")
         return u"F"_s;
-    return u"O"_s;
+    return {};
 }
 
 QString dicomAge(const QString &age, const QString &unit)
@@ -62,6 +64,13 @@ StudyDateTime studyDateTime(const QVariant &reportDate, const QString &reportTim
     return {when.date().toString(u"yyyyMMdd"_s), time.toString(u"HHmmss"_s)};
 }
 
+QDateTime documentDateTime(const StudyAttributes &attributes)
+{
+    const QDateTime when(QDate::fromString(attributes.studyDate, u"yyyyMMdd"_s),
+                         QTime::fromString(attributes.studyTime, u"HHmmss"_s));
+    return when.isValid() ? when : data::oleZeroDateTime();
+}
+
 namespace {
 
 QString textOf(const data::Query &query, int row, QStringView column)
@@ -72,6 +81,28 @@ QString textOf(const data::Query &query, int row, QStringView column)
     return query.text(row, index).trimmed();
 }
 
+// A column the workstation's table holds only in some versions: empty where it lacks it.
+QString optionalTextOf(const data::Query &query, int row, QStringView column)
+{
+    const int index = query.columnIndex(column);
+    return index < 0 ? QString() : query.text(row, index).trimmed();
+}
+
+// The workstation's own numbers of the patient, each with what it is.
+QList<OtherPatientId> otherPatientIdsOf(const data::Query &query, int row, const QString &csid)
+{
+    QList<OtherPatientId> ids;
+    if (!csid.isEmpty())
+        ids.append({csid, u"档案号"_s});
+    const std::pair<QStringView, QString> numbers[] = {{u"menzhennum", u"门诊号"_s}, {u"zhuyuannum", u"住院号"_s}};
+    for (const auto &[column, issuer] : numbers) {
+        const QString number = optionalTextOf(query, row, column);
+        if (!number.isEmpty())
+            ids.append({number, issuer});
+    }
+    return ids;
+}
+
 } // namespace
 
 StudyAttributes studyAttributesOf(const data::Query &query, int row, const QString &patientIdColumn,
@@ -79,11 +110,14 @@ StudyAttributes studyAttributesOf(const data::Query &query, int row, const QStri
 {
     StudyAttributes a;
     a.rowId = textOf(query, row, u"id");
+    a.csid = textOf(query, row, u"csid");
     a.patientName = textOf(query, row, u"name");
     a.patientId = patientIdColumn.isEmpty() ? QString() : textOf(query, row, patientIdColumn);
     if (a.patientId.isEmpty())
-        a.patientId = textOf(query, row, u"csid");
-    a.sex = dicomSex(textOf(query, row, u"sex"));
+        a.patientId = a.csid;
+    a.otherPatientIds = otherPatientIdsOf(query, row, a.csid);
+    a.storedSex = textOf(query, row, u"sex");
+    a.sex = dicomSex(a.storedSex);
     a.age = dicomAge(textOf(query, row, u"age"), textOf(query, row, u"ageunit"));
     const int dateColumn = query.columnIndex(u"baogaoriqi");
     if (dateColumn < 0)
@@ -94,6 +128,8 @@ StudyAttributes studyAttributesOf(const data::Query &query, int row, const QStri
     a.referringPhysician = textOf(query, row, u"shenqingdoc");
     a.studyDescription = textOf(query, row, u"jianchapart");
     a.institutionName = institutionName;
+    a.room = optionalTextOf(query, row, u"WorkRoomName");
+    a.deviceModel = optionalTextOf(query, row, u"shebeixinghao");
     return a;
 }
 

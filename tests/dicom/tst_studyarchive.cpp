@@ -71,6 +71,8 @@ private Q_SLOTS:
     void otherClipsNotArchived();
     void standardHuffmanTablesDecode();
     void report();
+    void uidsOfTheObjects();
+    void patientModule();
 
 private:
     ArchivedStudy archive(const QByteArray &pdf = {});
@@ -78,7 +80,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_folder;
-    const UidSource m_uids{QByteArray(32, 'x')};
+    const UidSource m_uids{u"江宁市第一人民医院"_s};
 };
 
 void TestStudyArchive::init()
@@ -254,6 +256,76 @@ void TestStudyArchive::report()
     QCOMPARE(attributeOf(file, DCM_MIMETypeOfEncapsulatedDocument), u"application/pdf"_s);
     QCOMPARE(attributeOf(file, DCM_EncapsulatedDocumentLength), QString::number(pdf.size()));
     QCOMPARE(attributeOf(file, DCM_StudyInstanceUID), study.studyUid);
+}
+
+void TestStudyArchive::uidsOfTheObjects()
+{
+    const QString still = QDir(m_folder).filePath(u"c1.jpg"_s);
+    const QString clip = QDir(m_folder).filePath(u"clip1.avi"_s);
+    const auto uidOf = [](const ArchivedStudy &study, DicomObject::Kind kind) {
+        for (const DicomObject &object : study.objects) {
+            if (object.kind == kind)
+                return object.sopInstanceUid;
+        }
+        return QString();
+    };
+    QVERIFY(writeFile(still, jpegOf(testPicture(1))));
+    QVERIFY(writeFile(clip, aviOf({jpegOf(testPicture(2))}, 40000, {160, 120})));
+    const ArchivedStudy first = archive("%PDF-1.4 first"_ba);
+    QCOMPARE(first.objects.size(), 3);
+    // Another picture under the same name, the clip's frames changed, the report drawn differently.
+    QVERIFY(writeFile(still, jpegOf(testPicture(3))));
+    QVERIFY(writeFile(clip, aviOf({jpegOf(testPicture(4))}, 40000, {160, 120})));
+    const ArchivedStudy second = archive("%PDF-1.4 second"_ba);
+    QCOMPARE(second.studyUid, first.studyUid);
+    QVERIFY(uidOf(second, DicomObject::Kind::Still) != uidOf(first, DicomObject::Kind::Still));
+    QCOMPARE(uidOf(second, DicomObject::Kind::Clip), uidOf(first, DicomObject::Kind::Clip)); // named by its file
+    QVERIFY(uidOf(second, DicomObject::Kind::Report) != uidOf(first, DicomObject::Kind::Report));
+    // The same files again: the same objects.
+    const ArchivedStudy again = archive("%PDF-1.4 second"_ba);
+    for (qsizetype i = 0; i < again.objects.size(); ++i)
+        QCOMPARE(again.objects.at(i).sopInstanceUid, second.objects.at(i).sopInstanceUid);
+}
+
+void TestStudyArchive::patientModule()
+{
+    StudyAttributes a = attributes();
+    a.sex.clear();
+    a.issuerOfPatientId = u"江宁一院"_s;
+    a.otherPatientIds = {{u"20240007"_s, u"档案号"_s}, {u"MZ100207"_s, u"门诊号"_s}};
+    a.patientId = QString(70, u'9');
+    a.deviceModel = u"GE LOGIQ E9"_s;
+    a.studyDescription = u"腹部\\盆腔"_s;
+    const ArchivedStudy study = archiveStudy({a, m_folder, "%PDF-1.4"_ba, u"2024-03-04 黄磊"_s}, m_uids);
+    QCOMPARE(study.objects.size(), 1);
+    DcmDataset &ds = *study.objects.first().file->getDataset();
+    const auto text = [](DcmItem &item, const DcmTagKey &tag) {
+        OFString value;
+        return item.findAndGetOFStringArray(tag, value).good() ? QString::fromUtf8(value.c_str()) : u"<absent>"_s;
+    };
+    QCOMPARE(text(ds, DCM_PatientSex), QString()); // present and empty: unknown
+    QCOMPARE(text(ds, DCM_PatientID), QString(64, u'9'));
+    QCOMPARE(text(ds, DCM_IssuerOfPatientID), u"江宁一院"_s);
+    QCOMPARE(text(ds, DCM_ManufacturerModelName), u"GE LOGIQ E9"_s);
+    QCOMPARE(text(ds, DCM_StudyDescription), u"腹部 盆腔"_s);
+    QCOMPARE(text(ds, DCM_PatientName), u"黄磊"_s);
+    QStringList items;
+    for (int i = 0; i < 3; ++i) {
+        DcmItem *item = nullptr;
+        if (ds.findAndGetSequenceItem(DCM_OtherPatientIDsSequence, item, i).bad())
+            break;
+        items.append(text(*item, DCM_PatientID) + u' ' + text(*item, DCM_IssuerOfPatientID) + u' '
+                     + text(*item, DCM_TypeOfPatientID));
+    }
+    QCOMPARE(items, (QStringList{u"20240007 档案号 TEXT"_s, u"MZ100207 门诊号 TEXT"_s}));
+    // Without an issuer or numbers the attributes are left out, not written empty.
+    a.issuerOfPatientId.clear();
+    a.otherPatientIds.clear();
+    a.deviceModel.clear();
+    const ArchivedStudy plain = archiveStudy({a, m_folder, "%PDF-1.4"_ba, u"2024-03-04 黄磊"_s}, m_uids);
+    DcmDataset &bare = *plain.objects.first().file->getDataset();
+    for (const DcmTagKey &tag : {DCM_IssuerOfPatientID, DCM_OtherPatientIDsSequence, DCM_ManufacturerModelName})
+        QVERIFY(!bare.tagExists(tag));
 }
 
 QTEST_MAIN(TestStudyArchive)

@@ -120,6 +120,8 @@ PatientReport preparePatientReport(const data::Query &query, const PatientReport
     ReportFilling filler(row, filling);
     report::Preparer preparer(*tmpl, &data);
     preparer.setRegional(regionalFormats(query.formatter()));
+    if (settings.preparedAt.isValid())
+        preparer.setStartTime(settings.preparedAt);
     // A template's script reads pictures only from the backup set.
     preparer.setPictureRoot(settings.backupSet.folder());
     filler.attach(preparer);

@@ -2,6 +2,7 @@
 
 #include "common/backupset.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,8 @@ struct PatientReportSettings
     bool richWysiwyg = false;
     /// The patient folder for a stored image path (may ask, or throw Failure).
     std::function<QString(const QString &storedImagePath)> resolveImageFolder;
+    /// The report's Date, Time and Now; invalid: the clock when it is prepared.
+    QDateTime preparedAt = {};
 };
 
 /// A prepared report of the current patient.

@@ -12,21 +12,30 @@ namespace zedirezov::report {
 
 namespace {
 
+// The creation date: the one given, as its wall-clock time (its zone unknown
+// to the PDF), or QPdfWriter's, "(D:20091231120000Z)", kept as it wrote it.
+QByteArray creationDate(QByteArrayView written, const ExportOptions &options)
+{
+    if (options.created.isValid())
+        return "(D:" + options.created.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + ')';
+    const qsizetype key = written.indexOf("/CreationDate");
+    const qsizetype open = key < 0 ? -1 : written.indexOf('(', key);
+    const qsizetype close = open < 0 ? -1 : written.indexOf(')', open);
+    return close > open ? written.sliced(open, close - open + 1).toByteArray() : QByteArray();
+}
+
 // The document information as this system signs it: QPdfWriter names itself as the producer
 // and has no author.
 QByteArray documentInfo(QByteArrayView written, const ExportOptions &options)
 {
-    // QPdfWriter's date, "(D:20091231120000Z)", kept as it wrote it.
-    const qsizetype key = written.indexOf("/CreationDate");
-    const qsizetype open = key < 0 ? -1 : written.indexOf('(', key);
-    const qsizetype close = open < 0 ? -1 : written.indexOf(')', open);
     QByteArray info = "\n<<\n/Title " + pdfTextString(options.title);
     if (!options.author.isEmpty())
         info += "\n/Author " + pdfTextString(options.author);
     info += "\n/Creator " + pdfTextString(QStringLiteral("zedirezov"));
     info += "\n/Producer " + pdfTextString(QStringLiteral("zedirezov"));
-    if (close > open)
-        info += "\n/CreationDate " + written.sliced(open, close - open + 1).toByteArray();
+    const QByteArray created = creationDate(written, options);
+    if (!created.isEmpty())
+        info += "\n/CreationDate " + created;
     return info + "\n>>\n";
 }
 

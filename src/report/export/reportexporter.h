@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,7 @@ struct ExportOptions
     bool compress = true; ///< TIFF
     QString title;        ///< the suggested export name
     QString author;       ///< the hospital name
+    QDateTime created;    ///< PDF: its creation date; invalid: the time it is written
 };
 
 struct ExportResult
