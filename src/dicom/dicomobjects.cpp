@@ -129,8 +129,9 @@ void putLossy(DcmDataset &ds)
     put(ds, DCM_LossyImageCompressionMethod, u"ISO_10918_1"_s);
 }
 
-// Pixel Data as JPEG Baseline fragments, one per frame, with the offset table
-// filled for more than one frame.
+// Pixel Data of a still held in memory, as JPEG Baseline fragments, one per
+// frame, with the offset table filled for more than one frame. A clip's are
+// never in memory: writeObjectFile() streams them from the AVI.
 void putEncapsulatedFrames(DcmDataset &ds, const QList<QByteArray> &frames)
 {
     auto *sequence = new DcmPixelSequence(DcmTag(DCM_PixelSequenceTag));
