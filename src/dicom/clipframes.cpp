@@ -70,6 +70,8 @@ QString checkFrame(qsizetype i, const JpegInfo &info, const JpegInfo &first, con
         return u"第 %1 帧：%2"_s.arg(i + 1).arg(info.error);
     if (!info.baseline)
         return u"第 %1 帧不是基线 JPEG"_s.arg(i + 1);
+    if (info.components != 1 && info.components != 3)
+        return u"第 %1 帧有 %2 个颜色分量"_s.arg(i + 1).arg(info.components);
     if (i > 0 && (info.width != first.width || info.height != first.height || info.components != first.components))
         return u"第 %1 帧的尺寸与第一帧不同"_s.arg(i + 1);
     if (placed.fragmentLength() > kMaxFragmentLength)
