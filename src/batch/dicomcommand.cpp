@@ -30,6 +30,7 @@
 
 #include <deque>
 #include <future>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -416,6 +417,9 @@ int runDicom(const BatchContext &context, const QStringList &args)
             done.result = archivePatient(tasks.at(i), report, uids, destination, done.lines);
         } catch (const Failure &failure) {
             done.result.errors.append(failure.text());
+        } catch (const std::bad_alloc &) {
+            // Each object's own shortage is told by its file; this is what was left.
+            done.result.errors.append(u"内存不足：患者 %1 未能全部归档"_s.arg(tasks.at(i).attributes.patientName));
         }
         return done;
     };

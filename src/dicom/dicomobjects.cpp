@@ -164,8 +164,9 @@ void putLossy(DcmDataset &ds)
     put(ds, DCM_LossyImageCompressionMethod, u"ISO_10918_1"_s);
 }
 
-// Pixel Data as JPEG Baseline fragments, one per frame, with the offset table
-// filled for more than one frame.
+// Pixel Data of a still held in memory, as JPEG Baseline fragments, one per
+// frame, with the offset table filled for more than one frame. A clip's are
+// never in memory: writeObjectFile() streams them from the AVI.
 void putEncapsulatedFrames(DcmDataset &ds, const QList<QByteArray> &frames)
 {
     auto *sequence = new DcmPixelSequence(DcmTag(DCM_PixelSequenceTag));
@@ -253,8 +254,8 @@ DicomObject reportObject(const StudyContext &study, const QString &uid, const QB
     return object;
 }
 
-DicomObject clipObject(const StudyContext &study, const QString &uid, int number, const QList<QByteArray> &frames,
-                       const JpegInfo &info, double frameTimeMs)
+DicomObject clipObject(const StudyContext &study, const QString &uid, int number,
+                       std::shared_ptr<const ClipFrames> frames, const JpegInfo &info, double frameTimeMs)
 {
     auto file = std::make_unique<DcmFileFormat>();
     DcmDataset &ds = *file->getDataset();
@@ -262,15 +263,16 @@ DicomObject clipObject(const StudyContext &study, const QString &uid, int number
               number);
     put(ds, DCM_ImageType, u"ORIGINAL\\PRIMARY"_s);
     putImagePixel(ds, info.components, photometricOf(info), info.width, info.height);
-    put(ds, DCM_NumberOfFrames, QString::number(frames.size()));
+    put(ds, DCM_NumberOfFrames, QString::number(frames->frames.size()));
     check(ds.putAndInsertTagKey(DCM_FrameIncrementPointer, DCM_FrameTime), "FrameIncrementPointer");
     put(ds, DCM_FrameTime, QString::number(frameTimeMs, 'g', 10));
-    if (frameTimeMs > 0)
-        put(ds, DCM_CineRate, QString::number(qRound(1000.0 / frameTimeMs)));
+    put(ds, DCM_CineRate, QString::number(qMax(1, qRound(1000.0 / frameTimeMs))));
     putLossy(ds);
-    putEncapsulatedFrames(ds, frames);
-    return objectOf(std::move(file), DicomObject::Kind::Clip, uid, UID_UltrasoundMultiframeImageStorage,
-                    EXS_JPEGProcess1);
+    // No Pixel Data: the frames are streamed from their file when the object is written.
+    DicomObject object = objectOf(std::move(file), DicomObject::Kind::Clip, uid, UID_UltrasoundMultiframeImageStorage,
+                                  EXS_JPEGProcess1);
+    object.frames = std::move(frames);
+    return object;
 }
 
 } // namespace zedirezov::dicom

@@ -33,8 +33,10 @@ DicomObject uncompressedStillObject(const StudyContext &study, const QString &ui
 /// An Encapsulated PDF document.
 DicomObject reportObject(const StudyContext &study, const QString &uid, const QByteArray &pdf, const QString &title);
 
-/// An Ultrasound Multi-frame image holding each frame's JPEG bytes as JPEG Baseline.
-DicomObject clipObject(const StudyContext &study, const QString &uid, int number, const QList<QByteArray> &frames,
-                       const JpegInfo &info, double frameTimeMs);
+/// An Ultrasound Multi-frame image of JPEG Baseline frames: its data set
+/// without Pixel Data and the places of its frames, streamed from their file
+/// (each frame a fragment) when the object is written. `frameTimeMs` > 0.
+DicomObject clipObject(const StudyContext &study, const QString &uid, int number,
+                       std::shared_ptr<const ClipFrames> frames, const JpegInfo &info, double frameTimeMs);
 
 } // namespace zedirezov::dicom

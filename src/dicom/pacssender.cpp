@@ -2,7 +2,11 @@
 
 #include "common/failure.h"
 #include "dicom/dicomobject.h"
+#include "dicom/objectfile.h"
 #include "dicom/studyarchive.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcuid.h>
@@ -121,7 +125,22 @@ QString store(DcmSCU &scu, const DicomObject &object)
     if (context == 0)
         return u"the PACS takes no %1"_s.arg(QString::fromLatin1(dcmFindNameOfUID(sopClass.c_str(), sopClass.c_str())));
     Uint16 status = 0;
-    const OFCondition sent = scu.sendSTORERequest(context, OFFilename(), object.file->getDataset(), status);
+    OFCondition sent;
+    if (object.frames) {
+        // A clip's frames are not in its data set: it is sent from a file written for the context.
+        const bool jpeg = context == scu.findPresentationContextID(sopClass, UID_JPEGProcess1TransferSyntax);
+        const QTemporaryDir temporary;
+        const QString path = temporary.filePath(u"clip.dcm"_s);
+        try {
+            writeObjectFile(object, path,
+                            QLatin1StringView(jpeg ? UID_JPEGProcess1TransferSyntax : UID_LittleEndianExplicitTransferSyntax));
+        } catch (const Failure &failure) {
+            return failure.text();
+        }
+        sent = scu.sendSTORERequest(context, OFFilename(QFile::encodeName(path).constData()), nullptr, status);
+    } else {
+        sent = scu.sendSTORERequest(context, OFFilename(), object.file->getDataset(), status);
+    }
     if (sent.bad())
         return conditionText(sent);
     if (!isStored(status))

@@ -4,6 +4,7 @@
 
 #include "common/failure.h"
 #include "common/regularfile.h"
+#include "dicom/clipframes.h"
 #include "dicom/dicomuids.h"
 #include "dicom/jpegstream.h"
 #include "dicom/mjpegclip.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <new>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -61,44 +64,38 @@ void addStill(ArchivedStudy &study, const StudyContext &context, const StudyUids
     study.objects.append(std::move(object));
 }
 
-// Why the clip's frames cannot be kept as JPEG Baseline; empty when they can.
-// `frames` get the standard Huffman tables where they lack them.
-QString checkFrames(QList<QByteArray> &frames, JpegInfo &first)
-{
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        frames[i] = withStandardHuffmanTables(frames.at(i));
-        const JpegInfo info = inspectJpeg(frames.at(i));
-        if (!info.ok())
-            return u"第 %1 帧：%2"_s.arg(i + 1).arg(info.error);
-        if (!info.baseline)
-            return u"第 %1 帧不是基线 JPEG"_s.arg(i + 1);
-        if (i == 0)
-            first = info;
-        else if (info.width != first.width || info.height != first.height || info.components != first.components)
-            return u"第 %1 帧的尺寸与第一帧不同"_s.arg(i + 1);
-    }
-    return {};
-}
-
 // A clip is named by its file's name alone: its frames are read as they are stored.
 void addClip(ArchivedStudy &study, const StudyContext &context, const StudyUids &uids, const QString &path, int number)
 {
-    AviClip clip = readAviClip(path);
-    QString why = clip.error;
-    if (why.isEmpty() && !clip.isMotionJpeg())
-        why = u"视频编码为 %1，不是 Motion-JPEG"_s.arg(QString::fromLatin1(clip.codec).trimmed());
+    const AviClip clip = readAviClip(path);
+    auto frames = std::make_shared<ClipFrames>();
     JpegInfo info;
-    if (why.isEmpty())
-        why = checkFrames(clip.frames, info);
+    QString why = clip.error.isEmpty() ? indexClipFrames(clip, path, *frames, info) : clip.error;
+    // The Cine module needs a Frame Time: a clip that gives none is not guessed at.
+    if (why.isEmpty() && clip.frameTimeMs <= 0)
+        why = u"AVI 文件的主文件头和视频流头都没有给出帧率"_s;
     if (!why.isEmpty()) {
         study.notArchived.append(QFileInfo(path).fileName());
         study.warnings.append(u"视频 %1 未归档：%2"_s.arg(QDir::toNativeSeparators(path), why));
         return;
     }
     const QString uid = uids.object(u"clip", QFileInfo(path).fileName());
-    DicomObject object = clipObject(context, uid, number, clip.frames, info, clip.frameTimeMs);
+    DicomObject object = clipObject(context, uid, number, std::move(frames), info, clip.frameTimeMs);
     object.source = path;
     study.objects.append(std::move(object));
+}
+
+// Runs `add` for one object; out of memory, the object is left out with a
+// warning naming the patient and the file, and the study's others are made.
+template<typename Add>
+void guardedAdd(ArchivedStudy &study, const StudyAttributes &patient, const QString &path, Add add)
+{
+    try {
+        add();
+    } catch (const std::bad_alloc &) {
+        study.warnings.append(u"内存不足：患者 %1（%2）的 %3 未归档"_s.arg(patient.patientName, patient.patientId,
+                                                                         QDir::toNativeSeparators(path)));
+    }
 }
 
 } // namespace
@@ -111,16 +108,23 @@ ArchivedStudy archiveStudy(const StudySources &sources, const UidSource &uidSour
     study.studyUid = context.studyUid;
     if (!sources.folder.isEmpty()) {
         int number = 0;
-        for (const QString &still : media::listStills(sources.folder))
-            addStill(study, context, uids, still, ++number);
+        for (const QString &still : media::listStills(sources.folder)) {
+            ++number;
+            guardedAdd(study, sources.attributes, still, [&] { addStill(study, context, uids, still, number); });
+        }
         number = 0;
-        for (const QString &clip : media::listClips(sources.folder))
-            addClip(study, context, uids, QDir(sources.folder).filePath(clip), ++number);
+        for (const QString &name : media::listClips(sources.folder)) {
+            const QString clip = QDir(sources.folder).filePath(name);
+            ++number;
+            guardedAdd(study, sources.attributes, clip, [&] { addClip(study, context, uids, clip, number); });
+        }
     }
     if (!sources.reportPdf.isEmpty()) {
-        // Named by its PDF: a report drawn differently is another instance of the series.
-        const QString uid = uids.object(u"report", {}, bytesDigest(sources.reportPdf));
-        study.objects.append(reportObject(context, uid, sources.reportPdf, sources.reportTitle));
+        guardedAdd(study, sources.attributes, sources.reportTitle, [&] {
+            // Named by its PDF: a report drawn differently is another instance of the series.
+            const QString uid = uids.object(u"report", {}, bytesDigest(sources.reportPdf));
+            study.objects.append(reportObject(context, uid, sources.reportPdf, sources.reportTitle));
+        });
     }
     return study;
 }

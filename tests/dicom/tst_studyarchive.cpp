@@ -2,14 +2,19 @@
 // stills as they are stored, decoded or left out; clips with their frames as
 // coded, or listed as not archived; the report as a PDF document.
 
+#include "avitestfiles.h"
 #include "dicomtestfiles.h"
+#include "fragmentlayout.h"
 
+#include "common/failure.h"
 #include "dicom/dicomuids.h"
 #include "dicom/filesetwriter.h"
 #include "dicom/jpegstream.h"
+#include "dicom/objectfile.h"
 #include "dicom/studyarchive.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,6 +51,33 @@ QByteArray jpegWithApp1(const QImage &image)
     return plain.left(2) + segment + plain.mid(2);
 }
 
+QList<QByteArray> clipFrames(int count, QSize size = {160, 120})
+{
+    QList<QByteArray> frames;
+    for (int i = 0; i < count; ++i)
+        frames.append(jpegOf(testPicture(i, size)));
+    return frames;
+}
+
+bool writeClip(const QString &path, const QList<QByteArray> &frames, const AviHeader &header = {})
+{
+    AviWriter writer(path, header);
+    for (const QByteArray &frame : frames)
+        writer.add(frame);
+    return writer.finish();
+}
+
+// What dciodvfy says of a file; empty when it is not installed.
+QString dciodvfy(const QString &path)
+{
+    if (!haveTool(u"dciodvfy"_s))
+        return {};
+    QProcess process;
+    process.start(u"dciodvfy"_s, {path});
+    process.waitForFinished(120000);
+    return QString::fromUtf8(process.readAllStandardError() + process.readAllStandardOutput());
+}
+
 // The fragment as DCMTK stores it: padded to an even length.
 QByteArray evenLength(QByteArray bytes)
 {
@@ -69,6 +101,15 @@ private Q_SLOTS:
     void motionJpegClip();
     void otherClipsNotArchived_data();
     void otherClipsNotArchived();
+    void clipFrameTime_data();
+    void clipFrameTime();
+    void openDmlClip();
+    void clipOffsetTable_data();
+    void clipOffsetTable();
+    void clipUncompressed_data();
+    void clipUncompressed();
+    void clipTooLargeUncompressed();
+    void clipFrameOverFourGigabytes();
     void standardHuffmanTablesDecode();
     void report();
     void uidsOfTheObjects();
@@ -77,6 +118,7 @@ private Q_SLOTS:
 private:
     ArchivedStudy archive(const QByteArray &pdf = {});
     QStringList written(const ArchivedStudy &study);
+    QString clipPath() const { return QDir(m_folder).filePath(u"clip1.avi"_s); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_folder;
@@ -231,6 +273,217 @@ void TestStudyArchive::otherClipsNotArchived()
     QCOMPARE(study.warnings.size(), 1);
     QVERIFY2(study.warnings.first().contains(u"b.avi 未归档"_s), qPrintable(study.warnings.first()));
     QCOMPARE(study.objects.size(), 1); // the still all the same
+}
+
+void TestStudyArchive::clipFrameTime_data()
+{
+    QTest::addColumn<quint32>("microseconds");
+    QTest::addColumn<quint32>("scale");
+    QTest::addColumn<quint32>("rate");
+    QTest::addColumn<QString>("frameTime"); // empty: left out
+    QTest::addColumn<QString>("cineRate");
+    QTest::newRow("main header, before the stream's") << 40000u << 1u << 30u << u"40"_s << u"25"_s;
+    QTest::newRow("stream header only, NTSC") << 0u << 1001u << 30000u << u"33.36666667"_s << u"30"_s;
+    QTest::newRow("stream header only, 12.5 per second") << 0u << 2u << 25u << u"80"_s << u"13"_s;
+    QTest::newRow("neither: rate 0") << 0u << 1u << 0u << QString() << QString();
+    QTest::newRow("neither: scale 0") << 0u << 0u << 25u << QString() << QString();
+    QTest::newRow("nothing at all") << 0u << 0u << 0u << QString() << QString();
+}
+
+void TestStudyArchive::clipFrameTime()
+{
+    QFETCH(quint32, microseconds);
+    QFETCH(quint32, scale);
+    QFETCH(quint32, rate);
+    QFETCH(QString, frameTime);
+    QFETCH(QString, cineRate);
+    AviHeader header;
+    header.microsecondsPerFrame = microseconds;
+    header.scale = scale;
+    header.rate = rate;
+    QVERIFY(writeClip(clipPath(), clipFrames(3), header));
+    const ArchivedStudy study = archive();
+    if (frameTime.isEmpty()) {
+        // The Cine module needs a Frame Time: no guess, the clip is left out.
+        QVERIFY(study.objects.isEmpty());
+        QCOMPARE(study.notArchived, QStringList{u"clip1.avi"_s});
+        QCOMPARE(study.warnings.size(), 1);
+        QVERIFY2(study.warnings.first().contains(QDir::toNativeSeparators(clipPath()) + u" 未归档"_s)
+                     && study.warnings.first().contains(u"帧率"_s),
+                 qPrintable(study.warnings.first()));
+        return;
+    }
+    QVERIFY2(study.warnings.isEmpty(), qPrintable(study.warnings.join(u'\n')));
+    const QString file = written(study).first();
+    QCOMPARE(attributeOf(file, DCM_FrameTime), frameTime);
+    QCOMPARE(attributeOf(file, DCM_CineRate), cineRate);
+}
+
+void TestStudyArchive::openDmlClip()
+{
+    // RIFF parts of about 8 KB: the first "AVI ", the others "AVIX", each with its ix00 index.
+    const QList<QByteArray> frames = clipFrames(12);
+    AviHeader header;
+    header.partBytes = 8000;
+    QVERIFY(writeClip(clipPath(), frames, header));
+    QFile file(clipPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.count("RIFF") >= 3 && bytes.count("AVIX") == bytes.count("RIFF") - 1);
+    QVERIFY(bytes.contains("ix00") && bytes.contains("indx"));
+    const ArchivedStudy study = archive();
+    QVERIFY2(study.warnings.isEmpty(), qPrintable(study.warnings.join(u'\n')));
+    const QString written = this->written(study).first();
+    QCOMPARE(attributeOf(written, DCM_NumberOfFrames), u"12"_s);
+    const QList<QByteArray> archived = encapsulatedFrames(written);
+    QCOMPARE(archived.size(), frames.size());
+    for (qsizetype i = 0; i < frames.size(); ++i)
+        QCOMPARE(archived.at(i), evenLength(frames.at(i)));
+}
+
+void TestStudyArchive::clipOffsetTable_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("withTables");
+    QTest::addColumn<bool>("oddLengths");
+    QTest::newRow("five frames") << 5 << true << false;
+    QTest::newRow("one frame: no offset table") << 1 << true << false;
+    QTest::newRow("frames of odd lengths") << 4 << true << true;
+    QTest::newRow("frames without Huffman tables, odd lengths") << 4 << false << true;
+}
+
+void TestStudyArchive::clipOffsetTable()
+{
+    QFETCH(int, count);
+    QFETCH(bool, withTables);
+    QFETCH(bool, oddLengths);
+    QList<QByteArray> stored;
+    for (QByteArray frame : clipFrames(count)) {
+        if (!withTables)
+            frame = withoutHuffmanTables(frame);
+        if (oddLengths && frame.size() % 2 == 0)
+            frame.append('\0'); // a byte after the end of the image, as some recorders leave
+        stored.append(frame);
+    }
+    QVERIFY(writeClip(clipPath(), stored));
+    const ArchivedStudy study = archive();
+    QCOMPARE(study.objects.size(), 1);
+    const QString file = written(study).first();
+    const FragmentLayout layout = fragmentLayout(file);
+    QCOMPARE(layout.items.size(), count);
+    QVERIFY(layout.delimited);
+    QVERIFY(!layout.head.contains(QByteArray("\xE0\x7F\x01\x00", 4))); // no Extended Offset Table below 4 GB
+    if (count > 1)
+        QCOMPARE(QList<quint64>(layout.basicOffsets.begin(), layout.basicOffsets.end()), layout.relativeOffsets());
+    else
+        QVERIFY(layout.basicOffsets.isEmpty());
+    for (qsizetype i = 0; i < count; ++i) {
+        QCOMPARE(layout.lengths.at(i) % 2, 0u);
+        const QByteArray fragment = fragmentAt(file, layout.items.at(i), layout.lengths.at(i));
+        QCOMPARE(fragment, evenLength(withStandardHuffmanTables(stored.at(i))));
+    }
+    const QString messages = dciodvfy(file);
+    QVERIFY2(!messages.contains(u"Error"_s), qPrintable(messages));
+}
+
+void TestStudyArchive::clipUncompressed_data()
+{
+    QTest::addColumn<bool>("grey");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("photometric");
+    QTest::newRow("colour") << false << QSize(160, 120) << u"RGB"_s;
+    QTest::newRow("grey") << true << QSize(160, 120) << u"MONOCHROME2"_s;
+    QTest::newRow("grey of an odd length") << true << QSize(161, 121) << u"MONOCHROME2"_s;
+}
+
+void TestStudyArchive::clipUncompressed()
+{
+    // As written for a PACS that takes no JPEG: each frame decoded in its turn.
+    QFETCH(bool, grey);
+    QFETCH(QSize, size);
+    QFETCH(QString, photometric);
+    const QImage::Format format = grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
+    QList<QByteArray> frames;
+    for (int i = 0; i < 3; ++i)
+        frames.append(jpegOf(testPicture(i, size).convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32)));
+    QCOMPARE(inspectJpeg(frames.first()).components, grey ? 1 : 3);
+    QVERIFY(writeClip(clipPath(), frames, {40000, 1, 25, size}));
+    const ArchivedStudy study = archive();
+    QCOMPARE(study.objects.size(), 1);
+    const QString path = m_dir->filePath(u"native.dcm"_s);
+    writeObjectFile(study.objects.first(), path, QString::fromLatin1(UID_LittleEndianExplicitTransferSyntax));
+    DcmFileFormat file;
+    QVERIFY(file.loadFile(QFile::encodeName(path).constData()).good());
+    QCOMPARE(file.getDataset()->getOriginalXfer(), EXS_LittleEndianExplicit);
+    QCOMPARE(attributeOf(path, DCM_PhotometricInterpretation), photometric);
+    QCOMPARE(attributeOf(path, DCM_NumberOfFrames), u"3"_s);
+    const Uint8 *pixels = nullptr;
+    unsigned long count = 0;
+    QVERIFY(file.getDataset()->findAndGetUint8Array(DCM_PixelData, pixels, &count).good());
+    const qsizetype rowBytes = qsizetype(size.width()) * (grey ? 1 : 3);
+    const qsizetype frameBytes = rowBytes * size.height();
+    QCOMPARE(qsizetype(count), (3 * frameBytes + 1) / 2 * 2);
+    for (int i = 0; i < 3; ++i) {
+        const QImage decoded = QImage::fromData(frames.at(i)).convertToFormat(format);
+        for (int y : {0, size.height() / 2, size.height() - 1})
+            QCOMPARE(QByteArray(reinterpret_cast<const char *>(pixels) + i * frameBytes + y * rowBytes, rowBytes),
+                     QByteArray(reinterpret_cast<const char *>(decoded.constScanLine(y)), rowBytes));
+    }
+    const QString messages = dciodvfy(path);
+    QVERIFY2(!messages.contains(u"Error"_s), qPrintable(messages));
+}
+
+void TestStudyArchive::clipTooLargeUncompressed()
+{
+    // Frames that say they are 60000 x 60000: 21.6 GB decoded, more than a Pixel Data element holds.
+    QByteArray frame = jpegOf(testPicture(1));
+    const qsizetype sof = frame.indexOf("\xFF\xC0");
+    QVERIFY(sof > 0);
+    for (qsizetype at : {sof + 5, sof + 7})
+        frame[at] = char(0xEA), frame[at + 1] = char(0x60);
+    QCOMPARE(inspectJpeg(frame).width, 60000);
+    QVERIFY(writeClip(clipPath(), {frame, frame}));
+    const ArchivedStudy study = archive();
+    QCOMPARE(study.objects.size(), 1);
+    const QString path = m_dir->filePath(u"native.dcm"_s);
+    try {
+        writeObjectFile(study.objects.first(), path, QString::fromLatin1(UID_LittleEndianExplicitTransferSyntax));
+        QFAIL("written");
+    } catch (const zedirezov::Failure &failure) {
+        QVERIFY2(failure.text().contains(u"超过 DICOM 像素数据的上限 4 GB"_s) && failure.text().contains(u"clip1.avi"_s),
+                 qPrintable(failure.text()));
+    }
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(written(study).size(), 1); // as JPEG it is small
+}
+
+void TestStudyArchive::clipFrameOverFourGigabytes()
+{
+    // The second frame, in an AVIX part of its own, says it is 0xFFFFFFE0 bytes
+    // (the file sparse): with the Huffman tables it lacks, more than a fragment holds.
+    const QByteArray first = jpegOf(testPicture(1));
+    AviHeader header;
+    header.partBytes = 1;
+    QVERIFY(writeClip(clipPath(), {first, withoutHuffmanTables(first)}, header));
+    QFile file(clipPath());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype riff = bytes.lastIndexOf("RIFF");
+    const qsizetype movi = riff + 12;
+    const qsizetype chunk = movi + 12;
+    QCOMPARE(bytes.mid(riff + 8, 4), "AVIX"_ba);
+    QCOMPARE(bytes.mid(chunk, 4), "00dc"_ba);
+    const quint32 size = 0xFFFFFFE0u;
+    qToLittleEndian<quint32>(size, bytes.data() + chunk + 4);
+    qToLittleEndian<quint32>(size + 12, bytes.data() + movi + 4);
+    qToLittleEndian<quint32>(size + 24, bytes.data() + riff + 4);
+    QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+    QVERIFY(file.resize(chunk + 8 + qint64(size)));
+    file.close();
+    const ArchivedStudy study = archive();
+    QVERIFY(study.objects.isEmpty());
+    QCOMPARE(study.notArchived, QStringList{u"clip1.avi"_s});
+    QVERIFY2(study.warnings.value(0).contains(u"第 2 帧超过 4 GB"_s), qPrintable(study.warnings.value(0)));
 }
 
 void TestStudyArchive::standardHuffmanTablesDecode()
