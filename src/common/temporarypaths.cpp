@@ -1,0 +1,138 @@
+#include "common/temporarypaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <mutex>
+#include <thread>
+
+#ifndef Q_OS_WIN
+#include <csignal>
+#include <pthread.h>
+#include <unistd.h>
+#endif
+
+namespace zedirezov {
+
+namespace {
+
+// Taken for good by the thread that ends the process: whoever would note a
+// path after that waits until the process is gone, so nothing is made that
+// the removal misses.
+std::mutex pathsMutex;
+QStringList notedPaths;
+
+void removeNoted()
+{
+    for (const QString &path : std::as_const(notedPaths)) {
+        const QFileInfo info(path);
+        if (info.isDir() && !info.isSymLink())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
+}
+
+#ifndef Q_OS_WIN
+
+sigset_t handledSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction current = {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            sigaddset(&set, signal);
+    }
+    return set;
+}
+
+[[noreturn]] void endBySignal(int signal)
+{
+    std::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal);
+    _exit(128 + signal); // only should the signal not end the process
+}
+
+void waitForSignal(sigset_t set)
+{
+    int signal = 0;
+    while (sigwait(&set, &signal) != 0) {
+    }
+    pathsMutex.lock(); // never unlocked: the process ends here
+    removeNoted();
+    endBySignal(signal);
+}
+
+#endif
+
+} // namespace
+
+namespace temporarypaths {
+
+void add(const QString &path)
+{
+    const std::lock_guard<std::mutex> lock(pathsMutex);
+    notedPaths.append(path);
+}
+
+void forget(const QString &path)
+{
+    const std::lock_guard<std::mutex> lock(pathsMutex);
+    notedPaths.removeOne(path);
+}
+
+void removeOnSignals()
+{
+#ifndef Q_OS_WIN
+    const sigset_t set = handledSignals();
+    if (sigisemptyset(&set))
+        return;
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread(waitForSignal, set).detach();
+#endif
+}
+
+} // namespace temporarypaths
+
+TemporaryFolder::TemporaryFolder()
+{
+    // Made while the list is held, so that a signal finds it noted or not yet made.
+    const std::lock_guard<std::mutex> lock(pathsMutex);
+    m_dir = std::make_unique<QTemporaryDir>();
+    if (m_dir->isValid())
+        notedPaths.append(m_dir->path());
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    if (m_dir->isValid()) {
+        const QString path = m_dir->path();
+        m_dir->remove(); // before it is forgotten: a signal meanwhile removes it too
+        temporarypaths::forget(path);
+    }
+}
+
+bool TemporaryFolder::isValid() const
+{
+    return m_dir->isValid();
+}
+
+QString TemporaryFolder::path() const
+{
+    return m_dir->path();
+}
+
+QString TemporaryFolder::errorString() const
+{
+    return m_dir->errorString();
+}
+
+} // namespace zedirezov
