@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -14,6 +15,8 @@
 #include <pthread.h>
 #include <unistd.h>
 #endif
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace zedirezov {
 
@@ -25,12 +28,25 @@ namespace {
 std::mutex pathsMutex;
 QStringList notedPaths;
 
+// Other threads may still be writing into the folder: renamed first, it takes
+// no file more under its name, and what they have open goes with it.
+void removeFolder(const QString &path)
+{
+    const QString away = path + u".removed"_s;
+    QDir(away).removeRecursively();
+    const QString removed = QDir(path).rename(path, away) ? away : path;
+    // A file whose opening was under way as it was renamed lands after the
+    // first pass: a few more catch it.
+    for (int pass = 0; pass < 5 && !QDir(removed).removeRecursively(); ++pass)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 void removeNoted()
 {
     for (const QString &path : std::as_const(notedPaths)) {
         const QFileInfo info(path);
         if (info.isDir() && !info.isSymLink())
-            QDir(path).removeRecursively();
+            removeFolder(path);
         else
             QFile::remove(path);
     }
