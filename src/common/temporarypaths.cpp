@@ -27,6 +27,7 @@ namespace {
 // the removal misses.
 std::mutex pathsMutex;
 QStringList notedPaths;
+QStringList notedEmptyFolders; // deepest last
 
 // Other threads may still be writing into the folder: renamed first, it takes
 // no file more under its name, and what they have open goes with it.
@@ -50,6 +51,8 @@ void removeNoted()
         else
             QFile::remove(path);
     }
+    for (auto it = notedEmptyFolders.crbegin(); it != notedEmptyFolders.crend(); ++it)
+        QDir().rmdir(*it);
 }
 
 #ifndef Q_OS_WIN
@@ -99,10 +102,17 @@ void add(const QString &path)
     notedPaths.append(path);
 }
 
+void addFolderWhileEmpty(const QString &path)
+{
+    const std::lock_guard<std::mutex> lock(pathsMutex);
+    notedEmptyFolders.append(path);
+}
+
 void forget(const QString &path)
 {
     const std::lock_guard<std::mutex> lock(pathsMutex);
     notedPaths.removeOne(path);
+    notedEmptyFolders.removeOne(path);
 }
 
 void removeOnSignals()

@@ -16,7 +16,11 @@ namespace temporarypaths {
 /// waits for the end, so that nothing is made that the removal misses.
 void add(const QString &path);
 
-/// Forgets a path once it is gone or renamed into place.
+/// Notes a folder about to be made that is to go only while it holds nothing.
+void addFolderWhileEmpty(const QString &path);
+
+/// Forgets a path once it is gone, renamed into place or, for a folder noted
+/// while empty, holds what it was made for.
 void forget(const QString &path);
 
 /// Blocks SIGINT and SIGTERM in this thread and every thread started after it,

@@ -93,6 +93,16 @@ QString saveObject(const DicomObject &object, const QString &path)
     return error;
 }
 
+QStringList notMadeYet(const QDir &root, const QStringList &relativeFolders)
+{
+    QStringList folders;
+    for (const QString &relative : relativeFolders) {
+        if (!root.exists(relative))
+            folders.append(root.filePath(relative));
+    }
+    return folders;
+}
+
 } // namespace
 
 QList<FileSetWriter::Written> FileSetWriter::write(const ArchivedStudy &study, const StudyAttributes &attributes)
@@ -101,6 +111,10 @@ QList<FileSetWriter::Written> FileSetWriter::write(const ArchivedStudy &study, c
     const QString relativeFolder = patientFolder + u'/' + fileIdComponent(u"S"_s, study.studyUid);
     const QDir root(m_folder);
     QList<Written> written;
+    // Noted before they are made, so that a signal meanwhile takes them away again when still empty.
+    const QStringList made = notMadeYet(root, {patientFolder, relativeFolder});
+    for (const QString &folder : made)
+        temporarypaths::addFolderWhileEmpty(folder);
     if (!root.mkpath(relativeFolder)) {
         const QString error =
             u"无法创建文件夹 %1"_s.arg(QDir::toNativeSeparators(root.filePath(relativeFolder)));
@@ -116,6 +130,8 @@ QList<FileSetWriter::Written> FileSetWriter::write(const ArchivedStudy &study, c
     // Removed only when they hold nothing, an earlier run's objects included.
     root.rmdir(relativeFolder);
     root.rmdir(patientFolder);
+    for (const QString &folder : made)
+        temporarypaths::forget(folder);
     return written;
 }
 
