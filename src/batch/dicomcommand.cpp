@@ -155,7 +155,7 @@ private:
                                      QStringList &lines)
     {
         QList<dicom::StoreOutcome> outcomes;
-        const QList<dicom::FileSetWriter::Written> written = m_fileSet->write(study, attributes);
+        const QList<dicom::FileSetWriter::Written> written = m_fileSet->writeEach(study, attributes);
         for (qsizetype i = 0; i < written.size(); ++i) {
             outcomes.append({study.objects.at(i).sopInstanceUid, written.at(i).error.isEmpty(), written.at(i).error, 1});
             if (written.at(i).error.isEmpty())

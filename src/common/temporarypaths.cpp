@@ -57,16 +57,20 @@ void removeNoted()
 
 #ifndef Q_OS_WIN
 
-sigset_t handledSignals()
+// SIGINT and SIGTERM, but not one the process was started ignoring (as
+// nohup or a shell's background job starts it).
+bool handledSignals(sigset_t &set)
 {
-    sigset_t set;
     sigemptyset(&set);
+    bool any = false;
     for (const int signal : {SIGINT, SIGTERM}) {
         struct sigaction current = {};
-        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
             sigaddset(&set, signal);
+            any = true;
+        }
     }
-    return set;
+    return any;
 }
 
 [[noreturn]] void endBySignal(int signal)
@@ -118,8 +122,8 @@ void forget(const QString &path)
 void removeOnSignals()
 {
 #ifndef Q_OS_WIN
-    const sigset_t set = handledSignals();
-    if (sigisemptyset(&set))
+    sigset_t set;
+    if (!handledSignals(set))
         return;
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::thread(waitForSignal, set).detach();

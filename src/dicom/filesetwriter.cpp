@@ -105,7 +105,7 @@ QStringList notMadeYet(const QDir &root, const QStringList &relativeFolders)
 
 } // namespace
 
-QList<FileSetWriter::Written> FileSetWriter::write(const ArchivedStudy &study, const StudyAttributes &attributes)
+QList<FileSetWriter::Written> FileSetWriter::writeEach(const ArchivedStudy &study, const StudyAttributes &attributes)
 {
     const QString patientFolder = fileIdComponent(u"P"_s, attributes.patientId);
     const QString relativeFolder = patientFolder + u'/' + fileIdComponent(u"S"_s, study.studyUid);
@@ -133,6 +133,17 @@ QList<FileSetWriter::Written> FileSetWriter::write(const ArchivedStudy &study, c
     for (const QString &folder : made)
         temporarypaths::forget(folder);
     return written;
+}
+
+QStringList FileSetWriter::write(const ArchivedStudy &study, const StudyAttributes &attributes)
+{
+    QStringList paths;
+    for (const Written &written : writeEach(study, attributes)) {
+        if (!written.error.isEmpty())
+            throw Failure(written.error);
+        paths.append(written.path);
+    }
+    return paths;
 }
 
 FileSetWriter::Finished FileSetWriter::finish()

@@ -41,7 +41,11 @@ public:
     /// Writes the study's objects, each to a temporary beside its place renamed
     /// into place, and tells how each went, in the study's order. Folders made
     /// for it that nothing landed in are removed again.
-    QList<Written> write(const ArchivedStudy &study, const StudyAttributes &attributes);
+    QList<Written> writeEach(const ArchivedStudy &study, const StudyAttributes &attributes);
+
+    /// The full paths of the study's objects, written as writeEach() writes
+    /// them. Throws Failure with the reason of the first that could not be.
+    QStringList write(const ArchivedStudy &study, const StudyAttributes &attributes);
 
     /// What the DICOMDIR came to.
     struct Finished
