@@ -26,7 +26,7 @@ QString fileIdComponent(const QString &prefix, const QString &value)
 
 void FileSetWriter::prepareFolder(const QString &folder)
 {
-    const QFileInfo info(folder);
+    const QFileInfo info(QDir::cleanPath(folder));
     if (info.isDir())
         return;
     if (info.exists())
@@ -149,15 +149,21 @@ QStringList FileSetWriter::write(const ArchivedStudy &study, const StudyAttribut
 FileSetWriter::Finished FileSetWriter::finish()
 {
     Finished finished;
+    if (!m_lock->unlockedReason().isEmpty())
+        finished.warnings.append(u"无法锁定文件夹 %1（%2）：同时写入它的运行不会轮流进行。"_s.arg(
+            QDir::toNativeSeparators(m_folder), m_lock->unlockedReason()));
     const QString path = QDir(m_folder).filePath(u"DICOMDIR"_s);
     const FileSetContents contents = scanFileSet(m_folder);
     for (const QString &damaged : contents.damaged)
         finished.warnings.append(
             u"%1 不是完整的 DICOM 文件，未列入 DICOMDIR。"_s.arg(QDir::toNativeSeparators(damaged)));
-    if (QFileInfo::exists(path) && !dicomDirParses(path))
+    const bool existed = QFileInfo::exists(path);
+    if (existed && !dicomDirParses(path))
         finished.warnings.append(
             u"%1 已损坏，无法读取：已按文件夹中的对象重建。"_s.arg(QDir::toNativeSeparators(path)));
-    if (contents.entries.isEmpty())
+    // A folder that never held an object gets no DICOMDIR; one whose objects
+    // are gone gets an empty one, never one listing files that are not there.
+    if (contents.entries.isEmpty() && !existed)
         return finished;
     writeDicomDir(m_folder, contents.entries);
     finished.path = path;

@@ -51,11 +51,11 @@ public:
     struct Finished
     {
         QString path;         ///< empty when the folder holds no object
-        QStringList warnings; ///< a damaged DICOMDIR rebuilt, files that are no objects
+        QStringList warnings; ///< a damaged DICOMDIR rebuilt, files that are no objects, no lock
     };
 
     /// Writes the DICOMDIR anew, of every complete object in the folder, sorted
-    /// by file ID. Throws Failure.
+    /// by file ID; none when the folder never held one. Throws Failure.
     Finished finish();
 
     /// Creates `folder` when only its last component is missing, never its

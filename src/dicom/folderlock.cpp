@@ -46,11 +46,11 @@ bool FolderLock::tryLock()
     do {
         status = ::flock(m_fd, LOCK_EX | LOCK_NB);
     } while (status != 0 && errno == EINTR);
-    if (status == 0)
-        return true;
-    if (errno == EWOULDBLOCK)
+    if (status != 0 && errno == EWOULDBLOCK)
         return false;
-    throw Failure(u"无法锁定文件夹 %1：%2"_s.arg(QDir::toNativeSeparators(m_folder), systemError(errno)));
+    if (status != 0)
+        m_unlockedReason = systemError(errno);
+    return true;
 }
 
 void FolderLock::lock()
@@ -60,7 +60,7 @@ void FolderLock::lock()
         status = ::flock(m_fd, LOCK_EX);
     } while (status != 0 && errno == EINTR);
     if (status != 0)
-        throw Failure(u"无法锁定文件夹 %1：%2"_s.arg(QDir::toNativeSeparators(m_folder), systemError(errno)));
+        m_unlockedReason = systemError(errno);
 }
 
 #else

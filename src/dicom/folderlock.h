@@ -19,11 +19,16 @@ public:
 
     /// Takes the lock if no other process holds it; false otherwise.
     bool tryLock();
-    /// Takes the lock, waiting as long as another process holds it. Throws Failure.
+    /// Takes the lock, waiting as long as another process holds it.
     void lock();
+
+    /// Why the folder could not be locked (a file system that has no locks,
+    /// such as some network shares): the run goes on without; empty otherwise.
+    QString unlockedReason() const { return m_unlockedReason; }
 
 private:
     QString m_folder;
+    QString m_unlockedReason;
     int m_fd = -1;
 };
 

@@ -369,6 +369,7 @@ void TestFileSetFolder::outFolder_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message"); // %1: the out folder, %2: its parent
     QTest::newRow("made when only it is missing") << u"new"_s << QString() << 0 << QString();
+    QTest::newRow("made, named with a slash at the end") << u"new2/"_s << QString() << 0 << QString();
     QTest::newRow("its parent never made") << u"nosuch/new"_s << QString() << 1
                                            << u"输出文件夹 %1 不存在，它所在的文件夹 %2 也不存在（只新建最后一级文件夹）。"_s;
     QTest::newRow("a file") << u"file"_s << u"file"_s << 1 << u"输出文件夹 %1 不是文件夹。"_s;
@@ -400,7 +401,7 @@ void TestFileSetFolder::outFolder()
     QVERIFY2(run.err.contains(message),
              qPrintable(run.err));
     QVERIFY(!QFile::exists(path + u"/P"_s));
-    if (out.contains(u'/'))
+    if (out.contains(u"/n"_s))
         QVERIFY(!QFileInfo::exists(parent));
     if (prepare == u"folder DICOMDIR")
         QCOMPARE(objectFiles(path), QStringList()); // refused before any object is written
