@@ -44,7 +44,7 @@ void filterMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 
 int main(int argc, char *argv[])
 {
-    // Before any thread starts, so that SIGINT and SIGTERM come to the one
+    // Before any thread starts, so that SIGINT, SIGTERM and SIGHUP come to the one
     // that removes the run's temporaries and then ends the process by them.
     temporarypaths::removeOnSignals();
     // The report's fonts and pictures need Qt Gui, though no window is shown:

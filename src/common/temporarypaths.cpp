@@ -57,13 +57,13 @@ void removeNoted()
 
 #ifndef Q_OS_WIN
 
-// SIGINT and SIGTERM, but not one the process was started ignoring (as
-// nohup or a shell's background job starts it).
+// SIGINT, SIGTERM and SIGHUP (a terminal closed), but not one the process
+// was started ignoring (as nohup or a shell's background job starts it).
 bool handledSignals(sigset_t &set)
 {
     sigemptyset(&set);
     bool any = false;
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction current = {};
         if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
             sigaddset(&set, signal);

@@ -8,8 +8,8 @@ class QTemporaryDir;
 
 namespace zedirezov {
 
-/// The temporary files and folders this process makes, removed should SIGINT
-/// or SIGTERM end it: a run that is stopped leaves none of them behind.
+/// The temporary files and folders this process makes, removed should SIGINT,
+/// SIGTERM or SIGHUP end it: a run that is stopped leaves none of them behind.
 namespace temporarypaths {
 
 /// Notes a path before it is made. Once a signal is ending the process, this
@@ -23,10 +23,10 @@ void addFolderWhileEmpty(const QString &path);
 /// while empty, holds what it was made for.
 void forget(const QString &path);
 
-/// Blocks SIGINT and SIGTERM in this thread and every thread started after it,
-/// and starts a thread that waits for them: on either, it removes every noted
-/// path (a folder with what it holds) and ends the process by the same signal,
-/// so a shell sees status 130 or 143. Call first in main, before any thread
+/// Blocks SIGINT, SIGTERM and SIGHUP in this thread and every thread started
+/// after it, and starts a thread that waits for them: on one, it removes every
+/// noted path (a folder with what it holds) and ends the process by the same
+/// signal, so a shell sees status 130, 143 or 129. Call first in main, before any thread
 /// starts. A signal the process was started ignoring stays ignored. Does
 /// nothing on Windows.
 void removeOnSignals();
@@ -35,7 +35,7 @@ void removeOnSignals();
 
 /// A folder of the process's own in the system's temporary folder, named after
 /// the application ("zedirezov-batch-XXXXXX"), removed with what it holds when
-/// this goes or a signal ends the process.
+/// this goes or one of those signals ends the process.
 class TemporaryFolder
 {
 public:

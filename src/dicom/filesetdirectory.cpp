@@ -17,6 +17,7 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <initializer_list>
@@ -206,6 +207,8 @@ FileSetContents scanFileSet(const QString &folder)
         }
         root.rmdir(patient);
     }
+    std::sort(contents.entries.begin(), contents.entries.end(),
+              [](const FileSetEntry &a, const FileSetEntry &b) { return a.fileId < b.fileId; });
     return contents;
 }
 

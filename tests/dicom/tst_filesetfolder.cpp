@@ -292,6 +292,7 @@ void TestFileSetFolder::signalLeavesNoTemporary_data()
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGTERM") << int(SIGTERM);
     QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
 }
 
 void TestFileSetFolder::signalLeavesNoTemporary()
