@@ -109,9 +109,10 @@ void buildDraft(const QString &folder, const QList<FileSetEntry> &entries, const
         throwDcmtk(QDir(folder).filePath(u"DICOMDIR"_s), status);
     for (const FileSetEntry &entry : entries) {
         status = dir.addDicomFile(QFile::encodeName(entry.fileId).constData(), fileNameOf(folder));
-        if (status.bad())
-            throw Failure(u"无法将 %1 列入 DICOMDIR：%2"_s.arg(QDir::toNativeSeparators(QDir(folder).filePath(entry.fileId)),
-                                                             QString::fromLocal8Bit(status.text())));
+        if (status.bad()) {
+            const QString file = QDir::toNativeSeparators(QDir(folder).filePath(entry.fileId));
+            throw Failure(u"无法将 %1 列入 DICOMDIR：%2"_s.arg(file, QString::fromLocal8Bit(status.text())));
+        }
     }
     status = dir.writeDicomDir();
     if (status.bad())

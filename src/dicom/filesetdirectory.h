@@ -12,7 +12,9 @@ struct FileSetEntry
     QString fileId; ///< relative to the File-set's folder, with "/"
     QString sopInstanceUid;
     QString studyUid;
-    QString studyDate; ///< the study record's: the object's Study Date, else its Series, Acquisition or Content Date, else 19000101
+    /// The study record's date: the object's Study Date, else its Series,
+    /// Acquisition or Content Date, else 19000101; never the day of writing.
+    QString studyDate;
     QString studyTime; ///< the same with the times, else 000000
 };
 
