@@ -25,9 +25,10 @@ namespace {
 // Taken for good by the thread that ends the process: whoever would note a
 // path after that waits until the process is gone, so nothing is made that
 // the removal misses.
-std::mutex pathsMutex;
-QStringList notedPaths;
-QStringList notedEmptyFolders; // deepest last
+// Never destroyed: a signal may come while the process returns from main.
+std::mutex &pathsMutex = *new std::mutex;
+QStringList &notedPaths = *new QStringList;
+QStringList &notedEmptyFolders = *new QStringList; // deepest last
 
 // Other threads may still be writing into the folder: renamed first, it takes
 // no file more under its name, and what they have open goes with it.
