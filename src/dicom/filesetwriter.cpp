@@ -88,6 +88,10 @@ QString saveObject(const DicomObject &object, const QString &path)
         error = reason.isEmpty() ? failure.text()
                                  : u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(path), reason);
         QFile::remove(part);
+    } catch (...) { // out of memory: nothing of the object is left either
+        QFile::remove(part);
+        temporarypaths::forget(part);
+        throw;
     }
     temporarypaths::forget(part);
     return error;
