@@ -14,6 +14,7 @@
 #include "app/core/patientreport.h"
 #include "app/core/settings.h"
 #include "common/failure.h"
+#include "common/temporarypaths.h"
 #include "data/patientdatabase.h"
 #include "dicom/dicomuids.h"
 #include "dicom/filesetwriter.h"
@@ -24,7 +25,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 
@@ -127,12 +127,15 @@ dicom::PacsAddress pacsAddressOf(const DicomArguments &a)
 class Destination
 {
 public:
-    explicit Destination(const DicomArguments &a)
+    Destination(const DicomArguments &a, QTextStream &err)
     {
         if (!a.outFolder.isEmpty()) {
-            if (!QFileInfo(a.outFolder).isDir())
-                throw Failure(u"输出文件夹 %1 不存在或不是文件夹。"_s.arg(QDir::toNativeSeparators(a.outFolder)));
-            m_fileSet.emplace(QDir(a.outFolder).absolutePath());
+            dicom::FileSetWriter::prepareFolder(a.outFolder);
+            const QString folder = QDir(a.outFolder).absolutePath();
+            m_fileSet.emplace(folder, [&err, folder] {
+                err << u"正在等待另一个运行写完 %1 …\n"_s.arg(QDir::toNativeSeparators(folder));
+                err.flush();
+            });
         } else {
             m_sender.emplace(pacsAddressOf(a));
             m_sender->echo();
@@ -159,29 +162,28 @@ public:
     /// their own, since each store mostly waits for the PACS's answer.
     int studiesInFlight() const { return m_sender ? 4 : 1; }
 
-    /// The DICOMDIR's path, written now; empty when sending.
-    QString finish() { return m_fileSet && m_wroteAny ? m_fileSet->finish() : QString(); }
+    /// The DICOMDIR, written now of every object in the folder; nothing when sending.
+    dicom::FileSetWriter::Finished finish()
+    {
+        return m_fileSet ? m_fileSet->finish() : dicom::FileSetWriter::Finished();
+    }
 
 private:
     QList<dicom::StoreOutcome> write(const dicom::ArchivedStudy &study, const dicom::StudyAttributes &attributes,
                                      QStringList &lines)
     {
         QList<dicom::StoreOutcome> outcomes;
-        QString error;
-        try {
-            lines = m_fileSet->write(study, attributes);
-            m_wroteAny = m_wroteAny || !lines.isEmpty();
-        } catch (const Failure &failure) {
-            error = failure.text();
+        const QList<dicom::FileSetWriter::Written> written = m_fileSet->writeEach(study, attributes);
+        for (qsizetype i = 0; i < written.size(); ++i) {
+            outcomes.append({study.objects.at(i).sopInstanceUid, written.at(i).error.isEmpty(), written.at(i).error, 1});
+            if (written.at(i).error.isEmpty())
+                lines.append(written.at(i).path);
         }
-        for (const dicom::DicomObject &object : study.objects)
-            outcomes.append({object.sopInstanceUid, error.isEmpty(), error, 1});
         return outcomes;
     }
 
     std::optional<dicom::FileSetWriter> m_fileSet;
     std::optional<dicom::PacsSender> m_sender;
-    bool m_wroteAny = false;
 };
 
 // One patient to archive: the row's attributes and folder, read before the
@@ -308,10 +310,20 @@ public:
     {
         if (m_failed > 0)
             return ExitFailure;
-        return m_withWarnings > 0 ? ExitWithWarnings : ExitOk;
+        return m_withWarnings > 0 || m_fileSetWarned ? ExitWithWarnings : ExitOk;
     }
 
     void failed() { ++m_failed; }
+
+    /// The DICOMDIR's warnings: the run ends with warnings.
+    void fileSetWarnings(const QStringList &warnings)
+    {
+        if (!warnings.isEmpty())
+            m_progress.end();
+        for (const QString &warning : warnings)
+            m_err << u"warning: "_s << warning << u'\n';
+        m_fileSetWarned = m_fileSetWarned || !warnings.isEmpty();
+    }
 
 private:
     QTextStream &m_out;
@@ -322,6 +334,7 @@ private:
     int m_objects = 0;
     int m_withWarnings = 0;
     int m_failed = 0;
+    bool m_fileSetWarned = false;
 };
 
 int kindIndex(dicom::DicomObject::Kind kind)
@@ -394,10 +407,10 @@ int runDicom(const BatchContext &context, const QStringList &args)
     const DicomArguments a = parseDicomArguments(args);
     dicom::silenceDcmtkLog();
     const app::Settings settings = app::readSettings(context.backupSet);
-    Destination destination(a);
+    Destination destination(a, context.err);
     const QList<PatientTask> tasks = patientTasks(a, settings);
     const dicom::UidSource uids(settings.HospitalName);
-    const QTemporaryDir reports;
+    const TemporaryFolder reports;
     if (!reports.isValid())
         throw Failure(u"no temporary folder for the reports: "_s + reports.errorString());
     QList<ExportTask> exportTasks;
@@ -445,14 +458,15 @@ int runDicom(const BatchContext &context, const QStringList &args)
     runExportJob(job, exportTasks, {{}, archive});
     while (!inFlight.empty())
         tellFirst();
-    QString dicomdir;
+    dicom::FileSetWriter::Finished dicomdir;
     try {
         dicomdir = destination.finish();
     } catch (const Failure &failure) {
         writeError(context.err, failure.text());
         tally.failed();
     }
-    tally.summary(dicomdir);
+    tally.fileSetWarnings(dicomdir.warnings);
+    tally.summary(dicomdir.path);
     return tally.status();
 }
 

@@ -6,6 +6,7 @@
 #include "batch/batchrunner.h"
 
 #include "common/failure.h"
+#include "common/temporarypaths.h"
 #include "media/stilldecoder.h"
 #include "report/render/preparedreport.h"
 
@@ -43,6 +44,9 @@ void filterMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 
 int main(int argc, char *argv[])
 {
+    // Before any thread starts, so that SIGINT, SIGTERM and SIGHUP come to the one
+    // that removes the run's temporaries and then ends the process by them.
+    temporarypaths::removeOnSignals();
     // The report's fonts and pictures need Qt Gui, though no window is shown:
     // a script on a machine without a display must run all the same.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -1,7 +1,10 @@
 #include "dicom/filesetwriter.h"
 
 #include "common/failure.h"
+#include "common/temporarypaths.h"
 #include "dicom/dicomobject.h"
+#include "dicom/filesetdirectory.h"
+#include "dicom/folderlock.h"
 #include "dicom/objectfile.h"
 #include "dicom/studyarchive.h"
 #include "dicom/studyattributes.h"
@@ -9,10 +12,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-
-#include <dcmtk/dcmdata/dcddirif.h>
-#include <dcmtk/dcmdata/dcfilefo.h>
-#include <dcmtk/dcmdata/dcxfer.h>
+#include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -24,74 +24,154 @@ QString fileIdComponent(const QString &prefix, const QString &value)
     return prefix + QString::fromLatin1(hex.left(8 - prefix.size()));
 }
 
-FileSetWriter::FileSetWriter(QString folder) : m_folder(std::move(folder))
+void FileSetWriter::prepareFolder(const QString &folder)
+{
+    const QFileInfo info(QDir::cleanPath(folder));
+    if (info.isDir())
+        return;
+    if (info.exists())
+        throw Failure(u"输出文件夹 %1 不是文件夹。"_s.arg(QDir::toNativeSeparators(folder)));
+    // Only the last component: the path of a stick that is not mounted must
+    // not become folders on the system's disc.
+    const QString parent = QFileInfo(info.absoluteFilePath()).absolutePath();
+    if (!QFileInfo(parent).isDir())
+        throw Failure(u"输出文件夹 %1 不存在，它所在的文件夹 %2 也不存在（只新建最后一级文件夹）。"_s.arg(
+            QDir::toNativeSeparators(folder), QDir::toNativeSeparators(parent)));
+    if (!QDir(parent).mkdir(info.fileName()) && !QFileInfo(folder).isDir())
+        throw Failure(u"无法创建输出文件夹 %1"_s.arg(QDir::toNativeSeparators(folder)));
+}
+
+FileSetWriter::FileSetWriter(QString folder, const std::function<void()> &waiting)
+    : m_folder(std::move(folder)), m_lock(std::make_unique<FolderLock>(m_folder))
 {
     silenceDcmtkLog();
+    if (!m_lock->tryLock()) {
+        if (waiting)
+            waiting();
+        m_lock->lock();
+    }
+    const QString dicomdir = QDir(m_folder).filePath(u"DICOMDIR"_s);
+    if (QFileInfo(dicomdir).isDir())
+        throw Failure(u"%1 是一个文件夹，无法写入 DICOMDIR。"_s.arg(QDir::toNativeSeparators(dicomdir)));
+    removeLeftovers(m_folder);
 }
+
+FileSetWriter::~FileSetWriter() = default;
 
 namespace {
 
-OFFilename fileNameOf(const QString &path)
+// Why writing `part` failed, as the system tells it: DCMTK's stream says only
+// that it ended, on a full disc as elsewhere, so more is written to the same
+// file; when that goes through the failure was not the disc's.
+QString systemReason(const QString &part)
 {
-    return OFFilename(QFile::encodeName(path).constData());
+    QFile probe(part);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append))
+        return probe.errorString();
+    const QByteArray block(64 * 1024, '\0');
+    if (probe.write(block) != block.size() || !probe.flush())
+        return probe.errorString();
+    return {};
 }
 
-void saveObject(const DicomObject &object, const QString &path)
+// The object at `path`, whole or not at all. Returns the reason when it is not.
+QString saveObject(const DicomObject &object, const QString &path)
 {
-    const QString part = path + u".part"_s;
+    const QString part = temporaryNameOf(path);
+    temporarypaths::add(part);
+    QString error;
     try {
         writeObjectFile(object, part);
-    } catch (const Failure &) {
+        renameOver(part, path);
+    } catch (const Failure &failure) {
+        const QString reason = systemReason(part);
+        error = reason.isEmpty() ? failure.text()
+                                 : u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(path), reason);
         QFile::remove(part);
+    } catch (...) { // out of memory: nothing of the object is left either
+        QFile::remove(part);
+        temporarypaths::forget(part);
         throw;
     }
-    QFile::remove(path);
-    if (!QFile::rename(part, path)) {
-        QFile::remove(part);
-        throw Failure(u"无法写入 %1"_s.arg(QDir::toNativeSeparators(path)));
+    temporarypaths::forget(part);
+    return error;
+}
+
+QStringList notMadeYet(const QDir &root, const QStringList &relativeFolders)
+{
+    QStringList folders;
+    for (const QString &relative : relativeFolders) {
+        if (!root.exists(relative))
+            folders.append(root.filePath(relative));
     }
+    return folders;
 }
 
 } // namespace
 
-QStringList FileSetWriter::write(const ArchivedStudy &study, const StudyAttributes &attributes)
+QList<FileSetWriter::Written> FileSetWriter::writeEach(const ArchivedStudy &study, const StudyAttributes &attributes)
 {
-    const QString relativeFolder =
-        fileIdComponent(u"P"_s, attributes.patientId) + u'/' + fileIdComponent(u"S"_s, study.studyUid);
+    const QString patientFolder = fileIdComponent(u"P"_s, attributes.patientId);
+    const QString relativeFolder = patientFolder + u'/' + fileIdComponent(u"S"_s, study.studyUid);
     const QDir root(m_folder);
-    if (!root.mkpath(relativeFolder))
-        throw Failure(u"无法创建文件夹 %1"_s.arg(QDir::toNativeSeparators(root.filePath(relativeFolder))));
-    QStringList files;
-    for (const DicomObject &object : study.objects) {
-        const QString relative = relativeFolder + u'/' + fileIdComponent(QString(), object.sopInstanceUid);
-        const QString path = root.filePath(relative);
-        saveObject(object, path);
-        if (!m_written.contains(relative))
-            m_written.append(relative);
-        files.append(path);
+    QList<Written> written;
+    // Noted before they are made, so that a signal meanwhile takes them away again when still empty.
+    const QStringList made = notMadeYet(root, {patientFolder, relativeFolder});
+    for (const QString &folder : made)
+        temporarypaths::addFolderWhileEmpty(folder);
+    if (!root.mkpath(relativeFolder)) {
+        const QString error =
+            u"无法创建文件夹 %1"_s.arg(QDir::toNativeSeparators(root.filePath(relativeFolder)));
+        for (qsizetype i = 0; i < study.objects.size(); ++i)
+            written.append({QString(), error});
     }
-    return files;
+    for (qsizetype i = written.size(); i < study.objects.size(); ++i) {
+        const DicomObject &object = study.objects.at(i);
+        const QString path = root.filePath(relativeFolder + u'/' + fileIdComponent(QString(), object.sopInstanceUid));
+        const QString error = saveObject(object, path);
+        written.append({error.isEmpty() ? path : QString(), error});
+    }
+    // Removed only when they hold nothing, an earlier run's objects included.
+    root.rmdir(relativeFolder);
+    root.rmdir(patientFolder);
+    for (const QString &folder : made)
+        temporarypaths::forget(folder);
+    return written;
 }
 
-QString FileSetWriter::finish()
+QStringList FileSetWriter::write(const ArchivedStudy &study, const StudyAttributes &attributes)
 {
+    QStringList paths;
+    for (const Written &written : writeEach(study, attributes)) {
+        if (!written.error.isEmpty())
+            throw Failure(written.error);
+        paths.append(written.path);
+    }
+    return paths;
+}
+
+FileSetWriter::Finished FileSetWriter::finish()
+{
+    Finished finished;
+    if (!m_lock->unlockedReason().isEmpty())
+        finished.warnings.append(u"无法锁定文件夹 %1（%2）：同时写入它的运行不会轮流进行。"_s.arg(
+            QDir::toNativeSeparators(m_folder), m_lock->unlockedReason()));
     const QString path = QDir(m_folder).filePath(u"DICOMDIR"_s);
-    DicomDirInterface dir;
-    // A study record must have a date: one without a report date is listed
-    // under the day of archiving there (its objects keep their empty Study Date).
-    dir.enableInventMode(OFTrue);
-    // The profile that takes JPEG Baseline beside uncompressed objects, of any storage class.
-    const DicomDirInterface::E_ApplicationProfile profile = DicomDirInterface::AP_GeneralPurposeDVDJPEG;
-    OFCondition status = QFile::exists(path) ? dir.updateDicomDir(profile, fileNameOf(path))
-                                             : dir.createNewDicomDir(profile, fileNameOf(path), "ZEDIREZOV");
-    for (qsizetype i = 0; status.good() && i < m_written.size(); ++i)
-        status = dir.addDicomFile(QFile::encodeName(m_written.at(i)).constData(), fileNameOf(m_folder));
-    if (status.good())
-        status = dir.writeDicomDir();
-    if (status.bad())
-        throw Failure(u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(path),
-                                                       QString::fromLocal8Bit(status.text())));
-    return path;
+    const FileSetContents contents = scanFileSet(m_folder);
+    for (const QString &damaged : contents.damaged)
+        finished.warnings.append(
+            u"%1 不是完整的 DICOM 文件，未列入 DICOMDIR。"_s.arg(QDir::toNativeSeparators(damaged)));
+    const bool existed = QFileInfo::exists(path);
+    if (existed && !dicomDirParses(path))
+        finished.warnings.append(
+            u"%1 已损坏，无法读取：已按文件夹中的对象重建。"_s.arg(QDir::toNativeSeparators(path)));
+    // A folder that never held an object gets no DICOMDIR; one whose objects
+    // are gone gets an empty one, never one listing files that are not there.
+    if (contents.entries.isEmpty() && !existed)
+        return finished;
+    writeDicomDir(m_folder, contents.entries);
+    finished.path = path;
+    return finished;
 }
 
 } // namespace zedirezov::dicom
