@@ -170,13 +170,13 @@ void TestBadDisc::damage_data()
     QTest::newRow("dir.fy a fifo") << u"db fifo"_s << u"数据库文件 %1 是管道，不是普通文件。"_s.arg(db);
     QTest::newRow("dir.fy /dev/zero") << u"db /dev/zero"_s << u"数据库文件 %1 是设备，不是普通文件。"_s.arg(db);
     QTest::newRow("dir.fy empty") << u"db empty"_s << u"数据库文件 %1 是空的。"_s.arg(db);
-    QTest::newRow("dir.fy truncated") << u"db truncated"_s << u"数据库文件 %1 不完整（已截断）。"_s.arg(db);
+    QTest::newRow("dir.fy truncated") << u"db truncated"_s << u"数据库文件 %1 不完整（已截断）：只有 14436 字节，从第 3 页起缺失，应至少有 16384 字节。"_s.arg(db);
     QTest::newRow("dir.fy corrupted") << u"db corrupted"_s << u"数据库文件 %1 在第 2 页损坏。"_s.arg(db);
     QTest::newRow("dir.fy another format") << u"db another format"_s << u"%1 不是 Jet 数据库。"_s.arg(db);
     QTest::newRow("dir.fy another password") << u"db another password"_s
-                                             << u"未连接数据库文件 %1，无法查询：Not a valid password."_s.arg(db);
+                                             << u"未连接数据库文件 %1，无法查询：数据库密码不正确。"_s.arg(db);
     QTest::newRow("dir.fy without patient") << u"db without patient"_s
-                                            << u"cannot find the input table or query 'patient'"_s;
+                                            << u"数据库文件 %1 中没有表 patient。"_s.arg(db);
     // A patient of the set: the one opened first, the other opening next.
     QTest::newRow("dir.fy columns missing") << u"db columns missing"_s << u"Field 'name' not found."_s;
     const QString fr3 = u"{set}/reportformat/a4p2.fr3"_s;
