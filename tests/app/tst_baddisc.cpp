@@ -77,6 +77,7 @@ private slots:
     void cleanup();
     void damage_data();
     void damage();
+    void damagedDataPage();
     void command_data();
     void command();
 
@@ -268,6 +269,41 @@ void TestBadDisc::damage()
         QVERIFY2(m_boxes->texts().isEmpty() || what.startsWith(u"template"), qPrintable(m_boxes->texts().join(u'\n')));
 
     nextPatientOpens(what == u"logo a folder");
+}
+
+// One page of the patient table damaged: each search lists the rows of the
+// other pages and says which page it passed over, in one standard error box.
+void TestBadDisc::damagedDataPage()
+{
+    const QString db = m_set + u"/dir.fy"_s;
+    testing::damagedset::writeManyPatients(db, 30);
+    const QList<testing::damagedset::DataPage> pages =
+        testing::damagedset::tableDataPages(testing::damagedset::readBytes(db));
+    QVERIFY(pages.size() >= 3);
+    const testing::damagedset::DataPage hit = pages.at(1);
+    testing::damagedset::zeroPageType(db, hit.page);
+    const QString message = u"数据库文件 %1 在第 %2 页损坏：表 patient 的页映射列有该页，"
+                            "该页却不是数据页（页类型 0x00）；该页上的行未列出。"_s.arg(native(db)).arg(hit.page);
+
+    startOnTheSet();
+    if (QTest::currentTestFailed())
+        return;
+    for (int search = 1; search <= 2; ++search) {
+        if (search > 1)
+            QTest::mouseClick(m_form->Butt_Select, Qt::LeftButton);
+        QTRY_COMPARE(m_boxes->texts().size(), search);
+        QCOMPARE(m_boxes->texts().last(), message);
+        QCOMPARE(m_boxes->boxes().last().name, u"StandardErrorBox"_s);
+        QCOMPARE(m_form->DBGridX->model()->rowCount(), 30 - hit.rows);
+        QTest::qWait(100); // no second box for the same search
+        QCOMPARE(m_boxes->texts().size(), search);
+    }
+    // A patient of the pages read opens as usual, with no further box.
+    m_boxes->clear();
+    openRow(0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->RE->toPlainText().contains(u"20240001"_s), 30000);
+    QTest::qWait(200);
+    QVERIFY2(m_boxes->texts().isEmpty(), qPrintable(m_boxes->texts().join(u'\n')));
 }
 
 // The next patient opens normally: its details, its stills, its report.
