@@ -172,6 +172,8 @@ void TestBadDisc::damage_data()
     QTest::newRow("dir.fy /dev/zero") << u"db /dev/zero"_s << u"数据库文件 %1 是设备，不是普通文件。"_s.arg(db);
     QTest::newRow("dir.fy empty") << u"db empty"_s << u"数据库文件 %1 是空的。"_s.arg(db);
     QTest::newRow("dir.fy truncated") << u"db truncated"_s << u"数据库文件 %1 不完整（已截断）：只有 14436 字节，从第 3 页起缺失，应至少有 16384 字节。"_s.arg(db);
+    QTest::newRow("dir.fy cut at a page boundary")
+        << u"db cut at a page"_s << u"数据库文件 %1 不完整（已截断）：只有 24576 字节，从第 6 页起缺失，应至少有 28672 字节。"_s.arg(db);
     QTest::newRow("dir.fy corrupted") << u"db corrupted"_s << u"数据库文件 %1 在第 2 页损坏。"_s.arg(db);
     QTest::newRow("dir.fy another format") << u"db another format"_s << u"%1 不是 Jet 数据库。"_s.arg(db);
     QTest::newRow("dir.fy another password") << u"db another password"_s

@@ -152,6 +152,7 @@ inline void damage(const QString &set, const QString &out, const QString &what)
         {u"db /dev/zero"_s, [&] { make(db, "<zero>"); }},
         {u"db empty"_s, [&] { make(db, QByteArray()); }},
         {u"db truncated"_s, [&] { make(db, sound.left(sound.size() / 2 + 100)); }},
+        {u"db cut at a page"_s, [&] { make(db, sound.left(sound.size() - 4096)); }},
         {u"db corrupted"_s, [&] { make(db, corrupted); }},
         {u"db another format"_s, [&] { make(db, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\n" + QByteArray(8192, ' ')); }},
         {u"db another password"_s, [&] { QFile::remove(db); writeDatabase(db, u"secret"_s); }},
