@@ -90,10 +90,12 @@ QString baseNameOf(data::Query &query, int row)
 }
 
 // The rows to export: the patient of --id, or every row the search finds.
-QList<ExportTask> exportTasks(const ExportArguments &a, const BackupSet &set)
+// `damaged`: whether pages of the database were passed over (and told).
+QList<ExportTask> exportTasks(const ExportArguments &a, const BatchContext &context, bool &damaged)
 {
-    const auto dm = openChosenPatients(set, a.patients);
+    const auto dm = openChosenPatients(context.backupSet, a.patients);
     data::Query &query = dm->query();
+    damaged = tellDamage(context, query);
     QList<ExportTask> tasks;
     for (const int row : chosenRows(query, a.patients))
         tasks.append({row, idText(query, row), baseNameOf(query, row), {}}); // dated by the clock, as the viewer
@@ -171,7 +173,8 @@ int runExport(const BatchContext &context, const QStringList &args)
     const ExportArguments a = parseExportArguments(args);
     if (!QFileInfo(a.outFolder).isDir())
         throw Failure(u"导出文件夹 %1 不存在或不是文件夹。"_s.arg(QDir::toNativeSeparators(a.outFolder)));
-    const QList<ExportTask> tasks = exportTasks(a, context.backupSet);
+    bool damaged = false;
+    const QList<ExportTask> tasks = exportTasks(a, context, damaged);
     const app::Settings settings = app::readSettings(context.backupSet);
     const ExportJob job{context.backupSet, jobSearch(a.patients), a.format,
                         QDir(a.outFolder).absolutePath(), settings.HospitalName, settings.LogoFile, a.jobs};
@@ -180,7 +183,7 @@ int runExport(const BatchContext &context, const QStringList &args)
                  {[&](int finished, int total) { tally.progress(finished, total); },
                   [&](int task, const ExportOutcome &outcome) { tally.outcome(tasks.at(task), outcome); }});
     tally.summary(int(tasks.size()));
-    return tally.status();
+    return tally.status() == ExitOk && damaged ? ExitWithWarnings : tally.status();
 }
 
 } // namespace

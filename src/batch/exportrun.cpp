@@ -5,6 +5,7 @@
 
 #include "app/core/patientreport.h"
 #include "common/failure.h"
+#include "data/jet/jetdatabase.h"
 #include "data/patientdatabase.h"
 #include "media/imagefolder.h"
 #include "report/render/preparedreport.h"
@@ -140,7 +141,8 @@ public:
         data::Query &query = m_database->query();
         query.setCurrentRow(task.row);
         if (query.currentRow() != task.row || idText(query, task.row) != task.id)
-            return outcome(Kind::Failed, {u"the database changed while it was read"_s});
+            throw jet::DamagedFile(u"数据库文件 %1 在读取期间被改动。"_s.arg(
+                QDir::toNativeSeparators(m_job.backupSet.databaseFile())));
         app::PatientReportSettings settings = m_settings;
         settings.preparedAt = task.dated;
         const app::PatientReport prepared = app::preparePatientReport(query, settings);
@@ -217,10 +219,42 @@ QString exceptionText(const std::exception_ptr &error)
     }
 }
 
+// The run's end at the first fault of the database itself (damaged, cut
+// short, changed or unreadable meanwhile): every later patient would fail
+// alike, so it is told once and the tasks not yet begun are left.
+class DatabaseFault
+{
+public:
+    explicit DatabaseFault(qsizetype tasks) : m_tasks(tasks) { }
+    bool raised() const { return m_raised; }
+    /// The messages of the task that met the fault: the fault for the first, none after.
+    QStringList raise(const QString &text)
+    {
+        if (m_raised.exchange(true))
+            return {};
+        return {m_tasks > 1 ? text + u"导出就此停止，其余患者未导出。"_s : text};
+    }
+
+private:
+    qsizetype m_tasks;
+    std::atomic<bool> m_raised = false;
+};
+
+ExportOutcome runTask(PatientExporter &exporter, const ExportTask &task, Turn &turn, DatabaseFault &fault)
+{
+    try {
+        return exporter.run(task, turn);
+    } catch (const jet::DamagedFile &damage) {
+        return outcome(Kind::Failed, fault.raise(damage.text()));
+    } catch (...) {
+        return outcome(Kind::Failed, {exceptionText(std::current_exception())});
+    }
+}
+
 // A worker: takes the next task until none is left. A worker whose database
-// cannot be read fails the tasks it takes with that error.
+// cannot be read raises the fault.
 void work(const ExportJob &job, const QList<ExportTask> &tasks, std::atomic<int> &next, NameTurns &turns,
-          Board &board)
+          Board &board, DatabaseFault &fault)
 {
     std::unique_ptr<PatientExporter> exporter;
     QString openError;
@@ -231,14 +265,11 @@ void work(const ExportJob &job, const QList<ExportTask> &tasks, std::atomic<int>
     }
     for (int task = next++; task < tasks.size(); task = next++) {
         Turn turn(turns, task);
-        ExportOutcome result = outcome(Kind::Failed, {openError});
-        if (exporter) {
-            try {
-                result = exporter->run(tasks.at(task), turn);
-            } catch (...) {
-                result = outcome(Kind::Failed, {exceptionText(std::current_exception())});
-            }
-        }
+        ExportOutcome result = outcome(Kind::Failed, {});
+        if (!exporter)
+            result.messages = fault.raise(openError);
+        else if (!fault.raised())
+            result = runTask(*exporter, tasks.at(task), turn, fault);
         board.put(task, std::move(result));
     }
 }
@@ -275,9 +306,10 @@ void runExportJob(const ExportJob &job, const QList<ExportTask> &tasks, const Ex
     NameTurns turns(job.format, tasks);
     Board board(total);
     std::atomic<int> next = 0;
+    DatabaseFault fault(total);
     Workers workers;
     for (int i = 0; i < std::min(job.jobs, total); ++i)
-        workers.start([&] { work(job, tasks, next, turns, board); });
+        workers.start([&] { work(job, tasks, next, turns, board, fault); });
     // Outcomes are told in the order of the tasks, as soon as all before them are in.
     int told = 0;
     for (int finished = 0; told < total;) {

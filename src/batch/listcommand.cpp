@@ -45,7 +45,7 @@ int runList(const BatchContext &context, const QStringList &args)
             line.append(column < 0 ? QString() : query.text(row, column));
         writeRow(context.out, line);
     }
-    return ExitOk;
+    return tellDamage(context, query) ? ExitWithWarnings : ExitOk;
 }
 
 } // namespace

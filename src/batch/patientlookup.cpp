@@ -5,6 +5,8 @@
 #include "data/patientdatabase.h"
 #include "data/patientsearch.h"
 
+#include <QTextStream>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace zedirezov::batch {
@@ -30,6 +32,15 @@ std::unique_ptr<data::PatientDatabase> openPatient(const BackupSet &set, int id)
     if (!dm->query().locate(u"id", id))
         throw Failure(u"no patient with id %1"_s.arg(id));
     return dm;
+}
+
+bool tellDamage(const BatchContext &context, const data::Query &query)
+{
+    const QStringList damage = query.damage();
+    for (const QString &text : damage)
+        context.err << u"warning: "_s << text << u'\n';
+    context.err.flush();
+    return !damage.isEmpty();
 }
 
 QString idText(const data::Query &query, int row)

@@ -22,6 +22,10 @@ std::unique_ptr<data::PatientDatabase> openSearch(const BackupSet &set, const da
 /// when there is no database or no such row.
 std::unique_ptr<data::PatientDatabase> openPatient(const BackupSet &set, int id);
 
+/// Writes a warning line to standard error for each damaged page the query's
+/// opening passed over; true when there was one.
+bool tellDamage(const BatchContext &context, const data::Query &query);
+
 /// The `id` of a row of the query as text; empty when the query has no such column.
 QString idText(const data::Query &query, int row);
 

@@ -539,7 +539,7 @@ void TestApplication::wrongPasswordAtStartup()
     start(m_demo);
     QTRY_VERIFY_WITH_TIMEOUT(!seen->text.isEmpty(), 30000);
     QCOMPARE(seen->caption, u"zedirezov"_s);
-    QCOMPARE(seen->text, u"Not a valid password."_s);
+    QCOMPARE(seen->text, u"数据库密码不正确。"_s);
     QVERIFY(!seen->text.contains(u"not-the-one"_s));
     QVERIFY(m_form->isVisible());
     QVERIFY(!m_app->dataModule()->Mconnect.isConnected());
@@ -548,7 +548,7 @@ void TestApplication::wrongPasswordAtStartup()
     search();
     QTRY_VERIFY_WITH_TIMEOUT(!told->text.isEmpty(), 30000);
     QCOMPARE(told->name, u"StandardErrorBox"_s);
-    QCOMPARE(told->text, u"未连接数据库文件 %1，无法查询：Not a valid password."_s.arg(
+    QCOMPARE(told->text, u"未连接数据库文件 %1，无法查询：数据库密码不正确。"_s.arg(
                              QDir::toNativeSeparators(m_demo + u"/dir.fy"_s)));
     QVERIFY(!told->text.contains(u"not-the-one"_s));
     QTest::qWait(200);

@@ -77,6 +77,7 @@ private slots:
     void cleanup();
     void damage_data();
     void damage();
+    void damagedDataPage();
     void command_data();
     void command();
 
@@ -170,13 +171,15 @@ void TestBadDisc::damage_data()
     QTest::newRow("dir.fy a fifo") << u"db fifo"_s << u"数据库文件 %1 是管道，不是普通文件。"_s.arg(db);
     QTest::newRow("dir.fy /dev/zero") << u"db /dev/zero"_s << u"数据库文件 %1 是设备，不是普通文件。"_s.arg(db);
     QTest::newRow("dir.fy empty") << u"db empty"_s << u"数据库文件 %1 是空的。"_s.arg(db);
-    QTest::newRow("dir.fy truncated") << u"db truncated"_s << u"数据库文件 %1 不完整（已截断）。"_s.arg(db);
+    QTest::newRow("dir.fy truncated") << u"db truncated"_s << u"数据库文件 %1 不完整（已截断）：只有 14436 字节，从第 3 页起缺失，应至少有 16384 字节。"_s.arg(db);
+    QTest::newRow("dir.fy cut at a page boundary")
+        << u"db cut at a page"_s << u"数据库文件 %1 不完整（已截断）：只有 24576 字节，从第 6 页起缺失，应至少有 28672 字节。"_s.arg(db);
     QTest::newRow("dir.fy corrupted") << u"db corrupted"_s << u"数据库文件 %1 在第 2 页损坏。"_s.arg(db);
     QTest::newRow("dir.fy another format") << u"db another format"_s << u"%1 不是 Jet 数据库。"_s.arg(db);
     QTest::newRow("dir.fy another password") << u"db another password"_s
-                                             << u"未连接数据库文件 %1，无法查询：Not a valid password."_s.arg(db);
+                                             << u"未连接数据库文件 %1，无法查询：数据库密码不正确。"_s.arg(db);
     QTest::newRow("dir.fy without patient") << u"db without patient"_s
-                                            << u"cannot find the input table or query 'patient'"_s;
+                                            << u"数据库文件 %1 中没有表 patient。"_s.arg(db);
     // A patient of the set: the one opened first, the other opening next.
     QTest::newRow("dir.fy columns missing") << u"db columns missing"_s << u"Field 'name' not found."_s;
     const QString fr3 = u"{set}/reportformat/a4p2.fr3"_s;
@@ -270,6 +273,41 @@ void TestBadDisc::damage()
         QVERIFY2(m_boxes->texts().isEmpty() || what.startsWith(u"template"), qPrintable(m_boxes->texts().join(u'\n')));
 
     nextPatientOpens();
+}
+
+// One page of the patient table damaged: each search lists the rows of the
+// other pages and says which page it passed over, in one standard error box.
+void TestBadDisc::damagedDataPage()
+{
+    const QString db = m_set + u"/dir.fy"_s;
+    testing::damagedset::writeManyPatients(db, 30);
+    const QList<testing::damagedset::DataPage> pages =
+        testing::damagedset::tableDataPages(testing::damagedset::readBytes(db));
+    QVERIFY(pages.size() >= 3);
+    const testing::damagedset::DataPage hit = pages.at(1);
+    testing::damagedset::zeroPageType(db, hit.page);
+    const QString message = u"数据库文件 %1 在第 %2 页损坏：表 patient 的页映射列有该页，"
+                            "该页却不是数据页（页类型 0x00）；该页上的行未列出。"_s.arg(native(db)).arg(hit.page);
+
+    startOnTheSet();
+    if (QTest::currentTestFailed())
+        return;
+    for (int search = 1; search <= 2; ++search) {
+        if (search > 1)
+            QTest::mouseClick(m_form->Butt_Select, Qt::LeftButton);
+        QTRY_COMPARE(m_boxes->texts().size(), search);
+        QCOMPARE(m_boxes->texts().last(), message);
+        QCOMPARE(m_boxes->boxes().last().name, u"StandardErrorBox"_s);
+        QCOMPARE(m_form->DBGridX->model()->rowCount(), 30 - hit.rows);
+        QTest::qWait(100); // no second box for the same search
+        QCOMPARE(m_boxes->texts().size(), search);
+    }
+    // A patient of the pages read opens as usual, with no further box.
+    m_boxes->clear();
+    openRow(0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_form->RE->toPlainText().contains(u"20240001"_s), 30000);
+    QTest::qWait(200);
+    QVERIFY2(m_boxes->texts().isEmpty(), qPrintable(m_boxes->texts().join(u'\n')));
 }
 
 // The next patient opens normally: its details, its stills, its report.

@@ -60,7 +60,7 @@ private Q_SLOTS:
         QTest::newRow("flag off") << u"first.fy"_s << u"5170264"_s << false << false << QString();
         QTest::newRow("missing file: nothing reported") << u"absent.fy"_s << u"5170264"_s << true << false << QString();
         QTest::newRow("a folder is no file") << u"folder.fy"_s << u"5170264"_s << true << false << QString();
-        QTest::newRow("wrong password") << u"first.fy"_s << u"517026"_s << true << false << u"Not a valid password."_s;
+        QTest::newRow("wrong password") << u"first.fy"_s << u"517026"_s << true << false << u"数据库密码不正确。"_s;
         QTest::newRow("wrong password, flag off") << u"first.fy"_s << u"517026"_s << false << false << QString();
     }
 

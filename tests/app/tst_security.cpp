@@ -322,7 +322,7 @@ void TestSecurity::passwordIsNeverShown()
         }
     }
     qunsetenv("ZEDIREZOV_DATABASE_PASSWORD");
-    QVERIFY(everything.contains(u"Not a valid password."_s)); // the wrong one was refused
+    QVERIFY(everything.contains(u"数据库密码不正确。"_s)); // the wrong one was refused
     everything += g_log.join(u'\n');
     QVERIFY(!everything.contains(right));
     QVERIFY(!everything.contains(wrong));

@@ -108,7 +108,7 @@ private Q_SLOTS:
         // The provider's own text, with the file it was given for.
         QTest::newRow("wrong password")
             << QStringList{u"list"_s} << u"x517"_s
-            << u"未连接数据库文件 %1，无法查询：Not a valid password.\n"_s.arg(
+            << u"未连接数据库文件 %1，无法查询：数据库密码不正确。\n"_s.arg(
                    QDir::toNativeSeparators(m_set + u"/dir.fy"_s));
     }
 

@@ -74,13 +74,16 @@ void TestBatchDamage::damage_data()
     QTest::newRow("dir.fy a fifo") << u"db fifo"_s << list << 1 << u"数据库文件 %1 是管道，不是普通文件。"_s.arg(db);
     QTest::newRow("dir.fy /dev/zero") << u"db /dev/zero"_s << list << 1 << u"数据库文件 %1 是设备，不是普通文件。"_s.arg(db);
     QTest::newRow("dir.fy empty") << u"db empty"_s << list << 1 << u"数据库文件 %1 是空的。"_s.arg(db);
-    QTest::newRow("dir.fy truncated") << u"db truncated"_s << list << 1 << u"数据库文件 %1 不完整（已截断）。"_s.arg(db);
+    QTest::newRow("dir.fy truncated") << u"db truncated"_s << list << 1 << u"数据库文件 %1 不完整（已截断）：只有 14436 字节，从第 3 页起缺失，应至少有 16384 字节。"_s.arg(db);
+    // The last page (the page maps) cut off: no "damaged at page 2", the file is cut short.
+    QTest::newRow("dir.fy cut at a page boundary") << u"db cut at a page"_s << list << 1
+                                                   << u"数据库文件 %1 不完整（已截断）：只有 24576 字节，从第 6 页起缺失，应至少有 28672 字节。"_s.arg(db);
     QTest::newRow("dir.fy corrupted") << u"db corrupted"_s << list << 1 << u"数据库文件 %1 在第 2 页损坏。"_s.arg(db);
     QTest::newRow("dir.fy another format") << u"db another format"_s << list << 1 << u"%1 不是 Jet 数据库。"_s.arg(db);
     QTest::newRow("dir.fy another password") << u"db another password"_s << list << 1
-                                             << u"未连接数据库文件 %1，无法查询：Not a valid password."_s.arg(db);
+                                             << u"未连接数据库文件 %1，无法查询：数据库密码不正确。"_s.arg(db);
     QTest::newRow("dir.fy without patient") << u"db without patient"_s << list << 1
-                                            << u"cannot find the input table or query 'patient'"_s;
+                                            << u"数据库文件 %1 中没有表 patient。"_s.arg(db);
     QTest::newRow("dir.fy columns missing, details") << u"db columns missing"_s << details << 1
                                                      << u"Field 'name' not found."_s;
     QTest::newRow("dir.fy columns missing, export") << u"db columns missing"_s << exportOne << 1

@@ -104,7 +104,7 @@ private Q_SLOTS:
             connection.setConnected(true);
             QFAIL("connected with a wrong password");
         } catch (const Failure &failure) {
-            QCOMPARE(failure.text(), u"Not a valid password."_s);
+            QCOMPARE(failure.text(), u"数据库密码不正确。"_s);
         }
         QVERIFY(!connection.isConnected());
         connection.setConnectionString(data::composeConnectionString({path, u"5170264"_s}));
@@ -137,7 +137,7 @@ private Q_SLOTS:
             connection.open({first, u"p;w=d"_s});
             QFAIL("connected with a wrong password");
         } catch (const Failure &failure) {
-            QCOMPARE(failure.text(), u"Not a valid password."_s);
+            QCOMPARE(failure.text(), u"数据库密码不正确。"_s);
         }
         QVERIFY(!connection.isConnected());
         QVERIFY(connection.databaseFile().isEmpty());
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
         if (!QFileInfo::exists(file))
             FIXTURE_ABSENT("the shared real Jet files are absent");
-        QCOMPARE(connectFailure(file, password), accepted ? QString() : u"Not a valid password."_s);
+        QCOMPARE(connectFailure(file, password), accepted ? QString() : u"数据库密码不正确。"_s);
     }
 
     void passwordOfAWrittenDatabase()
@@ -202,8 +202,8 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(u"pw.fy"_s);
         testing::writePatientDatabase(path, {{{u"id"_s, 1}}}, u"5170264"_s);
         QCOMPARE(connectFailure(path, u"5170264"_s), QString());
-        QCOMPARE(connectFailure(path, u"517026"_s), u"Not a valid password."_s);
-        QCOMPARE(connectFailure(path, u"51702640"_s), u"Not a valid password."_s);
+        QCOMPARE(connectFailure(path, u"517026"_s), u"数据库密码不正确。"_s);
+        QCOMPARE(connectFailure(path, u"51702640"_s), u"数据库密码不正确。"_s);
         const QString open = m_dir.filePath(u"open.fy"_s);
         testing::writePatientDatabase(open, {{{u"id"_s, 1}}}, QString());
         QCOMPARE(connectFailure(open, u"anything"_s), QString());

@@ -168,7 +168,7 @@ private Q_SLOTS:
             searchPatients(db, {});
             QFAIL("the search did not fail");
         } catch (const Failure &failure) {
-            QVERIFY2(failure.text().contains(u"cannot find the input table or query 'patient'"_s),
+            QVERIFY2(failure.text().contains(u" 中没有表 patient。"_s),
                      qPrintable(failure.text()));
         }
         QVERIFY(!db.query().isOpen());

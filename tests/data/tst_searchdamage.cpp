@@ -3,11 +3,13 @@
 // a hang, and the grid's cells never throw.
 
 #include "patientfixture.h"
+#include "support/jetpages.h"
 
 #include "common/failure.h"
 #include "data/patientdatabase.h"
 #include "data/patientsearch.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -57,6 +59,58 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         m_bytes = file.readAll();
         QVERIFY(m_bytes.size() > 16 * 4096);
+    }
+
+    void foreignPage_data()
+    {
+        QTest::addColumn<int>("offset"); // the bytes changed on the table's second data page
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("type 0") << 0 << QByteArray(1, '\0') << u"该页却不是数据页（页类型 0x00）"_s;
+        QTest::newRow("a definition page") << 0 << QByteArray(1, '\2') << u"该页却不是数据页，而是表定义页（页类型 0x02）"_s;
+        QTest::newRow("an index page") << 0 << QByteArray(1, '\4') << u"该页却不是数据页，而是索引页（页类型 0x04）"_s;
+        QTest::newRow("long values") << 4 << QByteArray("LVAL") << u"该页却是备注（长值）数据页"_s;
+        QTest::newRow("another table's") << 4 << QByteArray("\2\0\0\0", 4) << u"该页却是另一张表（定义在第 2 页）的数据页"_s;
+        QTest::newRow("a usage map's") << 4 << QByteArray(4, '\0') << u"该页却是页映射所在的页"_s;
+        QTest::newRow("more rows than the page holds") << 12 << QByteArray("\xFF\x0F", 2) << QString();
+    }
+
+    void foreignPage()
+    {
+        // The rows of the other pages are listed, the page told once.
+        QFETCH(int, offset);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, found);
+        const QList<testing::damagedset::DataPage> pages = testing::damagedset::tableDataPages(m_bytes);
+        QVERIFY(pages.size() >= 3);
+        const testing::damagedset::DataPage hit = pages.at(1);
+        QByteArray changed = m_bytes;
+        changed.replace(hit.page * 4096 + offset, bytes.size(), bytes);
+        const QString path = m_dir.filePath(u"foreign.fy"_s);
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(out.write(changed), changed.size());
+        out.close();
+
+        data::PatientDatabase db({path, u"5170264"_s});
+        db.open(true);
+        data::searchPatients(db, {});
+        QCOMPARE(db.query().rowCount(), 300 - hit.rows);
+        const QString file = QDir::toNativeSeparators(path);
+        const QString told = found.isEmpty()
+            ? u"数据库文件 %1 在第 %2 页损坏，表 patient 在该页上的行未列出。"_s.arg(file).arg(hit.page)
+            : u"数据库文件 %1 在第 %2 页损坏：表 patient 的页映射列有该页，%3；该页上的行未列出。"_s.arg(file).arg(hit.page).arg(found);
+        QCOMPARE(db.query().damage(), QStringList{told});
+        // Rows of the pages before and after it, in table order.
+        QCOMPARE(db.query().field(u"id").toInt(), 1);
+        db.query().setCurrentRow(pages.at(0).rows);
+        QCOMPARE(db.query().field(u"id").toInt(), pages.at(0).rows + hit.rows + 1);
+        // A search by value finds nothing on that page, and says so again.
+        data::searchPatients(db, {u"病人%1"_s.arg(pages.at(0).rows + 1), {}, {}, false});
+        QCOMPARE(db.query().rowCount(), 0);
+        QCOMPARE(db.query().damage(), QStringList{told});
+        db.query().close();
+        QCOMPARE(db.query().damage(), QStringList());
     }
 
     void damaged_data()

@@ -7,6 +7,7 @@
 // project's Jet writer.
 
 #include "data/patientfixture.h"
+#include "support/jetpages.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -64,6 +65,22 @@ inline void writeDatabase(const QString &path, const QString &password = u"51702
     writePatientDatabase(path, {patient(1, u"王芳"_s, u"a4p2.fr3"_s, u"P1"_s),
                                 patient(2, u"李雷"_s, u"b5p1.fr3"_s, u"P2"_s)},
                          password, columns, table);
+}
+
+/// The database rewritten with `count` patients spread over several data pages
+/// (long findings, a few rows a page): the set's two, then 病人3, 病人4… on b5p1.fr3.
+inline void writeManyPatients(const QString &path, int count)
+{
+    QList<QHash<QString, QVariant>> rows;
+    for (int id = 1; id <= count; ++id) {
+        QHash<QString, QVariant> row = id == 1 ? patient(1, u"王芳"_s, u"a4p2.fr3"_s, u"P1"_s)
+            : patient(id, id == 2 ? u"李雷"_s : u"病人%1"_s.arg(id), u"b5p1.fr3"_s, u"P2"_s);
+        row.insert(u"baogaoriqi"_s, QDateTime(QDate(2024, 3, 1).addDays(id), QTime(9, 0)));
+        row.insert(u"jinchasuojian"_s, u"所见%1。"_s.arg(id).repeated(120));
+        rows.append(row);
+    }
+    QFile::remove(path);
+    writePatientDatabase(path, rows);
 }
 
 // `count` copies of `element` (with %1 for a number) inside the first band.
@@ -135,6 +152,7 @@ inline void damage(const QString &set, const QString &out, const QString &what)
         {u"db /dev/zero"_s, [&] { make(db, "<zero>"); }},
         {u"db empty"_s, [&] { make(db, QByteArray()); }},
         {u"db truncated"_s, [&] { make(db, sound.left(sound.size() / 2 + 100)); }},
+        {u"db cut at a page"_s, [&] { make(db, sound.left(sound.size() - 4096)); }},
         {u"db corrupted"_s, [&] { make(db, corrupted); }},
         {u"db another format"_s, [&] { make(db, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\n" + QByteArray(8192, ' ')); }},
         {u"db another password"_s, [&] { QFile::remove(db); writeDatabase(db, u"secret"_s); }},

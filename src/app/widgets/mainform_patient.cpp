@@ -111,6 +111,10 @@ void TMainForm::Butt_SelectClick()
         // A search that cannot run says why, rather than leaving an empty grid.
         throw Failure(m_dm->database().notConnectedText());
     }
+    // The rows of the readable pages stay listed; the pages that were not
+    // are told once, in the one error box of this search.
+    if (const QStringList damage = m_dm->Mqry.damage(); !damage.isEmpty())
+        throw Failure(damage.join(u'\n'));
 }
 
 void TMainForm::DBGridXDblClick()

@@ -32,7 +32,7 @@ void Connection::setConnected(bool connected)
         return;
     const auto settings = parseConnectionString(m_connectionString);
     if (!settings) // never quote the string: it holds the password
-        throw Failure(u"The connection string is not valid."_s);
+        throw Failure(u"数据库的连接字符串无效。"_s);
     open(*settings);
 }
 
@@ -44,7 +44,7 @@ void Connection::open(const ConnectionSettings &settings)
     // password opens whatever password is given.
     const QString stored = database->password();
     if (!stored.isEmpty() && stored != settings.password)
-        throw Failure(u"Not a valid password."_s);
+        throw Failure(u"数据库密码不正确。"_s);
     m_database = std::move(database);
     m_databaseFile = settings.databaseFile;
 }

@@ -1,6 +1,12 @@
 #include "data/jet/jetformat.h"
 #include "jetvalue_p.h"
 
+#include <QDir>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
 namespace zedirezov::jet {
 
 namespace {
@@ -22,20 +28,46 @@ int rowTableOffset(const Shared &db)
                                      : format::DataRowTableOffsetJet4;
 }
 
-// False for a page that holds none of the table's rows: a page of another
-// table, or one freed but still in the map.
-bool loadDataPage(Shared &db, const TableDef &def, quint32 number, DataPage &out)
+// What a page in the table's map holds instead of the table's rows.
+QString foreignPage(const Bytes &b)
+{
+    const quint8 type = b.u8(0);
+    if (type != format::PageData) {
+        const QString code = u"页类型 0x%1"_s.arg(int(type), 2, 16, QChar(u'0'));
+        switch (type) {
+        case format::PageTableDef: return u"该页却不是数据页，而是表定义页（%1）"_s.arg(code);
+        case format::PageIndexNode:
+        case format::PageIndexLeaf: return u"该页却不是数据页，而是索引页（%1）"_s.arg(code);
+        case format::PageUsageBitmap: return u"该页却不是数据页，而是页映射的位图页（%1）"_s.arg(code);
+        default: return u"该页却不是数据页（%1）"_s.arg(code);
+        }
+    }
+    if (std::equal(format::LongValueOwner.begin(), format::LongValueOwner.end(), b.data + format::DataOwnerOffset))
+        return u"该页却是备注（长值）数据页"_s;
+    const quint32 owner = b.u32(format::DataOwnerOffset);
+    if (owner == 0)
+        return u"该页却是页映射所在的页"_s;
+    return u"该页却是另一张表（定义在第 %1 页）的数据页"_s.arg(owner);
+}
+
+bool isTablePage(const Bytes &b, const TableDef &def)
+{
+    return b.u8(0) == format::PageData && b.u32(format::DataOwnerOffset) == def.page;
+}
+
+// A data page of the table; throws DamagedPage for any other page, and for a
+// row table longer than the page.
+void loadDataPage(Shared &db, const TableDef &def, quint32 number, DataPage &out)
 {
     out.bytes = db.file.page(number, def.page);
     const Bytes b = db.file.bytes(out.bytes, number);
-    if (b.u8(0) != format::PageData || b.u32(format::DataOwnerOffset) != def.page)
-        return false;
+    if (!isTablePage(b, def))
+        throwDamaged(number);
     out.number = number;
     out.rows = b.u16(db.file.jetVersion() == 3 ? format::DataRowCountOffsetJet3
                                                : format::DataRowCountOffsetJet4);
     if (rowTableOffset(db) + 2 * out.rows > b.size)
         throwDamaged(number);
-    return true;
 }
 
 RowRef followMoved(Shared &db, RowRef row)
@@ -81,8 +113,8 @@ class TableCursor final : public Cursor
 {
 public:
     TableCursor(std::shared_ptr<Shared> db, std::shared_ptr<const TableDef> def,
-                const QList<int> &wanted)
-        : m_db(std::move(db)), m_def(std::move(def)),
+                const QList<int> &wanted, bool strict)
+        : m_strict(strict), m_db(std::move(db)), m_def(std::move(def)),
           m_wanted(wantedColumns(*m_def, wanted)), m_values(wanted.size()),
           m_pages(ownedPages(*m_db, *m_def))
     {
@@ -99,6 +131,7 @@ public:
     }
 
     quint32 position() const override { return m_position; }
+    QStringList damage() const override { return m_damage; }
 
 private:
     bool nextRow()
@@ -118,17 +151,53 @@ private:
 
     bool nextPage()
     {
-        while (m_pageIndex < m_pages.size()) {
-            if (loadDataPage(*m_db, *m_def, m_pages[m_pageIndex++], m_page)) {
-                m_slot = 0;
-                return true;
-            }
-        }
         m_page = DataPage();
         m_slot = 0;
+        while (m_pageIndex < m_pages.size()) {
+            const quint32 number = m_pages[m_pageIndex++];
+            // A page that holds none of the table's rows, or whose row table
+            // cannot be read, is told and passed over; the other pages are read on.
+            try {
+                loadDataPage(*m_db, *m_def, number, m_page);
+                return true;
+            } catch (const DamagedPage &) {
+                if (m_strict)
+                    throw;
+                m_page = DataPage();
+                tellForeign(number);
+            }
+        }
         return false;
     }
 
+    // A page of the table's map that holds none of its rows: what it holds instead.
+    void tellForeign(quint32 number)
+    {
+        QString found;
+        try {
+            const QByteArray bytes = m_db->file.page(number, m_def->page);
+            const Bytes b = m_db->file.bytes(bytes, number);
+            if (!isTablePage(b, *m_def))
+                found = foreignPage(b);
+        } catch (const DamagedPage &) {
+        }
+        if (found.isEmpty())
+            tell(number, u"在第 %2 页损坏，表 %3 在该页上的行未列出。"_s);
+        else
+            tell(number, u"在第 %2 页损坏：表 %3 的页映射列有该页，"_s + found + u"；该页上的行未列出。"_s);
+    }
+
+    // `what` holds %2 for the page and %3 for the table.
+    void tell(quint32 page, const QString &what)
+    {
+        if (std::find(m_told.begin(), m_told.end(), page) != m_told.end())
+            return;
+        m_told.push_back(page);
+        m_damage.append((u"数据库文件 %1 "_s + what)
+                            .arg(QDir::toNativeSeparators(m_db->file.path()), QString::number(page), m_def->name));
+    }
+
+    bool m_strict;
     std::shared_ptr<Shared> m_db;
     std::shared_ptr<const TableDef> m_def;
     std::vector<const ColumnDef *> m_wanted;
@@ -138,14 +207,16 @@ private:
     DataPage m_page;
     int m_slot = 0;
     quint32 m_position = 0;
+    std::vector<quint32> m_told; // pages in m_damage
+    QStringList m_damage;
 };
 
 } // namespace
 
 std::unique_ptr<Cursor> makeCursor(std::shared_ptr<Shared> db, std::shared_ptr<const TableDef> def,
-                                   const QList<int> &wanted)
+                                   const QList<int> &wanted, bool strict)
 {
-    return std::make_unique<TableCursor>(std::move(db), std::move(def), wanted);
+    return std::make_unique<TableCursor>(std::move(db), std::move(def), wanted, strict);
 }
 
 QVariantList readRow(Shared &db, const TableDef &def, quint32 position, const QList<int> &wanted)
@@ -154,8 +225,9 @@ QVariantList readRow(Shared &db, const TableDef &def, quint32 position, const QL
     DataPage page;
     RowRef row;
     const int slot = int(position & 0xFF);
-    if (loadDataPage(db, def, position >> 8, page) && slot < page.rows
-        && slotRow(db, page, slot, row))
+    // A page that is no longer the table's is damage, never rows gone quietly.
+    loadDataPage(db, def, position >> 8, page);
+    if (slot < page.rows && slotRow(db, page, slot, row))
         decodeRow(db, def, row, wantedColumns(def, wanted), values);
     return QVariantList(values.begin(), values.end());
 }

@@ -106,6 +106,7 @@ public:
         readCatalog();
     }
 
+    QString path() const override { return m_db->file.path(); }
     int jetVersion() const override { return m_db->file.jetVersion(); }
     QString password() const override { return m_password; }
     int codePage() const override { return m_codePage; }
@@ -151,7 +152,10 @@ void JetDatabase::readCatalog()
                             catalog.columnIndex(u"Type"), catalog.columnIndex(u"Flags")};
     if (wanted.contains(-1))
         throwDamaged(format::CatalogTableDefPage);
-    const auto rows = catalog.cursor(wanted);
+    // Strict: a table missing from a damaged catalog would be missing without a word.
+    const auto rows = namingDamage(m_db->file.path(), [&] {
+        return makeCursor(m_db, std::make_shared<const TableDef>(def), wanted, true);
+    });
     while (rows->next()) {
         const quint32 id = quint32(rows->value(0).toInt());
         const quint32 type = quint32(rows->value(2).toInt());

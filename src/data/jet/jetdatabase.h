@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/failure.h"
 #include "data/jet/jetformat.h"
 
 #include <QDateTime>
@@ -12,6 +13,15 @@
 #include <memory>
 
 namespace zedirezov::jet {
+
+/// The Failure for a damaged or cut-short database file; its text names the
+/// file. A caller reading many rows can stop at the first one instead of
+/// failing each row alike.
+class DamagedFile : public Failure
+{
+public:
+    using Failure::Failure;
+};
 
 struct Column
 {
@@ -31,12 +41,17 @@ class Cursor
 {
 public:
     virtual ~Cursor() = default;
-    /// Moves to the next row; false at the end. Throws Failure on a damaged page.
+    /// Moves to the next row; false at the end. A page of the table that cannot
+    /// be read is passed over and told in damage(); throws DamagedFile for a file
+    /// cut short.
     virtual bool next() = 0;
     /// The value of wanted column k (index into the list given to Table::cursor()).
     virtual QVariant value(int k) const = 0;
     /// Where the current row is, for Table::row(); valid after next() returned true.
     virtual quint32 position() const = 0;
+    /// The damaged pages passed over so far, each once, as the user's text: the
+    /// file, the page and what it holds. The rows of every other page are read.
+    virtual QStringList damage() const = 0;
 };
 
 class Table
@@ -51,11 +66,12 @@ public:
     /// The row count stored in the table definition.
     virtual qint64 rowCount() const = 0;
     /// A cursor over the rows in table order, decoding the given columns (an index
-    /// out of range gives NULLs). Throws Failure when the table's page map is damaged.
+    /// out of range gives NULLs). Throws DamagedFile when the table's page map is damaged.
     virtual std::unique_ptr<Cursor> cursor(const QList<int> &wantedColumns) const = 0;
     /// One row again, at a position a cursor gave: a search can scan its criteria
     /// columns only and decode the shown columns later. NULLs when the row has been
-    /// deleted meanwhile. Throws Failure on a damaged page.
+    /// deleted meanwhile. Throws DamagedFile when its page is damaged or no data
+    /// page of the table.
     virtual QVariantList row(quint32 position, const QList<int> &wantedColumns) const = 0;
 };
 
@@ -68,9 +84,12 @@ public:
     virtual ~Database() = default;
 
     /// Opens the file. Throws Failure with a clear text for a missing file, a
-    /// folder, an empty, truncated or foreign file, and for a damaged page
-    /// ("The database file is damaged at page N.").
+    /// folder, an empty or foreign file, and DamagedFile for a damaged page
+    /// ("数据库文件 F 在第 N 页损坏。") or a file cut short (its size, the first
+    /// page missing and the size it needs at least).
     static std::unique_ptr<Database> open(const QString &path);
+
+    virtual QString path() const = 0; ///< the file, as given to open()
 
     virtual int jetVersion() const = 0;       ///< 3 or 4
     virtual QString password() const = 0;     ///< the database password; empty when none

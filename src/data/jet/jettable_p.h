@@ -71,7 +71,9 @@ bool rowSlot(const Bytes &page, int rowTable, int slot, int pageSize, int &start
 /// One row at a position a cursor gave; NULLs when it is gone.
 QVariantList readRow(Shared &db, const TableDef &def, quint32 position, const QList<int> &wanted);
 
+/// A cursor over the table's rows; `strict`: a page of its map that is not one
+/// of its data pages fails the cursor instead of being told and passed over.
 std::unique_ptr<Cursor> makeCursor(std::shared_ptr<Shared> db, std::shared_ptr<const TableDef> def,
-                                   const QList<int> &wanted);
+                                   const QList<int> &wanted, bool strict = false);
 
 } // namespace zedirezov::jet

@@ -140,8 +140,17 @@ RowRef rowAt(Shared &db, quint32 pointer, quint32 referrer)
 
 namespace {
 
+// A map that names a page the file lacks: a file cut short, or a damaged map
+// when no Jet file reaches that page.
+[[noreturn]] void beyondTheEnd(Shared &db, qint64 page, quint32 map)
+{
+    if (page <= qint64(format::MaxPageNumber))
+        (void)db.file.page(quint32(page), map);
+    throwDamaged(map);
+}
+
 // Inline map: the first page, then one bit per page from it on.
-void markInline(const RowRef &map, quint32 count, std::vector<bool> &owned)
+void markInline(Shared &db, const RowRef &map, quint32 count, std::vector<bool> &owned)
 {
     const Bytes b = map.bytes();
     const quint32 first = b.u32(1);
@@ -149,7 +158,7 @@ void markInline(const RowRef &map, quint32 count, std::vector<bool> &owned)
         if (!(b.data[5 + (i >> 3)] & (1 << (i & 7))))
             continue;
         if (first + i >= count)
-            throwDamaged(map.number);
+            beyondTheEnd(db, first + i, map.number);
         owned[first + i] = true;
     }
 }
@@ -172,7 +181,7 @@ void markReferenced(Shared &db, const RowRef &map, quint32 count, std::vector<bo
             if (!(bits[i >> 3] & (1 << (i & 7))))
                 continue;
             if (k * perPage + i >= count)
-                throwDamaged(bitmapPage);
+                beyondTheEnd(db, k * perPage + i, bitmapPage);
             owned[k * perPage + i] = true;
         }
     }
@@ -188,7 +197,7 @@ std::vector<quint32> ownedPages(Shared &db, const TableDef &def)
     const RowRef map = rowAt(db, def.ownedMap, def.page);
     const quint8 type = map.bytes().u8(0);
     if (type == format::UsageMapInline)
-        markInline(map, count, owned);
+        markInline(db, map, count, owned);
     else if (type == format::UsageMapReference)
         markReferenced(db, map, count, owned);
     else

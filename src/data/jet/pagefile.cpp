@@ -16,6 +16,9 @@ namespace zedirezov::jet {
 namespace {
 
 constexpr int CachePages = 128;
+// A Jet file holds at most 2 GB: a page number beyond that is a damaged
+// pointer, not a file cut short.
+constexpr qint64 MaxFileBytes = qint64(1) << 31;
 constexpr quint32 ReadAheadPages = 16;
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
@@ -59,6 +62,15 @@ QString damagedPageText(const QString &path, quint32 page)
     return u"数据库文件 %1 在第 %2 页损坏。"_s.arg(native(path)).arg(page);
 }
 
+QString truncatedText(const QString &path, qint64 size, quint32 firstMissing, qint64 atLeast)
+{
+    return u"数据库文件 %1 不完整（已截断）：只有 %2 字节，从第 %3 页起缺失，应至少有 %4 字节。"_s
+        .arg(native(path))
+        .arg(size)
+        .arg(firstMissing)
+        .arg(atLeast);
+}
+
 PageFile::PageFile(const QString &path) : m_path(path)
 {
     const QFileInfo info(path);
@@ -93,8 +105,13 @@ void PageFile::readHeader(const QString &path)
             native(path)));
     m_jetVersion = version == VersionJet3 ? 3 : 4;
     m_pageSize = version == VersionJet3 ? PageSizeJet3 : PageSizeJet4;
-    if (size < 3 * qint64(m_pageSize) || size % m_pageSize != 0)
-        throw Failure(u"数据库文件 %1 不完整（已截断）。"_s.arg(native(path)));
+    // Pages 0 to 2 (header, page map, catalog) are always there; a page cut
+    // inside is missing as a whole.
+    if (size < 3 * qint64(m_pageSize) || size % m_pageSize != 0) {
+        const qint64 whole = size / m_pageSize;
+        throw DamagedFile(truncatedText(path, size, quint32(whole),
+                                        std::max<qint64>(3, whole + 1) * m_pageSize));
+    }
     m_pageCount = quint32(std::min<qint64>(size / m_pageSize, MaxPageNumber + 1));
     m_header.truncate(m_pageSize);
 
@@ -105,10 +122,19 @@ void PageFile::readHeader(const QString &path)
     m_encodingKey = bytes(m_header, 0).u32(HeaderEncodingKeyOffset);
 }
 
+void PageFile::throwTruncated(quint32 wanted)
+{
+    // The size now: another program may have cut the file while it was open.
+    const qint64 size = QFileInfo(m_path).size();
+    throw DamagedFile(truncatedText(m_path, size, quint32(size / m_pageSize), (qint64(wanted) + 1) * m_pageSize));
+}
+
 QByteArray PageFile::page(quint32 number, quint32 referrer)
 {
-    if (number == 0 || number >= m_pageCount)
+    if (number == 0 || (qint64(number) + 1) * m_pageSize > MaxFileBytes)
         throwDamaged(referrer);
+    if (number >= m_pageCount)
+        throwTruncated(number);
     auto hit = m_cache.find(number);
     if (hit != m_cache.end()) {
         m_order.splice(m_order.end(), m_order, hit->second);
@@ -116,14 +142,20 @@ QByteArray PageFile::page(quint32 number, quint32 referrer)
     }
     // A scan reads pages in ascending order: after two neighbouring misses,
     // read the following pages with the same call.
-    const quint32 run = number == m_lastMiss + 1
+    quint32 run = number == m_lastMiss + 1
         ? std::min<quint32>(ReadAheadPages, m_pageCount - number) : 1;
     m_lastMiss = number + run - 1;
     QByteArray block(qsizetype(run) * m_pageSize, Qt::Uninitialized);
-    // Another program may shrink the file meanwhile: a short read is damage.
-    if (!m_file.seek(qint64(number) * m_pageSize)
-        || m_file.read(block.data(), block.size()) != block.size())
-        throwDamaged(number);
+    // Another program may shrink the file meanwhile: a short read of the page
+    // asked for is a file cut short; of the pages read ahead, they are left.
+    const qint64 got = m_file.seek(qint64(number) * m_pageSize) ? m_file.read(block.data(), block.size()) : -1;
+    if (got < m_pageSize)
+        throwTruncated(number);
+    if (got < block.size()) {
+        run = quint32(got / m_pageSize);
+        block.truncate(qsizetype(run) * m_pageSize);
+        m_lastMiss = number + run - 1;
+    }
     QByteArray first;
     for (quint32 i = 0; i < run; ++i) {
         QByteArray data = run == 1 ? block : block.mid(qsizetype(i) * m_pageSize, m_pageSize);

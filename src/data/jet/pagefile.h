@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/failure.h"
+#include "data/jet/jetdatabase.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -31,13 +32,17 @@ private:
 /// The user's text for a damaged page of `path`.
 QString damagedPageText(const QString &path, quint32 page);
 
-/// Runs `read`, turning a damaged page into the Failure naming `path`.
+/// The user's text for a file cut short: its size, the first page it lacks
+/// and the size it needs at least.
+QString truncatedText(const QString &path, qint64 size, quint32 firstMissing, qint64 atLeast);
+
+/// Runs `read`, turning a damaged page into the DamagedFile naming `path`.
 template<typename Read> auto namingDamage(const QString &path, Read &&read) -> decltype(read())
 {
     try {
         return read();
     } catch (const DamagedPage &damage) {
-        throw Failure(damagedPageText(path, damage.page()));
+        throw DamagedFile(damagedPageText(path, damage.page()));
     }
 }
 
@@ -90,7 +95,9 @@ public:
     const QByteArray &header() const { return m_header; } ///< page 0, obscured region decoded
 
     /// The page's bytes (implicitly shared, so they outlive eviction).
-    /// A page beyond the end of the file is reported as damage at `referrer`.
+    /// A page beyond the end of the file, or cut off meanwhile, means the file
+    /// is cut short (DamagedFile); page 0, or a page number no Jet file reaches,
+    /// is damage at `referrer`.
     QByteArray page(quint32 number, quint32 referrer);
     Bytes bytes(const QByteArray &page, quint32 number) const
     {
@@ -101,6 +108,7 @@ private:
     void readHeader(const QString &path);
     void decodePage(QByteArray &page, quint32 number) const;
     void insert(quint32 number, const QByteArray &data);
+    [[noreturn]] void throwTruncated(quint32 wanted);
 
     QString m_path;
     QFile m_file;

@@ -161,6 +161,11 @@ QVariant Query::currentValue(int column) const
     return value(m_currentRow, column);
 }
 
+QStringList Query::damage() const
+{
+    return m_rows ? m_rows->damage() : QStringList();
+}
+
 qsizetype Query::memoryBytes() const
 {
     return m_rows ? m_rows->memoryBytes() : 0;

@@ -73,6 +73,11 @@ public:
     /// A column of the current row by its index.
     QVariant currentValue(int column) const;
 
+    /// What the last opening passed over: one text per damaged page of the
+    /// table (the file, the page, what it holds). The rows of the other pages
+    /// are listed. Empty when the file is sound or the list is closed.
+    QStringList damage() const;
+
     const ValueFormatter &formatter() const { return *m_formatter; }
     void setFormatter(const ValueFormatter *formatter) { m_formatter = formatter; }
     /// Bytes held by the open list, for the benchmark.

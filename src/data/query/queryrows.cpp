@@ -4,6 +4,8 @@
 #include "data/query/criterion.h"
 #include "data/query/gridcolumns.h"
 
+#include <QDir>
+
 #include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
@@ -53,8 +55,7 @@ QueryRows::QueryRows(const jet::Database &database, const QueryPlan &plan, const
 {
     m_table = database.table(plan.table);
     if (!m_table)
-        throw Failure(u"The database engine cannot find the input table or query '%1'. "
-                      "Make sure it exists and that its name is spelled correctly."_s.arg(plan.table));
+        throw Failure(u"数据库文件 %1 中没有表 %2。"_s.arg(QDir::toNativeSeparators(database.path()), plan.table));
     QList<int> tested;
     QList<Criterion> tests;
     for (const QueryPlan::Condition &condition : plan.conditions) {
@@ -126,6 +127,7 @@ bool QueryRows::scanRows(const QList<int> &tested, const QList<Criterion> &tests
         }
     }
     m_keys.finish();
+    m_damage = cursor->damage();
     orderRows(orderColumn, keys, nullKeys);
     return true;
 }

@@ -43,6 +43,8 @@ public:
     /// NULL and a damaged row equal nothing), or -1.
     int locate(int column, const QVariant &value) const;
     qsizetype memoryBytes() const;
+    /// The damaged pages the scan passed over, as the user's texts; empty when none.
+    const QStringList &damage() const { return m_damage; }
 
 private:
     struct Block
@@ -74,6 +76,8 @@ private:
     // patient reads no block; -1 when the table has none or a row's id failed.
     int m_keyColumn = -1;
     ColumnStore m_keys;
+
+    QStringList m_damage;
 
     mutable std::vector<std::unique_ptr<Block>> m_blocks; // per block of the result, once decoded
 

@@ -178,6 +178,10 @@ void TestJetDamage::cutFiles()
         timer.start();
         const QString text = readAll(path);
         QVERIFY2(isDamageText(text), qPrintable(u"cut at %1: %2"_s.arg(at).arg(text)));
+        // Wherever it is cut, the file says so, with its size and the first page it lacks.
+        const qsizetype kept = at / pageSize;
+        const QString cut = u"不完整（已截断）：只有 %1 字节，从第 %2 页起缺失，应至少有 "_s.arg(at).arg(kept);
+        QVERIFY2(text.isEmpty() || text.contains(cut), qPrintable(u"cut at %1: %2"_s.arg(at).arg(text)));
         QVERIFY2(timer.elapsed() < 1000, qPrintable(u"cut at %1"_s.arg(at)));
     }
 }
