@@ -135,7 +135,7 @@ void TestBatchPageDamage::exportStopsAtTheFirstFault()
         const auto dm = batch::openSearch(backupSet, {});
         for (int row = 0; row < dm->query().rowCount(); ++row) {
             const QString id = batch::idText(dm->query(), row);
-            tasks.append({row, id, id});
+            tasks.append({row, id, id, {}});
         }
     }
     QCOMPARE(tasks.size(), 60);
