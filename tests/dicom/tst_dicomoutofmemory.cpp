@@ -20,8 +20,19 @@ private Q_SLOTS:
     void otherObjectsStillWritten();
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEDIREZOV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEDIREZOV_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 void TestDicomOutOfMemory::otherObjectsStillWritten()
 {
+#ifdef ZEDIREZOV_ADDRESS_SANITIZER
+    QSKIP("the address sanitizer's shadow memory does not fit under an address space limit");
+#endif
     const QString demo = QStringLiteral(ZEDIREZOV_BINARY_DIR "/demo");
     if (!QFile::exists(demo + u"/dir.fy"_s))
         QSKIP("the demo backup set has not been built");
