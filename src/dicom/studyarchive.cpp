@@ -49,13 +49,13 @@ void addStill(ArchivedStudy &study, const StudyContext &context, const StudyUids
         object = jpegStillObject(context, uid, number, bytes, info);
     } else if (error.isEmpty() && bytes.startsWith("\xFF\xD8") && !info.ok()) {
         // A JPEG cut off before its image data: no decoder reads it.
-        study.warnings.append(u"图像 %1 未归档：%2"_s.arg(QDir::toNativeSeparators(path), info.error));
+        study.leaveOut(path, info.error, u"图像 %1 未归档：%2"_s.arg(QDir::toNativeSeparators(path), info.error));
         return;
     } else {
         const media::DecodedStill decoded = media::decodeStill(path);
         if (decoded.image.isNull()) {
-            study.warnings.append(u"图像 %1 未归档：%2"_s.arg(QDir::toNativeSeparators(path),
-                                                                 error.isEmpty() ? decoded.error : error));
+            const QString why = error.isEmpty() ? decoded.error : error;
+            study.leaveOut(path, why, u"图像 %1 未归档：%2"_s.arg(QDir::toNativeSeparators(path), why));
             return;
         }
         object = uncompressedStillObject(context, uid, number, decoded.image);
@@ -76,7 +76,7 @@ void addClip(ArchivedStudy &study, const StudyContext &context, const StudyUids 
         why = u"AVI 文件的主文件头和视频流头都没有给出帧率"_s;
     if (!why.isEmpty()) {
         study.notArchived.append(QFileInfo(path).fileName());
-        study.warnings.append(u"视频 %1 未归档：%2"_s.arg(QDir::toNativeSeparators(path), why));
+        study.leaveOut(path, why, u"视频 %1 未归档：%2"_s.arg(QDir::toNativeSeparators(path), why));
         return;
     }
     const QString uid = uids.object(u"clip", QFileInfo(path).fileName());
@@ -93,8 +93,9 @@ void guardedAdd(ArchivedStudy &study, const StudyAttributes &patient, const QStr
     try {
         add();
     } catch (const std::bad_alloc &) {
-        study.warnings.append(u"内存不足：患者 %1（%2）的 %3 未归档"_s.arg(patient.patientName, patient.patientId,
-                                                                         QDir::toNativeSeparators(path)));
+        study.leaveOut(path, u"内存不足"_s,
+                       u"内存不足：患者 %1（%2）的 %3 未归档"_s.arg(patient.patientName, patient.patientId,
+                                                                 QDir::toNativeSeparators(path)));
     }
 }
 

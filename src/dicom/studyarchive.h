@@ -25,10 +25,25 @@ struct StudySources
 /// clips and the report, in one study.
 struct ArchivedStudy
 {
+    /// A file of the patient's that gave no object.
+    struct LeftOut
+    {
+        QString file;   ///< its full path
+        QString reason; ///< why, in the words of its warning
+    };
+
     QString studyUid;
     QList<DicomObject> objects;
     QStringList warnings;    ///< stills left out, clips not archived, each a sentence
     QStringList notArchived; ///< the clips left out, by file name
+    QList<LeftOut> leftOut;  ///< the stills and clips left out, in the order met
+
+    /// Records `file` as left out, with its warning.
+    void leaveOut(const QString &file, const QString &reason, const QString &warning)
+    {
+        leftOut.append({file, reason});
+        warnings.append(warning);
+    }
 };
 
 /// Makes the objects of one examination. Stills that are baseline JPEGs keep
