@@ -46,6 +46,7 @@ QByteArray paintedPdf(ExportJob &job, PdfPictures &pictures, bool *cancelled)
                          true}; // the placeholders' pixels stay readable; the pictures with transparency lose nothing
     if (!paintPdf(painted, buffer, settings))
         return {};
+    mendUnicodeMaps(pdf);
     return pdf;
 }
 
