@@ -11,9 +11,6 @@ namespace zedirezov::report {
 
 namespace {
 
-// What FreeType's emboldening adds to a glyph's width, as a part of its em.
-constexpr double BoldStrength = 1.0 / 24;
-
 // The weight the face itself is drawn in (the OS/2 table's usWeightClass), not the one asked for.
 int faceWeight(const QRawFont &font)
 {
@@ -42,6 +39,11 @@ QPainterPath glyphOutlines(const QGlyphRun &run, const QPointF &origin)
 
 } // namespace
 
+bool madeUpBold(const QFont &font)
+{
+    return lacksBold(QRawFont::fromFont(font), font.weight());
+}
+
 void disableQtSyntheticBold()
 {
     qputenv("QT_NO_SYNTHESIZED_BOLD", "1");
@@ -66,7 +68,7 @@ void drawTextOnce(QPainter &p, const QPointF &baseline, const QString &text)
     for (const QGlyphRun &run : line.glyphRuns()) {
         if (!lacksBold(run.rawFont(), font.weight()))
             continue;
-        QPen pen(p.pen().brush(), run.rawFont().pixelSize() * BoldStrength);
+        QPen pen(p.pen().brush(), run.rawFont().pixelSize() * MadeUpBoldStrength);
         pen.setJoinStyle(Qt::RoundJoin);
         p.strokePath(glyphOutlines(run, origin), pen);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+class QFont;
 class QPainter;
 class QPointF;
 class QString;
@@ -11,10 +12,17 @@ namespace zedirezov::report {
 /// before the first bold font is used (with the font substitutions).
 void disableQtSyntheticBold();
 
+/// What a made-up bold adds to a glyph's width, as a part of its em (as FreeType emboldens).
+constexpr double MadeUpBoldStrength = 1.0 / 24;
+
+/// Whether a bold font's own face (the one its Latin letters come from) has no bold, so
+/// that its bold is made up.
+bool madeUpBold(const QFont &font);
+
 /// Draws a text from the start of its baseline with the painter's font and pen, as
 /// QPainter::drawText() does, the glyphs once: those that a bold font takes from a face
-/// without a bold of its own are filled and stroked round their outline, thickened by a
-/// 24th of their em, as FreeType emboldens.
+/// without a bold of its own are filled and stroked round their outline, thickened by
+/// MadeUpBoldStrength.
 void drawTextOnce(QPainter &p, const QPointF &baseline, const QString &text);
 
 } // namespace zedirezov::report
