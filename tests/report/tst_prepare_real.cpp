@@ -1,7 +1,7 @@
 #include "preparetools.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
-#include "report/render/pdfwriter.h"
+#include "report/export/reportexporter.h"
 #include "support/sharedfixtures.h"
 
 #include <QDir>
@@ -169,10 +169,12 @@ void TestPrepareReal::everyRealTemplate()
             if (p == 0)
                 image.save(QStringLiteral(ZEDIREZOV_BINARY_DIR "/report-png/") + QFileInfo(file).completeBaseName() + u".png"_s);
         }
-        // And the whole report as a PDF, whose words pdftotext -bbox places: a change of the faces shows there.
+        // And the whole report exported as a PDF, whose words pdftotext -bbox places: a change of
+        // the faces shows there.
         if (r.pageCount() > 0) {
             const QString pdf = QStringLiteral(ZEDIREZOV_BINARY_DIR "/report-pdf/") + QFileInfo(file).completeBaseName() + u".pdf"_s;
-            QVERIFY2(writePdf(r, pdf, &error), qPrintable(error));
+            const ExportResult written = exportReport(r, ExportFormat::Pdf, pdf, ExportOptions());
+            QVERIFY2(written.ok(), qPrintable(written.error));
         }
     }
     const double passRate = 1.0 - double(failures.size()) / files.size();

@@ -1,5 +1,4 @@
 #include "report/render/preparedreport.h"
-#include "report/render/syntheticbold.h"
 
 #include <QFont>
 #include <QStringList>
@@ -44,7 +43,6 @@ void ensureFontSubstitutions()
 void installFontSubstitutions()
 {
     preferNanumForHangul();
-    disableQtSyntheticBold();
     // Nothing on Debian knows the Windows names; fontconfig would give a Latin face. Each
     // name gets a face of its style, where one has a bold of its own that first (Noto CJK);
     // the faces of older installations follow. SimSun, NSimSun, SimHei and KaiTi set Latin

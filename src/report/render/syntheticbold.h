@@ -7,11 +7,6 @@ class QString;
 
 namespace zedirezov::report {
 
-/// Keeps Qt from making up a bold of its own: its PDF engine draws such glyphs twice, half
-/// a line's thickness apart, so that every reader of the file finds the text twice. Called
-/// before the first bold font is used (with the font substitutions).
-void disableQtSyntheticBold();
-
 /// What a made-up bold adds to a glyph's width, as a part of its em (as FreeType emboldens).
 constexpr double MadeUpBoldStrength = 1.0 / 24;
 
@@ -21,8 +16,10 @@ bool madeUpBold(const QFont &font);
 
 /// Draws a text from the start of its baseline with the painter's font and pen, as
 /// QPainter::drawText() does, the glyphs once: those that a bold font takes from a face
-/// without a bold of its own are filled and stroked round their outline, thickened by
-/// MadeUpBoldStrength.
+/// without a bold of its own are drawn from that face unbolded, filled and stroked round
+/// their outline, thickened by MadeUpBoldStrength. Qt's own made-up bold is drawn twice
+/// in a PDF, half a line's thickness apart, so that every reader of the file finds the
+/// text twice.
 void drawTextOnce(QPainter &p, const QPointF &baseline, const QString &text);
 
 } // namespace zedirezov::report
