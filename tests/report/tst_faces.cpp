@@ -6,8 +6,13 @@
 #include "readertools.h"
 #include "report/export/reportexporter.h"
 #include "report/layout/preparer.h"
+#include "support/sharedfixtures.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,6 +62,7 @@ private slots:
     void initTestCase();
     void boldOnce_data();
     void boldOnce();
+    void realTemplatesDrawEachGlyphOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -115,6 +121,38 @@ void TestFaces::boldOnce()
     const double top = 10 / 25.4 * 96; // the top margin
     const int bold = darkPixels(page, top, 40), regular = darkPixels(page, top + 50, 40);
     QVERIFY2(regular > 200 && bold > regular * 1.15, qPrintable(u"bold %1, regular %2"_s.arg(bold).arg(regular)));
+}
+
+// Qt's second copy of a made-up bold is marked with an empty /ActualText: none is left in the
+// content streams of any real template's PDF.
+void TestFaces::realTemplatesDrawEachGlyphOnce()
+{
+    const QDir folder(QStringLiteral(ZEDIREZOV_SHARED_DIR "/fixtures/fr3-real"));
+    const QStringList files = folder.entryList({u"*.fr3"_s, u"*.FR3"_s}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        FIXTURE_ABSENT("the real templates are not at hand");
+    for (const QString &file : files) {
+        QString error;
+        auto t = TemplateReader::load(folder.filePath(file), &error);
+        QVERIFY2(t, qPrintable(error));
+        const PreparedReport r = Preparer(*t, nullptr).prepare();
+        if (r.pageCount() == 0)
+            continue;
+        const QString pdf = m_dir.filePath(QFileInfo(file).completeBaseName() + u".pdf"_s);
+        QVERIFY2(exportReport(r, ExportFormat::Pdf, pdf, ExportOptions()).ok(), qPrintable(file));
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        for (qsizetype at = bytes.indexOf("stream\n"); at >= 0; at = bytes.indexOf("stream\n", at + 1)) {
+            if (at >= 3 && bytes.sliced(at - 3, 3) == "end")
+                continue;
+            const qsizetype end = bytes.indexOf("endstream", at);
+            char size[4];
+            qToBigEndian<quint32>(quint32(end - at) * 8, size);
+            const QByteArray inflated = qUncompress(QByteArray(size, 4) + bytes.sliced(at + 7, end - at - 7));
+            QVERIFY2(!inflated.contains("/ActualText <>"), qPrintable(file));
+        }
+    }
 }
 
 QTEST_MAIN(TestFaces)
