@@ -121,7 +121,7 @@ QString HtmlPage::cssFont(const QFont &font)
                            font.bold() ? QStringLiteral("bold ") : QString(), px(size), families.join(u','));
     // A face without a bold gets the renderer's made-up bold, not the browser's own or none.
     if (font.bold() && madeUpBold(font))
-        css += QStringLiteral(";font-synthesis:none;-webkit-text-stroke:%1px").arg(px(size * MadeUpBoldStrength));
+        css += QStringLiteral(";font-synthesis:style;-webkit-text-stroke:%1px").arg(px(size * MadeUpBoldStrength));
     if (font.underline() || font.strikeOut())
         css += QStringLiteral(";text-decoration:%1%2")
                    .arg(font.underline() ? QStringLiteral("underline ") : QString(),
