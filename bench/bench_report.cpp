@@ -1,7 +1,7 @@
 // The report engine on an A4 template with six 1024x768 pictures and a page of
 // text: reading the template, preparing it and rendering the page at 96 dpi,
 // against a bare loop that only decodes the six pictures with the same decoder; and the
-// PDF export of the prepared page against rendering that page to a 96-dpi image.
+// export of the prepared page to each format against rendering that page to a 96-dpi image.
 
 #include "benchresult.h"
 #include "benchreport.h"
@@ -82,16 +82,21 @@ PreparedReport preparedReport(const QByteArray &bytes, const std::vector<QByteAr
     return Preparer(*report, nullptr).prepare();
 }
 
-double pdfRun(const PreparedReport &report, const QString &path)
+double exportRun(const PreparedReport &report, ExportFormat format, const QString &path)
 {
     QElapsedTimer timer;
     timer.start();
     ExportOptions options;
     options.title = QStringLiteral("2009-12-31王芳");
-    const ExportResult result = exportReport(report, ExportFormat::Pdf, path, options);
+    const ExportResult result = exportReport(report, format, path, options);
     if (!result.ok())
         qFatal("%s", qPrintable(result.error));
     return timer.nsecsElapsed() / 1e6;
+}
+
+double pdfRun(const PreparedReport &report, const QString &path)
+{
+    return exportRun(report, ExportFormat::Pdf, path);
 }
 
 double imageRun(const PreparedReport &report)
@@ -147,6 +152,21 @@ int main(int argc, char **argv)
         imageTimes.push_back(imageRun(prepared));
     }
     const double p = median(pdfTimes), i = median(imageTimes), pd = median(discTimes);
+    // Every other format against the same rendering, in memory too, each timed beside its own
+    // rendering so that the machine's load of the moment weighs on both alike.
+    struct Other { ExportFormat format; const char *name; double ratio; };
+    std::vector<Other> others{{ExportFormat::Html, "html", 0}, {ExportFormat::Rtf, "rtf", 0},
+                              {ExportFormat::Tiff, "tiff", 0}, {ExportFormat::Jpeg, "jpeg", 0}};
+    for (Other &o : others) {
+        const QString path = memory.filePath(QStringLiteral("report.") + formatExtension(o.format));
+        exportRun(prepared, o.format, path);
+        std::vector<double> times, renders;
+        for (int round = 0; round < 15; ++round) {
+            times.push_back(exportRun(prepared, o.format, path));
+            renders.push_back(imageRun(prepared));
+        }
+        o.ratio = median(times) / median(renders);
+    }
     QTextStream out(stdout);
     out << QStringLiteral("six pictures of 1024x768, %1 KB of JPEG; template with them embedded: %2 KB\n")
                .arg((pictures[0].size() * 6) / 1024).arg(embedded.size() / 1024)
@@ -163,5 +183,8 @@ int main(int argc, char **argv)
     zedirezov::bench::printResult("report.prepare_vs_picture_decode", std::max(e, f) / d, "<=", 1.2, "ratio");
     zedirezov::bench::printResult("report.pdf_vs_image_render", p / i, "<=", 1.5, "ratio");
     zedirezov::bench::printResult("report.pdf_on_disc_vs_image_render", pd / i, "ratio");
+    for (const Other &o : others)
+        zedirezov::bench::printResult(qPrintable(QStringLiteral("report.%1_vs_image_render").arg(QLatin1StringView(o.name))),
+                                      o.ratio, "ratio");
     return 0;
 }

@@ -27,7 +27,8 @@ for f in ./usr/bin/zedirezov ./usr/bin/zedirezov-batch ./usr/share/applications/
   grep -q " $f\$" "$work/contents" || fail "the package lacks $f"
 done
 depends="$(dpkg-deb --field "$deb" Depends)"
-for d in libqt6widgets6 libqt6printsupport6 libtiff6 libzint qt6-qpa-plugins fonts-wqy-zenhei; do
+for d in libqt6widgets6 libqt6printsupport6 libtiff6 libzint qt6-qpa-plugins fonts-arphic-uming fonts-noto-cjk \
+         fonts-arphic-ukai fonts-wqy-zenhei; do
   [[ "$depends" == *"$d"* ]] || fail "Depends lacks $d: $depends"
 done
 [ "$(dpkg-deb --field "$deb" Package)" = zedirezov ] || fail "the package is not named zedirezov"

@@ -8,15 +8,25 @@ packages=(
   cmake g++ ninja-build pkg-config file
   qt6-base-dev qt6-image-formats-plugins qt6-translations-l10n
   libglib2.0-dev libfontconfig-dev mdbtools mdbtools-dev
-  fonts-wqy-zenhei fonts-liberation2 fonts-nanum
+  fonts-wqy-zenhei fonts-liberation2 fonts-nanum fonts-arphic-uming fonts-arphic-ukai fonts-noto-cjk
   xvfb xauth poppler-utils cups printer-driver-cups-pdf xdg-utils
-  libtiff-dev libtiff-tools libreoffice-writer-nogui chromium
+  libtiff-dev libtiff-tools libreoffice-writer-nogui chromium firefox-esr nodejs mupdf-tools
   libzint-dev zbar-tools
   libdcmtk-dev dcmtk dicom3tools orthanc
   util-linux passwd time
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils x11-utils python3
 )
+
+# puppeteer-core, by which tst_htmlprint has Firefox print (npm comes with nodejs, or as
+# Debian's npm where nodejs is Debian's own).
+print_tools() {
+  if command -v npm >/dev/null; then
+    npm ci --prefix "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/report/print" --no-audit --no-fund >/dev/null
+  else
+    echo "install-deps: npm is missing: install Debian's npm, then run this again"
+  fi
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,6 +37,7 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "install-deps: all packages present"
+  print_tools
   exit 0
 fi
 
@@ -38,3 +49,4 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 apt-get update -q
 DEBIAN_FRONTEND=noninteractive $line
+print_tools

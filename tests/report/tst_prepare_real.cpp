@@ -1,6 +1,7 @@
 #include "preparetools.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
+#include "report/export/reportexporter.h"
 #include "support/sharedfixtures.h"
 
 #include <QDir>
@@ -146,6 +147,7 @@ void TestPrepareReal::everyRealTemplate()
     if (files.isEmpty())
         FIXTURE_ABSENT("the real templates are not at hand");
     QDir(QStringLiteral(ZEDIREZOV_BINARY_DIR)).mkpath(u"report-png"_s);
+    QDir(QStringLiteral(ZEDIREZOV_BINARY_DIR)).mkpath(u"report-pdf"_s);
     QStringList failures;
     for (const QString &file : files) {
         QString error;
@@ -166,6 +168,13 @@ void TestPrepareReal::everyRealTemplate()
             QVERIFY2(!image.isNull(), qPrintable(file));
             if (p == 0)
                 image.save(QStringLiteral(ZEDIREZOV_BINARY_DIR "/report-png/") + QFileInfo(file).completeBaseName() + u".png"_s);
+        }
+        // And the whole report exported as a PDF, whose words pdftotext -bbox places: a change of
+        // the faces shows there.
+        if (r.pageCount() > 0) {
+            const QString pdf = QStringLiteral(ZEDIREZOV_BINARY_DIR "/report-pdf/") + QFileInfo(file).completeBaseName() + u".pdf"_s;
+            const ExportResult written = exportReport(r, ExportFormat::Pdf, pdf, ExportOptions());
+            QVERIFY2(written.ok(), qPrintable(written.error));
         }
     }
     const double passRate = 1.0 - double(failures.size()) / files.size();

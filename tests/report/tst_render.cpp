@@ -117,8 +117,9 @@ void TestRender::richTextWithItsExpression()
     const PreparedItem *rich = findItem(r, u"Rich1"_s).item;
     QVERIFY(rich && rich->document);
     QCOMPARE(rich->document->toPlainText().trimmed(), u"备注： 肝脏大小正常"_s);
-    const QImage image = r.renderPage(0, 96);
-    QVERIFY(countNear(image, rich->rect, 96, Qt::black) > 30);
+    // At twice the screen's resolution: the Song face's thin strokes are grey at 96 dpi.
+    const QImage image = r.renderPage(0, 192);
+    QVERIFY(countNear(image, rich->rect, 192, Qt::black) > 30);
 }
 
 void TestRender::richTextWithoutDelimiters()

@@ -4,8 +4,10 @@
 #include "richlines_p.h"
 
 #include "report/render/preparedreport.h"
+#include "report/render/syntheticbold.h"
 
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLineF>
@@ -104,15 +106,22 @@ QString HtmlPage::cssColor(const QColor &color)
 
 QString HtmlPage::cssFont(const QFont &font)
 {
-    // The template's family first (a Windows reader has it), then what stands in for it here.
+    // The template's family first (a Windows reader has it), then what stands in for it here,
+    // and last the face drawn here in the end (fontconfig's choice for Tahoma and the like).
     QStringList families{font.family()};
     families += QFont::substitutes(font.family());
+    const QString drawn = QFontInfo(font).family();
+    if (!families.contains(drawn))
+        families.append(drawn);
     for (QString &f : families)
         f = u'\'' + QString(f).replace(u'\'', QStringLiteral("\\'")) + u'\'';
     const double size = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96 / 72;
     QString css = QStringLiteral("font:%1%2%3px %4,sans-serif")
                       .arg(font.italic() ? QStringLiteral("italic ") : QString(),
                            font.bold() ? QStringLiteral("bold ") : QString(), px(size), families.join(u','));
+    // A face without a bold gets the renderer's made-up bold, not the browser's own or none.
+    if (font.bold() && madeUpBold(font))
+        css += QStringLiteral(";font-synthesis:style;-webkit-text-stroke:%1px").arg(px(size * MadeUpBoldStrength));
     if (font.underline() || font.strikeOut())
         css += QStringLiteral(";text-decoration:%1%2")
                    .arg(font.underline() ? QStringLiteral("underline ") : QString(),
@@ -127,12 +136,13 @@ QString HtmlPage::place(const QRectF &rect) const
         .arg(px(r.left()), px(r.top()), px(r.width()), px(r.height()));
 }
 
-QString HtmlPage::write(const PreparedPage &page)
+QString HtmlPage::write(const PreparedPage &page, const QString &paperClass)
 {
     m_out.clear();
     const QRectF paper(QPointF(0, 0), page.sizePx());
-    m_out += QStringLiteral("<div class=\"page\" style=\"width:%1px;height:%2px\">\n")
-                 .arg(px(paper.width()), px(paper.height()));
+    const QString classes = paperClass.isEmpty() ? QStringLiteral("page") : QStringLiteral("page ") + paperClass;
+    m_out += QStringLiteral("<div class=\"%1\" style=\"width:%2px;height:%3px\">\n")
+                 .arg(classes, px(paper.width()), px(paper.height()));
     if (!page.background.isNull())
         picture(page.background, paper, paper);
     for (const PreparedItem &it : page.items) {

@@ -29,7 +29,8 @@ public:
 
     explicit HtmlPage(PictureLink pictureLink) : m_pictureLink(std::move(pictureLink)) {}
 
-    QString write(const PreparedPage &page);
+    /// The page's box; paperClass names its paper where papers of several sizes mix.
+    QString write(const PreparedPage &page, const QString &paperClass = {});
 
     /// Text for HTML: & < > " escaped.
     static QString escaped(const QString &text);

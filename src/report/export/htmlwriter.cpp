@@ -1,6 +1,7 @@
 #include "exportjob_p.h"
 
 #include "htmlpage_p.h"
+#include "htmlpaper_p.h"
 #include "picturefiles_p.h"
 
 #include "report/render/preparedreport.h"
@@ -14,7 +15,7 @@ namespace zedirezov::report {
 
 namespace {
 
-QString documentHead(const ExportOptions &options)
+QString documentHead(const ExportOptions &options, const QString &paperRules)
 {
     return QStringLiteral("<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
                           "<meta name=\"generator\" content=\"zedirezov\">\n<meta name=\"author\" content=\"%1\">\n"
@@ -24,10 +25,8 @@ QString documentHead(const ExportOptions &options)
                           ".page div,.page img,.page svg{position:absolute;margin:0;padding:0;box-sizing:border-box;border:0}\n"
                           ".page svg{overflow:visible}\n.c{overflow:hidden}\n"
                           ".t{white-space:pre}\n.t p{margin:0;white-space:pre}\n"
-                          "@media print{body{padding:0;background:none}"
-                          ".page{margin:0;box-shadow:none;break-after:page}}\n"
-                          "</style>\n</head>\n<body>\n")
-        .arg(HtmlPage::escaped(options.author), HtmlPage::escaped(options.title));
+                          "%3</style>\n</head>\n<body>\n")
+        .arg(HtmlPage::escaped(options.author), HtmlPage::escaped(options.title), paperRules);
 }
 
 // The document's pictures as files in the folder beside it, each written once.
@@ -76,9 +75,10 @@ WriteOutcome writeHtmlFile(ExportJob &job, QString *error)
 {
     PictureFolder pictures(job);
     HtmlPage page([&](const QImage &image, const QSizeF &size) { return pictures.link(image, size); });
-    QString html = documentHead(job.options);
+    const HtmlPaper paper = htmlPaper(job.report, job.pages);
+    QString html = documentHead(job.options, paper.css);
     for (int i = 0; i < job.pages.size(); ++i) {
-        html += page.write(job.report.pages[job.pages[i]]);
+        html += page.write(job.report.pages[job.pages[i]], paper.pageClasses.value(i));
         if (!pictures.error().isEmpty()) {
             *error = pictures.error();
             return WriteOutcome::Failed;

@@ -1,5 +1,6 @@
 #include "exportjob_p.h"
 
+#include "pdfboldcopies_p.h"
 #include "pdfobjects_p.h"
 #include "pdfpictures_p.h"
 
@@ -55,6 +56,7 @@ QByteArray paintedPdf(ExportJob &job, PdfPictures &pictures, bool *cancelled)
                          true}; // the placeholders' pixels stay readable; the pictures with transparency lose nothing
     if (!paintPdf(painted, buffer, settings))
         return {};
+    mendUnicodeMaps(pdf);
     return pdf;
 }
 
@@ -73,6 +75,7 @@ WriteOutcome writePdfFile(ExportJob &job, QString *error)
         return WriteOutcome::Failed;
     }
     objects.replace(objects.infoNumber(), documentInfo(objects.body(objects.infoNumber()), job.options));
+    mergeBoldCopies(objects);
     pictures.replaceIn(objects);
     QIODevice *file = job.files.open(job.target, error);
     if (!file)

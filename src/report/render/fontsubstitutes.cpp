@@ -43,16 +43,26 @@ void ensureFontSubstitutions()
 void installFontSubstitutions()
 {
     preferNanumForHangul();
-    // Nothing on Debian knows the Windows names; fontconfig would give a Latin face.
-    // SimSun, NSimSun and SimHei set Latin letters at half the width of a Chinese
-    // character, so texts padded with blanks line up: the monospaced face keeps that.
-    const QStringList song{QStringLiteral("WenQuanYi Zen Hei Mono"), QStringLiteral("AR PL UMing CN"),
-                           QStringLiteral("WenQuanYi Zen Hei")};
-    const QStringList monoHei{QStringLiteral("WenQuanYi Zen Hei Mono"), QStringLiteral("WenQuanYi Zen Hei")};
-    const QStringList hei{QStringLiteral("WenQuanYi Zen Hei")};
+    // Nothing on Debian knows the Windows names; fontconfig would give a Latin face. Each
+    // name gets a face of its style, where one has a bold of its own that first (Noto CJK);
+    // the faces of older installations follow. SimSun, NSimSun, SimHei and KaiTi set Latin
+    // letters, digits and blanks at half the width of a Chinese character, so texts padded
+    // with blanks line up: the Song face is therefore AR PL UMing, as wide, and not Noto
+    // Serif CJK, whose blank is a quarter of the character and whose digits are a tenth
+    // wider (padded columns of the Chinese templates moved by up to 52 pt, a line re-wrapped);
+    // Noto Serif only draws what UMing lacks. Where a face has no bold, bold is drawn by
+    // drawTextOnce(), as Windows makes up SimSun's.
+    const QStringList song{QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Serif CJK SC"),
+                           QStringLiteral("WenQuanYi Zen Hei Mono"), QStringLiteral("WenQuanYi Zen Hei")};
+    const QStringList monoHei{QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("WenQuanYi Zen Hei Mono"),
+                              QStringLiteral("WenQuanYi Zen Hei")};
+    const QStringList hei{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")};
+    const QStringList kai{QStringLiteral("AR PL UKai CN"), QStringLiteral("AR PL UMing CN"),
+                          QStringLiteral("WenQuanYi Zen Hei Mono")};
     substitute({u"宋体", u"SimSun", u"新宋体", u"NSimSun", u"仿宋_GB2312", u"仿宋", u"FangSong"}, song);
     substitute({u"黑体", u"SimHei"}, monoHei);
-    substitute({u"微软雅黑", u"Microsoft YaHei", u"楷体_GB2312", u"楷体", u"KaiTi", u"幼圆", u"隶书"}, hei);
+    substitute({u"微软雅黑", u"Microsoft YaHei", u"幼圆", u"隶书"}, hei);
+    substitute({u"楷体_GB2312", u"楷体", u"KaiTi"}, kai);
     // Faces with the Windows fonts' widths, so that texts wrap where the designer saw them wrap.
     substitute({u"Arial"}, {QStringLiteral("Liberation Sans")});
     substitute({u"Times New Roman"}, {QStringLiteral("Liberation Serif")});

@@ -2,6 +2,7 @@
 
 #include "report/render/preparedreport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QPageLayout>
@@ -72,12 +73,14 @@ bool writePdf(const PreparedReport &report, const QString &path, QString *error)
     };
     if (report.pageCount() == 0)
         return fail(QStringLiteral("报表没有页"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(file.errorString());
-    if (!paintPdf(report, file, {}))
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    if (!paintPdf(report, buffer, {}))
         return fail(QStringLiteral("PDF 不能开始"));
-    if (file.error() != QFileDevice::NoError)
+    mendUnicodeMaps(pdf);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size())
         return fail(file.errorString());
     file.close();
     return true;

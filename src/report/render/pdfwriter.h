@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QByteArray;
 class QIODevice;
 
 namespace zedirezov::report {
@@ -26,6 +27,12 @@ struct PdfSettings
 /// fonts embedded as subsets, pictures as images, each page at its paper size, "zedirezov"
 /// as its creator. False when the painting could not start or progress() stopped it.
 bool paintPdf(const PreparedReport &report, QIODevice &device, const PdfSettings &settings);
+
+/// Mends the text a reader copies from a PDF that QPdfWriter wrote: where a Chinese face draws
+/// a radical and an ideograph with one glyph (⼀ and 一), Qt names the glyph by the radical,
+/// the lower code, and search and copy fail; the ideograph is put in its place, the file's
+/// length and offsets kept.
+void mendUnicodeMaps(QByteArray &pdf);
 
 /// Writes the prepared pages as a PDF through the page renderer: vector text with
 /// the fonts embedded as subsets, pictures as images, each page at its paper size.

@@ -1,6 +1,7 @@
 #include "report/render/textlines.h"
 
 #include "report/render/preparedreport.h"
+#include "report/render/syntheticbold.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -183,7 +184,7 @@ void paintTextLines(QPainter &p, const PreparedItem &item)
                 x += (inner.width() - fm.horizontalAdvance(line)) / 2;
             else if (item.hAlign == HAlign::Right)
                 x += inner.width() - fm.horizontalAdvance(line);
-            p.drawText(QPointF(x, y + item.ascent), line);
+            drawTextOnce(p, QPointF(x, y + item.ascent), line);
             continue;
         }
         for (const PlacedRun &run : placeLine(item, i, inner.left(), inner.width(), y + item.ascent)) {
@@ -192,7 +193,7 @@ void paintTextLines(QPainter &p, const PreparedItem &item)
             p.setPen(run.color);
             p.translate(run.origin);
             p.scale(item.scaleX, 1);
-            p.drawText(QPointF(0, 0), run.text);
+            drawTextOnce(p, QPointF(0, 0), run.text);
             p.restore();
         }
     }

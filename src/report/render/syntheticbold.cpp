@@ -1,0 +1,123 @@
+#include "report/render/syntheticbold.h"
+
+#include <QGlyphRun>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace zedirezov::report {
+
+namespace {
+
+// The weight the face itself is drawn in (the OS/2 table's usWeightClass), not the one asked for.
+int faceWeight(const QRawFont &font)
+{
+    const QByteArray os2 = font.fontTable("OS/2");
+    if (os2.size() < 6)
+        return font.weight();
+    return qFromBigEndian<quint16>(os2.constData() + 4);
+}
+
+// Whether the face says it is bold (OS/2 fsSelection bit 5, or the head table's macStyle bit 0),
+// as FreeType reads it: Qt takes a face that does not for one to make bold up from, even a
+// bold one (NanumMyeongjoBold says nothing).
+bool flaggedBold(const QRawFont &font)
+{
+    const QByteArray os2 = font.fontTable("OS/2");
+    if (os2.size() >= 64)
+        return qFromBigEndian<quint16>(os2.constData() + 62) & 0x20;
+    const QByteArray head = font.fontTable("head");
+    return head.size() >= 46 && (qFromBigEndian<quint16>(head.constData() + 44) & 1);
+}
+
+// Qt makes bold up from such a face (asked from 700 on), in a PDF by drawing its glyphs twice.
+bool madeUpByQt(const QRawFont &font, int asked)
+{
+    return asked >= QFont::Bold && !flaggedBold(font);
+}
+
+// A face from 600 on counts as bold.
+bool lacksBold(const QRawFont &font, int asked)
+{
+    return asked >= QFont::Bold && faceWeight(font) < QFont::DemiBold;
+}
+
+QPainterPath glyphOutlines(const QGlyphRun &run, const QPointF &origin)
+{
+    QPainterPath path;
+    const QRawFont font = run.rawFont();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
+        path.addPath(font.pathForGlyph(glyphs[i]).translated(origin + positions[i]));
+    return path;
+}
+
+// The face a bold run was drawn from, asked for just below bold, so that Qt draws it once:
+// the same face (fontconfig's nearest to 600 is still the boldest of a regular and a bold),
+// or none where another comes.
+QRawFont sameFaceBelowBold(const QRawFont &bold)
+{
+    QFont font(bold.familyName());
+    font.setStyle(bold.style());
+    font.setWeight(QFont::DemiBold);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    QRawFont face = QRawFont::fromFont(font);
+    if (!face.isValid() || face.familyName().compare(bold.familyName(), Qt::CaseInsensitive) != 0
+        || faceWeight(face) != faceWeight(bold) || face.fontTable("head") != bold.fontTable("head"))
+        return {};
+    face.setPixelSize(bold.pixelSize());
+    return face;
+}
+
+} // namespace
+
+bool madeUpBold(const QFont &font)
+{
+    return lacksBold(QRawFont::fromFont(font), font.weight());
+}
+
+void drawTextOnce(QPainter &p, const QPointF &baseline, const QString &text)
+{
+    const QFont font = p.font();
+    if (font.weight() < QFont::Bold || text.isEmpty()) {
+        p.drawText(baseline, text);
+        return;
+    }
+    // Laid out in the bold font, as it was measured; each face's glyphs drawn by themselves.
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = line.isValid() ? line.glyphRuns() : QList<QGlyphRun>();
+    const auto madeUp = [&](const QGlyphRun &r) { return madeUpByQt(r.rawFont(), font.weight()); };
+    if (std::none_of(runs.cbegin(), runs.cend(), madeUp)) {
+        p.drawText(baseline, text);
+        return;
+    }
+    const QPointF origin(baseline.x(), baseline.y() - line.ascent());
+    for (const QGlyphRun &run : runs) {
+        const QRawFont face = madeUp(run) ? sameFaceBelowBold(run.rawFont()) : QRawFont();
+        if (!face.isValid()) {
+            p.drawGlyphRun(origin, run);
+            continue;
+        }
+        QGlyphRun drawn = run;
+        drawn.setRawFont(face);
+        p.drawGlyphRun(origin, drawn);
+        if (!lacksBold(face, font.weight()))
+            continue;
+        QPen pen(p.pen().brush(), face.pixelSize() * MadeUpBoldStrength);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.strokePath(glyphOutlines(drawn, origin), pen);
+    }
+}
+
+} // namespace zedirezov::report
