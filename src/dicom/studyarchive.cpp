@@ -38,7 +38,7 @@ QByteArray readFile(const QString &path, QString &error)
 // The object's name in its UID: the file's name as it is on the disc.
 QString objectName(const QString &kind, const QString &path)
 {
-    return kind + u'/' + QFileInfo(path).fileName();
+    return kind + u'/' + files::escapedName(QFileInfo(path).fileName()); // a byte that is not UTF-8 as \xFF
 }
 
 void addStill(ArchivedStudy &study, const StudyContext &context, const UidSource &uids, const QString &path, int number)
