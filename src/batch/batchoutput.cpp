@@ -1,8 +1,11 @@
 #include "batch/batchoutput.h"
 
 #include "app/core/errortext.h"
+#include "common/localpath.h"
 
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace zedirezov::batch {
 
@@ -31,6 +34,39 @@ QString escapeField(const QString &value)
     return escaped;
 }
 
+namespace {
+
+bool needsEscape(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
+        || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+QString escapedUnit(char16_t c)
+{
+    switch (c) {
+    case u'\n': return QStringLiteral("\\n");
+    case u'\r': return QStringLiteral("\\r");
+    case u'\t': return QStringLiteral("\\t");
+    default: break;
+    }
+    const QString hex = QString::number(c, 16).toUpper();
+    return c < 0x100 ? QStringLiteral("\\x") + hex.rightJustified(2, u'0') : QStringLiteral("\\u") + hex;
+}
+
+} // namespace
+
+QString escapeControls(const QString &text)
+{
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return needsEscape(c.unicode()); }))
+        return files::escapedName(text);
+    QString escaped;
+    escaped.reserve(text.size() + 8);
+    for (const QChar c : text)
+        escaped += needsEscape(c.unicode()) ? escapedUnit(c.unicode()) : QString(c);
+    return files::escapedName(escaped);
+}
+
 void writeRow(QTextStream &out, const QStringList &fields)
 {
     QStringList escaped;
@@ -47,7 +83,7 @@ void writeLine(QTextStream &out, const QString &line)
 
 void writeError(QTextStream &err, const QString &failureText)
 {
-    err << app::standardErrorText(failureText) << u'\n';
+    err << escapeControls(app::standardErrorText(failureText)) << u'\n';
 }
 
 } // namespace zedirezov::batch
