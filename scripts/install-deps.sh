@@ -13,7 +13,7 @@ packages=(
   libtiff-dev libtiff-tools libreoffice-writer-nogui chromium
   libzint-dev zbar-tools
   libdcmtk-dev dcmtk dicom3tools orthanc
-  util-linux passwd mtools dosfstools
+  util-linux passwd mtools dosfstools fusefat
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils x11-utils python3
 )

@@ -76,7 +76,9 @@ bool holdsOnlyPortableNames(const QString &folder)
         return false;
     // Read whole: the table is a generated file whose size() is 0.
     const QString type = fileSystemTypeIn(path, table.readAll());
-    for (const char *portable : {"vfat", "msdos", "exfat", "cifs", "smb3", "ntfs", "ntfs3", "fuseblk"}) {
+    // fuseblk: NTFS-3G and exFAT through FUSE on a disc; fuse.*: the same drivers, or FAT's, on an image.
+    for (const char *portable : {"vfat", "msdos", "exfat", "cifs", "smb3", "ntfs", "ntfs3", "fuseblk", "fuse.fusefat",
+                                 "fuse.exfat", "fuse.ntfs-3g", "fuse.lowntfs-3g"}) {
         if (type == QLatin1StringView(portable))
             return true;
     }

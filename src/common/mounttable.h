@@ -13,8 +13,8 @@ QString fileSystemTypeIn(const QString &path, const QByteArray &mounts);
 
 /// True when the folder (or, while it does not exist, its nearest existing parent) lies on a file
 /// system that holds only names that FAT, exFAT, NTFS and Windows shares hold: vfat, msdos, exfat,
-/// cifs, smb3, ntfs, ntfs3, or a fuseblk mount (NTFS or exFAT through FUSE). Linux's mount table
-/// is read; false where there is none.
+/// cifs, smb3, ntfs, ntfs3, a fuseblk mount (NTFS or exFAT through FUSE), or FUSE's FAT, exFAT
+/// and NTFS drivers on an image. Linux's mount table is read; false where there is none.
 bool holdsOnlyPortableNames(const QString &folder);
 
 } // namespace zedirezov::files
