@@ -51,7 +51,9 @@ QString escapedUnit(char16_t c)
     default: break;
     }
     const QString hex = QString::number(c, 16).toUpper();
-    return c < 0x100 ? QStringLiteral("\\x") + hex.rightJustified(2, u'0') : QStringLiteral("\\u") + hex;
+    if (c < 0x100)
+        return QStringLiteral("\\x") + hex.rightJustified(2, u'0');
+    return QStringLiteral("\\u") + hex.rightJustified(4, u'0');
 }
 
 } // namespace

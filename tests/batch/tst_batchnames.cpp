@@ -5,6 +5,9 @@
 #include "../support/filetree.h"
 #include "batchrun.h"
 
+#include "batch/batchoutput.h"
+#include "common/localpath.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
@@ -142,6 +145,8 @@ class TestBatchNames : public QObject
 
 private slots:
     void initTestCase();
+    void lineEscapes_data();
+    void lineEscapes();
     void demoOntoFat_data();
     void demoOntoFat();
     void hostileNames();
@@ -157,6 +162,29 @@ void TestBatchNames::initTestCase()
     m_demo = QStringLiteral(ZEDIREZOV_BINARY_DIR "/demo");
     if (!QFile::exists(m_demo + u"/dir.fy"_s))
         QSKIP("the demo backup set has not been built");
+}
+
+void TestBatchNames::lineEscapes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("plain") << u"2024-3-4 8.18.17王芳.pdf"_s << u"2024-3-4 8.18.17王芳.pdf"_s;
+    QTest::newRow("a Windows path") << u"D:\\导出\\王芳.pdf"_s << u"D:\\导出\\王芳.pdf"_s;
+    QTest::newRow("line breaks and a tab") << u"李\n娜\r\t"_s << u"李\\n娜\\r\\t"_s;
+    QTest::newRow("a terminal's escape") << u"a\x1B[31mb"_s << u"a\\x1B[31mb"_s;
+    QTest::newRow("DEL and C1") << u"a\u007Fb\u0085c"_s << u"a\\x7Fb\\x85c"_s;
+    QTest::newRow("right-to-left override") << u"王芳\u202Egpj.exe"_s << u"王芳\\u202Egpj.exe"_s;
+    QTest::newRow("isolates and marks") << u"\u2066a\u2069\u200F\u061C"_s << u"\\u2066a\\u2069\\u200F\\u061C"_s;
+    QTest::newRow("a line separator") << u"a\u2028b"_s << u"a\\u2028b"_s;
+    QTest::newRow("a byte that is no UTF-8") << files::decodeLocalName("c8\xFF.jpg") << u"c8\\xFF.jpg"_s;
+}
+
+// Each name or message on one line of the summary, showing what it holds.
+void TestBatchNames::lineEscapes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    QCOMPARE(batch::escapeControls(text), line);
 }
 
 void TestBatchNames::demoOntoFat_data()
