@@ -2,6 +2,7 @@
 
 #include "app/core/errortext.h"
 #include "common/localpath.h"
+#include "common/textcodec.h"
 
 #include <QTextStream>
 
@@ -38,8 +39,7 @@ namespace {
 
 bool needsEscape(char16_t c)
 {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F
-        || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || isBidiControl(c);
 }
 
 QString escapedUnit(char16_t c)

@@ -1,5 +1,7 @@
 #include "report/export/filenames.h"
 
+#include "common/textcodec.h"
+
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -20,17 +22,10 @@ bool isControl(QChar c)
     return c.category() == QChar::Other_Control; // C0, DEL and C1
 }
 
-// Marks that turn the text around them: a name must show what it is.
-bool isBidiControl(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
-}
-
 // What a character becomes in a name: itself, another one, or nothing (0).
 char16_t fitted(QChar c, NameRule rule)
 {
-    if (isBidiControl(c))
+    if (isBidiControl(c.unicode())) // a name must show what it is
         return 0;
     if (isControl(c) || c == u'/')
         return u'_';
