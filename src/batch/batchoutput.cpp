@@ -1,8 +1,12 @@
 #include "batch/batchoutput.h"
 
 #include "app/core/errortext.h"
+#include "common/localpath.h"
+#include "common/textcodec.h"
 
 #include <QTextStream>
+
+#include <algorithm>
 
 namespace zedirezov::batch {
 
@@ -31,6 +35,40 @@ QString escapeField(const QString &value)
     return escaped;
 }
 
+namespace {
+
+bool needsEscape(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || isBidiControl(c);
+}
+
+QString escapedUnit(char16_t c)
+{
+    switch (c) {
+    case u'\n': return QStringLiteral("\\n");
+    case u'\r': return QStringLiteral("\\r");
+    case u'\t': return QStringLiteral("\\t");
+    default: break;
+    }
+    const QString hex = QString::number(c, 16).toUpper();
+    if (c < 0x100)
+        return QStringLiteral("\\x") + hex.rightJustified(2, u'0');
+    return QStringLiteral("\\u") + hex.rightJustified(4, u'0');
+}
+
+} // namespace
+
+QString escapeControls(const QString &text)
+{
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return needsEscape(c.unicode()); }))
+        return files::escapedName(text);
+    QString escaped;
+    escaped.reserve(text.size() + 8);
+    for (const QChar c : text)
+        escaped += needsEscape(c.unicode()) ? escapedUnit(c.unicode()) : QString(c);
+    return files::escapedName(escaped);
+}
+
 void writeRow(QTextStream &out, const QStringList &fields)
 {
     QStringList escaped;
@@ -47,7 +85,7 @@ void writeLine(QTextStream &out, const QString &line)
 
 void writeError(QTextStream &err, const QString &failureText)
 {
-    err << app::standardErrorText(failureText) << u'\n';
+    err << escapeControls(app::standardErrorText(failureText)) << u'\n';
 }
 
 } // namespace zedirezov::batch

@@ -281,10 +281,11 @@ public:
         if (!r.warnings.isEmpty() || !r.errors.isEmpty())
             m_progress.end();
         for (const QString &warning : r.warnings)
-            m_err << u"warning: patient %1: %2\n"_s.arg(task.exportTask.id, warning);
+            m_err << u"warning: patient %1: %2\n"_s.arg(escapeControls(task.exportTask.id), escapeControls(warning));
         for (const QString &error : r.errors)
-            m_err << u"error: patient %1: %2\n"_s.arg(task.exportTask.id, error);
-        m_stored.append(u"patient %1 %2: %3\n"_s.arg(task.exportTask.id, task.attributes.patientName, storedText(r)));
+            m_err << u"error: patient %1: %2\n"_s.arg(escapeControls(task.exportTask.id), escapeControls(error));
+        m_stored.append(u"patient %1 %2: %3\n"_s.arg(escapeControls(task.exportTask.id),
+                                                       escapeControls(task.attributes.patientName), storedText(r)));
         m_objects += r.stored.at(0) + r.stored.at(1) + r.stored.at(2);
         if (!r.errors.isEmpty())
             ++m_failed;

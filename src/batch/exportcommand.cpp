@@ -83,9 +83,9 @@ QString baseNameOf(data::Query &query, int row)
 {
     query.setCurrentRow(row);
     try {
-        return app::suggestedFileBaseName(app::exportNameOf(query));
+        return app::portableFileBaseName(app::exportNameOf(query));
     } catch (const Failure &) {
-        return app::suggestedFileBaseName(idText(query, row));
+        return app::portableFileBaseName(idText(query, row));
     }
 }
 
@@ -117,7 +117,7 @@ public:
     void outcome(const ExportTask &task, const ExportOutcome &outcome)
     {
         for (const QString &file : outcome.files)
-            writeLine(m_out, QDir::toNativeSeparators(file));
+            writeLine(m_out, escapeControls(QDir::toNativeSeparators(file)));
         m_out.flush();
         if (!outcome.messages.isEmpty())
             m_progress.end();
@@ -126,17 +126,17 @@ public:
             ++m_written;
             m_withErrors += outcome.messages.isEmpty() ? 0 : 1;
             for (const QString &message : outcome.messages)
-                m_err << u"warning: patient %1: %2\n"_s.arg(task.id, message);
+                m_err << u"warning: patient %1: %2\n"_s.arg(escapeControls(task.id), escapeControls(message));
             break;
         case Kind::Skipped:
             ++m_skipped;
             for (const QString &message : outcome.messages)
-                m_err << u"skipped: %1\n"_s.arg(message);
+                m_err << u"skipped: %1\n"_s.arg(escapeControls(message));
             break;
         case Kind::Failed:
             ++m_failed;
             for (const QString &message : outcome.messages)
-                m_err << u"error: patient %1: %2\n"_s.arg(task.id, message);
+                m_err << u"error: patient %1: %2\n"_s.arg(escapeControls(task.id), escapeControls(message));
             break;
         }
     }

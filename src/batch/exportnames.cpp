@@ -1,26 +1,39 @@
 #include "batch/exportnames.h"
 
+#include "report/export/filenames.h"
+
 #include <QRegularExpression>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace zedirezov::batch {
 
-QStringList exportFiles(const QString &baseName, ExportFormat format, int pageCount)
+namespace {
+
+// The fewest bytes a name is cut to (its extension, " (N)" and "-N" taking the rest of 255).
+constexpr qsizetype kShortestCut = 200;
+
+} // namespace
+
+QStringList exportFiles(const QString &baseName, ExportFormat format, int pageCount, const QString &numberPart)
 {
-    const QString extension = u'.' + report::formatExtension(format);
-    QStringList files{baseName + extension};
-    if (format == ExportFormat::Bmp || format == ExportFormat::Jpeg) {
-        for (int page = 2; page <= pageCount; ++page)
-            files.append(u"%1-%2%3"_s.arg(baseName, QString::number(page), extension));
-    }
-    return files;
+    const bool images = format == ExportFormat::Bmp || format == ExportFormat::Jpeg;
+    const int files = images ? std::max(1, pageCount) : 1;
+    const QString first = report::fittedBaseName(baseName, format, files, numberPart) + u'.'
+        + report::formatExtension(format);
+    QStringList names{first};
+    for (int page = 1; page < files; ++page)
+        names.append(report::pageFileName(first, page, files));
+    return names;
 }
 
 QString nameRoot(const QString &baseName)
 {
     static const QRegularExpression numbered(u"( \\([0-9]+\\)|-[0-9]+)$"_s);
-    QString root = baseName.toCaseFolded();
+    // Names are cut to fit, never shorter than this: two that come out alike begin alike.
+    QString root = report::cutToBytes(baseName, kShortestCut).toCaseFolded();
     for (qsizetype cut = root.size(); cut > 0; cut = root.size()) {
         root.remove(numbered);
         if (root.size() == cut)
@@ -33,7 +46,7 @@ QStringList ExportFileNames::claim(const QString &baseName, int pageCount)
 {
     QStringList files = exportFiles(baseName, m_format, pageCount);
     for (int n = 2; !isFree(files); ++n)
-        files = exportFiles(u"%1 (%2)"_s.arg(baseName, QString::number(n)), m_format, pageCount);
+        files = exportFiles(baseName, m_format, pageCount, u" (%1)"_s.arg(n));
     for (const QString &file : std::as_const(files))
         m_taken.insert(file.toCaseFolded());
     return files;

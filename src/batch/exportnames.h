@@ -11,8 +11,11 @@ namespace zedirezov::batch {
 using report::ExportFormat;
 
 /// The files a report of `pageCount` pages is written to under `baseName`:
-/// one NAME.ext, or for BMP and JPEG one image per page, NAME.ext, NAME-2.ext…
-QStringList exportFiles(const QString &baseName, ExportFormat format, int pageCount);
+/// one NAME.ext, or for BMP and JPEG one image per page, NAME.ext, NAME-2.ext…,
+/// with `numberPart` (" (2)") after NAME. NAME is cut at a character boundary
+/// so that every file (and HTML's NAME_files folder) fits 255 bytes, keeping the
+/// number, the page's "-N" and the extension whole.
+QStringList exportFiles(const QString &baseName, ExportFormat format, int pageCount, const QString &numberPart = {});
 
 /// What is left of a base name without the numbers ExportFileNames and the
 /// image pages add at its end (" (2)", "-2"), over and over, case-folded: two

@@ -1,5 +1,7 @@
 #include "common/regularfile.h"
 
+#include "common/localpath.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -57,7 +59,7 @@ QString notRegularReason(const QString &path)
         return u"不存在"_s;
     struct stat st {};
     // stat() follows a link to its end: a link counts as what it points to.
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(encodeLocalPath(path).constData(), &st) != 0)
         return reasonOfErrno(errno);
     return reasonOfMode(st.st_mode);
 }
@@ -69,7 +71,7 @@ bool openRegularFile(QFile &file, const QString &path, QString *reason)
         return false;
     }
     // O_NONBLOCK: opening a fifo must not wait for a writer; it is refused below.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(encodeLocalPath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
         // A socket refuses to open at all: say what it is rather than ENXIO.

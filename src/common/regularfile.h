@@ -1,10 +1,15 @@
 #pragma once
 
+#include "common/localpath.h"
+
 #include <QString>
 
 class QFile;
 
 namespace zedirezov::files {
+
+// Paths are text as files::decodeLocalName() gives it: a name listed by regularFileNames()
+// that is not UTF-8 is opened by its own bytes.
 
 /// True when `path` names a regular file, or a link that ends at one. A fifo,
 /// a device, a socket, a folder or a dangling link is none.

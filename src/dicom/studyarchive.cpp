@@ -3,6 +3,7 @@
 #include "dicomobjects_p.h"
 
 #include "common/failure.h"
+#include "common/localpath.h"
 #include "common/regularfile.h"
 #include "dicom/clipframes.h"
 #include "dicom/dicomuids.h"
@@ -36,13 +37,20 @@ QByteArray readFile(const QString &path, QString &error)
     return file.readAll();
 }
 
+// The name of a still or clip in its UID: the file's name as it is on the disc,
+// a byte that is not UTF-8 written as \xFF, so that two such names stay apart.
+QString nameInUid(const QString &path)
+{
+    return files::escapedName(QFileInfo(path).fileName());
+}
+
 // A still is named by its file's name as it is on the disc and by its bytes:
 // another picture under an earlier name is another instance.
 void addStill(ArchivedStudy &study, const StudyContext &context, const StudyUids &uids, const QString &path, int number)
 {
     QString error;
     const QByteArray bytes = readFile(path, error);
-    const QString uid = uids.object(u"still", QFileInfo(path).fileName(), bytesDigest(bytes));
+    const QString uid = uids.object(u"still", nameInUid(path), bytesDigest(bytes));
     const JpegInfo info = error.isEmpty() ? inspectJpeg(bytes) : JpegInfo{};
     DicomObject object;
     if (error.isEmpty() && info.ok() && info.baseline && (info.components == 1 || info.components == 3)) {
@@ -79,7 +87,7 @@ void addClip(ArchivedStudy &study, const StudyContext &context, const StudyUids 
         study.leaveOut(path, why, u"视频 %1 未归档：%2"_s.arg(QDir::toNativeSeparators(path), why));
         return;
     }
-    const QString uid = uids.object(u"clip", QFileInfo(path).fileName());
+    const QString uid = uids.object(u"clip", nameInUid(path));
     DicomObject object = clipObject(context, uid, number, std::move(frames), info, clip.frameTimeMs);
     object.source = path;
     study.objects.append(std::move(object));

@@ -1,5 +1,7 @@
 #include "media/mediafiles.h"
 
+#include "common/localpath.h"
+
 #include <QDir>
 
 #include <algorithm>
@@ -33,17 +35,27 @@ QStringList matchingFiles(const QString &folder, const QString &pattern, QDir::F
     return names;
 }
 
+// "c*.jpg" without regard to case, matched by hand: a pattern matcher takes only valid text.
+bool isStillName(const QString &name)
+{
+    return name.size() >= 5 && name.startsWith(u'c', Qt::CaseInsensitive)
+        && name.endsWith(u".jpg"_s, Qt::CaseInsensitive);
+}
+
 } // namespace
 
 QStringList listStills(const QString &folder)
 {
     if (folder.isEmpty())
         return {};
-    // A name beginning with a dot is Linux's hidden file; hidden stills are shown.
-    const QStringList names = matchingFiles(folder, u"c*.jpg"_s, QDir::Hidden);
+    // Listed by the names' bytes: a still whose name is not UTF-8 (copied from a disc
+    // written in another code page) is shown and archived too. Hidden stills are shown.
+    QStringList names = files::regularFileNames(folder);
+    names.removeIf([](const QString &name) { return !isStillName(name); });
+    sortByName(names);
     QStringList paths;
     paths.reserve(names.size());
-    for (const QString &name : names)
+    for (const QString &name : std::as_const(names))
         paths << folder + QDir::separator() + name;
     return paths;
 }

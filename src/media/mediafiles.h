@@ -8,7 +8,9 @@ namespace zedirezov::media {
 
 /// The still images of a patient folder: full paths of the files named
 /// "c*.jpg" without regard to case, hidden ones included, folders and special
-/// files left out, in name order without regard to case.
+/// files left out, in name order without regard to case. A name that is not
+/// UTF-8 is among them as files::decodeLocalName() gives it, which the stills'
+/// readers (decodeStill(), files::openRegularFile()) open by its bytes.
 QStringList listStills(const QString &folder);
 
 /// The clips of a folder: names of the files "*.avi" without regard to case,

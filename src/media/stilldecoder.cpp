@@ -3,7 +3,6 @@
 #include "common/imagelimits.h"
 #include "common/regularfile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QImageReader>
 
@@ -58,7 +57,7 @@ void limitImageAllocation()
 
 QString unreadableStillText(const QString &path, const QString &reason)
 {
-    return u"图像文件 %1 无法读取：%2"_s.arg(QDir::toNativeSeparators(path), reason);
+    return u"图像文件 %1 无法读取：%2"_s.arg(files::displayPath(path), reason);
 }
 
 } // namespace zedirezov::media

@@ -16,6 +16,8 @@ private slots:
     void exportName();
     void suggestedName_data();
     void suggestedName();
+    void batchName_data();
+    void batchName();
     void neverADotName_data();
     void neverADotName();
 };
@@ -60,6 +62,28 @@ void TestExportName::suggestedName()
     QFETCH(QString, exportName);
     QFETCH(QString, expected);
     QCOMPARE(app::suggestedFileBaseName(exportName), expected);
+}
+
+// The batch tool's names, for any disc: the window's suggestion in the form FAT and NTFS hold.
+void TestExportName::batchName_data()
+{
+    QTest::addColumn<QString>("exportName");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("batch");
+    QTest::newRow("the report's time") << u"2024-3-4 8:18:17王芳"_s << u"2024-3-4 8:18:17王芳"_s
+                                       << u"2024-3-4 8.18.17王芳"_s;
+    QTest::newRow("a name turned around") << u"王芳‮gpj.exe"_s << u"王芳gpj.exe"_s << u"王芳gpj.exe"_s;
+    QTest::newRow("a trailing dot") << u"Dr. Li."_s << u"Dr. Li."_s << u"Dr. Li"_s;
+    QTest::newRow("a device") << u"PRN"_s << u"_PRN"_s << u"_PRN"_s;
+}
+
+void TestExportName::batchName()
+{
+    QFETCH(QString, exportName);
+    QFETCH(QString, window);
+    QFETCH(QString, batch);
+    QCOMPARE(app::suggestedFileBaseName(exportName), window);
+    QCOMPARE(app::portableFileBaseName(exportName), batch);
 }
 
 void TestExportName::neverADotName_data()

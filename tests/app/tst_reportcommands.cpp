@@ -2,6 +2,8 @@
 // filters' dialogs, the files written, cancelling, errors, the busy guard, and
 // real prints on a cups-pdf queue of a cupsd the test starts itself.
 #include "cupsserver.h"
+#include "../data/patientfixture.h"
+#include "support/filetree.h"
 #include "support/modaldialogs.h"
 
 #include "app/widgets/application.h"
@@ -208,6 +210,7 @@ private slots:
     void unwritableTargetIsTold_data();
     void unwritableTargetIsTold();
     void fullDiscIsTold();
+    void suggestedNameFitsAFatDisc();
     void exportRefusesOpeningAndCommands();
     void openingRefusesReportCommands();
 
@@ -627,6 +630,40 @@ void TestReportCommands::fullDiscIsTold()
     QCOMPARE(entriesOf(disc), QStringList());
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(openPatient(u"李娜"_s));
+}
+
+// The suggestion keeps the report's time 8:31:34, but a FAT stick cannot hold ':': there the
+// file is written under the name the batch tool gives it. (A Latin name: FAT through FUSE
+// holds no other.)
+void TestReportCommands::suggestedNameFitsAFatDisc()
+{
+    const QString image = m_out + u"/fat.img"_s;
+    const QString disc = m_out + u"/fat"_s;
+    QVERIFY(QDir().mkpath(disc));
+    if (run(u"mkfs.vfat"_s, {u"-C"_s, image, u"4096"_s}).isEmpty() && !QFile::exists(image))
+        QSKIP("mkfs.vfat (dosfstools) is not installed");
+    // The kernel's FAT where it has one, else FAT through FUSE (a container's kernel may lack vfat).
+    int status = -1;
+    QString said = run(u"mount"_s, {u"-o"_s, u"loop"_s, image, disc}, &status);
+    if (status != 0)
+        said += run(u"fusefat"_s, {u"-o"_s, u"rw+"_s, image, disc}, &status);
+    if (status != 0)
+        QSKIP(qPrintable(u"a FAT image cannot be mounted here: "_s + said.trimmed()));
+    const auto unmount = qScopeGuard([&] { QProcess::execute(u"umount"_s, {disc}); });
+    const QString set = m_out + u"/set"_s;
+    QVERIFY(testsupport::copyTree(m_demo + u"/reportformat"_s, set + u"/reportformat"_s));
+    testing::writePatientDatabase(set + u"/dir.fy"_s,
+                                  {{{u"id"_s, 1}, {u"name"_s, u"Li Na"_s}, {u"rep_format"_s, u"a4p1.fr3"_s},
+                                    {u"baogaoriqi"_s, QDateTime(QDate(2024, 3, 4), QTime(8, 31, 34))}}});
+    start(set);
+    QVERIFY(openPatient(u"Li Na"_s));
+    auto seen = answerExport(disc, Answer::Accept, Answer::Accept);
+    auto box = expectBox();
+    QVERIFY(trigger("TBItem1"));
+    QCOMPARE(seen->startName, u"2024-3-4 8:31:34Li Na.pdf"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(filesOf(disc), QStringList{u"2024-3-4 8.31.34Li Na.pdf"_s}, 30000);
+    QCOMPARE(box->text, QString());
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 // While an export's dialogs and progress window let events run, an opening

@@ -89,7 +89,7 @@ void TestBatchCommands::exportPdf()
     const BatchRun r = run({u"--backup-set"_s, m_demo, u"export"_s, u"--id"_s, u"2"_s, u"--format"_s, u"pdf"_s,
                        u"--out"_s, out.path()});
     QCOMPARE(r.status, 0);
-    const QString pdf = out.filePath(u"2024-3-4 8:31:34李娜.pdf"_s); // ExportFileName + ".pdf"
+    const QString pdf = out.filePath(u"2024-3-4 8.31.34李娜.pdf"_s); // ExportFileName + ".pdf", its time written 8.31.34
     QCOMPARE(r.out.trimmed(), QDir::toNativeSeparators(pdf));
     QVERIFY(QFile::exists(pdf));
     // The filled texts come back as text: vector text with the fonts embedded.

@@ -121,7 +121,7 @@ void TestBatchExport::everyPatient()
     const QStringList written = fileNames(r.out);
     QCOMPARE(written.size(), 33);
     QCOMPARE(entries(out.path()), written); // and nothing else, no temporary file
-    for (const QString &name : {u"2024-3-4 8:31:34李娜.pdf"_s, u"2024-3-6杨秀英.pdf"_s, u"梁浩然.pdf"_s})
+    for (const QString &name : {u"2024-3-4 8.31.34李娜.pdf"_s, u"2024-3-6杨秀英.pdf"_s, u"梁浩然.pdf"_s})
         QVERIFY2(written.contains(name), qPrintable(name)); // with time, at midnight, without a report date
     for (const QString &name : written) {
         const QByteArray pdf = withoutDate(out.filePath(name));
@@ -226,7 +226,7 @@ void TestBatchExport::brokenAndMissingTemplates()
     QTemporaryDir out;
     const BatchRun r = run(set, {u"--all"_s, u"--out"_s, out.path()});
     QCOMPARE(r.status, 1);
-    QCOMPARE(entries(out.path()), (QStringList{u"2024-3-4 11:00:00刘洋.pdf"_s, u"2024-3-4 8:00:00王芳.pdf"_s}));
+    QCOMPARE(entries(out.path()), (QStringList{u"2024-3-4 11.00.00刘洋.pdf"_s, u"2024-3-4 8.00.00王芳.pdf"_s}));
     QVERIFY2(r.err.contains(u"error: patient 2: "_s), qPrintable(r.err));
     QVERIFY(r.err.contains(u"skipped: 患者 3 没有可导出的报告：%1 中没有报表模板 a4p3.fr3。"_s.arg(
         QDir::toNativeSeparators(set + u"/reportformat/"_s))));
@@ -248,7 +248,7 @@ void TestBatchExport::exitStatus_data()
     QTest::newRow("skipped") << u"demo"_s << QStringList{u"--id"_s, u"19"_s} << QString() << 3 << 0
                              << u"skipped: 患者 19 没有可导出的报告"_s;
     QTest::newRow("one not written, the others are")
-        << u"demo"_s << QStringList{u"--all"_s} << u"2024-3-4 8:31:34李娜.pdf"_s << 1 << 32
+        << u"demo"_s << QStringList{u"--all"_s} << u"2024-3-4 8.31.34李娜.pdf"_s << 1 << 32
         << u"error: patient 2: "_s;
     QTest::newRow("no such patient") << u"demo"_s << QStringList{u"--id"_s, u"999"_s} << QString() << 1 << 0
                                      << u"no patient with id 999"_s;
@@ -321,8 +321,8 @@ void TestBatchExport::names()
     QVERIFY(QDir().mkpath(out));
     const BatchRun r = run(set, {u"--all"_s, u"--out"_s, out, u"--jobs"_s, jobs});
     QCOMPARE(r.status, 0);
-    const QStringList expected{u"2024-3-4 8:00:00王芳.pdf"_s, u"2024-3-4 8:00:00王芳 (2).pdf"_s, u"_.._.._x.pdf"_s,
-                               u"2024-3-4 8:00:00_.._.._x.pdf"_s, u"5.pdf"_s, u"_CON.pdf"_s, u"王芳.pdf"_s,
+    const QStringList expected{u"2024-3-4 8.00.00王芳.pdf"_s, u"2024-3-4 8.00.00王芳 (2).pdf"_s, u"_.._.._x.pdf"_s,
+                               u"2024-3-4 8.00.00_.._.._x.pdf"_s, u"5.pdf"_s, u"_CON.pdf"_s, u"王芳.pdf"_s,
                                u"Li Lei.pdf"_s, u"LI LEI (2).pdf"_s};
     QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
     for (QString &line : lines)
@@ -339,7 +339,7 @@ void TestBatchExport::fullDisc_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("file");
-    const QString name = u"2024-3-4 8:31:34李娜"_s; // one page, each format over 64 KiB
+    const QString name = u"2024-3-4 8.31.34李娜"_s; // one page, each format over 64 KiB
     for (const QString &format : {u"pdf"_s, u"tiff"_s, u"rtf"_s, u"bmp"_s, u"jpeg"_s, u"html"_s}) {
         const QString extension = format == u"tiff" ? u"tif"_s : format == u"jpeg" ? u"jpg"_s : format;
         QTest::newRow(qPrintable(format)) << format << name + u'.' + extension;
@@ -379,7 +379,7 @@ void TestBatchExport::formats_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QStringList>("files");
     // Patient 3's long findings take three pages.
-    const QString name = u"2024-3-5 8:44:51张伟"_s;
+    const QString name = u"2024-3-5 8.44.51张伟"_s;
     QTest::newRow("pdf") << u"pdf"_s << QStringList{name + u".pdf"_s};
     QTest::newRow("tiff") << u"tiff"_s << QStringList{name + u".tif"_s};
     QTest::newRow("rtf") << u"rtf"_s << QStringList{name + u".rtf"_s};

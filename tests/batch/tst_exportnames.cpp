@@ -49,6 +49,22 @@ void TestExportNames::claims_data()
                                                  << QList<QStringList>{{u"X.tif"_s}, {u"X (2).tif"_s}};
     QTest::newRow("percent signs kept") << ExportFormat::Jpeg << QList<Claim>{{u"%1%2"_s, 2}, {u"%1%2"_s}}
                                         << QList<QStringList>{{u"%1%2.jpg"_s, u"%1%2-2.jpg"_s}, {u"%1%2 (2).jpg"_s}};
+    // 90 characters of 3 bytes: cut at a character, so that number, page and extension fit 255 bytes.
+    const QString long270 = QString(90, u'王');
+    QTest::newRow("long, the same twice") << ExportFormat::Pdf << QList<Claim>{{long270}, {long270}}
+        << QList<QStringList>{{QString(83, u'王') + u".pdf"_s}, {QString(82, u'王') + u" (2).pdf"_s}};
+    QTest::newRow("long, twelve pages") << ExportFormat::Jpeg << QList<Claim>{{long270, 12}}
+        << QList<QStringList>{[&] {
+               QStringList pages{QString(82, u'王') + u".jpg"_s};
+               for (int page = 2; page <= 12; ++page)
+                   pages.append(QString(82, u'王') + u"-%1.jpg"_s.arg(page));
+               return pages;
+           }()};
+    QTest::newRow("long HTML: room for NAME_files") << ExportFormat::Html << QList<Claim>{{long270}}
+        << QList<QStringList>{{QString(83, u'王') + u".html"_s}};
+    QTest::newRow("long names alike once cut") << ExportFormat::Pdf
+        << QList<Claim>{{long270 + u"甲"_s}, {long270 + u"乙"_s}}
+        << QList<QStringList>{{QString(83, u'王') + u".pdf"_s}, {QString(82, u'王') + u" (2).pdf"_s}};
 }
 
 void TestExportNames::claims()
@@ -61,6 +77,10 @@ void TestExportNames::claims()
     for (const Claim &claim : claims)
         claimed.append(names.claim(claim.baseName, claim.pageCount));
     QCOMPARE(claimed, files);
+    for (const QStringList &claim : std::as_const(claimed)) {
+        for (const QString &file : claim)
+            QVERIFY2(file.toUtf8().size() <= 255, qPrintable(file));
+    }
 }
 
 // Names that claims could turn into the same file name share their root.
@@ -75,6 +95,8 @@ void TestExportNames::roots_data()
     QTest::newRow("a date alone: page 4 of 2024-3") << u"2024-3-4"_s << u"2024"_s;
     QTest::newRow("a number alone") << u"-2"_s << QString();
     QTest::newRow("not a number") << u"X (a)"_s << u"x (a)"_s;
+    QTest::newRow("long names alike once cut")
+        << QString(90, u'王') + u"甲"_s << QString(66, u'王'); // the first 200 bytes: names are cut to no fewer
 }
 
 void TestExportNames::roots()

@@ -1,6 +1,8 @@
 #include "media/mediafiles.h"
 #include "media/stilldecoder.h"
 
+#include "common/localpath.h"
+
 #include "mediatestfiles.h"
 
 #include <QElapsedTimer>
@@ -8,6 +10,8 @@
 #include <QTest>
 
 #include <sys/stat.h>
+
+#include <filesystem>
 
 using namespace Qt::StringLiterals;
 using namespace zedirezov;
@@ -20,6 +24,7 @@ class TestMediaFiles : public QObject
 
 private slots:
     void stills();
+    void stillsNotUtf8();
     void stillsOfMissingFolder();
     void clips();
     void zoomPictureArea_data();
@@ -43,6 +48,39 @@ void TestMediaFiles::stills()
     for (const char *name : {"c001.jpg", "c002.jpg", "C003.JPG", "ca.jpg", "cB.Jpg"})
         want << dir + u'/' + QString::fromLatin1(name);
     QCOMPARE(listStills(dir), want);
+}
+
+// Stills copied from a disc written in another code page: their names are no UTF-8, yet
+// each is listed, read by its own bytes and named with those bytes escaped.
+void TestMediaFiles::stillsNotUtf8()
+{
+    QTemporaryDir temp;
+    const QString dir = temp.path();
+    const QList<QByteArray> names{"c8\xFF\xFE.jpg", "C8\xFE\xFF.JPG", "c\xCD\xF5\xB7\xBC.jpg", "c1.jpg"};
+    const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::black};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        QVERIFY(writeJpeg(dir + u"/new.jpg"_s, colours.at(i)));
+        QVERIFY(::rename(QFile::encodeName(dir + u"/new.jpg"_s), QFile::encodeName(dir) + '/' + names.at(i)) == 0);
+    }
+    QVERIFY(::mkfifo(QFile::encodeName(dir) + "/c9\xFF.jpg", 0600) == 0); // never a still, whatever its name
+    const QStringList stills = listStills(dir);
+    QCOMPARE(stills.size(), names.size());
+    QStringList shown;
+    for (const QString &still : stills) {
+        const qsizetype i = names.indexOf(files::encodeLocalPath(still).mid(QFile::encodeName(dir).size() + 1));
+        QVERIFY2(i >= 0, qPrintable(files::displayPath(still)));
+        const DecodedStill full = decodeStill(still);
+        QVERIFY2(full.error.isEmpty(), qPrintable(full.error));
+        QCOMPARE(full.image.pixelColor(300, 200).red() > 200, colours.at(i) == Qt::red);
+        QCOMPARE(decodeStillScaled(still, {106, 80}).image.size(), QSize(106, 80));
+        shown << files::displayPath(still).mid(dir.size() + 1);
+    }
+    // In name order without regard to case, each escaped byte after the text.
+    QCOMPARE(shown, (QStringList{u"c1.jpg"_s, u"C8\\xFE\\xFF.JPG"_s, u"c8\\xFF\\xFE.jpg"_s,
+                                 u"c\\xCD\\xF5\\xB7\\xBC.jpg"_s}));
+    const QString text = unreadableStillText(stills.at(2), u"Unsupported image format"_s);
+    QVERIFY2(text.contains(u"c8\\xFF\\xFE.jpg"_s), qPrintable(text));
+    std::filesystem::remove_all(QFile::encodeName(dir).toStdString()); // Qt cannot remove such names
 }
 
 void TestMediaFiles::stillsOfMissingFolder()

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -14,6 +15,8 @@
 #include <QtTest/qtestspontaneevent.h>
 #include <QToolButton>
 #include <QWheelEvent>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace zedirezov;
@@ -29,6 +32,7 @@ private slots:
     void cleanup();
     void stillsAtTheirPlaces();
     void onlyStillsAreShown();
+    void stillsNotNamedInUtf8AreShown();
     void popupMenuOfEveryThumbnail();
     void secondFillReplacesFirst();
     void resultsOfAReplacedFillAreDropped();
@@ -137,6 +141,25 @@ void TestThumbnailStrip::onlyStillsAreShown()
     for (ThumbnailImage *t : m_strip->thumbnails())
         shown << QFileInfo(t->path()).fileName();
     QCOMPARE(shown, (QStringList{u"c1.jpg"_s, u"cX.JpG"_s}));
+}
+
+// Stills copied from a disc of another code page: in the strip, decoded, their names'
+// undecodable bytes escaped in the tooltip; the zoom window opens them too.
+void TestThumbnailStrip::stillsNotNamedInUtf8AreShown()
+{
+    const QString folder = makeFolder(u"P"_s, {{"c1.jpg", Qt::red}, {"new.jpg", Qt::blue}});
+    QVERIFY(::rename(QFile::encodeName(folder + u"/new.jpg"_s), QFile::encodeName(folder) + "/c8\xFF\xFE.jpg") == 0);
+    const auto remove = qScopeGuard([&] { ::unlink(QFile::encodeName(folder) + "/c8\xFF\xFE.jpg"); });
+    fillAndWait(folder);
+    const QList<ThumbnailImage *> &t = m_strip->thumbnails();
+    QCOMPARE(t.size(), 2);
+    QCOMPARE(t.at(1)->state(), ThumbnailImage::State::Ready);
+    QCOMPARE(centreColour(t.at(1)->picture()).hue() / 20, QColor(Qt::blue).hue() / 20);
+    QCOMPARE(t.at(1)->toolTip(), QDir::toNativeSeparators(folder) + u"/c8\\xFF\\xFE.jpg"_s);
+    QTest::mouseDClick(t.at(1), Qt::LeftButton);
+    PictureBox *image = m_zoom->findChild<PictureBox *>(u"fd_image"_s);
+    QTRY_COMPARE(image->picture().size(), QSize(320, 240)); // the full picture, read by its bytes
+    QCOMPARE(centreColour(image->picture()).hue() / 20, QColor(Qt::blue).hue() / 20);
 }
 
 void TestThumbnailStrip::popupMenuOfEveryThumbnail()

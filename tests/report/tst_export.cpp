@@ -1,5 +1,6 @@
 #include "preparetools.h"
 #include "readertools.h"
+#include "report/export/filenames.h"
 #include "report/export/reportexporter.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"

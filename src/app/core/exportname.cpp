@@ -1,7 +1,7 @@
 #include "app/core/exportname.h"
 
 #include "app/core/reportfilling.h"
-#include "report/export/reportexporter.h"
+#include "report/export/filenames.h"
 
 namespace zedirezov::app {
 
@@ -16,6 +16,11 @@ QString patientExportName(const ExportNameParts &parts, const DateTimeTexts &tex
 QString suggestedFileBaseName(const QString &exportName)
 {
     return report::safeFileBaseName(exportName);
+}
+
+QString portableFileBaseName(const QString &exportName)
+{
+    return report::safeFileBaseName(exportName, report::NameRule::Portable);
 }
 
 } // namespace zedirezov::app

@@ -2,8 +2,9 @@
 
 #include "media/widgets/picturebox.h"
 
+#include "common/localpath.h"
+
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QMenu>
 #include <QPainter>
 
@@ -13,7 +14,7 @@ ThumbnailImage::ThumbnailImage(const QString &path, QMenu *menu, QWidget *parent
     : QWidget(parent), m_path(path), m_menu(menu)
 {
     setFixedSize(thumbnailWidth, thumbnailHeight);
-    setToolTip(QDir::toNativeSeparators(path));
+    setToolTip(files::displayPath(path));
 }
 
 void ThumbnailImage::setPicture(const QImage &picture)

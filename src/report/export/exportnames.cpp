@@ -1,37 +1,6 @@
 #include "report/export/reportexporter.h"
 
-#include <algorithm>
-
 namespace zedirezov::report {
-
-namespace {
-
-// Characters no file name holds here; control characters are refused everywhere.
-bool unfitForFileName(QChar c)
-{
-    if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == u'/')
-        return true;
-#ifdef Q_OS_WIN
-    return QStringView(u"\\:*?\"<>|").contains(c);
-#else
-    return false;
-#endif
-}
-
-// Windows refuses these as a file's name before its first dot, whatever follows.
-bool reservedOnWindows(QStringView name)
-{
-    QStringView stem = name.left(name.indexOf(u'.')).trimmed();
-    if (stem.compare(u"CON", Qt::CaseInsensitive) == 0 || stem.compare(u"PRN", Qt::CaseInsensitive) == 0
-        || stem.compare(u"AUX", Qt::CaseInsensitive) == 0 || stem.compare(u"NUL", Qt::CaseInsensitive) == 0)
-        return true;
-    if (stem.size() != 4 || stem[3] < u'1' || stem[3] > u'9')
-        return false;
-    return stem.left(3).compare(u"COM", Qt::CaseInsensitive) == 0
-        || stem.left(3).compare(u"LPT", Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
 
 QString formatExtension(ExportFormat format)
 {
@@ -64,17 +33,6 @@ std::optional<ExportFormat> formatFromName(QStringView name)
             return n.format;
     }
     return std::nullopt;
-}
-
-QString safeFileBaseName(const QString &suggested)
-{
-    QString name = suggested;
-    std::replace_if(name.begin(), name.end(), unfitForFileName, u'_');
-    if (name.isEmpty() || name == u"." || name == u"..")
-        return QString(std::max<qsizetype>(1, name.size()), u'_');
-    if (reservedOnWindows(name))
-        name.prepend(u'_');
-    return name;
 }
 
 } // namespace zedirezov::report

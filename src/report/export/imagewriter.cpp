@@ -1,5 +1,6 @@
 #include "exportjob_p.h"
 
+#include "report/export/filenames.h"
 #include "report/render/preparedreport.h"
 
 #include <QBuffer>
@@ -12,13 +13,10 @@ namespace zedirezov::report {
 namespace {
 
 // The file of the n-th page written (from 0): NAME.jpg, then NAME-2.jpg, NAME-3.jpg ...
-QString pageFileName(const QString &target, int n)
+QString pageFilePath(const ExportJob &job, int n)
 {
-    if (n == 0)
-        return target;
-    const QFileInfo info(target);
-    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
-    return info.path() + u'/' + info.completeBaseName() + QStringLiteral("-%1").arg(n + 1) + suffix;
+    const QFileInfo target(job.target);
+    return target.path() + u'/' + pageFileName(target.fileName(), n, int(job.pages.size()));
 }
 
 // The page encoded in memory, then written whole: the image writers learn nothing of a full
@@ -44,7 +42,7 @@ bool encodeImage(const QImage &page, const ExportJob &job, QByteArray *bytes, QS
 WriteOutcome writeImageFiles(ExportJob &job, QString *error)
 {
     for (int i = 0; i < job.pages.size(); ++i) {
-        const QString path = pageFileName(job.target, i);
+        const QString path = pageFilePath(job, i);
         const QImage page = job.report.renderPage(job.pages[i], job.dpi(96));
         if (page.isNull()) {
             *error = OutputFiles::writeError(path, QStringLiteral("分辨率太高"));

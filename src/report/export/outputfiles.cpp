@@ -1,5 +1,7 @@
 #include "outputfiles_p.h"
 
+#include "report/export/filenames.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -51,6 +53,30 @@ private:
     QFileDevice &m_file;
 };
 
+// ".NAME.XXXXXX" beside the target, with NAME cut so that it fits wherever the target does.
+QString temporaryTemplate(const QFileInfo &target)
+{
+    const QString suffix = QStringLiteral(".XXXXXX");
+    return target.absolutePath() + QStringLiteral("/.")
+        + cutToBytes(target.fileName(), kMaxFileNameBytes - 1 - suffix.size()) + suffix;
+}
+
+// Why the folder cannot hold the target's name; empty when it can. Asked before anything is
+// written: the name would fail only at the rename, after the whole export.
+QString nameTooLong(const QFileInfo &target)
+{
+    const qsizetype bytes = QFile::encodeName(target.fileName()).size();
+    long most = kMaxFileNameBytes;
+#ifdef Q_OS_UNIX
+    // Each file system's own limit: FAT's 255 UTF-16 units allow more bytes than ext4's 255.
+    if (const long limit = ::pathconf(QFile::encodeName(target.absolutePath()).constData(), _PC_NAME_MAX); limit > 0)
+        most = limit;
+#endif
+    if (bytes <= most)
+        return {};
+    return QStringLiteral("文件名太长（%1 字节，此文件夹中的文件名最多 %2 字节）").arg(bytes).arg(most);
+}
+
 } // namespace
 
 struct OutputFiles::File
@@ -81,10 +107,13 @@ QIODevice *OutputFiles::open(const QString &path, QString *error)
     auto file = std::make_unique<File>();
     file->target = QFileInfo(path).absoluteFilePath();
     const QFileInfo target(file->target);
-    file->temporary.setFileTemplate(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                                    + QStringLiteral(".XXXXXX"));
+    file->temporary.setFileTemplate(temporaryTemplate(target));
     if (!target.absoluteDir().exists()) {
         *error = writeError(path, QStringLiteral("文件夹不存在"));
+        return nullptr;
+    }
+    if (const QString tooLong = nameTooLong(target); !tooLong.isEmpty()) {
+        *error = writeError(path, tooLong);
         return nullptr;
     }
     if (target.isDir() || !file->temporary.open()) {
@@ -143,8 +172,9 @@ bool OutputFiles::makeFolder(const QString &folder, QString *error)
     QString outermost = info.absoluteFilePath();
     for (QFileInfo up(info.absolutePath()); !up.exists() && !up.isRoot(); up = QFileInfo(up.absolutePath()))
         outermost = up.absoluteFilePath();
-    if (info.exists() || !QDir().mkpath(folder)) {
-        *error = writeError(folder, info.exists() ? QStringLiteral("已有同名文件") : QStringLiteral("不能建立文件夹"));
+    const QString refused = info.exists() ? QStringLiteral("已有同名文件") : nameTooLong(info);
+    if (!refused.isEmpty() || !QDir().mkpath(folder)) {
+        *error = writeError(folder, refused.isEmpty() ? QStringLiteral("不能建立文件夹") : refused);
         return false;
     }
     m_madeFolders.append(outermost);

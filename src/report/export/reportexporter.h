@@ -54,10 +54,4 @@ ExportResult exportReport(const PreparedReport &report, ExportFormat format, con
 /// or names a page the report does not have.
 QList<int> parsePageRange(QStringView text, int pageCount, QString *error);
 
-/// Makes a suggested base name safe for a file name on this platform: characters a file name cannot
-/// hold (on Linux '/' and NUL; control characters everywhere; on Windows also \ : * ? " < > |) become
-/// '_'; a name Windows reserves (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension,
-/// any case) gets a leading '_'; the result is never empty, "." or "..".
-QString safeFileBaseName(const QString &suggested);
-
 } // namespace zedirezov::report

@@ -1,5 +1,7 @@
 #include "report/widgets/exportfilter.h"
 
+#include "common/mounttable.h"
+#include "report/export/filenames.h"
 #include "report/render/preparedreport.h"
 #include "report/widgets/exportdialog.h"
 
@@ -33,6 +35,7 @@ ExportFilter::ExportFilter(ExportFormat format, const QString &name, QObject *pa
 void ExportFilter::setFileName(const QString &fileName)
 {
     m_fileName = nameForSaveDialog(safeFileBaseName(fileName));
+    m_portableName = nameForSaveDialog(safeFileBaseName(fileName, NameRule::Portable));
 }
 
 void ExportFilter::setDocumentInfo(const QString &title, const QString &author)
@@ -108,8 +111,19 @@ bool ExportFilter::askTarget(QWidget *parent, QString *target)
     dialog.selectFile(withExtension(m_fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    *target = withExtension(dialog.selectedFiles().constFirst());
+    *target = fittedToDisc(withExtension(dialog.selectedFiles().constFirst()));
     return true;
+}
+
+// The suggested name is kept as it is (a time 8:18:17), but where the chosen folder's disc
+// cannot hold it (FAT, exFAT, NTFS, a Windows share), the same name in the form those hold.
+QString ExportFilter::fittedToDisc(const QString &target) const
+{
+    const QFileInfo chosen(target);
+    if (chosen.fileName() != withExtension(QFileInfo(m_fileName).fileName())
+        || !files::holdsOnlyPortableNames(chosen.absolutePath()))
+        return target;
+    return chosen.absolutePath() + u'/' + withExtension(m_portableName);
 }
 
 ExportResult ExportFilter::write(const PreparedReport &report, const QString &target, const ExportOptions &options,

@@ -49,11 +49,13 @@ public:
 private:
     bool askOptions(const PreparedReport &report, int currentPage, QWidget *parent, ExportOptions *options);
     bool askTarget(QWidget *parent, QString *target);
+    QString fittedToDisc(const QString &target) const;
     ExportResult write(const PreparedReport &report, const QString &target, const ExportOptions &options,
                        QWidget *parent);
 
     ExportFormat m_format;
     QString m_fileName;
+    QString m_portableName; // the suggestion as FAT, exFAT, NTFS and Windows shares hold it
     QString m_title;
     QString m_author;
 };
