@@ -72,7 +72,7 @@ void TestExportName::batchName_data()
     QTest::addColumn<QString>("batch");
     QTest::newRow("the report's time") << u"2024-3-4 8:18:17王芳"_s << u"2024-3-4 8:18:17王芳"_s
                                        << u"2024-3-4 8.18.17王芳"_s;
-    QTest::newRow("a name turned around") << u"王芳‮gpj.exe"_s << u"王芳gpj.exe"_s << u"王芳gpj.exe"_s;
+    QTest::newRow("a name turned around") << u"王芳\u202Egpj.exe"_s << u"王芳gpj.exe"_s << u"王芳gpj.exe"_s;
     QTest::newRow("a trailing dot") << u"Dr. Li."_s << u"Dr. Li."_s << u"Dr. Li"_s;
     QTest::newRow("a device") << u"PRN"_s << u"_PRN"_s << u"_PRN"_s;
 }
