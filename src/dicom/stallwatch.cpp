@@ -1,0 +1,107 @@
+#include "dicom/stallwatch.h"
+
+#include <QElapsedTimer>
+
+#include <sys/socket.h>
+
+namespace zedirezov::dicom {
+
+namespace {
+
+// One clock for every watch: milliseconds since the first was made.
+qint64 nowMsecs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return clock.elapsed();
+}
+
+constexpr auto kLookEvery = std::chrono::milliseconds(100);
+
+} // namespace
+
+StallWatch::StallWatch() : m_thread([this] { run(); })
+{
+}
+
+StallWatch::~StallWatch()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void StallWatch::setSocket(int socket)
+{
+    const std::lock_guard lock(m_mutex);
+    m_socket = socket;
+}
+
+void StallWatch::moved(qint64 bytes)
+{
+    if (bytes <= 0)
+        return;
+    const std::lock_guard lock(m_mutex);
+    m_bytes += bytes;
+    m_lastMove = nowMsecs();
+}
+
+void StallWatch::arm(int limitSeconds)
+{
+    const std::lock_guard lock(m_mutex);
+    m_armed = true;
+    m_limitMsecs = qint64(limitSeconds) * 1000;
+    m_armedAt = m_lastMove = nowMsecs();
+    m_samples.assign(1, {m_armedAt, m_bytes});
+}
+
+void StallWatch::disarm()
+{
+    const std::lock_guard lock(m_mutex);
+    m_armed = false;
+}
+
+bool StallWatch::tripped() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_tripped;
+}
+
+// Called with the mutex held.
+bool StallWatch::stalledAt(qint64 now) const
+{
+    if (now - m_lastMove >= m_limitMsecs)
+        return true;
+    if (now - m_armedAt < m_limitMsecs)
+        return false;
+    // The oldest sample is about one limit old: what moved since then is the window's throughput.
+    const qint64 inWindow = m_bytes - m_samples.front().bytes;
+    return inWindow < kFloorBytesPerSecond * m_limitMsecs / 1000;
+}
+
+void StallWatch::run()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_quit) {
+        m_wake.wait_for(lock, kLookEvery);
+        if (m_quit || !m_armed || m_tripped)
+            continue;
+        const qint64 now = nowMsecs();
+        m_samples.push_back({now, m_bytes});
+        while (m_samples.size() > 1 && now - m_samples.at(1).msecs >= m_limitMsecs)
+            m_samples.pop_front();
+        if (stalledAt(now)) {
+            m_tripped = true;
+            if (m_socket >= 0)
+                ::shutdown(m_socket, SHUT_RDWR);
+        }
+    }
+}
+
+} // namespace zedirezov::dicom

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace zedirezov::dicom {
+
+/// Watches one association's socket and shuts it down when the peer stalls:
+/// while an exchange is on (the negotiation, a C-STORE, a C-FIND), no byte
+/// moved in either direction for the limit, or fewer than kFloorBytesPerSecond
+/// on average over the last limit's worth of seconds. DCMTK's own timeouts
+/// start again with every byte, so a peer that passes one byte every few
+/// seconds would hold them for ever; a shut socket ends the blocked read or
+/// write at once. Between exchanges (while the next object is prepared) the
+/// watch rests. Counting is done by the association's connection (moved()).
+class StallWatch
+{
+public:
+    /// 1 KiB/s: a link this slow needs over two hours for a 10 MB clip,
+    /// while a peer that answers one byte at a time stays far below it.
+    static constexpr qint64 kFloorBytesPerSecond = 1024;
+
+    StallWatch();
+    ~StallWatch();
+    StallWatch(const StallWatch &) = delete;
+    StallWatch &operator=(const StallWatch &) = delete;
+
+    /// The socket to shut when the peer stalls; -1 once it is closed.
+    void setSocket(int socket);
+
+    /// Bytes read or written on the socket.
+    void moved(qint64 bytes);
+
+    /// An exchange starts: watched from now on with `limitSeconds`.
+    void arm(int limitSeconds);
+    void disarm();
+
+    /// Whether the watch shut the socket down.
+    bool tripped() const;
+
+private:
+    struct Sample
+    {
+        qint64 msecs;
+        qint64 bytes;
+    };
+
+    void run();
+    bool stalledAt(qint64 now) const;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::thread m_thread;
+    bool m_quit = false;
+    int m_socket = -1;
+    qint64 m_bytes = 0;
+    bool m_armed = false;
+    bool m_tripped = false;
+    qint64 m_limitMsecs = 0;
+    qint64 m_armedAt = 0;
+    qint64 m_lastMove = 0;
+    std::deque<Sample> m_samples; ///< the bytes counted at each look, over the last limit
+};
+
+} // namespace zedirezov::dicom
