@@ -330,12 +330,12 @@ public:
         m_out.flush();
         if (!r.warnings.isEmpty() || !r.errors.isEmpty() || !r.send.notes.isEmpty())
             m_progress.end();
+        for (const QString &note : r.send.notes)
+            m_err << u"note: patient %1: %2\n"_s.arg(task.exportTask.id, note);
         for (const QString &warning : r.warnings)
             m_err << u"warning: patient %1: %2\n"_s.arg(task.exportTask.id, warning);
         for (const QString &error : r.errors)
             m_err << u"error: patient %1: %2\n"_s.arg(task.exportTask.id, error);
-        for (const QString &note : r.send.notes)
-            m_err << u"note: patient %1: %2\n"_s.arg(task.exportTask.id, note);
         if (r.send.notVerified && m_notVerified++ == 0)
             m_checkText = r.send.checkText;
         m_stored.append(u"patient %1 %2: %3\n"_s.arg(task.exportTask.id, task.attributes.patientName, storedText(r)));

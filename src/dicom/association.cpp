@@ -12,6 +12,7 @@
 #include <dcmtk/dcmnet/dcmtrans.h>
 #include <dcmtk/dcmnet/dimse.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -135,8 +136,11 @@ std::unique_ptr<Association> Association::open(const AssociationSetup &setup, Re
 {
     std::unique_ptr<Association> a(new Association);
     a->m_exchangeSeconds = setup.exchangeSeconds;
-    a->m_watch = std::make_shared<StallWatch>();
-    OFCondition status = ASC_initializeNetwork(NET_REQUESTOR, 0, setup.negotiationSeconds, &a->m_network);
+    a->m_watch = std::make_shared<StallWatch>(setup.cancelled);
+    // DCMTK's own read timeout would end a slow exchange before the watch has
+    // weighed it; it stays only as a last resort.
+    const int lastResort = 2 * std::max(setup.negotiationSeconds, setup.exchangeSeconds) + 10;
+    OFCondition status = ASC_initializeNetwork(NET_REQUESTOR, 0, lastResort, &a->m_network);
     if (status.good())
         status = ASC_setTransportLayer(a->m_network, new WatchedLayer(a->m_watch), 1);
     T_ASC_Parameters *params = status.good() ? parametersFor(setup, status) : nullptr;
@@ -198,9 +202,12 @@ quint8 Association::contextFor(const QString &abstractSyntax, const QString &tra
     const QByteArray sopClass = abstractSyntax.toLatin1();
     for (const QString &syntax : {transferSyntax, QString::fromLatin1(UID_LittleEndianExplicitTransferSyntax),
                                   QString::fromLatin1(UID_LittleEndianImplicitTransferSyntax)}) {
+        // DCMTK answers with a context of another transfer syntax when none has this one: checked here.
         const T_ASC_PresentationContextID id =
             ASC_findAcceptedPresentationContextID(m_association, sopClass.constData(), syntax.toLatin1().constData());
-        if (id != 0) {
+        T_ASC_PresentationContext context;
+        if (id != 0 && ASC_findAcceptedPresentationContext(m_association->params, id, &context).good()
+            && syntax == QLatin1StringView(context.acceptedTransferSyntax)) {
             accepted = syntax;
             return id;
         }
@@ -208,11 +215,11 @@ quint8 Association::contextFor(const QString &abstractSyntax, const QString &tra
     return 0;
 }
 
-void Association::broke(DimseAnswer &answer, const char *text)
+void Association::broke(DimseAnswer &answer, const OFCondition &condition)
 {
     m_usable = false;
-    answer.stalled = m_watch->tripped();
-    answer.error = answer.stalled ? stallText(m_exchangeSeconds) : QString::fromLocal8Bit(text);
+    answer.stalled = m_watch->tripped() || condition == DUL_READTIMEOUT;
+    answer.error = answer.stalled ? stallText(m_exchangeSeconds) : conditionText(condition);
 }
 
 DimseAnswer Association::store(const QString &path, const QString &sopClass, const QString &sopInstance,
@@ -235,7 +242,7 @@ DimseAnswer Association::store(const QString &path, const QString &sopClass, con
     m_watch->disarm();
     delete detail;
     if (sent.bad())
-        broke(answer, sent.text());
+        broke(answer, sent);
     else
         answer.status = response.DimseStatus;
     return answer;
@@ -251,7 +258,7 @@ DimseAnswer Association::echo()
     m_watch->disarm();
     delete detail;
     if (echoed.bad())
-        broke(answer, echoed.text());
+        broke(answer, echoed);
     else
         answer.status = status;
     return answer;
@@ -294,7 +301,7 @@ DimseAnswer Association::find(quint8 context, const QString &sopClass, DcmDatase
     m_watch->disarm();
     delete detail;
     if (found.bad())
-        broke(answer, found.text());
+        broke(answer, found);
     else
         answer.status = response.DimseStatus;
     return answer;

@@ -6,9 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 class DcmDataset;
+class OFCondition;
 struct T_ASC_Association;
 struct T_ASC_Network;
 
@@ -24,6 +26,8 @@ struct AssociationSetup
     QList<QStringList> contexts;
     int negotiationSeconds = 10; ///< connecting and negotiating
     int exchangeSeconds = 30;    ///< each C-STORE or C-FIND, as the stall watch counts it
+    /// Once true, every watch of these associations ends its exchange at once.
+    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
 /// Why an association was not opened.
@@ -71,7 +75,7 @@ public:
 
 private:
     Association() = default;
-    void broke(DimseAnswer &answer, const char *text);
+    void broke(DimseAnswer &answer, const OFCondition &condition);
 
     T_ASC_Network *m_network = nullptr;
     T_ASC_Association *m_association = nullptr;

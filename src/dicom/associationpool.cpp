@@ -39,7 +39,7 @@ std::unique_ptr<Association> AssociationPool::take(QString &error, bool &stalled
         std::unique_ptr<Association> opened = openOne(error, stalled, notes);
         lock.lock();
         if (opened) {
-            m_mostOpen = std::max(m_mostOpen, m_open);
+            m_mostOpen = std::max(m_mostOpen, ++m_live);
             return opened;
         }
         --m_open;
@@ -66,6 +66,8 @@ std::unique_ptr<Association> AssociationPool::openOne(QString &error, bool &stal
             return opened;
         if (!error.isEmpty())
             return nullptr;
+        if (stopped(error))
+            return nullptr;
         if (deadline.hasExpired()) {
             error = u"%1；%2 秒内重试均被拒绝"_s.arg(refusal.text).arg(m_retrySeconds);
             stalled = true;
@@ -80,14 +82,17 @@ std::unique_ptr<Association> AssociationPool::openOne(QString &error, bool &stal
 }
 
 // Whether to try the same slot again: a transient refusal as the only open association.
+// Called without the mutex held.
 bool AssociationPool::refused(const Refusal &refusal, QString &error, QStringList &notes)
 {
-    if (!refusal.transient) {
+    const std::lock_guard lock(m_mutex);
+    const int others = m_open - 1;
+    // A peer that leaves the request unanswered while it serves our others
+    // (one association at a time, the rest queued) is busy, not gone.
+    if (!refusal.transient && !(refusal.stalled && others >= 1)) {
         error = refusal.text;
         return false;
     }
-    const std::lock_guard lock(m_mutex);
-    const int others = m_open - 1;
     if (others >= 1) {
         if (m_limit > others) {
             m_limit = others;
@@ -106,6 +111,7 @@ void AssociationPool::giveBack(std::unique_ptr<Association> association)
         m_idle.push_back(std::move(association));
     } else {
         --m_open;
+        --m_live;
         lock.unlock();
         association->release();
         association.reset();
@@ -123,12 +129,20 @@ void AssociationPool::shrink(QStringList &notes, const QString &why)
     }
 }
 
+bool AssociationPool::stopped(QString &error) const
+{
+    const std::lock_guard lock(m_mutex);
+    error = m_stopped;
+    return !error.isEmpty();
+}
+
 void AssociationPool::stop(const QString &why)
 {
     {
         const std::lock_guard lock(m_mutex);
         m_stopped = why;
     }
+    *m_setup.cancelled = true; // the exchanges on their way end now
     closeIdle();
     m_changed.notify_all();
 }
@@ -140,6 +154,7 @@ void AssociationPool::closeIdle()
         const std::lock_guard lock(m_mutex);
         idle.swap(m_idle);
         m_open -= int(idle.size());
+        m_live -= int(idle.size());
     }
     for (const auto &association : idle)
         association->release();

@@ -43,6 +43,7 @@ private:
     std::unique_ptr<Association> openOne(QString &error, bool &stalled, QStringList &notes);
     bool refused(const Refusal &refusal, QString &error, QStringList &notes);
     void closeIdle();
+    bool stopped(QString &error) const;
 
     const AssociationSetup m_setup;
     const int m_retrySeconds;
@@ -50,7 +51,8 @@ private:
     std::condition_variable m_changed;
     std::vector<std::unique_ptr<Association>> m_idle;
     int m_limit;
-    int m_open = 0; ///< in use and idle
+    int m_open = 0; ///< in use, idle and being opened
+    int m_live = 0; ///< open: in use and idle
     int m_mostOpen = 0;
     QString m_stopped;
 };

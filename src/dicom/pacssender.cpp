@@ -6,6 +6,7 @@
 #include "dicom/objectfile.h"
 #include "dicom/studyarchive.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmnet/dul.h>
 
 #include <algorithm>
 #include <map>
@@ -97,6 +99,7 @@ PacsSender::PacsSender(PacsAddress address, SendOptions options)
     if (!m_files->isValid())
         throw Failure(u"无法建立发送用的临时文件夹：%1"_s.arg(m_files->errorString()));
     m_address.connectTimeoutSeconds = std::min(m_address.connectTimeoutSeconds, m_options.timeoutSeconds);
+    dcmConnectionTimeout.set(m_address.connectTimeoutSeconds); // the TCP connection itself
     const AssociationSetup setup{m_address, storeContexts(m_options.verify), m_address.connectTimeoutSeconds,
                                  m_options.timeoutSeconds};
     m_pool = std::make_unique<AssociationPool>(setup, m_options.associations, m_options.timeoutSeconds);
@@ -108,8 +111,14 @@ void PacsSender::echo() const
 {
     const AssociationSetup setup{m_address, {{QString::fromLatin1(UID_VerificationSOPClass), kImplicit}},
                                  m_address.connectTimeoutSeconds, m_address.connectTimeoutSeconds};
+    // A peer at its limit of associations may be just letting the last one go.
+    const QDeadlineTimer deadline{std::chrono::seconds(m_address.connectTimeoutSeconds)};
     Refusal refusal;
-    const std::unique_ptr<Association> association = Association::open(setup, refusal);
+    std::unique_ptr<Association> association = Association::open(setup, refusal);
+    while (!association && refusal.transient && !deadline.hasExpired()) {
+        QThread::msleep(100);
+        association = Association::open(setup, refusal);
+    }
     QString error = refusal.text;
     if (association) {
         const DimseAnswer answer = association->echo();

@@ -23,7 +23,8 @@ constexpr auto kLookEvery = std::chrono::milliseconds(100);
 
 } // namespace
 
-StallWatch::StallWatch() : m_thread([this] { run(); })
+StallWatch::StallWatch(std::shared_ptr<const std::atomic<bool>> cancelled)
+    : m_cancelled(std::move(cancelled)), m_thread([this] { run(); })
 {
 }
 
@@ -96,7 +97,7 @@ void StallWatch::run()
         m_samples.push_back({now, m_bytes});
         while (m_samples.size() > 1 && now - m_samples.at(1).msecs >= m_limitMsecs)
             m_samples.pop_front();
-        if (stalledAt(now)) {
+        if (*m_cancelled || stalledAt(now)) {
             m_tripped = true;
             if (m_socket >= 0)
                 ::shutdown(m_socket, SHUT_RDWR);

@@ -2,7 +2,9 @@
 
 #include <QtGlobal>
 
+#include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -24,7 +26,8 @@ public:
     /// while a peer that answers one byte at a time stays far below it.
     static constexpr qint64 kFloorBytesPerSecond = 1024;
 
-    StallWatch();
+    /// `cancelled`: once true, the exchange on its way ends as a stall does.
+    explicit StallWatch(std::shared_ptr<const std::atomic<bool>> cancelled);
     ~StallWatch();
     StallWatch(const StallWatch &) = delete;
     StallWatch &operator=(const StallWatch &) = delete;
@@ -52,9 +55,9 @@ private:
     void run();
     bool stalledAt(qint64 now) const;
 
+    const std::shared_ptr<const std::atomic<bool>> m_cancelled;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::thread m_thread;
     bool m_quit = false;
     int m_socket = -1;
     qint64 m_bytes = 0;
@@ -64,6 +67,7 @@ private:
     qint64 m_armedAt = 0;
     qint64 m_lastMove = 0;
     std::deque<Sample> m_samples; ///< the bytes counted at each look, over the last limit
+    std::thread m_thread;         ///< last: started once the rest is made
 };
 
 } // namespace zedirezov::dicom

@@ -156,7 +156,7 @@ void TestDicomSend::wrongCalledAeTitleIsRefused()
                                           u"127.0.0.1:%1"_s.arg(m_orthanc->dicomPort()), u"--called-aet"_s,
                                           u"NOT-ORTHANC"_s});
     QCOMPARE(run.status, 1);
-    QVERIFY2(run.err.contains(u"cannot be reached"_s) && run.err.contains(u"(NOT-ORTHANC)"_s), qPrintable(run.err));
+    QVERIFY2(run.err.contains(u"无法连接 PACS"_s) && run.err.contains(u"(NOT-ORTHANC)"_s), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());
 }
 
@@ -171,7 +171,7 @@ void TestDicomSend::pacsWithoutJpegGetsUncompressedObjects()
     const BatchRun run = runBatchCommand({u"--backup-set"_s, m_demo, u"dicom"_s, u"--id"_s, u"1"_s, u"--send"_s,
                                           u"127.0.0.1:%1"_s.arg(plain.dicomPort()), u"--called-aet"_s,
                                           plain.aeTitle()});
-    QCOMPARE(run.status, 0);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
     QCOMPARE(plain.get(u"/statistics"_s).object().value(u"CountInstances"_s).toInt(), 6 + 1 + 1);
     // Stills and clip decoded by DCMTK for it; the report was never JPEG.
     for (const QJsonValue &id : plain.get(u"/instances"_s).array()) {
@@ -222,7 +222,7 @@ void TestDicomSend::pacsNotListening()
                                           u"127.0.0.1:%1"_s.arg(port)});
     QCOMPARE(run.status, 1);
     QVERIFY(clock.elapsed() < 10000); // the connect timeout
-    QVERIFY2(run.err.contains(u"the PACS at 127.0.0.1:%1 (ANY-SCP) cannot be reached"_s.arg(port)), qPrintable(run.err));
+    QVERIFY2(run.err.contains(u"无法连接 PACS 127.0.0.1:%1 (ANY-SCP)"_s.arg(port)), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());
 }
 
@@ -237,7 +237,7 @@ void TestDicomSend::pacsThatNeverAnswers()
                                           u"127.0.0.1:%1"_s.arg(silent.serverPort())});
     QCOMPARE(run.status, 1);
     QVERIFY2(clock.elapsed() < 10000 + 5000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY2(run.err.contains(u"cannot be reached"_s), qPrintable(run.err));
+    QVERIFY2(run.err.contains(u"无法连接 PACS"_s), qPrintable(run.err));
 }
 
 QTEST_MAIN(TestDicomSend)

@@ -1,0 +1,87 @@
+#include "dcmtkpeer.h"
+
+#include "orthancserver.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <signal.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+DcmtkPeer::~DcmtkPeer()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    // dcmqrscp forks a child for each association: its group goes with it.
+    const qint64 pid = m_process.processId();
+    ::kill(pid_t(pid), SIGTERM);
+    if (!m_process.waitForFinished(10000)) {
+        ::kill(pid_t(pid), SIGKILL);
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool DcmtkPeer::startStorescp(const QString &folder, const QStringList &options, QString *problem)
+{
+    m_port = OrthancServer::freePort();
+    return start(u"storescp"_s, options + QStringList{u"-od"_s, folder, QString::number(m_port)}, problem);
+}
+
+bool DcmtkPeer::startDcmqrscp(const QString &folder, int maxAssociations, QString *problem)
+{
+    m_port = OrthancServer::freePort();
+    const QString storage = QDir(folder).filePath(u"storage"_s);
+    QDir().mkpath(storage);
+    const QString config = QDir(folder).filePath(u"dcmqrscp.cfg"_s);
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *problem = u"cannot write "_s + config;
+        return false;
+    }
+    file.write(u"NetworkTCPPort = %1\nMaxPDUSize = 16384\nMaxAssociations = %2\n"
+               "HostTable BEGIN\nHostTable END\nVendorTable BEGIN\nVendorTable END\n"
+               "AETable BEGIN\nDCMQRSCP %3 RW (200, 1024mb) ANY\nAETable END\n"_s.arg(m_port)
+                   .arg(maxAssociations)
+                   .arg(storage)
+                   .toUtf8());
+    file.close();
+    return start(u"dcmqrscp"_s, {u"-c"_s, config}, problem);
+}
+
+QString DcmtkPeer::log()
+{
+    m_log += QString::fromUtf8(m_process.readAll());
+    return m_log;
+}
+
+bool DcmtkPeer::start(const QString &program, const QStringList &args, QString *problem)
+{
+    const QString path = QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) {
+        *problem = program + u" (dcmtk) is not installed"_s;
+        return false;
+    }
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(path, args);
+    if (!m_process.waitForStarted(10000)) {
+        *problem = program + u" does not start: "_s + m_process.errorString();
+        return false;
+    }
+    for (QDeadlineTimer deadline(10000); !deadline.hasExpired(); QThread::msleep(50)) {
+        if (m_process.state() == QProcess::NotRunning)
+            break;
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, m_port);
+        if (probe.waitForConnected(200)) {
+            probe.abort();
+            return true;
+        }
+    }
+    *problem = program + u" does not listen on port %1: "_s.arg(m_port) + log();
+    return false;
+}

@@ -1,0 +1,90 @@
+#include "throttlingproxy.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace {
+
+sockaddr_in loopback(quint16 port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+} // namespace
+
+ThrottlingProxy::ThrottlingProxy(quint16 target, qint64 freeBytes, int byteEveryMsecs)
+    : m_target(target), m_freeBytes(freeBytes), m_byteEveryMsecs(byteEveryMsecs)
+{
+    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+        || ::listen(m_listener, 16) != 0
+        || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return;
+    m_port = ntohs(address.sin_port);
+    m_acceptor = std::thread([this] { acceptLoop(); });
+}
+
+ThrottlingProxy::~ThrottlingProxy()
+{
+    m_quit = true;
+    ::shutdown(m_listener, SHUT_RDWR);
+    if (m_acceptor.joinable())
+        m_acceptor.join();
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const int socket : m_sockets)
+            ::shutdown(socket, SHUT_RDWR);
+    }
+    for (std::thread &thread : m_threads)
+        thread.join();
+    for (const int socket : m_sockets)
+        ::close(socket);
+    ::close(m_listener);
+}
+
+void ThrottlingProxy::acceptLoop()
+{
+    while (!m_quit) {
+        const int client = ::accept(m_listener, nullptr, nullptr);
+        if (client < 0)
+            return;
+        const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+        const sockaddr_in address = loopback(m_target);
+        ::connect(server, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        const std::lock_guard lock(m_mutex);
+        m_sockets.insert(m_sockets.end(), {client, server});
+        m_threads.emplace_back([this, client, server] { pass(client, server); });
+        m_threads.emplace_back([this, client, server] { pass(server, client); });
+    }
+}
+
+// Copies `from` to `to`: freely up to m_freeBytes, then a byte at a time.
+void ThrottlingProxy::pass(int from, int to)
+{
+    qint64 passed = 0;
+    char buffer[16384];
+    while (!m_quit) {
+        pollfd readable{from, POLLIN, 0};
+        if (::poll(&readable, 1, 100) <= 0)
+            continue;
+        const qint64 allowed = passed < m_freeBytes ? std::min<qint64>(sizeof buffer, m_freeBytes - passed) : 1;
+        const ssize_t n = ::recv(from, buffer, size_t(allowed), 0);
+        if (n <= 0 || ::send(to, buffer, size_t(n), MSG_NOSIGNAL) != n)
+            break;
+        passed += n;
+        for (int slept = 0; passed >= m_freeBytes && slept < m_byteEveryMsecs && !m_quit; slept += 50)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::shutdown(to, SHUT_WR);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+/// A TCP proxy on a free port of this machine in front of another port: each
+/// direction of each connection passes its first `freeBytes` as they come,
+/// then one byte every `byteEveryMsecs`, as a link that has all but died.
+/// Plain sockets on threads of its own; everything closed when it goes.
+class ThrottlingProxy
+{
+public:
+    ThrottlingProxy(quint16 target, qint64 freeBytes, int byteEveryMsecs);
+    ~ThrottlingProxy();
+
+    /// The port to connect to; 0 when it could not listen.
+    quint16 port() const { return m_port; }
+
+private:
+    void acceptLoop();
+    void pass(int from, int to);
+
+    quint16 m_target;
+    qint64 m_freeBytes;
+    int m_byteEveryMsecs;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_quit = false;
+    std::mutex m_mutex;
+    std::vector<int> m_sockets;
+    std::vector<std::thread> m_threads;
+    std::thread m_acceptor;
+};
