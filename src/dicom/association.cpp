@@ -36,13 +36,13 @@ public:
     ssize_t read(void *buf, size_t nbyte) override
     {
         const ssize_t n = DcmTCPConnection::read(buf, nbyte);
-        m_watch->moved(n);
+        m_watch->read(n);
         return n;
     }
     ssize_t write(void *buf, size_t nbyte) override
     {
         const ssize_t n = DcmTCPConnection::write(buf, nbyte);
-        m_watch->moved(n);
+        m_watch->wrote(n);
         return n;
     }
     void close() override

@@ -220,7 +220,23 @@ StudySent PacsSender::send(const ArchivedStudy &study)
     }
     if (association)
         m_pool->giveBack(std::move(association));
+    countStall(sent);
     return sent;
+}
+
+// Two studies in a row that the peer stalled on, in whatever order they end:
+// it stopped answering, and the studies on their way are ended at once.
+void PacsSender::countStall(const StudySent &sent)
+{
+    const bool storedAny = std::any_of(sent.objects.cbegin(), sent.objects.cend(),
+                                       [](const StoreOutcome &outcome) { return outcome.stored; });
+    if (!sent.stalled) {
+        if (storedAny)
+            m_stallsInRow = 0;
+        return;
+    }
+    if (++m_stallsInRow == 2)
+        stop(u"PACS 不再应答，已停止发送"_s);
 }
 
 // Asks the peer at IMAGE level, series by series (a hierarchical search needs

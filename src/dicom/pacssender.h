@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 class QTemporaryDir;
@@ -93,11 +94,13 @@ private:
                      StudySent &sent);
     Attempt storeOnce(Association &association, const DicomObject &object);
     void verify(Association &association, const ArchivedStudy &study, StudySent &sent) const;
+    void countStall(const StudySent &sent);
 
     PacsAddress m_address;
     SendOptions m_options;
     std::unique_ptr<QTemporaryDir> m_files;
     std::unique_ptr<AssociationPool> m_pool;
+    std::atomic<int> m_stallsInRow = 0;
 };
 
 } // namespace zedirezov::dicom

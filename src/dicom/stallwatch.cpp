@@ -2,7 +2,11 @@
 
 #include <QElapsedTimer>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+
+#include <algorithm>
 
 namespace zedirezov::dicom {
 
@@ -44,13 +48,25 @@ void StallWatch::setSocket(int socket)
     m_socket = socket;
 }
 
-void StallWatch::moved(qint64 bytes)
+void StallWatch::read(qint64 bytes)
 {
-    if (bytes <= 0)
-        return;
     const std::lock_guard lock(m_mutex);
-    m_bytes += bytes;
-    m_lastMove = nowMsecs();
+    m_read += std::max<qint64>(bytes, 0);
+}
+
+void StallWatch::wrote(qint64 bytes)
+{
+    const std::lock_guard lock(m_mutex);
+    m_written += std::max<qint64>(bytes, 0);
+}
+
+// Called with the mutex held: bytes read, and written and acknowledged.
+qint64 StallWatch::movedNow() const
+{
+    int queued = 0;
+    if (m_socket < 0 || ::ioctl(m_socket, SIOCOUTQ, &queued) != 0)
+        queued = 0;
+    return m_read + m_written - queued;
 }
 
 void StallWatch::arm(int limitSeconds)
@@ -59,7 +75,8 @@ void StallWatch::arm(int limitSeconds)
     m_armed = true;
     m_limitMsecs = qint64(limitSeconds) * 1000;
     m_armedAt = m_lastMove = nowMsecs();
-    m_samples.assign(1, {m_armedAt, m_bytes});
+    m_moved = movedNow();
+    m_samples.assign(1, {m_armedAt, m_moved});
 }
 
 void StallWatch::disarm()
@@ -82,7 +99,7 @@ bool StallWatch::stalledAt(qint64 now) const
     if (now - m_armedAt < m_limitMsecs)
         return false;
     // The oldest sample is about one limit old: what moved since then is the window's throughput.
-    const qint64 inWindow = m_bytes - m_samples.front().bytes;
+    const qint64 inWindow = m_moved - m_samples.front().bytes;
     return inWindow < kFloorBytesPerSecond * m_limitMsecs / 1000;
 }
 
@@ -94,7 +111,11 @@ void StallWatch::run()
         if (m_quit || !m_armed || m_tripped)
             continue;
         const qint64 now = nowMsecs();
-        m_samples.push_back({now, m_bytes});
+        const qint64 moved = movedNow();
+        if (moved != m_moved)
+            m_lastMove = now;
+        m_moved = moved;
+        m_samples.push_back({now, m_moved});
         while (m_samples.size() > 1 && now - m_samples.at(1).msecs >= m_limitMsecs)
             m_samples.pop_front();
         if (*m_cancelled || stalledAt(now)) {

@@ -18,7 +18,10 @@ namespace zedirezov::dicom {
 /// start again with every byte, so a peer that passes one byte every few
 /// seconds would hold them for ever; a shut socket ends the blocked read or
 /// write at once. Between exchanges (while the next object is prepared) the
-/// watch rests. Counting is done by the association's connection (moved()).
+/// watch rests. The association's connection counts what it reads and writes;
+/// a byte written counts once the peer acknowledged it (the socket's send
+/// queue, SIOCOUTQ), so that the end of a large object draining over a slow
+/// link is seen moving.
 class StallWatch
 {
 public:
@@ -35,8 +38,9 @@ public:
     /// The socket to shut when the peer stalls; -1 once it is closed.
     void setSocket(int socket);
 
-    /// Bytes read or written on the socket.
-    void moved(qint64 bytes);
+    /// Bytes read from or written to the socket.
+    void read(qint64 bytes);
+    void wrote(qint64 bytes);
 
     /// An exchange starts: watched from now on with `limitSeconds`.
     void arm(int limitSeconds);
@@ -53,6 +57,7 @@ private:
     };
 
     void run();
+    qint64 movedNow() const;
     bool stalledAt(qint64 now) const;
 
     const std::shared_ptr<const std::atomic<bool>> m_cancelled;
@@ -60,7 +65,9 @@ private:
     std::condition_variable m_wake;
     bool m_quit = false;
     int m_socket = -1;
-    qint64 m_bytes = 0;
+    qint64 m_read = 0;
+    qint64 m_written = 0;
+    qint64 m_moved = 0; ///< as last looked at
     bool m_armed = false;
     bool m_tripped = false;
     qint64 m_limitMsecs = 0;

@@ -21,10 +21,13 @@ sockaddr_in loopback(quint16 port)
 
 } // namespace
 
-ThrottlingProxy::ThrottlingProxy(quint16 target, qint64 freeBytes, int byteEveryMsecs)
-    : m_target(target), m_freeBytes(freeBytes), m_byteEveryMsecs(byteEveryMsecs)
+constexpr int kReceiveBuffer = 8192;
+
+ThrottlingProxy::ThrottlingProxy(quint16 target, qint64 freeBytes, int bytesPerStep, int stepMsecs)
+    : m_target(target), m_freeBytes(freeBytes), m_bytesPerStep(bytesPerStep), m_stepMsecs(stepMsecs)
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer); // the accepted ones'
     sockaddr_in address = loopback(0);
     socklen_t length = sizeof address;
     if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
@@ -60,6 +63,7 @@ void ThrottlingProxy::acceptLoop()
         if (client < 0)
             return;
         const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::setsockopt(server, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
         const sockaddr_in address = loopback(m_target);
         ::connect(server, reinterpret_cast<const sockaddr *>(&address), sizeof address);
         const std::lock_guard lock(m_mutex);
@@ -69,7 +73,7 @@ void ThrottlingProxy::acceptLoop()
     }
 }
 
-// Copies `from` to `to`: freely up to m_freeBytes, then a byte at a time.
+// Copies `from` to `to`: freely up to m_freeBytes, then a step at a time.
 void ThrottlingProxy::pass(int from, int to)
 {
     qint64 passed = 0;
@@ -78,13 +82,14 @@ void ThrottlingProxy::pass(int from, int to)
         pollfd readable{from, POLLIN, 0};
         if (::poll(&readable, 1, 100) <= 0)
             continue;
-        const qint64 allowed = passed < m_freeBytes ? std::min<qint64>(sizeof buffer, m_freeBytes - passed) : 1;
+        const qint64 allowed = std::min<qint64>(sizeof buffer, passed < m_freeBytes ? m_freeBytes - passed
+                                                                                     : m_bytesPerStep);
         const ssize_t n = ::recv(from, buffer, size_t(allowed), 0);
         if (n <= 0 || ::send(to, buffer, size_t(n), MSG_NOSIGNAL) != n)
             break;
         passed += n;
-        for (int slept = 0; passed >= m_freeBytes && slept < m_byteEveryMsecs && !m_quit; slept += 50)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int slept = 0; passed >= m_freeBytes && slept < m_stepMsecs && !m_quit; slept += 50)
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50, m_stepMsecs)));
     }
     ::shutdown(to, SHUT_WR);
 }

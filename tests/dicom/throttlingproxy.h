@@ -9,12 +9,14 @@
 
 /// A TCP proxy on a free port of this machine in front of another port: each
 /// direction of each connection passes its first `freeBytes` as they come,
-/// then one byte every `byteEveryMsecs`, as a link that has all but died.
-/// Plain sockets on threads of its own; everything closed when it goes.
+/// then `bytesPerStep` every `stepMsecs`: one byte every two seconds is a link
+/// that has all but died, 3200 bytes every 100 ms a slow one. Its sockets'
+/// receive buffers are small, so that what the sender sees acknowledged is
+/// what went through. Plain sockets on threads of its own; all closed when it goes.
 class ThrottlingProxy
 {
 public:
-    ThrottlingProxy(quint16 target, qint64 freeBytes, int byteEveryMsecs);
+    ThrottlingProxy(quint16 target, qint64 freeBytes, int bytesPerStep, int stepMsecs);
     ~ThrottlingProxy();
 
     /// The port to connect to; 0 when it could not listen.
@@ -26,7 +28,8 @@ private:
 
     quint16 m_target;
     qint64 m_freeBytes;
-    int m_byteEveryMsecs;
+    int m_bytesPerStep;
+    int m_stepMsecs;
     int m_listener = -1;
     quint16 m_port = 0;
     std::atomic<bool> m_quit = false;

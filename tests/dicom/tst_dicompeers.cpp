@@ -34,6 +34,7 @@ using namespace zedirezov::testing;
 namespace {
 
 enum class Peer { Orthanc, Dcmqrscp, Storescp };
+enum class Link { Direct, Crawling, Slow }; // slow: 32 KB/s; crawling: the association, then a byte every 2 s
 
 // Files the peer wrote into `folder` (and below), its own index left out.
 int objectFilesIn(const QString &folder)
@@ -74,7 +75,7 @@ void TestDicomPeers::peers_data()
 {
     QTest::addColumn<Peer>("peer");
     QTest::addColumn<QStringList>("peerOptions"); // storescp's
-    QTest::addColumn<bool>("throttled");          // behind a link passing one byte every two seconds
+    QTest::addColumn<Link>("link");
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("texts"); // on standard error
@@ -85,36 +86,40 @@ void TestDicomPeers::peers_data()
     const QStringList stalled{u"不再应答"_s, u"the peer stopped answering"_s, u"0 objects stored"_s};
     // The demo set's damaged still and rows without a report: exit status 3 for the whole set.
     QTest::newRow("Orthanc, one association, verified")
-        << Peer::Orthanc << QStringList() << false << all + QStringList{u"--associations"_s, u"1"_s, u"--verify"_s}
+        << Peer::Orthanc << QStringList() << Link::Direct << all + QStringList{u"--associations"_s, u"1"_s, u"--verify"_s}
         << 3 << QStringList{u"0 not completely archived; 117 objects stored over 1 association; verified\n"_s}
         << true;
     QTest::newRow("dcmqrscp at MaxAssociations 1, verified")
-        << Peer::Dcmqrscp << QStringList() << false << all + QStringList{u"--verify"_s} << 3
+        << Peer::Dcmqrscp << QStringList() << Link::Direct << all + QStringList{u"--verify"_s} << 3
         << QStringList{u"local limit exceeded"_s, u"rejected-transient"_s,
                        u"0 not completely archived; 117 objects stored over 1 association (the PACS took no more "
                        "than 1 at once); verified\n"_s}
         << true;
     QTest::newRow("storescp, Implicit VR Little Endian only: not verified")
-        << Peer::Storescp << QStringList{u"+xi"_s} << false << one + QStringList{u"--verify"_s} << 3
+        << Peer::Storescp << QStringList{u"+xi"_s} << Link::Direct << one + QStringList{u"--verify"_s} << 3
         << QStringList{u"warning: not verified: 对方不接受查询（C-FIND）"_s,
                        u"8 objects stored over 1 association; not verified\n"_s}
         << true;
     QTest::newRow("storescp sleeping in each store, four associations")
-        << Peer::Storescp << QStringList{u"--fork"_s, u"--sleep-during"_s, u"60"_s} << false
+        << Peer::Storescp << QStringList{u"--fork"_s, u"--sleep-during"_s, u"60"_s} << Link::Direct
         << all + QStringList{u"--timeout"_s, u"3"_s} << 1 << stalled << false;
     QTest::newRow("storescp sleeping in each store, one association at a time")
-        << Peer::Storescp << QStringList{u"--sleep-during"_s, u"60"_s} << false
+        << Peer::Storescp << QStringList{u"--sleep-during"_s, u"60"_s} << Link::Direct
         << all + QStringList{u"--timeout"_s, u"3"_s} << 1 << stalled << false;
     QTest::newRow("a link passing one byte every two seconds")
-        << Peer::Storescp << QStringList{u"--fork"_s} << true << all + QStringList{u"--timeout"_s, u"3"_s} << 1
+        << Peer::Storescp << QStringList{u"--fork"_s} << Link::Crawling << all + QStringList{u"--timeout"_s, u"3"_s} << 1
         << stalled + QStringList{u"3 秒内传输不足 1024 字节/秒"_s} << false;
+    QTest::newRow("a slow link that moves: not cut off")
+        << Peer::Storescp << QStringList{u"+xa"_s} << Link::Slow
+        << QStringList{u"--id"_s, u"4"_s, u"--timeout"_s, u"1"_s} << 0
+        << QStringList{u"patient 4 刘洋: 1 still, the report stored\n"_s} << true;
 }
 
 void TestDicomPeers::peers()
 {
     QFETCH(Peer, peer);
     QFETCH(QStringList, peerOptions);
-    QFETCH(bool, throttled);
+    QFETCH(Link, link);
     QFETCH(QStringList, args);
     QFETCH(int, status);
     QFETCH(QStringList, texts);
@@ -143,9 +148,11 @@ void TestDicomPeers::peers()
         port = dcmtk.port();
         aeTitle = peer == Peer::Dcmqrscp ? u"DCMQRSCP"_s : aeTitle;
     }
-    // The association and the C-ECHO pass; what follows crawls.
-    const std::unique_ptr<ThrottlingProxy> proxy = throttled ? std::make_unique<ThrottlingProxy>(port, 4096, 2000)
-                                                             : nullptr;
+    // Crawling, the association and the C-ECHO pass; what follows crawls.
+    const std::unique_ptr<ThrottlingProxy> proxy =
+        link == Link::Crawling ? std::make_unique<ThrottlingProxy>(port, 4096, 1, 2000)
+        : link == Link::Slow   ? std::make_unique<ThrottlingProxy>(port, 0, 3200, 100)
+                               : nullptr;
     if (proxy) {
         QVERIFY(proxy->port() != 0);
         port = proxy->port();
@@ -158,11 +165,13 @@ void TestDicomPeers::peers()
                                          QStringList{u"--send"_s, u"127.0.0.1:%1"_s.arg(port), u"--called-aet"_s,
                                                      aeTitle});
     const qint64 elapsed = clock.elapsed();
-    if (qEnvironmentVariableIsSet("ZDUMP")) { QFile f(u"/tmp/peers-%1.txt"_s.arg(QString::fromLatin1(QTest::currentDataTag()).left(8))); f.open(QIODevice::WriteOnly); f.write(run.err.toUtf8() + "\n-----\n" + dcmtk.log().toUtf8()); }
     const QString context = run.err.right(1500) + u"\npeer:\n"_s + dcmtk.log().right(1500);
     QVERIFY2(run.status == status, qPrintable(u"status %1\n"_s.arg(run.status) + context));
     for (const QString &text : texts)
         QVERIFY2(run.err.contains(text), qPrintable(text + u" not in:\n"_s + context));
+    // Each still takes 2.5 s at 32 KB/s, more than the timeout, and moves all the while.
+    if (link == Link::Slow)
+        QVERIFY2(elapsed > 2 * timeout * 1000, qPrintable(QString::number(elapsed)));
     if (status == 1) {
         // Stalled: about three timeouts at most, beside preparing the demo set's reports.
         QVERIFY2(elapsed < 3 * timeout * 1000 + 4000, qPrintable(QString::number(elapsed)));

@@ -78,15 +78,17 @@ void TestDicomSend::pacsReceivesTheDemoSet()
 {
     if (OrthancServer::program().isEmpty())
         PACS_ABSENT("Orthanc is not installed");
-    m_orthanc = std::make_unique<OrthancServer>(m_dir.path());
+    // Orthanc answers C-FIND only from the modalities it knows, unless told to answer any.
+    m_orthanc = std::make_unique<OrthancServer>(m_dir.path(), QJsonObject{{u"DicomAlwaysAllowFind"_s, true}});
     QString problem;
     if (!m_orthanc->start(&problem)) {
         m_orthanc.reset();
         PACS_ABSENT(qPrintable(u"Orthanc cannot run here: "_s + problem));
     }
-    const BatchRun run = send();
+    const BatchRun run = send({u"--verify"_s});
     QCOMPARE(run.status, 3); // the demo set's damaged still and rows without a report
-    const QRegularExpression total(u"36 patients: 36 archived \\(4 with warnings\\), 0 not completely archived; (\\d+) objects stored\n$"_s);
+    const QRegularExpression total(u"36 patients: 36 archived \\(4 with warnings\\), 0 not completely archived; "
+                                   "(\\d+) objects stored over 4 associations; verified\n$"_s);
     const QRegularExpressionMatch match = total.match(run.err);
     QVERIFY2(match.hasMatch(), qPrintable(run.err.right(300)));
     m_objects = match.captured(1).toInt();
