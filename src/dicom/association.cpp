@@ -12,6 +12,10 @@
 #include <dcmtk/dcmnet/dcmtrans.h>
 #include <dcmtk/dcmnet/dimse.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -37,6 +41,12 @@ public:
     {
         const ssize_t n = DcmTCPConnection::read(buf, nbyte);
         m_watch->read(n);
+        // A peer with Nagle's algorithm on holds the rest of its answer until
+        // its first segment is acknowledged, and Linux delays that by up to
+        // 40 ms: about 40 ms an object against dcmqrscp. Acknowledged at once
+        // instead (the kernel forgets the setting, so it is set after each read).
+        const int on = 1;
+        ::setsockopt(int(getSocket()), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
         return n;
     }
     ssize_t write(void *buf, size_t nbyte) override

@@ -30,7 +30,7 @@ QString kindName(DicomObject::Kind kind)
 
 void silenceDcmtkLog()
 {
-    OFLog::configure(qEnvironmentVariableIsSet("ZDEBUG") ? OFLogger::DEBUG_LOG_LEVEL : OFLogger::FATAL_LOG_LEVEL);
+    OFLog::configure(OFLogger::FATAL_LOG_LEVEL);
 }
 
 namespace {

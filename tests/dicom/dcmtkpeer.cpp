@@ -32,7 +32,8 @@ bool DcmtkPeer::startStorescp(const QString &folder, const QStringList &options,
     return start(u"storescp"_s, options + QStringList{u"-od"_s, folder, QString::number(m_port)}, problem);
 }
 
-bool DcmtkPeer::startDcmqrscp(const QString &folder, int maxAssociations, QString *problem)
+bool DcmtkPeer::startDcmqrscp(const QString &folder, int maxAssociations, QString *problem,
+                              const QStringList &options)
 {
     m_port = OrthancServer::freePort();
     const QString storage = QDir(folder).filePath(u"storage"_s);
@@ -50,7 +51,7 @@ bool DcmtkPeer::startDcmqrscp(const QString &folder, int maxAssociations, QStrin
                    .arg(storage)
                    .toUtf8());
     file.close();
-    return start(u"dcmqrscp"_s, {u"-c"_s, config}, problem);
+    return start(u"dcmqrscp"_s, options + QStringList{u"-c"_s, config}, problem);
 }
 
 QString DcmtkPeer::log()
@@ -66,6 +67,10 @@ bool DcmtkPeer::start(const QString &program, const QStringList &args, QString *
         *problem = program + u" (dcmtk) is not installed"_s;
         return false;
     }
+    // As a hospital runs it: Nagle's algorithm on (the sender sets TCP_NODELAY for itself).
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(u"TCP_NODELAY"_s);
+    m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(path, args);
     if (!m_process.waitForStarted(10000)) {

@@ -16,8 +16,10 @@ public:
     bool startStorescp(const QString &folder, const QStringList &options, QString *problem);
 
     /// dcmqrscp with a configuration of its own: AE title "DCMQRSCP", storage
-    /// in `folder`/storage, at most `maxAssociations` at once.
-    bool startDcmqrscp(const QString &folder, int maxAssociations, QString *problem);
+    /// in `folder`/storage, at most `maxAssociations` at once; `options` such as
+    /// "+xy" (JPEG Baseline taken as it is, not only uncompressed objects).
+    bool startDcmqrscp(const QString &folder, int maxAssociations, QString *problem,
+                       const QStringList &options = {});
 
     quint16 port() const { return m_port; }
     /// What the peer wrote on its standard output and error so far.
