@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -68,7 +69,11 @@ void ThrottlingProxy::acceptLoop()
         ::connect(server, reinterpret_cast<const sockaddr *>(&address), sizeof address);
         const std::lock_guard lock(m_mutex);
         m_sockets.insert(m_sockets.end(), {client, server});
-        m_threads.emplace_back([this, client, server] { pass(client, server); });
+        m_mostConnections = std::max<int>(m_mostConnections, ++m_connections);
+        m_threads.emplace_back([this, client, server] {
+            pass(client, server);
+            --m_connections; // the sender closed its side
+        });
         m_threads.emplace_back([this, client, server] { pass(server, client); });
     }
 }

@@ -22,6 +22,9 @@ public:
     /// The port to connect to; 0 when it could not listen.
     quint16 port() const { return m_port; }
 
+    /// The most connections that were open through it at once.
+    int mostConnections() const { return m_mostConnections; }
+
 private:
     void acceptLoop();
     void pass(int from, int to);
@@ -33,6 +36,8 @@ private:
     int m_listener = -1;
     quint16 m_port = 0;
     std::atomic<bool> m_quit = false;
+    std::atomic<int> m_connections = 0;
+    std::atomic<int> m_mostConnections = 0;
     std::mutex m_mutex;
     std::vector<int> m_sockets;
     std::vector<std::thread> m_threads;

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -34,7 +35,9 @@ using namespace zedirezov::testing;
 namespace {
 
 enum class Peer { Orthanc, Dcmqrscp, Storescp };
-enum class Link { Direct, Crawling, Slow }; // slow: 32 KB/s; crawling: the association, then a byte every 2 s
+// slow: 32 KB/s; crawling: the association, then a byte every 2 s; counted: as fast as it goes, the
+// connections counted.
+enum class Link { Direct, Crawling, Slow, Counted };
 
 // Files the peer wrote into `folder` (and below), its own index left out.
 int objectFilesIn(const QString &folder)
@@ -95,6 +98,9 @@ void TestDicomPeers::peers_data()
                        u"0 not completely archived; 117 objects stored over 1 association (the PACS took no more "
                        "than 1 at once); verified\n"_s}
         << true;
+    QTest::newRow("Orthanc, never more than two associations at once")
+        << Peer::Orthanc << QStringList() << Link::Counted << all + QStringList{u"--associations"_s, u"2"_s} << 3
+        << QStringList{u"0 not completely archived; 117 objects stored over 2 associations\n"_s} << true;
     QTest::newRow("storescp, Implicit VR Little Endian only: not verified")
         << Peer::Storescp << QStringList{u"+xi"_s} << Link::Direct << one + QStringList{u"--verify"_s} << 3
         << QStringList{u"warning: not verified: 对方不接受查询（C-FIND）"_s,
@@ -152,6 +158,7 @@ void TestDicomPeers::peers()
     const std::unique_ptr<ThrottlingProxy> proxy =
         link == Link::Crawling ? std::make_unique<ThrottlingProxy>(port, 4096, 1, 2000)
         : link == Link::Slow   ? std::make_unique<ThrottlingProxy>(port, 0, 3200, 100)
+        : link == Link::Counted ? std::make_unique<ThrottlingProxy>(port, std::numeric_limits<qint64>::max(), 0, 0)
                                : nullptr;
     if (proxy) {
         QVERIFY(proxy->port() != 0);
@@ -169,6 +176,10 @@ void TestDicomPeers::peers()
     QVERIFY2(run.status == status, qPrintable(u"status %1\n"_s.arg(run.status) + context));
     for (const QString &text : texts)
         QVERIFY2(run.err.contains(text), qPrintable(text + u" not in:\n"_s + context));
+    if (link == Link::Counted) {
+        const int most = args.at(args.indexOf(u"--associations"_s) + 1).toInt();
+        QVERIFY2(proxy->mostConnections() <= most, qPrintable(QString::number(proxy->mostConnections())));
+    }
     // Each still takes 2.5 s at 32 KB/s, more than the timeout, and moves all the while.
     if (link == Link::Slow)
         QVERIFY2(elapsed > 2 * timeout * 1000, qPrintable(QString::number(elapsed)));
