@@ -5,6 +5,7 @@
 
 #include "batch/batchcommand.h"
 #include "batch/batchoutput.h"
+#include "batch/dicomsending.h"
 #include "batch/exportrun.h"
 #include "batch/patientchoice.h"
 #include "batch/patientlookup.h"
@@ -63,39 +64,15 @@ QString aeTitleOf(const QStringList &args, qsizetype &i)
     return title;
 }
 
-// A whole number of at least `least` (and at most `most`) for an option.
-int countOf(const QStringList &args, qsizetype &i, int least, int most)
-{
-    const QString option = args.at(i);
-    const QString text = optionValue(args, i);
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < least || value > most)
-        throw UsageError{u"%1 needs a whole number from %2 to %3, not %4"_s.arg(option).arg(least).arg(most).arg(text)};
-    return value;
-}
-
-// --associations, --timeout and --verify: how a --send run sends.
-bool takeSendingArgument(const QStringList &args, qsizetype &i, DicomArguments &a)
-{
-    const QString &arg = args.at(i);
-    if (arg == u"--associations")
-        a.sending.associations = countOf(args, i, 1, 64);
-    else if (arg == u"--timeout")
-        a.sending.timeoutSeconds = countOf(args, i, 1, 86400);
-    else if (arg == u"--verify")
-        a.sending.verify = true;
-    else
-        return false;
-    a.sendingOptionGiven = true;
-    return true;
-}
-
 void takeDicomArgument(const QStringList &args, qsizetype &i, DicomArguments &a)
 {
     const QString &arg = args.at(i);
-    if (takePatientChoice(args, i, a.patients) || takeSendingArgument(args, i, a))
+    if (takePatientChoice(args, i, a.patients))
         return;
+    if (takeSendingOption(args, i, a.sending)) {
+        a.sendingOptionGiven = true;
+        return;
+    }
     if (arg == u"--out")
         a.outFolder = optionValue(args, i);
     else if (arg == u"--send")
@@ -136,8 +113,6 @@ dicom::PacsAddress pacsAddressOf(const DicomArguments &a)
         address.theirAeTitle = a.theirAeTitle;
     return address;
 }
-
-QString countText(int count, const QString &one, const QString &many);
 
 // What sending a study told beside each object's outcome.
 struct SendNotes
@@ -196,15 +171,7 @@ public:
     /// For the summary: over how many associations the objects went, whether they were verified.
     QString sendingText(int notVerified) const
     {
-        if (!m_sender)
-            return {};
-        const int used = m_sender->associationsUsed();
-        QString text = u" over %1"_s.arg(countText(used, u"association"_s, u"associations"_s));
-        if (m_sender->associationLimit() < m_sending.associations)
-            text += u" (the PACS took no more than %1 at once)"_s.arg(m_sender->associationLimit());
-        if (m_sending.verify)
-            text += notVerified > 0 ? u"; not verified"_s : u"; verified"_s;
-        return text;
+        return m_sender ? sendingSummary(*m_sender, m_sending, notVerified) : QString();
     }
 
     QString pacsText() const { return m_sender ? m_address : QString(); }
@@ -459,33 +426,6 @@ PatientResult archivePatient(const PatientTask &task, const ExportOutcome &repor
     return r;
 }
 
-// Studies the PACS stalled on, as they are told: two in a row, and it stopped answering.
-class StallCount
-{
-public:
-    /// Counts a study told; true when the run is to stop now.
-    bool told(bool stalled)
-    {
-        m_inRow = stalled ? m_inRow + 1 : 0;
-        if (m_inRow < 2 || m_stopped)
-            return false;
-        m_stopped = true;
-        return true;
-    }
-
-    bool stopped() const { return m_stopped; }
-
-    QString text(const QString &pacs, int timeoutSeconds) const
-    {
-        return u"PACS %1 不再应答（the peer stopped answering）：连续两位病人的检查在 %2 秒内无进展，未能存储；"
-               u"已停止发送，其余病人未发送。"_s.arg(pacs).arg(timeoutSeconds);
-    }
-
-private:
-    int m_inRow = 0;
-    bool m_stopped = false;
-};
-
 int runDicom(const BatchContext &context, const QStringList &args)
 {
     const DicomArguments a = parseDicomArguments(args);
@@ -548,7 +488,7 @@ int runDicom(const BatchContext &context, const QStringList &args)
     while (!inFlight.empty())
         tellFirst();
     if (stalls.stopped())
-        writeError(context.err, stalls.text(destination.pacsText(), a.sending.timeoutSeconds));
+        writeError(context.err, StallCount::text(destination.pacsText(), a.sending.timeoutSeconds));
     tally.setSendingText(destination.sendingText(tally.notVerified()));
     QString dicomdir;
     try {
