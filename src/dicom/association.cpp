@@ -84,11 +84,6 @@ QString conditionText(const OFCondition &condition)
     return QString::fromLocal8Bit(condition.text());
 }
 
-QString stallText(int seconds)
-{
-    return u"对方不再应答：%1 秒内传输不足 %2 字节/秒"_s.arg(seconds).arg(StallWatch::kFloorBytesPerSecond);
-}
-
 OFCondition addContexts(T_ASC_Parameters *params, const QList<QStringList> &contexts)
 {
     T_ASC_PresentationContextID id = 1;
@@ -144,12 +139,13 @@ QString rejectionText(int result, int source, int reason)
 
 std::unique_ptr<Association> Association::open(const AssociationSetup &setup, Refusal &refusal)
 {
-    std::unique_ptr<Association> a(new Association);
-    a->m_exchangeSeconds = setup.exchangeSeconds;
-    a->m_watch = std::make_shared<StallWatch>(setup.cancelled);
     // DCMTK's own read timeout would end a slow exchange before the watch has
     // weighed it; it stays only as a last resort.
     const int lastResort = 2 * std::max(setup.negotiationSeconds, setup.exchangeSeconds) + 10;
+    std::unique_ptr<Association> a(new Association);
+    a->m_exchangeSeconds = setup.exchangeSeconds;
+    a->m_lastResortSeconds = lastResort;
+    a->m_watch = std::make_shared<StallWatch>(setup.cancelled);
     OFCondition status = ASC_initializeNetwork(NET_REQUESTOR, 0, lastResort, &a->m_network);
     if (status.good())
         status = ASC_setTransportLayer(a->m_network, new WatchedLayer(a->m_watch), 1);
@@ -172,7 +168,7 @@ std::unique_ptr<Association> Association::open(const AssociationSetup &setup, Re
         if (!a->m_association)
             ASC_destroyAssociationParameters(&params);
         const bool stalled = a->m_watch->tripped();
-        refusal = {stalled ? stallText(setup.negotiationSeconds) : conditionText(status), false, stalled};
+        refusal = {stalled ? a->m_watch->trippedText() : conditionText(status), false, stalled};
         return nullptr;
     }
     if (ASC_countAcceptedPresentationContexts(params) == 0) {
@@ -229,7 +225,11 @@ void Association::broke(DimseAnswer &answer, const OFCondition &condition)
 {
     m_usable = false;
     answer.stalled = m_watch->tripped() || condition == DUL_READTIMEOUT;
-    answer.error = answer.stalled ? stallText(m_exchangeSeconds) : conditionText(condition);
+    if (!m_watch->tripped())
+        answer.error = answer.stalled ? u"对方不再应答：%1 秒内无回复"_s.arg(m_lastResortSeconds)
+                                      : conditionText(condition);
+    else
+        answer.error = m_watch->trippedText();
 }
 
 DimseAnswer Association::store(const QString &path, const QString &sopClass, const QString &sopInstance,

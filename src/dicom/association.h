@@ -81,6 +81,7 @@ private:
     T_ASC_Association *m_association = nullptr;
     std::shared_ptr<StallWatch> m_watch;
     int m_exchangeSeconds = 30;
+    int m_lastResortSeconds = 70;
     quint16 m_nextMessageId = 1;
     bool m_usable = false;
 };

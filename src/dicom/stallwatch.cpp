@@ -91,11 +91,33 @@ bool StallWatch::tripped() const
     return m_tripped;
 }
 
-// Called with the mutex held.
-bool StallWatch::stalledAt(qint64 now) const
+QString StallWatch::trippedText() const
 {
+    using namespace Qt::Literals::StringLiterals;
+    const std::lock_guard lock(m_mutex);
+    const qint64 seconds = m_limitMsecs / 1000;
+    switch (m_trip) {
+    case Trip::Silent:
+        return u"对方不再应答：%1 秒内毫无数据往来"_s.arg(seconds);
+    case Trip::Slow:
+        return u"对方不再应答：%1 秒内传输不足 %2 字节/秒"_s.arg(seconds).arg(kFloorBytesPerSecond);
+    case Trip::Cancelled:
+        break;
+    }
+    return u"对方不再应答，已停止发送"_s;
+}
+
+// Called with the mutex held; says which rule it was.
+bool StallWatch::stalledAt(qint64 now)
+{
+    if (*m_cancelled) {
+        m_trip = Trip::Cancelled;
+        return true;
+    }
+    m_trip = Trip::Silent;
     if (now - m_lastMove >= m_limitMsecs)
         return true;
+    m_trip = Trip::Slow;
     if (now - m_armedAt < m_limitMsecs)
         return false;
     // The oldest sample is about one limit old: what moved since then is the window's throughput.
@@ -118,7 +140,7 @@ void StallWatch::run()
         m_samples.push_back({now, m_moved});
         while (m_samples.size() > 1 && now - m_samples.at(1).msecs >= m_limitMsecs)
             m_samples.pop_front();
-        if (*m_cancelled || stalledAt(now)) {
+        if (stalledAt(now)) {
             m_tripped = true;
             if (m_socket >= 0)
                 ::shutdown(m_socket, SHUT_RDWR);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
 #include <atomic>
 #include <condition_variable>
@@ -48,6 +48,8 @@ public:
 
     /// Whether the watch shut the socket down.
     bool tripped() const;
+    /// Why, for the user: nothing moved, too little moved, or the run stopped.
+    QString trippedText() const;
 
 private:
     struct Sample
@@ -58,7 +60,7 @@ private:
 
     void run();
     qint64 movedNow() const;
-    bool stalledAt(qint64 now) const;
+    bool stalledAt(qint64 now);
 
     const std::shared_ptr<const std::atomic<bool>> m_cancelled;
     mutable std::mutex m_mutex;
@@ -70,6 +72,7 @@ private:
     qint64 m_moved = 0; ///< as last looked at
     bool m_armed = false;
     bool m_tripped = false;
+    enum class Trip { Silent, Slow, Cancelled } m_trip = Trip::Silent;
     qint64 m_limitMsecs = 0;
     qint64 m_armedAt = 0;
     qint64 m_lastMove = 0;

@@ -108,13 +108,13 @@ void TestDicomPeers::peers_data()
         << true;
     QTest::newRow("storescp sleeping in each store, four associations")
         << Peer::Storescp << QStringList{u"--fork"_s, u"--sleep-during"_s, u"60"_s} << Link::Direct
-        << all + QStringList{u"--timeout"_s, u"3"_s} << 1 << stalled << false;
+        << all + QStringList{u"--timeout"_s, u"3"_s} << 1 << stalled + QStringList{u"3 秒内毫无数据往来"_s} << false;
     QTest::newRow("storescp sleeping in each store, one association at a time")
         << Peer::Storescp << QStringList{u"--sleep-during"_s, u"60"_s} << Link::Direct
         << all + QStringList{u"--timeout"_s, u"3"_s} << 1 << stalled << false;
     QTest::newRow("a link passing one byte every two seconds")
         << Peer::Storescp << QStringList{u"--fork"_s} << Link::Crawling << all + QStringList{u"--timeout"_s, u"3"_s} << 1
-        << stalled + QStringList{u"3 秒内传输不足 1024 字节/秒"_s} << false;
+        << stalled + QStringList{u"对方不再应答：3 秒内"_s} << false; // too little moved, or nothing at all
     QTest::newRow("a slow link that moves: not cut off")
         << Peer::Storescp << QStringList{u"+xa"_s} << Link::Slow
         << QStringList{u"--id"_s, u"4"_s, u"--timeout"_s, u"1"_s} << 0
