@@ -184,8 +184,8 @@ void PacsSender::storeObject(const DicomObject &object, std::unique_ptr<Associat
             m_pool->shrink(sent.notes, attempt.error);
             QThread::msleep(200);
         }
-        if (!association->usable() || (!outcome.stored && attempt.again)) {
-            // The retry starts on a fresh association.
+        if (!association->usable()) {
+            // Broken (aborted, closed by the peer while idle): the retry takes a fresh one.
             m_pool->giveBack(std::move(association));
             association.reset();
         }
