@@ -33,7 +33,7 @@ bool DcmtkPeer::startStorescp(const QString &folder, const QStringList &options,
 }
 
 bool DcmtkPeer::startDcmqrscp(const QString &folder, int maxAssociations, QString *problem,
-                              const QStringList &options)
+                              const QStringList &options, const QString &studyQuota)
 {
     m_port = OrthancServer::freePort();
     const QString storage = QDir(folder).filePath(u"storage"_s);
@@ -46,9 +46,9 @@ bool DcmtkPeer::startDcmqrscp(const QString &folder, int maxAssociations, QStrin
     }
     file.write(u"NetworkTCPPort = %1\nMaxPDUSize = 16384\nMaxAssociations = %2\n"
                "HostTable BEGIN\nHostTable END\nVendorTable BEGIN\nVendorTable END\n"
-               "AETable BEGIN\nDCMQRSCP %3 RW (200, 1024mb) ANY\nAETable END\n"_s.arg(m_port)
+               "AETable BEGIN\nDCMQRSCP %3 RW (200, %4) ANY\nAETable END\n"_s.arg(m_port)
                    .arg(maxAssociations)
-                   .arg(storage)
+                   .arg(storage, studyQuota)
                    .toUtf8());
     file.close();
     return start(u"dcmqrscp"_s, options + QStringList{u"-c"_s, config}, problem);

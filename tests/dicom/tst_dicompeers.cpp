@@ -77,7 +77,7 @@ void TestDicomPeers::initTestCase()
 void TestDicomPeers::peers_data()
 {
     QTest::addColumn<Peer>("peer");
-    QTest::addColumn<QStringList>("peerOptions"); // storescp's
+    QTest::addColumn<QStringList>("peerOptions"); // storescp's; dcmqrscp's associations and bytes per study
     QTest::addColumn<Link>("link");
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("status");
@@ -93,10 +93,17 @@ void TestDicomPeers::peers_data()
         << 3 << QStringList{u"0 not completely archived; 117 objects stored over 1 association; verified\n"_s}
         << true;
     QTest::newRow("dcmqrscp at MaxAssociations 1, verified")
-        << Peer::Dcmqrscp << QStringList() << Link::Direct << all + QStringList{u"--verify"_s} << 3
+        << Peer::Dcmqrscp << QStringList{u"1"_s, u"1024mb"_s} << Link::Direct << all + QStringList{u"--verify"_s} << 3
         << QStringList{u"local limit exceeded"_s, u"rejected-transient"_s,
                        u"0 not completely archived; 117 objects stored over 1 association (the PACS took no more "
                        "than 1 at once); verified\n"_s}
+        << true;
+    // dcmqrscp refuses an object over its quota as out of resources (0xA700).
+    QTest::newRow("dcmqrscp short of room: fewer associations, the refusal named")
+        << Peer::Dcmqrscp << QStringList{u"4"_s, u"100kb"_s} << Link::Direct << one << 1
+        << QStringList{u"对方资源不足，拒收（状态 0xa700）；改用 3 个关联继续"_s,
+                       u"not stored: 对方资源不足，拒收（状态 0xa700）"_s,
+                       u"1 object stored over 1 association (the PACS took no more than 1 at once)\n"_s}
         << true;
     QTest::newRow("Orthanc, never more than two associations at once")
         << Peer::Orthanc << QStringList() << Link::Counted << all + QStringList{u"--associations"_s, u"2"_s} << 3
@@ -147,8 +154,10 @@ void TestDicomPeers::peers()
         port = orthanc->dicomPort();
         aeTitle = orthanc->aeTitle();
     } else {
-        const bool started = peer == Peer::Dcmqrscp ? dcmtk.startDcmqrscp(folder.path(), 1, &problem)
-                                                    : dcmtk.startStorescp(folder.path(), peerOptions, &problem);
+        const bool started = peer == Peer::Dcmqrscp
+                                 ? dcmtk.startDcmqrscp(folder.path(), peerOptions.at(0).toInt(), &problem, {},
+                                                       peerOptions.at(1))
+                                 : dcmtk.startStorescp(folder.path(), peerOptions, &problem);
         if (!started)
             PEER_ABSENT(qPrintable(problem));
         port = dcmtk.port();
@@ -183,7 +192,7 @@ void TestDicomPeers::peers()
     // Each still takes 2.5 s at 32 KB/s, more than the timeout, and moves all the while.
     if (link == Link::Slow)
         QVERIFY2(elapsed > 2 * timeout * 1000, qPrintable(QString::number(elapsed)));
-    if (status == 1) {
+    if (texts.contains(u"the peer stopped answering"_s)) {
         // Stalled: about three timeouts at most, beside preparing the demo set's reports.
         QVERIFY2(elapsed < 3 * timeout * 1000 + 4000, qPrintable(QString::number(elapsed)));
         QVERIFY(run.out.isEmpty());
