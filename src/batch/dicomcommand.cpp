@@ -342,6 +342,8 @@ public:
 
     /// Shown at once, so that a run whose first study takes long is not silent.
     void started() { m_progress.show(0, m_total); }
+    /// Before a line of another's on standard error.
+    void endProgress() { m_progress.end(); }
 
     /// Appended to the totals: the associations used, whether verified.
     void setSendingText(const QString &text) { m_sendingText = text; }
@@ -487,8 +489,10 @@ int runDicom(const BatchContext &context, const QStringList &args)
     runExportJob(job, exportTasks, {{}, archive});
     while (!inFlight.empty())
         tellFirst();
-    if (stalls.stopped())
+    if (stalls.stopped()) {
+        tally.endProgress();
         writeError(context.err, StallCount::text(destination.pacsText(), a.sending.timeoutSeconds));
+    }
     tally.setSendingText(destination.sendingText(tally.notVerified()));
     QString dicomdir;
     try {

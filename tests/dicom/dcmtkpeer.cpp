@@ -13,13 +13,34 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// The processes `pid` forked (dcmqrscp, and storescp --fork, one per association).
+QList<pid_t> childrenOf(qint64 pid)
+{
+    QFile file(u"/proc/%1/task/%1/children"_s.arg(pid));
+    QList<pid_t> children;
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &number : file.readAll().split(' ')) {
+            if (const int child = number.trimmed().toInt(); child > 0)
+                children.append(pid_t(child));
+        }
+    }
+    return children;
+}
+
+} // namespace
+
 DcmtkPeer::~DcmtkPeer()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
-    // dcmqrscp forks a child for each association: its group goes with it.
+    // A child still sleeping in a store (--sleep-during) would outlive its parent for minutes.
     const qint64 pid = m_process.processId();
+    const QList<pid_t> children = childrenOf(pid);
     ::kill(pid_t(pid), SIGTERM);
+    for (const pid_t child : children)
+        ::kill(child, SIGKILL);
     if (!m_process.waitForFinished(10000)) {
         ::kill(pid_t(pid), SIGKILL);
         m_process.waitForFinished(5000);
