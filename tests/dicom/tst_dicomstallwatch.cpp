@@ -119,4 +119,4 @@ void TestStallWatch::watch()
 }
 
 QTEST_GUILESS_MAIN(TestStallWatch)
-#include "tst_stallwatch.moc"
+#include "tst_dicomstallwatch.moc"
