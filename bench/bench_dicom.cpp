@@ -1,7 +1,9 @@
-// bench_dicom: `zedirezov-batch dicom --all` on the demo backup set, to a folder
-// and to a local Orthanc, against a baseline measured in the same run: `export
-// --all --format pdf` plus copying every patient's stills and clips. Goals: the
-// folder at most 1.2 times the baseline, the PACS at most 2 times.
+// bench_dicom: `zedirezov-batch dicom --all` on the demo backup set, to a folder,
+// to a local Orthanc and to dcmtk's dcmqrscp allowing one association, against a
+// baseline measured in the same run: `export --all --format pdf` plus copying
+// every patient's stills and clips. Goals: the folder at most 1.2 times the
+// baseline, Orthanc (four associations) at most 1.5 times, the peer that takes
+// one association (its refusals met, then every object over that one) at most 3.
 //
 //   bench_dicom [DEMO_FOLDER]   (default: the build's demo folder)
 //
@@ -9,6 +11,7 @@
 // an Orthanc started afresh, so that it stores each object anew.
 
 #include "benchresult.h"
+#include "../tests/dicom/dcmtkpeer.h"
 #include "../tests/dicom/orthancserver.h"
 
 #include "batch/batchrunner.h"
@@ -100,6 +103,17 @@ Timed toPacs(const QString &demo, const QString &folder, QString *problem)
                   u"127.0.0.1:%1"_s.arg(orthanc.dicomPort()), u"--called-aet"_s, orthanc.aeTitle()});
 }
 
+Timed toOneAssociation(const QString &demo, const QString &folder, QString *problem)
+{
+    QDir().mkpath(folder);
+    DcmtkPeer dcmqrscp;
+    // JPEG Baseline taken, as Orthanc takes it: the figure is the one association's, not the decoding's.
+    if (!dcmqrscp.startDcmqrscp(folder, 1, problem, {u"+xy"_s}))
+        return {};
+    return batch({u"--backup-set"_s, demo, u"dicom"_s, u"--all"_s, u"--send"_s,
+                  u"127.0.0.1:%1"_s.arg(dcmqrscp.port()), u"--called-aet"_s, u"DCMQRSCP"_s});
+}
+
 void keepBetter(Timed &best, const Timed &t)
 {
     if (best.status < 0 || t.seconds < best.seconds)
@@ -129,8 +143,9 @@ int main(int argc, char *argv[])
     }
     QTemporaryDir dir;
     baseline(demo, dir.filePath(u"warm"_s)); // fonts, pictures and files in the cache
-    Timed base, folder, pacs;
+    Timed base, folder, pacs, one;
     QString problem;
+    QString oneProblem;
     const bool havePacs = !OrthancServer::program().isEmpty();
     for (int round = 0; round < 3; ++round) {
         keepBetter(base, baseline(demo, dir.filePath(u"base%1"_s.arg(round))));
@@ -140,14 +155,23 @@ int main(int argc, char *argv[])
             if (problem.isEmpty())
                 keepBetter(pacs, sent);
         }
+        if (oneProblem.isEmpty()) {
+            const Timed sent = toOneAssociation(demo, dir.filePath(u"dcmqrscp%1"_s.arg(round)), &oneProblem);
+            if (oneProblem.isEmpty())
+                keepBetter(one, sent);
+        }
     }
     std::printf("the demo backup set, %s\n", qPrintable(demo));
     std::printf("  %-26s %8.1f ms\n      %s\n", "export pdf + copy (base)", base.seconds * 1e3, qPrintable(base.summary));
     printRatio("dicom.folder_vs_export_and_copy", "dicom --out", folder, base, 1.2);
     if (pacs.status >= 0)
-        printRatio("dicom.send_vs_export_and_copy", "dicom --send (Orthanc)", pacs, base, 2.0);
+        printRatio("dicom.send_vs_export_and_copy", "dicom --send (Orthanc)", pacs, base, 1.5);
     else
         std::printf("  dicom --send: not measured (%s)\n",
                     havePacs ? qPrintable(problem) : "Orthanc is not installed");
+    if (one.status >= 0)
+        printRatio("dicom.send_one_association_vs_export_and_copy", "dicom --send (1 association)", one, base, 3.0);
+    else
+        std::printf("  dicom --send to dcmqrscp: not measured (%s)\n", qPrintable(oneProblem));
     return 0;
 }

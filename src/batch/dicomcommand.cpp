@@ -5,6 +5,7 @@
 
 #include "batch/batchcommand.h"
 #include "batch/batchoutput.h"
+#include "batch/dicomsending.h"
 #include "batch/exportrun.h"
 #include "batch/patientchoice.h"
 #include "batch/patientlookup.h"
@@ -49,6 +50,8 @@ struct DicomArguments
     QString theirAeTitle;
     QString patientIdColumn;
     QString issuer;
+    dicom::SendOptions sending;
+    bool sendingOptionGiven = false;
 };
 
 QString aeTitleOf(const QStringList &args, qsizetype &i)
@@ -82,6 +85,10 @@ void takeDicomArgument(const QStringList &args, qsizetype &i, DicomArguments &a)
     const QString &arg = args.at(i);
     if (takePatientChoice(args, i, a.patients))
         return;
+    if (takeSendingOption(args, i, a.sending)) {
+        a.sendingOptionGiven = true;
+        return;
+    }
     if (arg == u"--out")
         a.outFolder = optionValue(args, i);
     else if (arg == u"--send")
@@ -108,6 +115,8 @@ DicomArguments parseDicomArguments(const QStringList &args)
         throw UsageError{u"dicom needs either --out FOLDER or --send HOST:PORT"_s};
     if (a.send.isEmpty() && !(a.ourAeTitle.isEmpty() && a.theirAeTitle.isEmpty()))
         throw UsageError{u"--aet and --called-aet go with --send"_s};
+    if (a.send.isEmpty() && a.sendingOptionGiven)
+        throw UsageError{u"--associations, --timeout and --verify go with --send"_s};
     return a;
 }
 
@@ -123,11 +132,20 @@ dicom::PacsAddress pacsAddressOf(const DicomArguments &a)
     return address;
 }
 
+// What sending a study told beside each object's outcome.
+struct SendNotes
+{
+    QStringList notes;         ///< the peer's refusals and how the run went on
+    bool stalled = false;      ///< the peer stopped answering
+    bool notVerified = false;  ///< --verify could not ask the peer
+    QString checkText;
+};
+
 // Where the objects go: a File-set's folder or a PACS.
 class Destination
 {
 public:
-    Destination(const DicomArguments &a, QTextStream &err)
+    Destination(const DicomArguments &a, QTextStream &err) : m_sending(a.sending)
     {
         if (!a.outFolder.isEmpty()) {
             dicom::FileSetWriter::prepareFolder(a.outFolder);
@@ -137,30 +155,47 @@ public:
                 err.flush();
             });
         } else {
-            m_sender.emplace(pacsAddressOf(a));
+            m_sender.emplace(pacsAddressOf(a), a.sending);
+            m_address = pacsAddressOf(a).text();
             m_sender->echo();
         }
     }
 
     /// The outcome of each object, in the study's order, and what stdout lists of it.
     QList<dicom::StoreOutcome> store(const dicom::ArchivedStudy &study, const dicom::StudyAttributes &attributes,
-                                     QStringList &lines)
+                                     QStringList &lines, SendNotes &notes)
     {
         if (m_sender) {
-            const QList<dicom::StoreOutcome> outcomes = m_sender->send(study);
-            for (const dicom::StoreOutcome &outcome : outcomes) {
+            dicom::StudySent sent = m_sender->send(study);
+            for (const dicom::StoreOutcome &outcome : std::as_const(sent.objects)) {
                 if (outcome.stored)
                     lines.append(outcome.sopInstanceUid);
             }
-            return outcomes;
+            notes = {sent.notes, sent.stalled, sent.check == dicom::StudySent::Check::NotVerified, sent.checkText};
+            return sent.objects;
         }
         return write(study, attributes, lines);
     }
 
     /// How many studies may be on their way at once: the File-set is written
-    /// one study after the other; a PACS is sent several over associations of
-    /// their own, since each store mostly waits for the PACS's answer.
-    int studiesInFlight() const { return m_sender ? 4 : 1; }
+    /// one study after the other; a PACS is sent one per association
+    /// (--associations), since each store mostly waits for the PACS's answer.
+    int studiesInFlight() const { return m_sender ? m_sending.associations : 1; }
+
+    /// No more sending: the PACS stopped answering.
+    void stop(const QString &why)
+    {
+        if (m_sender)
+            m_sender->stop(why);
+    }
+
+    /// For the summary: over how many associations the objects went, whether they were verified.
+    QString sendingText(int notVerified) const
+    {
+        return m_sender ? sendingSummary(*m_sender, m_sending, notVerified) : QString();
+    }
+
+    QString pacsText() const { return m_sender ? m_address : QString(); }
 
     /// The DICOMDIR, written now of every object in the folder; nothing when sending.
     dicom::FileSetWriter::Finished finish()
@@ -184,6 +219,8 @@ private:
 
     std::optional<dicom::FileSetWriter> m_fileSet;
     std::optional<dicom::PacsSender> m_sender;
+    dicom::SendOptions m_sending;
+    QString m_address;
 };
 
 // One patient to archive: the row's attributes and folder, read before the
@@ -244,6 +281,7 @@ struct PatientResult
     QList<int> stored;    ///< per kind: stills, clips, report
     QStringList warnings; ///< left out, not archived, the report's errors
     QStringList errors;   ///< not stored
+    SendNotes send;
 };
 
 QString countText(int count, const QString &one, const QString &many)
@@ -278,12 +316,16 @@ public:
         for (const QString &line : lines)
             writeLine(m_out, QDir::toNativeSeparators(line));
         m_out.flush();
-        if (!r.warnings.isEmpty() || !r.errors.isEmpty())
+        if (!r.warnings.isEmpty() || !r.errors.isEmpty() || !r.send.notes.isEmpty())
             m_progress.end();
+        for (const QString &note : r.send.notes)
+            m_err << u"note: patient %1: %2\n"_s.arg(task.exportTask.id, note);
         for (const QString &warning : r.warnings)
             m_err << u"warning: patient %1: %2\n"_s.arg(escapeControls(task.exportTask.id), escapeControls(warning));
         for (const QString &error : r.errors)
             m_err << u"error: patient %1: %2\n"_s.arg(escapeControls(task.exportTask.id), escapeControls(error));
+        if (r.send.notVerified && m_notVerified++ == 0)
+            m_checkText = r.send.checkText;
         m_stored.append(u"patient %1 %2: %3\n"_s.arg(escapeControls(task.exportTask.id),
                                                        escapeControls(task.attributes.patientName), storedText(r)));
         m_objects += r.stored.at(0) + r.stored.at(1) + r.stored.at(2);
@@ -302,16 +344,20 @@ public:
             writeLine(m_out, QDir::toNativeSeparators(dicomdir));
         for (const QString &line : std::as_const(m_stored))
             m_err << line;
-        m_err << u"%1: %2 archived (%3 with warnings), %4 not completely archived; %5 stored\n"_s.arg(
+        if (m_notVerified > 0)
+            m_err << u"warning: not verified: %1 (%2)\n"_s.arg(
+                m_checkText, countText(m_notVerified, u"patient"_s, u"patients"_s));
+        m_err << u"%1: %2 archived (%3 with warnings), %4 not completely archived; %5 stored%6\n"_s.arg(
             countText(m_total, u"patient"_s, u"patients"_s), QString::number(m_total - m_failed),
-            QString::number(m_withWarnings), QString::number(m_failed), countText(m_objects, u"object"_s, u"objects"_s));
+            QString::number(m_withWarnings), QString::number(m_failed), countText(m_objects, u"object"_s, u"objects"_s),
+            m_sendingText);
     }
 
     int status() const
     {
         if (m_failed > 0)
             return ExitFailure;
-        return m_withWarnings > 0 || m_fileSetWarned ? ExitWithWarnings : ExitOk;
+        return m_withWarnings > 0 || m_fileSetWarned || m_notVerified > 0 ? ExitWithWarnings : ExitOk;
     }
 
     void failed() { ++m_failed; }
@@ -326,6 +372,15 @@ public:
         m_fileSetWarned = m_fileSetWarned || !warnings.isEmpty();
     }
 
+    /// Shown at once, so that a run whose first study takes long is not silent.
+    void started() { m_progress.show(0, m_total); }
+    /// Before a line of another's on standard error.
+    void endProgress() { m_progress.end(); }
+
+    /// Appended to the totals: the associations used, whether verified.
+    void setSendingText(const QString &text) { m_sendingText = text; }
+    int notVerified() const { return m_notVerified; }
+
 private:
     QTextStream &m_out;
     QTextStream &m_err;
@@ -336,6 +391,9 @@ private:
     int m_withWarnings = 0;
     int m_failed = 0;
     bool m_fileSetWarned = false;
+    int m_notVerified = 0;
+    QString m_checkText;
+    QString m_sendingText;
 };
 
 int kindIndex(dicom::DicomObject::Kind kind)
@@ -381,7 +439,7 @@ QByteArray takeReport(const ExportOutcome &report, PatientResult &r)
 PatientResult archivePatient(const PatientTask &task, const ExportOutcome &report, const dicom::UidSource &uids,
                              Destination &destination, QStringList &lines)
 {
-    PatientResult r{{0, 0, 0}, {}, {}};
+    PatientResult r{{0, 0, 0}, {}, {}, {}};
     if (!task.folderError.isEmpty())
         r.errors.append(task.folderError);
     const dicom::StudySources sources{task.attributes, task.folder, takeReport(report, r), task.reportTitle};
@@ -391,7 +449,7 @@ PatientResult archivePatient(const PatientTask &task, const ExportOutcome &repor
         r.warnings.append(u"nothing to archive"_s);
         return r;
     }
-    const QList<dicom::StoreOutcome> outcomes = destination.store(study, task.attributes, lines);
+    const QList<dicom::StoreOutcome> outcomes = destination.store(study, task.attributes, lines, r.send);
     for (qsizetype i = 0; i < outcomes.size(); ++i) {
         const dicom::DicomObject &object = study.objects.at(i);
         if (outcomes.at(i).stored)
@@ -426,7 +484,7 @@ int runDicom(const BatchContext &context, const QStringList &args)
         QStringList lines;
     };
     const auto archiveOne = [&tasks, &uids, &destination](int i, const ExportOutcome &report) {
-        Archived done{{{0, 0, 0}, {}, {}}, {}};
+        Archived done{{{0, 0, 0}, {}, {}, {}}, {}};
         try {
             done.result = archivePatient(tasks.at(i), report, uids, destination, done.lines);
         } catch (const Failure &failure) {
@@ -439,26 +497,39 @@ int runDicom(const BatchContext &context, const QStringList &args)
     };
     // Studies on their way, told in the order of the patients as each one's turn comes.
     std::deque<std::pair<int, std::future<Archived>>> inFlight;
+    StallCount stalls;
     const auto tellFirst = [&] {
         auto [i, archived] = std::move(inFlight.front());
         inFlight.pop_front();
         const Archived told = archived.get();
         tally.patient(tasks.at(i), told.result, told.lines);
+        if (stalls.told(told.result.send.stalled))
+            destination.stop(u"PACS 不再应答，已停止发送"_s);
     };
     const auto firstIsDone = [&] {
         return inFlight.front().second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     };
     const std::size_t limit = std::size_t(destination.studiesInFlight());
     const auto archive = [&](int i, const ExportOutcome &report) {
+        if (stalls.stopped()) {
+            tally.failed(); // not sent
+            return;
+        }
         inFlight.emplace_back(i, std::async(limit > 1 ? std::launch::async : std::launch::deferred, archiveOne, i,
                                             report));
         while (!inFlight.empty() && (inFlight.size() >= limit || firstIsDone()))
             tellFirst();
     };
     // The progress counts the patients archived, not the reports prepared ahead of them.
+    tally.started();
     runExportJob(job, exportTasks, {{}, archive});
     while (!inFlight.empty())
         tellFirst();
+    if (stalls.stopped()) {
+        tally.endProgress();
+        writeError(context.err, StallCount::text(destination.pacsText(), a.sending.timeoutSeconds));
+    }
+    tally.setSendingText(destination.sendingText(tally.notVerified()));
     dicom::FileSetWriter::Finished dicomdir;
     try {
         dicomdir = destination.finish();
@@ -477,8 +548,8 @@ BatchCommand dicomCommand()
 {
     return {u"dicom"_s,
             patientChoiceUsage()
-                + u" (--out FOLDER | --send HOST:PORT [--aet OURS] [--called-aet THEIRS]) [--patient-id-column COLUMN]"_s
-                + u" [--issuer TEXT]"_s,
+                + u" (--out FOLDER | --send HOST:PORT [--aet OURS] [--called-aet THEIRS] [--associations N]"
+                  u" [--timeout SECONDS] [--verify]) [--patient-id-column COLUMN] [--issuer TEXT]"_s,
             runDicom};
 }
 

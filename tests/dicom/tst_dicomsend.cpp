@@ -78,15 +78,17 @@ void TestDicomSend::pacsReceivesTheDemoSet()
 {
     if (OrthancServer::program().isEmpty())
         PACS_ABSENT("Orthanc is not installed");
-    m_orthanc = std::make_unique<OrthancServer>(m_dir.path());
+    // Orthanc answers C-FIND only from the modalities it knows, unless told to answer any.
+    m_orthanc = std::make_unique<OrthancServer>(m_dir.path(), QJsonObject{{u"DicomAlwaysAllowFind"_s, true}});
     QString problem;
     if (!m_orthanc->start(&problem)) {
         m_orthanc.reset();
         PACS_ABSENT(qPrintable(u"Orthanc cannot run here: "_s + problem));
     }
-    const BatchRun run = send();
+    const BatchRun run = send({u"--verify"_s});
     QCOMPARE(run.status, 3); // the demo set's damaged still and rows without a report
-    const QRegularExpression total(u"36 patients: 36 archived \\(4 with warnings\\), 0 not completely archived; (\\d+) objects stored\n$"_s);
+    const QRegularExpression total(u"36 patients: 36 archived \\(4 with warnings\\), 0 not completely archived; "
+                                   "(\\d+) objects stored over 4 associations; verified\n$"_s);
     const QRegularExpressionMatch match = total.match(run.err);
     QVERIFY2(match.hasMatch(), qPrintable(run.err.right(300)));
     m_objects = match.captured(1).toInt();
@@ -156,7 +158,7 @@ void TestDicomSend::wrongCalledAeTitleIsRefused()
                                           u"127.0.0.1:%1"_s.arg(m_orthanc->dicomPort()), u"--called-aet"_s,
                                           u"NOT-ORTHANC"_s});
     QCOMPARE(run.status, 1);
-    QVERIFY2(run.err.contains(u"cannot be reached"_s) && run.err.contains(u"(NOT-ORTHANC)"_s), qPrintable(run.err));
+    QVERIFY2(run.err.contains(u"无法连接 PACS"_s) && run.err.contains(u"(NOT-ORTHANC)"_s), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());
 }
 
@@ -171,7 +173,7 @@ void TestDicomSend::pacsWithoutJpegGetsUncompressedObjects()
     const BatchRun run = runBatchCommand({u"--backup-set"_s, m_demo, u"dicom"_s, u"--id"_s, u"1"_s, u"--send"_s,
                                           u"127.0.0.1:%1"_s.arg(plain.dicomPort()), u"--called-aet"_s,
                                           plain.aeTitle()});
-    QCOMPARE(run.status, 0);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
     QCOMPARE(plain.get(u"/statistics"_s).object().value(u"CountInstances"_s).toInt(), 6 + 1 + 1);
     // Stills and clip decoded by DCMTK for it; the report was never JPEG.
     for (const QJsonValue &id : plain.get(u"/instances"_s).array()) {
@@ -222,7 +224,7 @@ void TestDicomSend::pacsNotListening()
                                           u"127.0.0.1:%1"_s.arg(port)});
     QCOMPARE(run.status, 1);
     QVERIFY(clock.elapsed() < 10000); // the connect timeout
-    QVERIFY2(run.err.contains(u"the PACS at 127.0.0.1:%1 (ANY-SCP) cannot be reached"_s.arg(port)), qPrintable(run.err));
+    QVERIFY2(run.err.contains(u"无法连接 PACS 127.0.0.1:%1 (ANY-SCP)"_s.arg(port)), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());
 }
 
@@ -237,7 +239,7 @@ void TestDicomSend::pacsThatNeverAnswers()
                                           u"127.0.0.1:%1"_s.arg(silent.serverPort())});
     QCOMPARE(run.status, 1);
     QVERIFY2(clock.elapsed() < 10000 + 5000, qPrintable(QString::number(clock.elapsed())));
-    QVERIFY2(run.err.contains(u"cannot be reached"_s), qPrintable(run.err));
+    QVERIFY2(run.err.contains(u"无法连接 PACS"_s), qPrintable(run.err));
 }
 
 QTEST_MAIN(TestDicomSend)
