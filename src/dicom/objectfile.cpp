@@ -55,7 +55,7 @@ void writeWholeObject(const DicomObject &object, const QString &path, const QStr
     save(*object.file, path, syntax, EGL_recalcGL);
 }
 
-// Explicit VR Little Endian, written by hand after the header DCMTK wrote.
+// Little Endian, written by hand after the header DCMTK wrote.
 void putU16(QByteArray &out, quint16 v)
 {
     char b[2];
@@ -158,12 +158,19 @@ quint64 nativeLength(const ClipFrames &frames)
            * quint64(frames.components);
 }
 
-// Pixel Data uncompressed, each frame decoded in its turn: RGB, or MONOCHROME2 for one component.
-void appendNative(QFile &out, const ClipFrames &frames)
+// Pixel Data uncompressed, each frame decoded in its turn: RGB, or MONOCHROME2
+// for one component; in Implicit VR Little Endian its header has no VR.
+void appendNative(QFile &out, const ClipFrames &frames, bool implicitVr)
 {
     const quint64 length = nativeLength(frames);
     QByteArray head;
-    putLongElement(head, DCM_PixelData, "OB", quint32(length + (length & 1)));
+    if (implicitVr) {
+        putU16(head, DCM_PixelData.getGroup());
+        putU16(head, DCM_PixelData.getElement());
+        putU32(head, quint32(length + (length & 1)));
+    } else {
+        putLongElement(head, DCM_PixelData, "OB", quint32(length + (length & 1)));
+    }
     append(out, head);
     const QImage::Format format = frames.components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
     const qsizetype rowBytes = qsizetype(frames.width) * frames.components;
@@ -183,7 +190,8 @@ void appendNative(QFile &out, const ClipFrames &frames)
 // their file, so that a clip of gigabytes never is in memory.
 void writeClipObject(const DicomObject &object, const QString &path, const QString &syntaxUid)
 {
-    const bool native = syntaxUid == QLatin1StringView(UID_LittleEndianExplicitTransferSyntax);
+    const bool implicitVr = syntaxUid == QLatin1StringView(UID_LittleEndianImplicitTransferSyntax);
+    const bool native = implicitVr || syntaxUid == QLatin1StringView(UID_LittleEndianExplicitTransferSyntax);
     if (!native && syntaxUid != QLatin1StringView(UID_JPEGProcess1TransferSyntax))
         cannotWrite(path, u"视频不能以传输语法 %1 写入"_s.arg(syntaxUid));
     const ClipFrames &frames = *object.frames;
@@ -194,12 +202,13 @@ void writeClipObject(const DicomObject &object, const QString &path, const QStri
     if (native && frames.components == 3)
         header.getDataset()->putAndInsertString(DCM_PhotometricInterpretation, "RGB");
     // No group lengths: the Pixel Data appended below would make them wrong.
-    save(header, path, native ? EXS_LittleEndianExplicit : EXS_JPEGProcess1, EGL_withoutGL);
+    save(header, path, implicitVr ? EXS_LittleEndianImplicit : native ? EXS_LittleEndianExplicit : EXS_JPEGProcess1,
+         EGL_withoutGL);
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Append))
         cannotWrite(path, out.errorString());
     if (native)
-        appendNative(out, frames);
+        appendNative(out, frames, implicitVr);
     else
         appendEncapsulated(out, frames);
     if (!out.flush())
