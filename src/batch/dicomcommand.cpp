@@ -5,7 +5,10 @@
 
 #include "batch/batchcommand.h"
 #include "batch/batchoutput.h"
+#include "batch/dicomarguments.h"
+#include "batch/dicomdestination.h"
 #include "batch/dicomsending.h"
+#include "batch/dicomtally.h"
 #include "batch/exportrun.h"
 #include "batch/patientchoice.h"
 #include "batch/patientlookup.h"
@@ -40,188 +43,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace zedirezov::batch {
 
 namespace {
-
-struct DicomArguments
-{
-    PatientChoice patients;
-    QString outFolder;
-    QString send;
-    QString ourAeTitle;
-    QString theirAeTitle;
-    QString patientIdColumn;
-    QString issuer;
-    dicom::SendOptions sending;
-    bool sendingOptionGiven = false;
-};
-
-QString aeTitleOf(const QStringList &args, qsizetype &i)
-{
-    const QString option = args.at(i);
-    const QString title = optionValue(args, i);
-    bool plain = title.size() <= 16 && !title.trimmed().isEmpty();
-    for (const QChar c : title)
-        plain = plain && c.unicode() >= 0x20 && c.unicode() < 0x7F && c != u'\\';
-    if (!plain)
-        throw UsageError{u"%1 needs an AE title of 1 to 16 plain characters, not %2"_s.arg(option, title)};
-    return title;
-}
-
-// Issuer of Patient ID as the user names it: one LO value, so that it is
-// written as given and never cut.
-QString issuerOf(const QStringList &args, qsizetype &i)
-{
-    const QString issuer = optionValue(args, i);
-    bool plain = !issuer.trimmed().isEmpty() && issuer.toUtf8().size() <= 64;
-    for (const QChar c : issuer)
-        plain = plain && c.category() != QChar::Other_Control && c != u'\\';
-    if (!plain)
-        throw UsageError{u"--issuer needs a text of 1 to 64 bytes of UTF-8 without \\ or control characters, not %1"_s
-                             .arg(issuer)};
-    return issuer.trimmed();
-}
-
-void takeDicomArgument(const QStringList &args, qsizetype &i, DicomArguments &a)
-{
-    const QString &arg = args.at(i);
-    if (takePatientChoice(args, i, a.patients))
-        return;
-    if (takeSendingOption(args, i, a.sending)) {
-        a.sendingOptionGiven = true;
-        return;
-    }
-    if (arg == u"--out")
-        a.outFolder = optionValue(args, i);
-    else if (arg == u"--send")
-        a.send = optionValue(args, i);
-    else if (arg == u"--aet")
-        a.ourAeTitle = aeTitleOf(args, i);
-    else if (arg == u"--called-aet")
-        a.theirAeTitle = aeTitleOf(args, i);
-    else if (arg == u"--patient-id-column")
-        a.patientIdColumn = optionValue(args, i);
-    else if (arg == u"--issuer")
-        a.issuer = issuerOf(args, i);
-    else
-        throw UsageError{u"unknown argument %1"_s.arg(arg)};
-}
-
-DicomArguments parseDicomArguments(const QStringList &args)
-{
-    DicomArguments a;
-    for (qsizetype i = 0; i < args.size(); ++i)
-        takeDicomArgument(args, i, a);
-    requireOnePatientChoice(a.patients, u"dicom"_s);
-    if (a.outFolder.isEmpty() == a.send.isEmpty())
-        throw UsageError{u"dicom needs either --out FOLDER or --send HOST:PORT"_s};
-    if (a.send.isEmpty() && !(a.ourAeTitle.isEmpty() && a.theirAeTitle.isEmpty()))
-        throw UsageError{u"--aet and --called-aet go with --send"_s};
-    if (a.send.isEmpty() && a.sendingOptionGiven)
-        throw UsageError{u"--associations, --timeout and --verify go with --send"_s};
-    return a;
-}
-
-dicom::PacsAddress pacsAddressOf(const DicomArguments &a)
-{
-    dicom::PacsAddress address;
-    if (!dicom::PacsSender::parseHostPort(a.send, address))
-        throw UsageError{u"--send needs HOST:PORT, not %1"_s.arg(a.send)};
-    if (!a.ourAeTitle.isEmpty())
-        address.ourAeTitle = a.ourAeTitle;
-    if (!a.theirAeTitle.isEmpty())
-        address.theirAeTitle = a.theirAeTitle;
-    return address;
-}
-
-// What sending a study told beside each object's outcome.
-struct SendNotes
-{
-    QStringList notes;         ///< the peer's refusals and how the run went on
-    bool stalled = false;      ///< the peer stopped answering
-    bool notVerified = false;  ///< --verify could not ask the peer
-    QString checkText;
-};
-
-// Where the objects go: a File-set's folder or a PACS.
-class Destination
-{
-public:
-    Destination(const DicomArguments &a, QTextStream &err) : m_sending(a.sending)
-    {
-        if (!a.outFolder.isEmpty()) {
-            dicom::FileSetWriter::prepareFolder(a.outFolder);
-            const QString folder = QDir(a.outFolder).absolutePath();
-            m_fileSet.emplace(folder, [&err, folder] {
-                err << u"正在等待另一个运行写完 %1 …\n"_s.arg(QDir::toNativeSeparators(folder));
-                err.flush();
-            });
-        } else {
-            m_sender.emplace(pacsAddressOf(a), a.sending);
-            m_address = pacsAddressOf(a).text();
-            m_sender->echo();
-        }
-    }
-
-    /// The outcome of each object, in the study's order, and what stdout lists of it.
-    QList<dicom::StoreOutcome> store(const dicom::ArchivedStudy &study, const dicom::StudyAttributes &attributes,
-                                     QStringList &lines, SendNotes &notes)
-    {
-        if (m_sender) {
-            dicom::StudySent sent = m_sender->send(study);
-            for (const dicom::StoreOutcome &outcome : std::as_const(sent.objects)) {
-                if (outcome.stored)
-                    lines.append(outcome.sopInstanceUid);
-            }
-            notes = {sent.notes, sent.stalled, sent.check == dicom::StudySent::Check::NotVerified, sent.checkText};
-            return sent.objects;
-        }
-        return write(study, attributes, lines);
-    }
-
-    /// How many studies may be on their way at once: the File-set is written
-    /// one study after the other; a PACS is sent one per association
-    /// (--associations), since each store mostly waits for the PACS's answer.
-    int studiesInFlight() const { return m_sender ? m_sending.associations : 1; }
-
-    /// No more sending: the PACS stopped answering.
-    void stop(const QString &why)
-    {
-        if (m_sender)
-            m_sender->stop(why);
-    }
-
-    /// For the summary: over how many associations the objects went, whether they were verified.
-    QString sendingText(int notVerified) const
-    {
-        return m_sender ? sendingSummary(*m_sender, m_sending, notVerified) : QString();
-    }
-
-    QString pacsText() const { return m_sender ? m_address : QString(); }
-
-    /// The DICOMDIR, written now of every object in the folder; nothing when sending.
-    dicom::FileSetWriter::Finished finish()
-    {
-        return m_fileSet ? m_fileSet->finish() : dicom::FileSetWriter::Finished();
-    }
-
-private:
-    QList<dicom::StoreOutcome> write(const dicom::ArchivedStudy &study, const dicom::StudyAttributes &attributes,
-                                     QStringList &lines)
-    {
-        QList<dicom::StoreOutcome> outcomes;
-        const QList<dicom::FileSetWriter::Written> written = m_fileSet->writeEach(study, attributes);
-        for (qsizetype i = 0; i < written.size(); ++i) {
-            outcomes.append({study.objects.at(i).sopInstanceUid, written.at(i).error.isEmpty(), written.at(i).error, 1});
-            if (written.at(i).error.isEmpty())
-                lines.append(written.at(i).path);
-        }
-        return outcomes;
-    }
-
-    std::optional<dicom::FileSetWriter> m_fileSet;
-    std::optional<dicom::PacsSender> m_sender;
-    dicom::SendOptions m_sending;
-    QString m_address;
-};
 
 // One patient to archive: the row's attributes and folder, read before the
 // reports are prepared; `folderError` when its folder cannot be found.
@@ -275,127 +96,6 @@ QList<PatientTask> patientTasks(const DicomArguments &a, const app::Settings &se
     return tasks;
 }
 
-// What one patient's archiving came to, for the tally.
-struct PatientResult
-{
-    QList<int> stored;    ///< per kind: stills, clips, report
-    QStringList warnings; ///< left out, not archived, the report's errors
-    QStringList errors;   ///< not stored
-    SendNotes send;
-};
-
-QString countText(int count, const QString &one, const QString &many)
-{
-    return count == 1 ? u"1 "_s + one : u"%1 %2"_s.arg(count).arg(many);
-}
-
-QString storedText(const PatientResult &r)
-{
-    QStringList parts;
-    if (r.stored.at(0) > 0)
-        parts.append(countText(r.stored.at(0), u"still"_s, u"stills"_s));
-    if (r.stored.at(1) > 0)
-        parts.append(countText(r.stored.at(1), u"clip"_s, u"clips"_s));
-    if (r.stored.at(2) > 0)
-        parts.append(u"the report"_s);
-    return parts.isEmpty() ? u"nothing stored"_s : parts.join(u", "_s) + u" stored"_s;
-}
-
-// The progress line, each patient's warnings and errors and the summary on
-// standard error; what was written or stored on standard output.
-class DicomTally
-{
-public:
-    DicomTally(QTextStream &out, QTextStream &err, int total, bool terminal)
-        : m_out(out), m_err(err), m_total(total), m_progress(err, u"archiving"_s, terminal)
-    {
-    }
-
-    void patient(const PatientTask &task, const PatientResult &r, const QStringList &lines)
-    {
-        for (const QString &line : lines)
-            writeLine(m_out, QDir::toNativeSeparators(line));
-        m_out.flush();
-        if (!r.warnings.isEmpty() || !r.errors.isEmpty() || !r.send.notes.isEmpty())
-            m_progress.end();
-        for (const QString &note : r.send.notes)
-            m_err << u"note: patient %1: %2\n"_s.arg(task.exportTask.id, note);
-        for (const QString &warning : r.warnings)
-            m_err << u"warning: patient %1: %2\n"_s.arg(escapeControls(task.exportTask.id), escapeControls(warning));
-        for (const QString &error : r.errors)
-            m_err << u"error: patient %1: %2\n"_s.arg(escapeControls(task.exportTask.id), escapeControls(error));
-        if (r.send.notVerified && m_notVerified++ == 0)
-            m_checkText = r.send.checkText;
-        m_stored.append(u"patient %1 %2: %3\n"_s.arg(escapeControls(task.exportTask.id),
-                                                       escapeControls(task.attributes.patientName), storedText(r)));
-        m_objects += r.stored.at(0) + r.stored.at(1) + r.stored.at(2);
-        if (!r.errors.isEmpty())
-            ++m_failed;
-        else if (!r.warnings.isEmpty())
-            ++m_withWarnings;
-        m_progress.show(int(m_stored.size()), m_total);
-    }
-
-    /// The DICOMDIR on standard output; what each patient had stored and the totals on standard error.
-    void summary(const QString &dicomdir)
-    {
-        m_progress.end();
-        if (!dicomdir.isEmpty())
-            writeLine(m_out, QDir::toNativeSeparators(dicomdir));
-        for (const QString &line : std::as_const(m_stored))
-            m_err << line;
-        if (m_notVerified > 0)
-            m_err << u"warning: not verified: %1 (%2)\n"_s.arg(
-                m_checkText, countText(m_notVerified, u"patient"_s, u"patients"_s));
-        m_err << u"%1: %2 archived (%3 with warnings), %4 not completely archived; %5 stored%6\n"_s.arg(
-            countText(m_total, u"patient"_s, u"patients"_s), QString::number(m_total - m_failed),
-            QString::number(m_withWarnings), QString::number(m_failed), countText(m_objects, u"object"_s, u"objects"_s),
-            m_sendingText);
-    }
-
-    int status() const
-    {
-        if (m_failed > 0)
-            return ExitFailure;
-        return m_withWarnings > 0 || m_fileSetWarned || m_notVerified > 0 ? ExitWithWarnings : ExitOk;
-    }
-
-    void failed() { ++m_failed; }
-
-    /// The DICOMDIR's warnings: the run ends with warnings.
-    void fileSetWarnings(const QStringList &warnings)
-    {
-        if (!warnings.isEmpty())
-            m_progress.end();
-        for (const QString &warning : warnings)
-            m_err << u"warning: "_s << warning << u'\n';
-        m_fileSetWarned = m_fileSetWarned || !warnings.isEmpty();
-    }
-
-    /// Shown at once, so that a run whose first study takes long is not silent.
-    void started() { m_progress.show(0, m_total); }
-    /// Before a line of another's on standard error.
-    void endProgress() { m_progress.end(); }
-
-    /// Appended to the totals: the associations used, whether verified.
-    void setSendingText(const QString &text) { m_sendingText = text; }
-    int notVerified() const { return m_notVerified; }
-
-private:
-    QTextStream &m_out;
-    QTextStream &m_err;
-    int m_total;
-    ProgressLine m_progress;
-    QStringList m_stored; // a line per patient, for the summary
-    int m_objects = 0;
-    int m_withWarnings = 0;
-    int m_failed = 0;
-    bool m_fileSetWarned = false;
-    int m_notVerified = 0;
-    QString m_checkText;
-    QString m_sendingText;
-};
-
 int kindIndex(dicom::DicomObject::Kind kind)
 {
     switch (kind) {
@@ -410,7 +110,7 @@ int kindIndex(dicom::DicomObject::Kind kind)
 }
 
 // The report the export run wrote, taken out of its temporary folder.
-QByteArray takeReport(const ExportOutcome &report, PatientResult &r)
+QByteArray takeReport(const ExportOutcome &report, const QString &title, PatientResult &r)
 {
     switch (report.kind) {
     case ExportOutcome::Kind::Written: {
@@ -418,8 +118,10 @@ QByteArray takeReport(const ExportOutcome &report, PatientResult &r)
             r.warnings.append(u"the report has errors: "_s + message);
         QFile file(report.files.value(0));
         const QByteArray pdf = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        if (pdf.isEmpty())
+        if (pdf.isEmpty()) {
             r.errors.append(u"无法读回报告的 PDF："_s + file.errorString());
+            r.records.append({title, QString(), u"left out"_s, file.errorString()});
+        }
         file.close();
         for (const QString &written : report.files)
             QFile::remove(written);
@@ -427,24 +129,43 @@ QByteArray takeReport(const ExportOutcome &report, PatientResult &r)
     }
     case ExportOutcome::Kind::Skipped:
         r.warnings.append(report.messages);
+        r.records.append({title, QString(), u"left out"_s, report.messages.join(u' ')});
         return {};
     case ExportOutcome::Kind::Failed:
         for (const QString &message : report.messages)
             r.errors.append(u"the report is not archived: "_s + message);
+        r.records.append({title, QString(), u"left out"_s, report.messages.join(u' ')});
         return {};
     }
     return {};
 }
 
+// Each object's line of the record: written or stored, or why not.
+ObjectRecord recordOf(const dicom::DicomObject &object, const dicom::StoreOutcome &outcome, bool sent,
+                      const SendNotes &notes)
+{
+    ObjectRecord record{object.source, object.sopInstanceUid, QString(), outcome.error};
+    if (outcome.stored)
+        record.outcome = sent ? u"stored"_s : u"written"_s;
+    else
+        record.outcome = sent ? u"not stored"_s : u"not written"_s;
+    if (outcome.stored && notes.notVerified)
+        record.reason = u"not verified: "_s + notes.checkText;
+    return record;
+}
+
 PatientResult archivePatient(const PatientTask &task, const ExportOutcome &report, const dicom::UidSource &uids,
                              Destination &destination, QStringList &lines)
 {
-    PatientResult r{{0, 0, 0}, {}, {}, {}};
+    PatientResult r;
     if (!task.folderError.isEmpty())
         r.errors.append(task.folderError);
-    const dicom::StudySources sources{task.attributes, task.folder, takeReport(report, r), task.reportTitle};
+    const dicom::StudySources sources{task.attributes, task.folder, takeReport(report, task.reportTitle, r),
+                                      task.reportTitle};
     const dicom::ArchivedStudy study = dicom::archiveStudy(sources, uids);
     r.warnings.append(study.warnings);
+    for (const dicom::ArchivedStudy::LeftOut &left : study.leftOut)
+        r.records.append({left.file, QString(), u"left out"_s, left.reason});
     if (study.objects.isEmpty()) {
         r.warnings.append(u"nothing to archive"_s);
         return r;
@@ -457,8 +178,14 @@ PatientResult archivePatient(const PatientTask &task, const ExportOutcome &repor
         else
             r.errors.append(u"%1 %2 not stored: %3"_s.arg(dicom::kindName(object.kind),
                                                           QDir::toNativeSeparators(object.source), outcomes.at(i).error));
+        r.records.append(recordOf(object, outcomes.at(i), destination.sends(), r.send));
     }
     return r;
+}
+
+TalliedPatient talliedOf(const PatientTask &task)
+{
+    return {task.exportTask.id, task.attributes.patientName};
 }
 
 int runDicom(const BatchContext &context, const QStringList &args)
@@ -477,14 +204,14 @@ int runDicom(const BatchContext &context, const QStringList &args)
         exportTasks.append(task.exportTask);
     const ExportJob job{context.backupSet, jobSearch(a.patients), ExportFormat::Pdf, reports.path(),
                         settings.HospitalName, settings.LogoFile, QThread::idealThreadCount()};
-    DicomTally tally(context.out, context.err, int(tasks.size()), context.errIsTerminal);
+    DicomTally tally(context.out, context.err, int(tasks.size()), context.errIsTerminal, a.recordFile);
     struct Archived
     {
         PatientResult result;
         QStringList lines;
     };
     const auto archiveOne = [&tasks, &uids, &destination](int i, const ExportOutcome &report) {
-        Archived done{{{0, 0, 0}, {}, {}, {}}, {}};
+        Archived done;
         try {
             done.result = archivePatient(tasks.at(i), report, uids, destination, done.lines);
         } catch (const Failure &failure) {
@@ -502,7 +229,7 @@ int runDicom(const BatchContext &context, const QStringList &args)
         auto [i, archived] = std::move(inFlight.front());
         inFlight.pop_front();
         const Archived told = archived.get();
-        tally.patient(tasks.at(i), told.result, told.lines);
+        tally.patient(talliedOf(tasks.at(i)), told.result, told.lines);
         if (stalls.told(told.result.send.stalled))
             destination.stop(u"PACS 不再应答，已停止发送"_s);
     };
@@ -512,7 +239,7 @@ int runDicom(const BatchContext &context, const QStringList &args)
     const std::size_t limit = std::size_t(destination.studiesInFlight());
     const auto archive = [&](int i, const ExportOutcome &report) {
         if (stalls.stopped()) {
-            tally.failed(); // not sent
+            tally.notSent(talliedOf(tasks.at(i)));
             return;
         }
         inFlight.emplace_back(i, std::async(limit > 1 ? std::launch::async : std::launch::deferred, archiveOne, i,
@@ -548,8 +275,7 @@ BatchCommand dicomCommand()
 {
     return {u"dicom"_s,
             patientChoiceUsage()
-                + u" (--out FOLDER | --send HOST:PORT [--aet OURS] [--called-aet THEIRS] [--associations N]"
-                  u" [--timeout SECONDS] [--verify]) [--patient-id-column COLUMN] [--issuer TEXT]"_s,
+                + dicomUsage(),
             runDicom};
 }
 

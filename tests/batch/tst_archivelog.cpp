@@ -3,6 +3,9 @@
 // the byte order mark, CRLF, quoting and the guard against formulas.
 #include "batch/archivelog.h"
 
+#include "batchrun.h"
+#include "../support/filetree.h"
+
 #include "common/failure.h"
 
 #include <QFile>
@@ -25,6 +28,10 @@ private slots:
     void cells();
     void readByCsvReader();
     void unwritableFileNamed();
+    void recordOfADicomRun();
+
+private:
+    static QJsonArray readCsv(const QString &path);
 };
 
 void TestArchiveLog::cells_data()
@@ -104,5 +111,61 @@ void TestArchiveLog::unwritableFileNamed()
     }
 }
 
-QTEST_GUILESS_MAIN(TestArchiveLog)
+QJsonArray TestArchiveLog::readCsv(const QString &path)
+{
+    QProcess reader;
+    reader.start(QStandardPaths::findExecutable(u"python3"_s),
+                 {u"-c"_s, u"import csv,json,sys\n"
+                           "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                           "    print(json.dumps(list(csv.reader(f))))"_s,
+                  path});
+    reader.waitForFinished(30000);
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+}
+
+// `dicom --out --report`: a line per object written, each file left out with
+// its reason, and the UIDs those of the objects the run listed.
+void TestArchiveLog::recordOfADicomRun()
+{
+    if (QStandardPaths::findExecutable(u"python3"_s).isEmpty())
+        QSKIP("python3 is not installed");
+    const QString demo = QStringLiteral(ZEDIREZOV_BINARY_DIR "/demo");
+    if (!QFile::exists(demo + u"/dir.fy"_s))
+        QSKIP("the demo backup set has not been built");
+    QTemporaryDir dir;
+    const QString set = dir.filePath(u"set"_s);
+    QVERIFY(testsupport::copyTree(demo, set));
+    const QString broken = set + u"/病人图像/20240001/c2.jpg"_s;
+    {
+        QFile still(broken);
+        QVERIFY(still.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        still.write("not a picture");
+    }
+    const QString record = dir.filePath(u"record.csv"_s);
+    const testing::BatchRun run = testing::runBatchCommand(
+        {u"--backup-set"_s, set, u"dicom"_s, u"--id"_s, u"1"_s, u"--out"_s, dir.filePath(u"out"_s), u"--report"_s, record});
+    QVERIFY2(run.status == 3, qPrintable(run.err));
+    const QStringList written = run.out.split(u'\n', Qt::SkipEmptyParts);
+    const QJsonArray rows = readCsv(record);
+    QCOMPARE(rows.size(), 1 + 7 + 1); // the header, 5 stills, the clip and the report, the still left out
+    int writtenRows = 0;
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        const QJsonArray row = rows.at(i).toArray();
+        QCOMPARE(row.size(), 6);
+        QCOMPARE(row.at(0).toString(), u"1"_s);
+        QCOMPARE(row.at(1).toString(), u"王芳"_s);
+        if (row.at(4).toString() == u"left out") {
+            QCOMPARE(row.at(2).toString(), QDir::toNativeSeparators(broken));
+            QVERIFY(row.at(3).toString().isEmpty());
+            QVERIFY(!row.at(5).toString().isEmpty());
+        } else {
+            QCOMPARE(row.at(4).toString(), u"written"_s);
+            QVERIFY(row.at(3).toString().startsWith(u"2.25."_s));
+            ++writtenRows;
+        }
+    }
+    QCOMPARE(writtenRows, written.size() - 1); // all but the DICOMDIR
+}
+
+QTEST_MAIN(TestArchiveLog)
 #include "tst_archivelog.moc"
