@@ -3,7 +3,8 @@
 // baseline measured in the same run: `export --all --format pdf` plus copying
 // every patient's stills and clips. Goals: the folder at most 1.2 times the
 // baseline, Orthanc (four associations) at most 1.5 times, the peer that takes
-// one association (its refusals met, then every object over that one) at most 3.
+// one association (its refusals met, then every object over that one) at most 3;
+// and the peak memory of archiving a clip of a gigabyte, under 300 MB.
 //
 //   bench_dicom [DEMO_FOLDER]   (default: the build's demo folder)
 //
@@ -11,6 +12,8 @@
 // an Orthanc started afresh, so that it stores each object anew.
 
 #include "benchresult.h"
+#include "../tests/dicom/avitestfiles.h"
+#include "../tests/dicom/dicomtestfiles.h"
 #include "../tests/dicom/dcmtkpeer.h"
 #include "../tests/dicom/orthancserver.h"
 
@@ -114,6 +117,47 @@ Timed toOneAssociation(const QString &demo, const QString &folder, QString *prob
                   u"127.0.0.1:%1"_s.arg(dcmqrscp.port()), u"--called-aet"_s, u"DCMQRSCP"_s});
 }
 
+// The peak memory of `zedirezov-batch dicom --out` as /usr/bin/time -v tells
+// it, for the demo's first patient with a clip of a gigabyte of full-HD
+// frames beside its own; -1 where it cannot be measured.
+double largeClipPeakMegabytes(const QString &demo, const QString &folder, QString *problem)
+{
+    if (!QFile::exists(u"/usr/bin/time"_s)) {
+        *problem = u"/usr/bin/time is not installed"_s;
+        return -1;
+    }
+    const QString set = QDir(folder).filePath(u"set"_s);
+    QDir().mkpath(folder);
+    QProcess::execute(u"cp"_s, {u"-r"_s, demo, set});
+    QList<QByteArray> frames;
+    for (int seed = 0; seed < 4; ++seed)
+        frames.append(zedirezov::testing::jpegOf(zedirezov::testing::testPicture(seed, {1920, 1080}), false, 100));
+    zedirezov::testing::AviHeader header;
+    header.size = {1920, 1080};
+    header.partBytes = 400LL << 20; // OpenDML parts, as such a recording is written
+    zedirezov::testing::AviWriter writer(set + u"/病人图像/20240001/clip2.avi"_s, header);
+    for (qint64 written = 0, i = 0; written < (1LL << 30); ++i) {
+        writer.add(frames.at(i % frames.size()));
+        written += frames.at(i % frames.size()).size();
+    }
+    if (!writer.finish()) {
+        *problem = u"the clip cannot be written"_s;
+        return -1;
+    }
+    QProcess run;
+    run.start(u"/usr/bin/time"_s, {u"-v"_s, QStringLiteral(ZEDIREZOV_BATCH_PROGRAM), u"--backup-set"_s, set,
+                                   u"dicom"_s, u"--id"_s, u"1"_s, u"--out"_s, QDir(folder).filePath(u"out"_s)});
+    run.waitForFinished(-1);
+    const QString err = QString::fromUtf8(run.readAllStandardError());
+    const QString key = u"Maximum resident set size (kbytes): "_s;
+    const qsizetype at = err.indexOf(key);
+    if (run.exitCode() != 0 || at < 0) {
+        *problem = err.right(400);
+        return -1;
+    }
+    return err.mid(at + key.size()).section(u'\n', 0, 0).trimmed().toDouble() / 1024.0;
+}
+
 void keepBetter(Timed &best, const Timed &t)
 {
     if (best.status < 0 || t.seconds < best.seconds)
@@ -173,5 +217,13 @@ int main(int argc, char *argv[])
         printRatio("dicom.send_one_association_vs_export_and_copy", "dicom --send (1 association)", one, base, 3.0);
     else
         std::printf("  dicom --send to dcmqrscp: not measured (%s)\n", qPrintable(oneProblem));
+    QString clipProblem;
+    const double peak = largeClipPeakMegabytes(demo, dir.filePath(u"largeclip"_s), &clipProblem);
+    if (peak > 0) {
+        zedirezov::bench::printResult("dicom.large_clip_peak_mb", peak, "<", 300, "MB");
+        std::printf("  %-26s %8.1f MB peak resident (goal < 300)\n", "a clip of 1 GB", peak);
+    } else {
+        std::printf("  a clip of 1 GB: not measured (%s)\n", qPrintable(clipProblem));
+    }
     return 0;
 }
