@@ -26,4 +26,26 @@ inline QString imageTooLargeText(const QSize &size)
         .arg(kImageAllocationLimitMb);
 }
 
+/// Why a picture file gives no picture, in the same words wherever it is read:
+/// `readerError` is the decoder's error (QImageReader::ImageReaderError as a
+/// number), `decoderText` its own words, kept where no better ones are known;
+/// an empty file is told as such, whatever the decoder said.
+inline QString pictureErrorText(bool emptyFile, int readerError, const QString &decoderText)
+{
+    if (emptyFile)
+        return QStringLiteral("文件是空的");
+    switch (readerError) {
+    case 1: // FileNotFoundError
+        return QStringLiteral("文件不存在");
+    case 2: // DeviceError
+        return QStringLiteral("读取文件时出错");
+    case 3: // UnsupportedFormatError
+        return QStringLiteral("不是能识别的图片格式");
+    case 4: // InvalidDataError
+        return QStringLiteral("图片数据已损坏");
+    default:
+        return decoderText;
+    }
+}
+
 } // namespace zedirezov

@@ -32,7 +32,7 @@ DecodedStill read(const QString &path, const QSize &scaledSize)
     if (scaledSize.isValid())
         reader.setScaledSize(scaledSize);
     if (!reader.read(&result.image)) {
-        result.error = reader.errorString();
+        result.error = pictureErrorText(file.size() == 0, int(reader.error()), reader.errorString());
         result.image = QImage();
     }
     return result;

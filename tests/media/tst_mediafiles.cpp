@@ -140,12 +140,14 @@ void TestMediaFiles::decodeScaled()
 void TestMediaFiles::decodeFailures_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("not a picture") << QByteArray("this is no JPEG picture\n");
-    QTest::newRow("cut after the header") << damagedJpegBytes();
-    QTest::newRow("empty file") << QByteArray();
-    QTest::newRow("header claims 60000 x 60000") << hugeJpegBytes();
-    QTest::newRow("a fifo") << QByteArray("<fifo>");
-    QTest::newRow("a link to /dev/zero") << QByteArray("<device>");
+    QTest::addColumn<QString>("reason"); // in the words the report's pictures are told in too; empty: any
+    QTest::newRow("not a picture") << QByteArray("this is no JPEG picture\n") << u"不是能识别的图片格式"_s;
+    QTest::newRow("cut after the header") << damagedJpegBytes() << QString();
+    QTest::newRow("empty file") << QByteArray() << u"文件是空的"_s;
+    QTest::newRow("header claims 60000 x 60000") << hugeJpegBytes()
+                                                 << u"图片尺寸过大（60000 × 60000 像素），超过 256 MB 的解码上限"_s;
+    QTest::newRow("a fifo") << QByteArray("<fifo>") << QString();
+    QTest::newRow("a link to /dev/zero") << QByteArray("<device>") << QString();
 }
 
 void TestMediaFiles::decodeFailures()
@@ -166,8 +168,9 @@ void TestMediaFiles::decodeFailures()
         QVERIFY2(!still.error.isEmpty(), "the reader's reason is kept for the error box");
     }
     QVERIFY(timer.elapsed() < 2000);
-    if (bytes == hugeJpegBytes())
-        QCOMPARE(decodeStill(path).error, u"图片尺寸过大（60000 × 60000 像素），超过 256 MB 的解码上限"_s);
+    QFETCH(QString, reason);
+    if (!reason.isEmpty())
+        QCOMPARE(decodeStill(path).error, reason);
     const QString text = unreadableStillText(path, u"Unsupported image format"_s);
     QVERIFY(text.contains(QDir::toNativeSeparators(path)));
     QVERIFY(text.contains(u"Unsupported image format"_s));

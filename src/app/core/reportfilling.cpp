@@ -52,7 +52,7 @@ constexpr qint64 kMaxPictureFileBytes = 256 * 1024 * 1024;
 QString decodePicture(ReportFilling::Picture &picture)
 {
     if (picture.file.isEmpty())
-        return u"文件是空的"_s;
+        return pictureErrorText(true, 0, {});
     QBuffer buffer(&picture.file);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
@@ -60,7 +60,7 @@ QString decodePicture(ReportFilling::Picture &picture)
     if (size.isValid() && exceedsImageLimit(size))
         return imageTooLargeText(size);
     picture.image = reader.read();
-    return picture.image.isNull() ? reader.errorString() : QString();
+    return picture.image.isNull() ? pictureErrorText(false, int(reader.error()), reader.errorString()) : QString();
 }
 
 // A picture that cannot be read is reported and left out, so the rest of the
