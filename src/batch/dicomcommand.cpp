@@ -89,7 +89,7 @@ QList<PatientTask> patientTasks(const DicomArguments &a, const app::Settings &se
     const auto dm = openChosenPatients(settings.backupSet, a.patients);
     data::Query &query = dm->query();
     if (!a.patientIdColumn.isEmpty() && query.columnIndex(a.patientIdColumn) < 0)
-        throw Failure(u"the patient table has no column %1 for --patient-id-column"_s.arg(a.patientIdColumn));
+        throw Failure(u"病人表中没有 --patient-id-column 所指的列 %1。"_s.arg(a.patientIdColumn));
     QList<PatientTask> tasks;
     for (const int row : chosenRows(query, a.patients))
         tasks.append(patientTaskOf(query, row, a, settings));
@@ -115,7 +115,7 @@ QByteArray takeReport(const ExportOutcome &report, const QString &title, Patient
     switch (report.kind) {
     case ExportOutcome::Kind::Written: {
         for (const QString &message : report.messages)
-            r.warnings.append(u"the report has errors: "_s + message);
+            r.warnings.append(u"报告有错误："_s + message);
         QFile file(report.files.value(0));
         const QByteArray pdf = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         if (pdf.isEmpty()) {
@@ -133,7 +133,7 @@ QByteArray takeReport(const ExportOutcome &report, const QString &title, Patient
         return {};
     case ExportOutcome::Kind::Failed:
         for (const QString &message : report.messages)
-            r.errors.append(u"the report is not archived: "_s + message);
+            r.errors.append(u"报告未归档："_s + message);
         r.records.append({title, QString(), u"left out"_s, report.messages.join(u' ')});
         return {};
     }
@@ -167,7 +167,7 @@ PatientResult archivePatient(const PatientTask &task, const ExportOutcome &repor
     for (const dicom::ArchivedStudy::LeftOut &left : study.leftOut)
         r.records.append({left.file, QString(), u"left out"_s, left.reason});
     if (study.objects.isEmpty()) {
-        r.warnings.append(u"nothing to archive"_s);
+        r.warnings.append(u"没有可归档的内容"_s);
         return r;
     }
     const QList<dicom::StoreOutcome> outcomes = destination.store(study, task.attributes, lines, r.send);
@@ -198,7 +198,7 @@ int runDicom(const BatchContext &context, const QStringList &args)
     const dicom::UidSource uids(settings.HospitalName);
     const TemporaryFolder reports;
     if (!reports.isValid())
-        throw Failure(u"no temporary folder for the reports: "_s + reports.errorString());
+        throw Failure(u"无法为报告创建临时文件夹："_s + reports.errorString());
     QList<ExportTask> exportTasks;
     for (const PatientTask &task : tasks)
         exportTasks.append(task.exportTask);

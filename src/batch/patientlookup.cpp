@@ -30,7 +30,7 @@ std::unique_ptr<data::PatientDatabase> openPatient(const BackupSet &set, int id)
 {
     auto dm = openSearch(set, {});
     if (!dm->query().locate(u"id", id))
-        throw Failure(u"no patient with id %1"_s.arg(id));
+        throw Failure(u"没有 id 为 %1 的病人。"_s.arg(id));
     return dm;
 }
 

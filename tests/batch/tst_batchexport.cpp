@@ -251,7 +251,7 @@ void TestBatchExport::exitStatus_data()
         << u"demo"_s << QStringList{u"--all"_s} << u"2024-3-4 8.31.34李娜.pdf"_s << 1 << 32
         << u"error: patient 2: "_s;
     QTest::newRow("no such patient") << u"demo"_s << QStringList{u"--id"_s, u"999"_s} << QString() << 1 << 0
-                                     << u"no patient with id 999"_s;
+                                     << u"没有 id 为 999 的病人。"_s;
     QTest::newRow("no patient found") << u"demo"_s << QStringList{u"--name"_s, u"无此人"_s} << QString() << 0 << 0
                                       << u"0 patients: 0 written"_s;
     const auto usage = [](const char *name, const QStringList &args) {

@@ -342,7 +342,7 @@ void TestDicomFileSet::unknownPatientIdColumn()
     const BatchRun run = runBatchCommand({u"--backup-set"_s, m_demo, u"dicom"_s, u"--id"_s, u"1"_s, u"--out"_s,
                                           m_dir.path(), u"--patient-id-column"_s, u"nosuch"_s});
     QCOMPARE(run.status, 1);
-    QVERIFY2(run.err.contains(u"no column nosuch"_s), qPrintable(run.err));
+    QVERIFY2(run.err.contains(u"所指的列 nosuch"_s), qPrintable(run.err));
 }
 
 void TestDicomFileSet::wrongUsage_data()
