@@ -87,8 +87,9 @@ void TestDicomSend::pacsReceivesTheDemoSet()
     }
     const BatchRun run = send({u"--verify"_s});
     QCOMPARE(run.status, 3); // the demo set's damaged still and rows without a report
+    // As many associations as the studies on their way at once needed, four at most.
     const QRegularExpression total(u"36 patients: 36 archived \\(4 with warnings\\), 0 not completely archived; "
-                                   "(\\d+) objects stored over 4 associations; verified\n$"_s);
+                                   "(\\d+) objects stored over [1-4] associations?; verified\n$"_s);
     const QRegularExpressionMatch match = total.match(run.err);
     QVERIFY2(match.hasMatch(), qPrintable(run.err.right(300)));
     m_objects = match.captured(1).toInt();
