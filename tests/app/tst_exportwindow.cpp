@@ -34,7 +34,7 @@ namespace {
 class ProgressSeen : public QObject
 {
 public:
-    explicit ProgressSeen(const QString &shot) : m_shot(shot) { qApp->installEventFilter(this); }
+    explicit ProgressSeen(const QString &shotFile) : m_shot(shotFile) { qApp->installEventFilter(this); }
     ~ProgressSeen() override { qApp->removeEventFilter(this); }
 
     QList<int> drawn;    ///< its value at each paint of it

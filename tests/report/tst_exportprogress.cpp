@@ -102,6 +102,7 @@ private slots:
     void cancelLeavesNothing();
     void cancelAfterTheLastPage_data();
     void cancelAfterTheLastPage();
+    void cancelWhilePicturesArePutIn();
 
 private:
     QTemporaryDir m_dir;
@@ -242,6 +243,42 @@ void TestExportProgress::cancelAfterTheLastPage()
     QCOMPARE(entriesOf(folder), QStringList{QFileInfo(target).fileName()});
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old"));
+}
+
+// A PDF's pictures go in after its last page: a cancel then stops it after the
+// picture at hand, and nothing is left.
+void TestExportProgress::cancelWhilePicturesArePutIn()
+{
+    PreparedReport report;
+    for (int i = 0; i < 3; ++i) {
+        QImage noise(320, 240, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y) {
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, qRgb((x * 7 + i * 50) % 256, (y * 13) % 256, (x * y) % 256));
+        }
+        PreparedItem picture;
+        picture.type = PreparedItem::Type::Picture;
+        picture.rect = QRectF(40, 40, 320, 240);
+        picture.image = noise;
+        PreparedPage page;
+        page.items = {picture};
+        report.pages.append(page);
+    }
+    const QString folder = m_dir.filePath(u"pictures"_s);
+    QVERIFY(QDir().mkpath(folder));
+    int asked = 0;
+    const ExportResult result = exportReport(report, ExportFormat::Pdf, folder + u"/报告.pdf"_s, {}, {},
+                                             [&] { return ++asked < 3; });
+    QVERIFY(result.cancelled);
+    QCOMPARE(asked, 3); // once after the pages, then after each picture until the cancel
+    QCOMPARE(entriesOf(folder), QStringList());
+    // Not cancelled, the same report is written whole.
+    asked = 0;
+    const ExportResult written = exportReport(report, ExportFormat::Pdf, folder + u"/报告.pdf"_s, {}, {},
+                                              [&] { return ++asked > 0; });
+    QVERIFY(written.ok());
+    QCOMPARE(asked, 1 + 3 + 1);
+    QCOMPARE(entriesOf(folder), QStringList{u"报告.pdf"_s});
 }
 
 QTEST_MAIN(TestExportProgress)

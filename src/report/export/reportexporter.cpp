@@ -52,7 +52,7 @@ ExportResult exportReport(const PreparedReport &report, ExportFormat format, con
                           const ExportConfirm &confirm)
 {
     ExportResult result;
-    ExportJob job{report, format, QFileInfo(target).absoluteFilePath(), {}, options, progress, {}};
+    ExportJob job{report, format, QFileInfo(target).absoluteFilePath(), {}, options, progress, confirm, {}};
     job.pages = checkedPages(report, options.pages, target, &result.error);
     if (job.pages.isEmpty())
         return result;
@@ -63,7 +63,7 @@ ExportResult exportReport(const PreparedReport &report, ExportFormat format, con
     }
     ensureFontSubstitutions();
     WriteOutcome outcome = writeFormat(job, &result.error);
-    if (outcome == WriteOutcome::Written && confirm && !confirm())
+    if (outcome == WriteOutcome::Written && !job.stillWanted())
         outcome = WriteOutcome::Cancelled;
     if (outcome == WriteOutcome::Written && job.files.commit(&result.error)) {
         // An HTML document's pictures go with it; the document is what was written.

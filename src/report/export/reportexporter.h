@@ -42,8 +42,8 @@ struct ExportResult
 
 /// progress(done, total) is called after each page; returning false cancels (nothing is left behind).
 using ExportProgress = std::function<bool(int done, int total)>;
-/// Asked once the pages are written, just before the files are put in place: false cancels as
-/// progress() does (the user cancelled while the last page was being finished).
+/// Asked while the written pages are finished (a PDF's pictures put in, one by one) and once
+/// more just before the files are put in place: false cancels as progress() does.
 using ExportConfirm = std::function<bool()>;
 
 /// Writes `report` to `target` (a full path with its extension). Each file is written to a temporary
