@@ -76,7 +76,7 @@ protected:
         if (event->type() == QEvent::Paint && dialog) {
             if (widget == dialog)
                 paintedValues.append(dialog->value());
-            else if (qobject_cast<QPushButton *>(widget) && widget->parentWidget() == dialog)
+            else if (widget->objectName() == u"cancelButton"_s && widget->parentWidget() == dialog)
                 cancelPainted = true;
         }
         return false;
@@ -197,7 +197,7 @@ void TestExportProgress::cancelLeavesNothing()
     connect(&presser, &QTimer::timeout, this, [&] {
         if (valueAtCancel < 0 && watch.dialog && watch.dialog->value() >= 2) {
             valueAtCancel = watch.dialog->value();
-            QTest::mouseClick(watch.dialog->findChild<QPushButton *>(), Qt::LeftButton);
+            QTest::mouseClick(watch.dialog->findChild<QPushButton *>(u"cancelButton"_s), Qt::LeftButton);
         }
     });
     presser.start(5);

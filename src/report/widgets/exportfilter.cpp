@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 
@@ -151,6 +152,8 @@ void showReportError(QWidget *parent, const QString &text)
 void showProgress(QProgressDialog &progress, const QString &name, const QString &caption)
 {
     progress.setObjectName(name);
+    if (auto *cancel = progress.findChild<QPushButton *>())
+        cancel->setObjectName(QStringLiteral("cancelButton"));
     progress.setWindowTitle(caption);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
