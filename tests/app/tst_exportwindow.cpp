@@ -98,9 +98,10 @@ void TestExportWindow::initTestCase()
     const QString demo = QStringLiteral(ZEDIREZOV_BINARY_DIR "/demo");
     if (!QFile::exists(demo + u"/dir.fy"_s))
         QSKIP("the demo backup set has not been built");
+    // Framed and mapped by a window manager, a new window is drawn later than on a bare server.
     const QString why = m_openbox.start();
     if (!why.isEmpty())
-        QSKIP(qPrintable(why));
+        qWarning("without a window manager: %s", qPrintable(why));
     m_app = std::make_unique<Application>(QStringList{demo});
     m_app->start();
     m_form = m_app->mainForm();
