@@ -16,6 +16,7 @@ packages=(
   util-linux passwd time mtools dosfstools fusefat
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils x11-utils python3
+  openbox
 )
 
 # puppeteer-core, by which tst_htmlprint has Firefox print (npm comes with nodejs, or as

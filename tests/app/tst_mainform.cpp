@@ -9,6 +9,7 @@
 #include "report/widgets/reportpreview.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -67,6 +68,7 @@ private slots:
     void toolbarFitsItsFont();
     void startupState();
     void viewSwitch();
+    void viewSwitchByKeyboard();
     void deleteMenuDoesNothing();
     void stripOwnsTheMenu();
     void exitButtonCloses();
@@ -313,6 +315,47 @@ void TestMainForm::viewSwitch()
     QVERIFY(!m_form->Check_View_All->isChecked());
     QTest::mouseClick(m_form->Check_View_All, Qt::LeftButton);
     QCOMPARE(m_form->RzPageControl1->currentWidget()->objectName(), u"TabSheet2"_s);
+}
+
+// Tab reaches the view switch, Space chooses the button in focus, each arrow key
+// goes to the other button and chooses it; Tab goes on and Shift+Tab comes back.
+void TestMainForm::viewSwitchByKeyboard()
+{
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    m_form->Check_GroupDoc->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), m_form->Check_GroupDoc);
+    auto page = [this] { return m_form->RzPageControl1->currentWidget()->objectName(); };
+    const QString before = page();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m_form->Check_View_Report);
+    QCOMPARE(page(), before); // reaching it chooses nothing
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(m_form->Check_View_Report->isChecked());
+    QCOMPARE(page(), u"TabSheet1"_s);
+    const std::pair<Qt::Key, QRadioButton *> steps[] = {{Qt::Key_Right, m_form->Check_View_All},
+                                                        {Qt::Key_Left, m_form->Check_View_Report},
+                                                        {Qt::Key_Down, m_form->Check_View_All},
+                                                        {Qt::Key_Up, m_form->Check_View_Report}};
+    for (const auto &[key, button] : steps) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(QApplication::focusWidget(), button);
+        QVERIFY(button->isChecked());
+        QCOMPARE(page(), button == m_form->Check_View_All ? u"TabSheet2"_s : u"TabSheet1"_s);
+    }
+    // From either end, whichever way: two buttons, each arrow goes to the other.
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Left, Qt::Key_Down, Qt::Key_Down})
+        QTest::keyClick(QApplication::focusWidget(), key);
+    QCOMPARE(QApplication::focusWidget(), m_form->Check_View_Report);
+    QCOMPARE(page(), u"TabSheet1"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QCOMPARE(page(), u"TabSheet2"_s);
+    // Tab leaves the switch for the search button; Shift+Tab comes back to the chosen view.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m_form->Butt_Select);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), m_form->Check_View_All);
+    QCOMPARE(page(), u"TabSheet2"_s);
 }
 
 void TestMainForm::deleteMenuDoesNothing()

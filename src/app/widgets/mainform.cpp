@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,6 +143,22 @@ void TMainForm::createViewSwitch(QWidget *panel)
     Check_View_Report->setText(QStringLiteral("报告"));
     Check_View_All = make<QRadioButton>(box, "Check_View_All", QRect(128, 24, 49, 17));
     Check_View_All->setText(QStringLiteral("详细"));
+    Check_View_Report->installEventFilter(this);
+    Check_View_All->installEventFilter(this);
+}
+
+// As in a group of radio buttons on Windows, each arrow key goes to the other view and
+// chooses it, whichever way it lies (Qt's own keys go only towards a button lying that way).
+bool TMainForm::viewSwitchKey(QObject *button, const QKeyEvent *key)
+{
+    const bool arrow = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_Left
+        || key->key() == Qt::Key_Right;
+    if (!arrow || (key->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    QRadioButton *other = button == Check_View_Report ? Check_View_All : Check_View_Report;
+    other->setFocus(Qt::OtherFocusReason);
+    other->click(); // as a click on it: the view follows
+    return true;
 }
 
 void TMainForm::createGrid(QWidget *panel)
@@ -325,6 +342,8 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize && (watched == m_imagesPage || watched == m_clipsPage))
         layoutMediaPages();
+    if (event->type() == QEvent::KeyPress && (watched == Check_View_Report || watched == Check_View_All))
+        return viewSwitchKey(watched, static_cast<QKeyEvent *>(event)) || QWidget::eventFilter(watched, event);
     return QWidget::eventFilter(watched, event);
 }
 

@@ -9,6 +9,7 @@
 class QAction;
 class QCheckBox;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -135,6 +136,7 @@ private:
     void createLeftPanel();
     void createSearchFields(QWidget *panel);
     void createViewSwitch(QWidget *panel);
+    bool viewSwitchKey(QObject *button, const QKeyEvent *key);
     void createGrid(QWidget *panel);
     void createReportPage();
     void createDetailsPage();

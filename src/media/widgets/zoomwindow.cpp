@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -78,6 +79,7 @@ void ZoomWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placePicture();
+    fitOuterSize();
 }
 
 // The area is computed from the outer size, border and caption included,
@@ -94,15 +96,62 @@ void ZoomWindow::showEvent(QShowEvent *event)
     if (m_placed)
         return; // later showings keep where the user left it
     m_placed = true;
-    // Where the frame is already known, the first size is the outer one.
-    const QSize frame = frameGeometry().size() - size();
-    if (!frame.isEmpty())
-        resize(initialOuterSize - frame);
+    m_outerSizePending = true;
+    // The window system's exposure of the window comes after the frame is put round it.
+    if (QWindow *window = windowHandle())
+        window->installEventFilter(this);
+    fitOuterSize();
+    centre();
+}
+
+bool ZoomWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        fitOuterSize();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ZoomWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    fitOuterSize();
+}
+
+// A window manager frames a window after it is first shown: the frame is known
+// only then (it moves the window into its frame), and the outer size is set
+// once it is. Without a window manager there is no frame, and inner = outer.
+void ZoomWindow::fitOuterSize()
+{
+    if (!m_outerSizePending)
+        return;
+    const QMargins frame = frameMargins(frameGeometry(), geometry());
+    if (frame.isNull())
+        return;
+    m_outerSizePending = false;
+    windowHandle()->removeEventFilter(this);
+    resize(innerSizeFor(initialOuterSize, frame));
+    centre();
+    placePicture(); // the outer size may be the same, the frame not
+}
+
+void ZoomWindow::centre()
+{
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect outer = frameGeometry();
         outer.moveCenter(screen->availableGeometry().center());
         move(outer.topLeft());
     }
+}
+
+QMargins ZoomWindow::frameMargins(const QRect &outer, const QRect &inner)
+{
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+QSize ZoomWindow::innerSizeFor(const QSize &outer, const QMargins &frame)
+{
+    return outer.shrunkBy(frame).expandedTo(QSize(1, 1));
 }
 
 Tfd_imageform::Tfd_imageform(QWidget *parent) : ZoomWindow(parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 
 class QImage;
@@ -39,6 +40,11 @@ public:
     /// True while a preview waits for its full picture.
     bool isShowingPreview() const { return m_previewShown; }
 
+    /// The frame around `inner` that makes it `outer` (a window's frameGeometry() and geometry()).
+    static QMargins frameMargins(const QRect &outer, const QRect &inner);
+    /// The inner size that gives the outer size `outer` inside that frame.
+    static QSize innerSizeFor(const QSize &outer, const QMargins &frame);
+
 signals:
     /// The full picture of the latest request replaced its preview.
     void fullPictureShown();
@@ -46,15 +52,20 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void placePicture();
+    void fitOuterSize();
+    void centre();
     void present(const QImage &picture);
 
     PictureBox *m_picture;
     quint64 m_request = 0;
     bool m_previewShown = false;
     bool m_placed = false;
+    bool m_outerSizePending = false; ///< shown first, the frame not yet known
 };
 
 /// The viewer's zoom window "fd_imageform" with its picture control "fd_image".

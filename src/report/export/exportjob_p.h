@@ -15,10 +15,14 @@ struct ExportJob
     QList<int> pages;     ///< checked, never empty
     ExportOptions options;
     ExportProgress progress;
+    ExportConfirm confirm;
     OutputFiles files;
 
     /// Reports `done` pages of pages.size(); false when the user cancelled.
     bool pageDone(int done) const { return !progress || progress(done, int(pages.size())); }
+    /// While the written pages are finished and before they are put in place: false when the
+    /// user cancelled meanwhile.
+    bool stillWanted() const { return !confirm || confirm(); }
     /// options.dpi, or `fallback` when it is not set.
     int dpi(int fallback) const { return options.dpi > 0 ? options.dpi : fallback; }
 };

@@ -76,7 +76,8 @@ WriteOutcome writePdfFile(ExportJob &job, QString *error)
     }
     objects.replace(objects.infoNumber(), documentInfo(objects.body(objects.infoNumber()), job.options));
     mergeBoldCopies(objects);
-    pictures.replaceIn(objects);
+    if (!job.stillWanted() || !pictures.replaceIn(objects, [&job] { return job.stillWanted(); }))
+        return WriteOutcome::Cancelled;
     QIODevice *file = job.files.open(job.target, error);
     if (!file)
         return WriteOutcome::Failed;

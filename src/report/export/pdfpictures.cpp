@@ -204,7 +204,7 @@ QByteArray PdfPictures::imageObject(const Picture &picture, bool interpolate)
     return object + "/Length " + QByteArray::number(jpeg.size()) + "\n>>\nstream\n" + jpeg + "\nendstream\n";
 }
 
-void PdfPictures::replaceIn(PdfObjects &objects)
+bool PdfPictures::replaceIn(PdfObjects &objects, const std::function<bool()> &goOn)
 {
     for (int number : objects.numbers()) {
         const QByteArrayView body = objects.body(number);
@@ -213,7 +213,10 @@ void PdfPictures::replaceIn(PdfObjects &objects)
             continue;
         const bool interpolate = pdfDictionaryValue(pdfDictionary(body), "/Interpolate") == "true";
         objects.replace(number, imageObject(m_pictures[index], interpolate));
+        if (goOn && !goOn())
+            return false;
     }
+    return true;
 }
 
 } // namespace zedirezov::report

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QSizeF>
 
+#include <functional>
+
 namespace zedirezov::report {
 
 class PdfObjects;
@@ -25,8 +27,9 @@ public:
     /// The pages (0-based, in order) with each opaque picture standing in by a placeholder,
     /// the page backgrounds as pictures too: what QPdfWriter is to paint.
     PreparedReport withPlaceholders(const PreparedReport &report, const QList<int> &pages);
-    /// Puts the pictures into the painted PDF in place of their placeholders.
-    void replaceIn(PdfObjects &objects);
+    /// Puts the pictures into the painted PDF in place of their placeholders; goOn, when
+    /// given, is asked after each picture and stops it with false (the export was cancelled).
+    bool replaceIn(PdfObjects &objects, const std::function<bool()> &goOn = {});
 
     /// Whether a PDF can embed the JPEG file as it is: 8-bit baseline or progressive with one
     /// or three components, of the size given. *components receives their number.

@@ -48,10 +48,11 @@ WriteOutcome writeFormat(ExportJob &job, QString *error)
 } // namespace
 
 ExportResult exportReport(const PreparedReport &report, ExportFormat format, const QString &target,
-                          const ExportOptions &options, const ExportProgress &progress)
+                          const ExportOptions &options, const ExportProgress &progress,
+                          const ExportConfirm &confirm)
 {
     ExportResult result;
-    ExportJob job{report, format, QFileInfo(target).absoluteFilePath(), {}, options, progress, {}};
+    ExportJob job{report, format, QFileInfo(target).absoluteFilePath(), {}, options, progress, confirm, {}};
     job.pages = checkedPages(report, options.pages, target, &result.error);
     if (job.pages.isEmpty())
         return result;
@@ -61,7 +62,9 @@ ExportResult exportReport(const PreparedReport &report, ExportFormat format, con
         return result;
     }
     ensureFontSubstitutions();
-    const WriteOutcome outcome = writeFormat(job, &result.error);
+    WriteOutcome outcome = writeFormat(job, &result.error);
+    if (outcome == WriteOutcome::Written && !job.stillWanted())
+        outcome = WriteOutcome::Cancelled;
     if (outcome == WriteOutcome::Written && job.files.commit(&result.error)) {
         // An HTML document's pictures go with it; the document is what was written.
         result.files = format == ExportFormat::Html ? QStringList{job.target} : job.files.paths();

@@ -42,12 +42,16 @@ struct ExportResult
 
 /// progress(done, total) is called after each page; returning false cancels (nothing is left behind).
 using ExportProgress = std::function<bool(int done, int total)>;
+/// Asked while the written pages are finished (a PDF's pictures put in, one by one) and once
+/// more just before the files are put in place: false cancels as progress() does.
+using ExportConfirm = std::function<bool()>;
 
 /// Writes `report` to `target` (a full path with its extension). Each file is written to a temporary
 /// file beside its target and renamed into place, so a failure (unwritable folder, disc full) leaves
 /// no half-written file and an existing file is replaced only by a complete one.
 ExportResult exportReport(const PreparedReport &report, ExportFormat format, const QString &target,
-                          const ExportOptions &options = {}, const ExportProgress &progress = {});
+                          const ExportOptions &options = {}, const ExportProgress &progress = {},
+                          const ExportConfirm &confirm = {});
 
 /// "1,3-5" -> {0,2,3,4} (1-based text, 0-based indexes, ascending, each once; "3-" runs to the last page);
 /// empty text = all pages {0, ..., pageCount-1}; *error set (and {} returned) for a text that is no range

@@ -6,10 +6,14 @@
 #include "report/widgets/exportdialog.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 
 namespace zedirezov::report {
 
@@ -130,16 +134,25 @@ ExportResult ExportFilter::write(const PreparedReport &report, const QString &ta
                                  QWidget *parent)
 {
     const int total = options.pages.isEmpty() ? report.pageCount() : int(options.pages.size());
-    QProgressDialog progress(QStringLiteral("正在导出..."), QStringLiteral("取消"), 0, total, parent);
-    showProgress(progress, QStringLiteral("ExportProgress"), ExportDialog::caption(m_format));
+    QProgressDialog progress(QString(), QStringLiteral("取消"), 0, total, parent);
     // Pending events run after each page, the progress window's cancel button among them.
-    auto step = [&progress](int done, int all) {
+    auto label = [&progress](int done, int all) {
         progress.setLabelText(QStringLiteral("正在导出第 %1 页，共 %2 页").arg(qMin(done + 1, all)).arg(all));
+    };
+    label(0, total);
+    showProgress(progress, QStringLiteral("ExportProgress"), ExportDialog::caption(m_format));
+    auto step = [&progress, &label](int done, int all) {
+        label(done, all);
         progress.setValue(done);
         QCoreApplication::processEvents();
         return !progress.wasCanceled();
     };
-    return exportReport(report, m_format, target, options, step);
+    // A cancel pressed while the last page was finished still leaves nothing.
+    auto confirm = [&progress] {
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    };
+    return exportReport(report, m_format, target, options, step, confirm);
 }
 
 void showReportError(QWidget *parent, const QString &text)
@@ -153,6 +166,8 @@ void showReportError(QWidget *parent, const QString &text)
 void showProgress(QProgressDialog &progress, const QString &name, const QString &caption)
 {
     progress.setObjectName(name);
+    if (auto *cancel = progress.findChild<QPushButton *>())
+        cancel->setObjectName(QStringLiteral("cancelButton"));
     progress.setWindowTitle(caption);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
@@ -160,6 +175,21 @@ void showProgress(QProgressDialog &progress, const QString &name, const QString 
     progress.setAutoClose(false);
     progress.setValue(0);
     progress.show();
+    waitUntilDrawn(progress);
+}
+
+void waitUntilDrawn(QWidget &window, int timeoutMs)
+{
+    // A window manager frames a new window before the X server maps and exposes it; the first
+    // page must not start before that, or the window stays blank while the page is written.
+    QTimer wake; // the wait below returns at least this often
+    wake.start(10);
+    QElapsedTimer waited;
+    waited.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && waited.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    window.repaint();
+    QCoreApplication::processEvents(); // what the exposure and the painting queued
 }
 
 } // namespace zedirezov::report

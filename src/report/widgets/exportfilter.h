@@ -64,8 +64,14 @@ private:
 /// "发生下列的错误:" above the text.
 void showReportError(QWidget *parent, const QString &text);
 
-/// Names, captions and shows the progress window of an export or a print: window-modal,
-/// shown at once at 0, and left open at its end until the job closes it.
+/// Names, captions and shows the progress window of an export or a print (its cancel
+/// button named "cancelButton"): window-modal,
+/// shown at once at 0 and drawn before the job starts, and left open at its end until the
+/// job closes it.
 void showProgress(QProgressDialog &progress, const QString &name, const QString &caption);
+
+/// Lets window messages run until a window just shown is on the screen (at most timeoutMs
+/// when the window system never shows it), then draws it.
+void waitUntilDrawn(QWidget &window, int timeoutMs = 2000);
 
 } // namespace zedirezov::report
