@@ -1,6 +1,7 @@
 #include "dicom/pacssender.h"
 
 #include "common/failure.h"
+#include "common/temporarypaths.h"
 #include "dicom/associationpool.h"
 #include "dicom/dicomobject.h"
 #include "dicom/objectfile.h"
@@ -9,7 +10,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -88,7 +88,7 @@ QString valueOf(const DicomObject &object, const DcmTagKey &key)
 } // namespace
 
 PacsSender::PacsSender(PacsAddress address, SendOptions options)
-    : m_address(std::move(address)), m_options(options), m_files(std::make_unique<QTemporaryDir>())
+    : m_address(std::move(address)), m_options(options), m_files(std::make_unique<TemporaryFolder>())
 {
     silenceDcmtkLog();
     // DCMTK leaves Nagle's algorithm on unless TCP_NODELAY says otherwise: each

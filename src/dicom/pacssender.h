@@ -7,7 +7,10 @@
 #include <atomic>
 #include <memory>
 
-class QTemporaryDir;
+
+namespace zedirezov {
+class TemporaryFolder;
+}
 
 namespace zedirezov::dicom {
 
@@ -98,7 +101,7 @@ private:
 
     PacsAddress m_address;
     SendOptions m_options;
-    std::unique_ptr<QTemporaryDir> m_files;
+    std::unique_ptr<TemporaryFolder> m_files; // removed on SIGINT and SIGTERM too
     std::unique_ptr<AssociationPool> m_pool;
     std::atomic<int> m_stallsInRow = 0;
 };

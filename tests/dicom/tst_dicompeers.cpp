@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <limits>
 #include <memory>
 
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void peers();
     void usage_data();
     void usage();
+    void signalWhileSending();
 
 private:
     QString m_demo;
@@ -227,6 +229,46 @@ void TestDicomPeers::usage()
     const BatchRun run = runBatchCommand(QStringList{u"--backup-set"_s, m_demo, u"dicom"_s, u"--id"_s, u"1"_s} + args);
     QCOMPARE(run.status, 2);
     QVERIFY2(run.err.contains(text), qPrintable(run.err));
+}
+
+// SIGTERM while an object is on its way (the peer sleeps in each store): the
+// run's temporary folder, with the object's file in it, goes with the run.
+void TestDicomPeers::signalWhileSending()
+{
+    QTemporaryDir folder;
+    DcmtkPeer storescp;
+    QString problem;
+    if (!storescp.startStorescp(folder.path(), {u"--sleep-during"_s, u"30"_s}, &problem))
+        PEER_ABSENT(qPrintable(problem));
+    const QString temporary = folder.filePath(u"tmp"_s);
+    QVERIFY(QDir().mkpath(temporary));
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"TMPDIR"_s, temporary);
+    // Qt's runtime folder, made under the temporary folder where none is set, is none of the run's.
+    const QString runtime = folder.filePath(u"runtime"_s);
+    QVERIFY(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert(u"XDG_RUNTIME_DIR"_s, runtime);
+    run.setProcessEnvironment(environment);
+    run.start(QStringLiteral(ZEDIREZOV_BATCH_PROGRAM),
+              {u"--backup-set"_s, m_demo, u"dicom"_s, u"--id"_s, u"1"_s, u"--send"_s,
+               u"127.0.0.1:%1"_s.arg(storescp.port()), u"--called-aet"_s, u"ANY-SCP"_s});
+    QVERIFY(run.waitForStarted());
+    // The first object's file is written and on its way once the peer holds it.
+    const auto objectOnItsWay = [&] {
+        for (QDirIterator it(temporary, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+            if (it.next().endsWith(u".dcm"_s))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(objectOnItsWay(), 20000);
+    ::kill(pid_t(run.processId()), SIGTERM);
+    QVERIFY(run.waitForFinished(20000));
+    QCOMPARE(run.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(run.exitCode(), int(SIGTERM));
+    QCOMPARE(QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 QTEST_MAIN(TestDicomPeers)
