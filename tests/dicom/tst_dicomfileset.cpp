@@ -19,13 +19,6 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace zedirezov::testing;
 
-// The tools are installed by scripts/install-deps.sh; only a build run by hand without them skips.
-#if ZEDIREZOV_REQUIRE_FIXTURES
-#define TOOL_ABSENT(reason) QFAIL("the DICOM tools are required: " reason)
-#else
-#define TOOL_ABSENT(reason) QSKIP(reason)
-#endif
-
 namespace {
 
 // Every file of a folder with a hash of its bytes and its time, to see that nothing changed.

@@ -14,13 +14,6 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace zedirezov::testing;
 
-// The tools are installed by scripts/install-deps.sh; only a build run by hand without them skips.
-#if ZEDIREZOV_REQUIRE_FIXTURES
-#define TOOL_ABSENT(reason) QFAIL("the DICOM tools are required: " reason)
-#else
-#define TOOL_ABSENT(reason) QSKIP(reason)
-#endif
-
 namespace {
 
 // Lines of dcmdump's output for one tag, the item's nesting and all.

@@ -22,12 +22,6 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace zedirezov::testing;
 
-#if ZEDIREZOV_REQUIRE_FIXTURES
-#define TOOL_ABSENT(reason) QFAIL("the DICOM tools are required: " reason)
-#else
-#define TOOL_ABSENT(reason) QSKIP(reason)
-#endif
-
 namespace {
 
 const QString program = QStringLiteral(ZEDIREZOV_BATCH_PROGRAM);
