@@ -54,7 +54,7 @@ private:
     QString m_hospital;
 };
 
-/// The SHA-256 of `bytes`, for StudyUids::object().
+/// The BLAKE2b-256 digest of `bytes`, for StudyUids::object().
 QByteArray bytesDigest(QByteArrayView bytes);
 
 /// The UID "2.25.N" of a 16-byte UUID: N its 128 bits as an unsigned decimal number.
