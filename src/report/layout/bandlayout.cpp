@@ -182,6 +182,21 @@ void appendSubreport(Placed &p, double top, LaidBand &laid)
     }
 }
 
+// A double line (Frame.Style fsDouble) as the two lines it is, each of the pen's width
+// and one width apart, about the designed one: every format then draws both.
+void appendDoubleLine(PreparedItem item, LaidBand &laid)
+{
+    item.frame.doubleLine = false;
+    const QLineF l = item.line;
+    const double length = l.length();
+    const QPointF normal = length > 0 ? QPointF(-l.dy(), l.dx()) / length : QPointF(0, 1);
+    for (const double side : {-1.0, 1.0}) {
+        PreparedItem half = item;
+        half.line.translate(normal * side * item.frame.width);
+        laid.items.append(std::move(half));
+    }
+}
+
 // Puts a placed object into the band at its shifted place, with its final height.
 void appendPlaced(Placed &p, double designHeight, bool stretched, LaidBand &laid)
 {
@@ -202,7 +217,10 @@ void appendPlaced(Placed &p, double designHeight, bool stretched, LaidBand &laid
     p.item.line.translate(QPointF(0, p.shift));
     if (p.item.type == PreparedItem::Type::Text && mentionsPage(p.object->text))
         laid.pageDependent.append({int(laid.items.size()), p.object});
-    laid.items.append(std::move(p.item));
+    if (p.item.type == PreparedItem::Type::Line && p.item.frame.doubleLine)
+        appendDoubleLine(std::move(p.item), laid);
+    else
+        laid.items.append(std::move(p.item));
 }
 
 } // namespace

@@ -90,6 +90,7 @@ public:
     std::optional<QVariant> variable(const QString &name) const override;
     QVariant systemValue(SystemValue which) const override;
     RegionalFormats regional() const override;
+    std::optional<QVariant> aggregate(const AggregateCall &call) const override;
 
     // what the template's script sees (scripthost.cpp)
     const ExpressionContext &context() const override { return *this; }
