@@ -227,7 +227,9 @@ void appendPlaced(Placed &p, double designHeight, bool stretched, LaidBand &laid
 
 LaidBand LayoutPass::layoutBand(Band &band)
 {
-    LaidBand laid = layoutObjects(band.objects, band.rect.height(), band.stretched);
+    const auto across = m_across.constFind(&band);
+    LaidBand laid = across == m_across.cend() ? layoutObjects(band.objects, band.rect.height(), band.stretched)
+                                              : layoutAcross(band, *across);
     if (band.fill.isValid() || band.frame.lines) {
         PreparedItem box;
         box.name = band.name;
@@ -241,8 +243,8 @@ LaidBand LayoutPass::layoutBand(Band &band)
     return laid;
 }
 
-LaidBand LayoutPass::layoutObjects(const std::vector<std::unique_ptr<ReportObject>> &objects, double designHeight,
-                                   bool stretched)
+template <typename Objects>
+LaidBand LayoutPass::layoutObjects(const Objects &objects, double designHeight, bool stretched)
 {
     QList<Placed> placed;
     for (const auto &o : objects) {
@@ -252,7 +254,7 @@ LaidBand LayoutPass::layoutObjects(const std::vector<std::unique_ptr<ReportObjec
         if (!o->visible)
             continue;
         Placed p;
-        p.object = o.get();
+        p.object = &*o;
         p.design = o->rect.normalized();
         double needed = p.design.height();
         if (o->kind == ObjectKind::Subreport) {
@@ -274,6 +276,9 @@ LaidBand LayoutPass::layoutObjects(const std::vector<std::unique_ptr<ReportObjec
         appendPlaced(p, designHeight, stretched, laid);
     return laid;
 }
+
+template LaidBand LayoutPass::layoutObjects(const std::vector<std::unique_ptr<ReportObject>> &, double, bool);
+template LaidBand LayoutPass::layoutObjects(const std::vector<ReportObject *> &, double, bool);
 
 PreparedItem LayoutPass::objectItem(ReportObject &o, double *neededHeight)
 {
