@@ -146,7 +146,9 @@ public:
         app::PatientReportSettings settings = m_settings;
         settings.preparedAt = task.dated;
         const app::PatientReport prepared = app::preparePatientReport(query, settings);
-        if (!prepared.hasPages() || !prepared.filled) {
+        // Pages on which nothing printed (a script's own build over data sets that are
+        // not here) are written all the same, with their warnings, as the window shows them.
+        if (!prepared.hasPages() || (!prepared.filled && !prepared.blank)) {
             if (!prepared.errors.isEmpty())
                 return outcome(Kind::Failed, prepared.errors);
             return outcome(Kind::Skipped, {noReportText(task.id, prepared, m_job.backupSet)});
