@@ -171,11 +171,17 @@ QString ReportScript::parseError() const
     return d->parseError;
 }
 
+QStringList ReportScript::startNotes() const
+{
+    QStringList out;
+    if (!d->notRun.isEmpty())
+        out.append(u"本程序不运行这些脚本事件: %1"_s.arg(d->notRun.join(u", "_s)));
+    return out + d->notes;
+}
+
 void ReportScript::startReport(ScriptHost &host)
 {
-    if (!d->notRun.isEmpty())
-        host.message(u"本程序不运行这些脚本事件: %1"_s.arg(d->notRun.join(u", "_s)));
-    for (const QString &note : std::as_const(d->notes))
+    for (const QString &note : startNotes())
         host.message(note);
     if (!d->active)
         return;
