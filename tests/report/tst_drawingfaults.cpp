@@ -156,7 +156,9 @@ void TestDrawingFaults::scriptEvents()
     QFETCH(QByteArray, memo);
     QFETCH(QString, expected);
     QFETCH(QString, unwanted);
-    const QByteArray script = scriptAttribute("procedure Handler(Sender: TfrxComponent);\nbegin\nend;\n\nbegin\n\nend.");
+    // A main block that runs, so that the script is active whatever its handlers.
+    const QByteArray script = scriptAttribute("var x: Integer;\n\nprocedure Handler(Sender: TfrxComponent);\nbegin\nend;\n\n"
+                                              "begin\n  x := 1;\nend.");
     auto t = pageWith(R"(<TfrxReportTitle Name="Title1" Top="0" Width="793" Height="100">)"
                       R"(<TfrxMemoView Name="Memo1" Width="200" Height="20" Text="printed")" + memo
                           + "/></TfrxReportTitle>",
