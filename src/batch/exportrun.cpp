@@ -162,7 +162,11 @@ public:
         const report::ExportResult written = report::exportReport(*prepared.pages, m_job.format, target, options);
         if (!written.ok())
             return outcome(Kind::Failed, {written.error});
-        return outcome(Kind::Written, prepared.errors, written.files);
+        QStringList messages = prepared.errors;
+        if (prepared.blank)
+            messages.append(u"报表模板 %1 在这里没有打印任何内容，写出的是空白页。"_s.arg(
+                QDir::toNativeSeparators(prepared.templatePath)));
+        return outcome(Kind::Written, messages, written.files);
     }
 
 private:

@@ -91,6 +91,9 @@ void TestBatchBlank::writtenWithWarnings()
     // What only a user at the preview or a printer raises is nobody's fault here.
     for (const QString &event : {u"OnPreviewClick"_s, u"OnMouseEnter"_s, u"OnReportPrint"_s, u"OnClick"_s})
         QVERIFY2(!r.err.contains(event), qPrintable(r.err));
+    QVERIFY2(r.err.contains(u"warning: patient 1: 报表模板 %1 在这里没有打印任何内容，写出的是空白页。\n"_s.arg(
+                 QDir::toNativeSeparators(set + u"/reportformat/a4p1.fr3"_s))),
+             qPrintable(r.err));
     QVERIFY2(!r.err.contains(u"error:"_s) && !r.err.contains(u"skipped:"_s), qPrintable(r.err));
     QVERIFY2(r.err.contains(u"1 patient: 1 written (1 with errors), 0 skipped, 0 not written"_s), qPrintable(r.err));
 }
