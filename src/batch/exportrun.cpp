@@ -146,7 +146,9 @@ public:
         app::PatientReportSettings settings = m_settings;
         settings.preparedAt = task.dated;
         const app::PatientReport prepared = app::preparePatientReport(query, settings);
-        if (!prepared.hasPages() || !prepared.filled) {
+        // Pages on which nothing printed (a script's own build over data sets that are
+        // not here) are written all the same, with their warnings, as the window shows them.
+        if (!prepared.hasPages() || (!prepared.filled && !prepared.blank)) {
             if (!prepared.errors.isEmpty())
                 return outcome(Kind::Failed, prepared.errors);
             return outcome(Kind::Skipped, {noReportText(task.id, prepared, m_job.backupSet)});
@@ -160,7 +162,11 @@ public:
         const report::ExportResult written = report::exportReport(*prepared.pages, m_job.format, target, options);
         if (!written.ok())
             return outcome(Kind::Failed, {written.error});
-        return outcome(Kind::Written, prepared.errors, written.files);
+        QStringList messages = prepared.errors;
+        if (prepared.blank)
+            messages.append(u"报表模板 %1 在这里没有打印任何内容，写出的是空白页。"_s.arg(
+                QDir::toNativeSeparators(prepared.templatePath)));
+        return outcome(Kind::Written, messages, written.files);
     }
 
 private:

@@ -128,6 +128,7 @@ PatientReport preparePatientReport(const data::Query &query, const PatientReport
     *result.pages = preparer.prepare();
     result.errors = result.pages->errors;
     result.filled = filler.hasRun();
+    result.blank = result.hasPages() && !filler.wasCalled();
     if (result.filled)
         result.exportFileName = exportNameOf(query);
     return result;

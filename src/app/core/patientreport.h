@@ -37,6 +37,9 @@ struct PatientReport
     std::shared_ptr<report::PreparedReport> pages; ///< never null; no page when no template
     QStringList errors;     ///< of the template reading and the preparation, each once
     bool filled = false;    ///< the filling ran: exportFileName is set
+    /// Pages on which no band or object printed, so that there was nothing to fill
+    /// (a script's own build over data sets that are not here).
+    bool blank = false;
     /// `ExportFileName`, when filled: report date and name, the name alone
     /// without a report date, the id without either (patientExportName()).
     QString exportFileName;

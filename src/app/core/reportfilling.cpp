@@ -174,6 +174,7 @@ ReportFilling::ReportFilling(const FillingRow &row, FillingSettings settings)
 void ReportFilling::beginPreparation()
 {
     m_work.reset();
+    m_called = false;
 }
 
 ReportFilling::Work ReportFilling::doWork(QStringList *errors) const
@@ -222,6 +223,7 @@ void ReportFilling::apply(const Work &work, ReportTemplate &report) const
 
 void ReportFilling::beforePrint(ReportTemplate &report, QStringList *errors)
 {
+    m_called = true;
     if (!m_work) {
         // Written first, as the workstation does, so that it holds even when
         // asking for the images root fails.

@@ -109,6 +109,8 @@ public:
 
     /// Whether the filling ran in the current preparation.
     bool hasRun() const { return m_work.has_value(); }
+    /// Whether anything was to print in the current preparation: the filling was called.
+    bool wasCalled() const { return m_called; }
     /// `ExportFileName` as the last call wrote it; empty before any call.
     QString exportFileName() const { return m_exportFileName; }
 
@@ -134,6 +136,7 @@ private:
     const FillingRow &m_row;
     FillingSettings m_settings;
     std::optional<Work> m_work;
+    bool m_called = false;
     QString m_exportFileName;
 };
 

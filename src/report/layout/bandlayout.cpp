@@ -182,6 +182,21 @@ void appendSubreport(Placed &p, double top, LaidBand &laid)
     }
 }
 
+// A double line (Frame.Style fsDouble) as the two lines it is, each of the pen's width
+// and one width apart, about the designed one: every format then draws both.
+void appendDoubleLine(PreparedItem item, LaidBand &laid)
+{
+    item.frame.doubleLine = false;
+    const QLineF l = item.line;
+    const double length = l.length();
+    const QPointF normal = length > 0 ? QPointF(-l.dy(), l.dx()) / length : QPointF(0, 1);
+    for (const double side : {-1.0, 1.0}) {
+        PreparedItem half = item;
+        half.line.translate(normal * side * item.frame.width);
+        laid.items.append(std::move(half));
+    }
+}
+
 // Puts a placed object into the band at its shifted place, with its final height.
 void appendPlaced(Placed &p, double designHeight, bool stretched, LaidBand &laid)
 {
@@ -202,14 +217,19 @@ void appendPlaced(Placed &p, double designHeight, bool stretched, LaidBand &laid
     p.item.line.translate(QPointF(0, p.shift));
     if (p.item.type == PreparedItem::Type::Text && mentionsPage(p.object->text))
         laid.pageDependent.append({int(laid.items.size()), p.object});
-    laid.items.append(std::move(p.item));
+    if (p.item.type == PreparedItem::Type::Line && p.item.frame.doubleLine)
+        appendDoubleLine(std::move(p.item), laid);
+    else
+        laid.items.append(std::move(p.item));
 }
 
 } // namespace
 
 LaidBand LayoutPass::layoutBand(Band &band)
 {
-    LaidBand laid = layoutObjects(band.objects, band.rect.height(), band.stretched);
+    const auto across = m_across.constFind(&band);
+    LaidBand laid = across == m_across.cend() ? layoutObjects(band.objects, band.rect.height(), band.stretched)
+                                              : layoutAcross(band, *across);
     if (band.fill.isValid() || band.frame.lines) {
         PreparedItem box;
         box.name = band.name;
@@ -223,8 +243,8 @@ LaidBand LayoutPass::layoutBand(Band &band)
     return laid;
 }
 
-LaidBand LayoutPass::layoutObjects(const std::vector<std::unique_ptr<ReportObject>> &objects, double designHeight,
-                                   bool stretched)
+template <typename Objects>
+LaidBand LayoutPass::layoutObjects(const Objects &objects, double designHeight, bool stretched)
 {
     QList<Placed> placed;
     for (const auto &o : objects) {
@@ -234,7 +254,7 @@ LaidBand LayoutPass::layoutObjects(const std::vector<std::unique_ptr<ReportObjec
         if (!o->visible)
             continue;
         Placed p;
-        p.object = o.get();
+        p.object = &*o;
         p.design = o->rect.normalized();
         double needed = p.design.height();
         if (o->kind == ObjectKind::Subreport) {
@@ -256,6 +276,9 @@ LaidBand LayoutPass::layoutObjects(const std::vector<std::unique_ptr<ReportObjec
         appendPlaced(p, designHeight, stretched, laid);
     return laid;
 }
+
+template LaidBand LayoutPass::layoutObjects(const std::vector<std::unique_ptr<ReportObject>> &, double, bool);
+template LaidBand LayoutPass::layoutObjects(const std::vector<ReportObject *> &, double, bool);
 
 PreparedItem LayoutPass::objectItem(ReportObject &o, double *neededHeight)
 {

@@ -56,6 +56,7 @@ QImage backgroundOnPaper(const TemplatePage &tp)
 LayoutPass::LayoutPass(Preparer &preparer, int firstPassPages)
     : m_preparer(preparer), m_report(preparer.report()), m_firstPassPages(firstPassPages)
 {
+    findVerticalBands();
 }
 
 void LayoutPass::run(PreparedReport &out)

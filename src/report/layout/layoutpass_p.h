@@ -90,6 +90,7 @@ public:
     std::optional<QVariant> variable(const QString &name) const override;
     QVariant systemValue(SystemValue which) const override;
     RegionalFormats regional() const override;
+    std::optional<QVariant> aggregate(const AggregateCall &call) const override;
 
     // what the template's script sees (scripthost.cpp)
     const ExpressionContext &context() const override { return *this; }
@@ -160,8 +161,9 @@ private:
 
     // objects (bandlayout.cpp)
     LaidBand layoutBand(Band &band);
-    LaidBand layoutObjects(const std::vector<std::unique_ptr<ReportObject>> &objects, double designHeight,
-                           bool stretched);
+    /// Objects: a vector of std::unique_ptr<ReportObject> or of ReportObject *.
+    template <typename Objects>
+    LaidBand layoutObjects(const Objects &objects, double designHeight, bool stretched);
     PreparedItem objectItem(ReportObject &o, double *neededHeight);
     LaidBand layoutSubreport(const ReportObject &o);
     void textItem(ReportObject &o, PreparedItem &item, double *neededHeight);
@@ -172,6 +174,10 @@ private:
     MemoText expandMemoText(const ReportObject &o);
     static MemoBreaking memoBreaking(const ReportObject &o);
     void error(const QString &text);
+
+    // vertical bands (acrossbands.cpp)
+    void findVerticalBands();
+    LaidBand layoutAcross(Band &band, const std::vector<Band *> &verticals);
 
     Preparer &m_preparer;
     ReportTemplate &m_report;
@@ -204,6 +210,7 @@ private:
     std::optional<QVariant> m_memoValue; // `Value` while a highlight condition is evaluated
     QList<std::tuple<int, int, ReportObject *>> m_pageDependent; // page, item, memo
     RichBreaks m_richBreaks;
+    QHash<const Band *, std::vector<Band *>> m_across; // a band -> the vertical bands crossing it, by Left
 };
 
 } // namespace zedirezov::report

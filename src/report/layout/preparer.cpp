@@ -84,6 +84,9 @@ void Preparer::loadScript()
         addError(script->parseError()); // prepared without the script
     else if (script->isActive())
         m_script = std::move(script);
+    else
+        for (const QString &note : script->startNotes())
+            addError(note); // a handler named that the script lacks, with nothing else to run
 }
 
 std::optional<QVariant> Preparer::hostVariable(const QString &name) const

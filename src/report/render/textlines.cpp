@@ -79,6 +79,27 @@ QList<PlacedRun> spreadWords(const PreparedItem &item, const QList<TextRun> &run
     return out;
 }
 
+// The lines a box shows: those at least half inside it; when none is, the one its
+// alignment holds to the box (the first, the middle or the last).
+std::pair<qsizetype, qsizetype> shownLines(const PreparedItem &item, double top)
+{
+    const qsizetype n = item.lines.size();
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const double middle = top + (i + 0.5) * item.lineHeight;
+        if (middle < item.rect.top() - 0.5 || middle > item.rect.bottom() + 0.5)
+            continue;
+        if (first < 0)
+            first = i;
+        last = i;
+    }
+    if (first >= 0)
+        return {first, last};
+    const qsizetype held = item.vAlign == VAlign::Bottom ? n - 1 : item.vAlign == VAlign::Center ? (n - 1) / 2 : 0;
+    return {held, held};
+}
+
 } // namespace
 
 QList<TextRun> lineRuns(const PreparedItem &item, qsizetype line)
@@ -127,17 +148,19 @@ QRectF textClip(const PreparedItem &item)
     if (item.rotation || item.lines.isEmpty())
         return clip;
     const double top = linesTop(item, item.rect);
-    double bottom = clip.bottom();
-    for (qsizetype i = 0; i < item.lines.size(); ++i) {
-        const double lineTop = top + i * item.lineHeight;
-        if (i > 0 && lineTop + item.lineHeight / 2 > item.rect.bottom() + 0.5) {
-            bottom = lineTop; // this line and those below are not shown at all
-            break;
-        }
-        bottom = std::max(bottom, lineTop + item.lineHeight);
-    }
-    clip.setTop(std::min(clip.top(), top));
-    clip.setBottom(bottom);
+    const auto [first, last] = shownLines(item, top);
+    const double shownTop = top + first * item.lineHeight;
+    const double shownBottom = top + (last + 1) * item.lineHeight;
+    // Whole lines: reaching out for a line that sticks out, stopping short of one not shown.
+    if (first > 0 || shownTop < clip.top())
+        clip.setTop(shownTop);
+    if (last < item.lines.size() - 1 || shownBottom > clip.bottom())
+        clip.setBottom(shownBottom);
+    // Never across a line of the frame: there the box itself cuts.
+    if (item.frame.lines & FrameStyle::Top)
+        clip.setTop(std::max(clip.top(), item.rect.top()));
+    if (item.frame.lines & FrameStyle::Bottom)
+        clip.setBottom(std::max(clip.top(), std::min(clip.bottom(), item.rect.bottom())));
     return clip;
 }
 

@@ -49,8 +49,9 @@ double lineWidth(const PreparedItem &item, qsizetype line);
 /// so that the last ends at the right edge.
 QList<PlacedRun> placeLine(const PreparedItem &item, qsizetype line, double left, double width, double baseline);
 /// The box a text item's lines are clipped to: its rect, reaching up and down so far that
-/// the lines it shows are whole (the first line always, later ones at least half inside),
-/// and ending above those it does not show: a glyph is never cut across.
+/// the lines it shows are whole (those at least half inside, else the one its alignment
+/// holds), and ending short of those it does not show, so that a glyph is not cut
+/// across; but never past a line of its frame, where the box cuts whatever the alignment.
 QRectF textClip(const PreparedItem &item);
 /// Paints a text item's lines (fill and frame are the caller's).
 void paintTextLines(QPainter &p, const PreparedItem &item);

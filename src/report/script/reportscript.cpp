@@ -15,12 +15,26 @@ using namespace script;
 
 namespace {
 
-// What the engine raises here; the rest (preview clicks, dialogs) is listed as not run.
+// What the engine raises here; the rest is listed once as not run, but for the
+// events of a user at the preview or a dialog, which no export or print can raise.
 const QStringList &printEvents()
 {
     static const QStringList events = {u"OnBeforePrint"_s, u"OnAfterData"_s, u"OnAfterPrint"_s,
                                        u"OnManualBuild"_s, u"OnStartReport"_s};
     return events;
+}
+
+bool isInteractiveEvent(const QString &event)
+{
+    static const QStringList prefixes = {u"OnPreview"_s, u"OnMouse"_s, u"OnKey"_s, u"OnDrag"_s};
+    static const QStringList events = {
+        u"OnClick"_s, u"OnDblClick"_s, u"OnActivate"_s, u"OnDeactivate"_s, u"OnShow"_s, u"OnHide"_s,
+        u"OnClose"_s, u"OnCloseQuery"_s, u"OnChange"_s, u"OnEnter"_s, u"OnExit"_s, u"OnResize"_s,
+        u"OnReportPrint"_s, u"OnPrintReport"_s, u"OnClosePreview"_s, u"OnEndDrag"_s};
+    for (const QString &prefix : prefixes)
+        if (event.startsWith(prefix))
+            return true;
+    return events.contains(event);
 }
 
 struct Parsed
@@ -86,7 +100,8 @@ void ReportScript::Private::bind(const QString &element, const EventHandlers &ha
     for (auto it = handlers.cbegin(); it != handlers.cend(); ++it) {
         const QString &event = it.key();
         if (!printEvents().contains(event)) {
-            notRun.append(u"%1.%2"_s.arg(element, event));
+            if (!isInteractiveEvent(event))
+                notRun.append(u"%1.%2"_s.arg(element, event));
             continue;
         }
         const Routine *routine = interpreter->routine(it.value());
@@ -156,11 +171,17 @@ QString ReportScript::parseError() const
     return d->parseError;
 }
 
+QStringList ReportScript::startNotes() const
+{
+    QStringList out;
+    if (!d->notRun.isEmpty())
+        out.append(u"本程序不运行这些脚本事件: %1"_s.arg(d->notRun.join(u", "_s)));
+    return out + d->notes;
+}
+
 void ReportScript::startReport(ScriptHost &host)
 {
-    if (!d->notRun.isEmpty())
-        host.message(u"本程序不运行这些脚本事件: %1"_s.arg(d->notRun.join(u", "_s)));
-    for (const QString &note : std::as_const(d->notes))
+    for (const QString &note : startNotes())
         host.message(note);
     if (!d->active)
         return;

@@ -55,7 +55,10 @@ public:
     /// The parse error (line and reason); empty when it parsed.
     QString parseError() const;
 
-    /// Runs the main block, then the report's OnStartReport.
+    /// What the report is told when it starts: the events not run, the handlers the
+    /// script lacks. Told by startReport(); the caller tells them of a script that is not active.
+    QStringList startNotes() const;
+    /// Tells startNotes(), runs the main block, then the report's OnStartReport.
     void startReport(ScriptHost &host);
     /// Runs the handler that the element (object, band, page) names for the event.
     void raise(ScriptHost &host, ScriptEvent event, const QString &element);

@@ -44,7 +44,7 @@ void Interpreter::reportUnsupported(const QString &what)
     m_unsupported.insert(what.toLower());
     m_unsupportedList.append(what);
     if (m_host)
-        m_host->message(u"unsupported: %1"_s.arg(what));
+        m_host->message(u"脚本用到本程序不支持的 %1, 未执行"_s.arg(what));
 }
 
 QVariant Interpreter::member(const Expr &e)

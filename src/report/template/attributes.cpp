@@ -71,7 +71,9 @@ std::optional<QColor> Attributes::colorIfGiven(QByteArrayView name) const
     const QByteArray raw = m_node.raw(name).trimmed();
     bool ok = false;
     const qint64 v = raw.toLongLong(&ok);
-    return ok ? std::optional(colorFromTColor(v)) : std::nullopt;
+    if (!ok)
+        return std::nullopt;
+    return m_node.alphaColours ? colorFromAlphaColor(v) : colorFromTColor(v);
 }
 
 QColor colorFromTColor(qint64 value)
@@ -96,6 +98,14 @@ QColor colorFromTColor(qint64 value)
         return index < std::size(system) ? QColor(system[index]) : QColor(Qt::black);
     }
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+QColor colorFromAlphaColor(qint64 value)
+{
+    const QRgb argb = QRgb(quint32(value));
+    if (qAlpha(argb) == 0)
+        return {};
+    return QColor::fromRgba(argb);
 }
 
 FontChange readFontChange(const Attributes &a, QByteArrayView prefix)

@@ -38,6 +38,10 @@ private:
 /// clNone and clDefault = invalid (transparent).
 QColor colorFromTColor(qint64 value);
 
+/// A FireMonkey alpha colour (0xAARRGGBB, as a signed integer) as a colour; alpha 0 =
+/// invalid (transparent), as clNone is.
+QColor colorFromAlphaColor(qint64 value);
+
 /// The Font.* attributes (prefix + "Font.Name" ...) that an element gives.
 FontChange readFontChange(const Attributes &a, QByteArrayView prefix = {});
 

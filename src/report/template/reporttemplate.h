@@ -186,7 +186,7 @@ public:
     QRectF rect; // Top only orders bands of the same role
     bool visible = true;
     bool stretched = false;
-    bool vertical = false; // a cross band laid out left to right: not printed
+    bool vertical = false; // a cross band: its column repeats across the bands over it
     bool startNewPage = false;
     bool allowSplit = false; // cut between text lines and continued on the next page when it does not fit
     bool printOnFirstPage = true;

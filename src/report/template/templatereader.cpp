@@ -376,6 +376,7 @@ std::unique_ptr<ReportTemplate> TemplateReader::read(const QByteArray &bytes, QS
         return nullptr;
     }
     settleEncoding(*root);
+    settleColourForm(*root);
     return Builder().build(*root);
 }
 

@@ -274,12 +274,25 @@ void markEncoding(XmlNode &node, ValueEncoding encoding)
         markEncoding(*child, encoding);
 }
 
+void markAlphaColours(XmlNode &node)
+{
+    node.alphaColours = true;
+    for (const auto &child : node.children)
+        markAlphaColours(*child);
+}
+
 } // namespace
 
 void settleEncoding(XmlNode &root)
 {
     const bool gbk = isOldEngineVersion(root.raw("Version")) && holdsInvalidUtf8(root);
     markEncoding(root, gbk ? ValueEncoding::Gbk : ValueEncoding::PerValue);
+}
+
+void settleColourForm(XmlNode &root)
+{
+    if (root.raw("ReportOptions.IsFMXReport").trimmed().compare("true", Qt::CaseInsensitive) == 0)
+        markAlphaColours(root);
 }
 
 QString decodeAttribute(QByteArrayView raw, ValueEncoding encoding)

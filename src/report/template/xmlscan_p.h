@@ -26,6 +26,8 @@ struct XmlNode
     QList<QPair<QByteArray, QByteArray>> attributes;
     std::vector<std::unique_ptr<XmlNode>> children;
     ValueEncoding encoding = ValueEncoding::PerValue;
+    /// Colours written as FireMonkey's 0xAARRGGBB, not as the Windows TColor.
+    bool alphaColours = false;
 
     /// The raw bytes of an attribute (entities unresolved); null when absent.
     QByteArray raw(QByteArrayView attribute) const;
@@ -41,6 +43,10 @@ std::unique_ptr<XmlNode> scanXml(const QByteArray &bytes, QString *error);
 /// not valid UTF-8 was saved in the ANSI code page throughout, even where a short
 /// run of its bytes happens to be valid UTF-8.
 void settleEncoding(XmlNode &root);
+
+/// Marks every element of a FireMonkey template (ReportOptions.IsFMXReport="True"),
+/// whose colour values are alpha colours.
+void settleColourForm(XmlNode &root);
 
 /// Decodes an attribute value (by default UTF-8 when valid, GBK otherwise), then
 /// resolves character references and the standard entities.

@@ -270,8 +270,8 @@ void TestScript::unsupportedNamedOnceAndRestRuns()
     data.setValue(u"db"_s, u"name"_s, u"Wang"_s);
     Preparer preparer(*t, &data);
     const PreparedReport r = preparer.prepare();
-    QCOMPARE(r.errors.filter(u"unsupported: Memo1.SeriesData"_s).size(), 1);
-    QCOMPARE(r.errors.filter(u"unsupported: Engine.AddAnchor"_s).size(), 1);
+    QCOMPARE(r.errors.filter(u"不支持的 Memo1.SeriesData,"_s).size(), 1);
+    QCOMPARE(r.errors.filter(u"不支持的 Engine.AddAnchor,"_s).size(), 1);
     QVERIFY(check(r, u"text:Memo1=rest ran"_s).isEmpty());
     QVERIFY(preparer.script());
     QCOMPARE(preparer.script()->handlersRun(), QStringList{u"Memo1OnBeforePrint"_s});
