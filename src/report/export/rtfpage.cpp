@@ -6,8 +6,10 @@
 #include "rtfdocument_p.h"
 
 #include "report/render/preparedreport.h"
+#include "report/render/textlines.h"
 
 #include <QImage>
+#include <QPainter>
 
 namespace zedirezov::report {
 
@@ -69,7 +71,7 @@ void RtfPage::write(const PreparedPage &page)
 {
     const QRectF paper(QPointF(0, 0), page.sizePx());
     if (!page.background.isNull())
-        picture(page.background, paper, paper, true);
+        picture(page.background, paper, paper);
     for (const PreparedItem &it : page.items) {
         QRectF visible = it.type == PreparedItem::Type::Line ? paper : it.rect & paper;
         if (it.clip.isValid())
@@ -95,9 +97,9 @@ void RtfPage::item(const PreparedItem &it, const QRectF &visible)
     else if (it.type == PreparedItem::Type::Rich)
         rich(it, visible);
     else if (it.type == PreparedItem::Type::Picture && !it.image.isNull())
-        picture(it.image, pictureTarget(it), visible, false);
+        picture(it.image, pictureTarget(it), visible);
     else if (it.type == PreparedItem::Type::Barcode && it.barcode)
-        picture(barcodePicture(it), it.rect, visible, false);
+        picture(barcodePicture(it), it.rect, visible);
     if (it.frame.lines && it.frame.width > 0)
         frame(it.rect & visible.adjusted(-it.frame.width, -it.frame.width, it.frame.width, it.frame.width), it.frame);
 }
@@ -124,12 +126,12 @@ void RtfPage::fill(const PreparedItem &it, const QRectF &visible)
         setProperty(box, "fillFocus", "100");
         setProperty(box, "fillColor", RtfDocument::shapeColor(it.beginColor));
         setProperty(box, "fillBackColor", RtfDocument::shapeColor(it.endColor));
-    } else if (it.brush != Qt::NoBrush && (it.fill.isValid() || it.brush != Qt::SolidPattern)) {
-        // A hatch is shown as its colour: RTF shapes have no such pattern.
+    } else if (it.brush == Qt::SolidPattern && it.fill.isValid()) {
         setProperty(box, "fFilled", "1");
-        setProperty(box, "fillColor", RtfDocument::shapeColor(it.fill.isValid() ? it.fill : QColor(Qt::black)));
-        if (it.brush != Qt::SolidPattern)
-            setProperty(box, "fillOpacity", fixed(0.25));
+        setProperty(box, "fillColor", RtfDocument::shapeColor(it.fill));
+    } else if (it.brush != Qt::NoBrush && it.brush != Qt::SolidPattern) {
+        hatch(it, visible);
+        return;
     } else {
         return;
     }
@@ -162,32 +164,71 @@ void RtfPage::text(const PreparedItem &it, const QRectF &visible)
 {
     if (it.lines.isEmpty())
         return;
-    // The lines placed as the renderer places them, in the box before turning, about the
-    // same centre: LibreOffice reads no vertical anchor of a box.
-    const QRectF rect = unturnedRect(it);
-    const double top = firstLineTop(it);
-    Properties box = bareBox(202);
-    if (it.rotation)
-        setProperty(box, "rotation", fixed(360 - it.rotation)); // shapes turn clockwise
-    setProperty(box, "dxTextLeft", RtfDocument::emu(it.gapX));
-    setProperty(box, "dxTextRight", RtfDocument::emu(it.gapX));
-    setProperty(box, "dyTextTop", RtfDocument::emu(std::max(0.0, top)));
-    setProperty(box, "WrapText", "2"); // the lines were broken at preparation; a reader must not break them again
-    const QByteArray font = m_doc.fontControls(it.font) + "\\cf" + QByteArray::number(m_doc.colorIndex(it.color));
-    QByteArray paragraphs;
-    for (qsizetype i = 0; i < it.lines.size(); ++i) {
-        // Lines a clip hides (a band cut over pages) stay as empty lines, so that the rest keep their places.
-        const double middle = rect.top() + top + (i + 0.5) * it.lineHeight;
-        const bool shown = it.rotation || (middle >= visible.top() && middle <= visible.bottom());
-        // A paragraph's alignment holds only where a \par ends it.
-        const QByteArray align = i < it.styled.size() && it.styled[i].justified ? QByteArray("\\qj") : alignment(it.hAlign);
-        paragraphs += "\\pard\\plain" + align + "\\sl-" + QByteArray::number(RtfDocument::twips(it.lineHeight)) + "\\slmult0"
-                      + (!shown ? '{' + font + " }" : it.styled.isEmpty() && it.scaleX == 1
-                             ? '{' + font + ' ' + RtfDocument::escaped(it.lines[i]) + '}'
-                             : runs(it, i))
-                      + "\\par";
+    if (it.rotation) {
+        // No reader turns a paragraph frame, and LibreOffice turns no text box: the text as
+        // the renderer draws it, in a picture.
+        picture(textPicture(it), it.rect, visible);
+        return;
     }
-    m_doc.addShape(rect, box, paragraphs);
+    // The lines the renderer shows: those whose middle lies in the page's piece of the item
+    // and, for a clipped text, in the box the renderer clips its lines to.
+    QRectF shown(visible.left(), -1e9, visible.width(), 2e9);
+    if (it.clip.isValid())
+        shown &= it.clip;
+    if (it.clipped)
+        shown &= textClip(it);
+    const double top = it.rect.top() + firstLineTop(it);
+    const QByteArray font = m_doc.fontControls(it.font) + "\\cf" + QByteArray::number(m_doc.colorIndex(it.color));
+    const QByteArray spacing = "\\sl-" + QByteArray::number(RtfDocument::twips(it.lineHeight)) + "\\slmult0";
+    QList<QByteArray> paragraphs;
+    qsizetype first = -1;
+    for (qsizetype i = 0; i <= it.lines.size(); ++i) {
+        const double middle = top + (i + 0.5) * it.lineHeight;
+        if (i < it.lines.size() && middle >= shown.top() && middle <= shown.bottom()) {
+            if (first < 0)
+                first = i;
+            const QByteArray align = i < it.styled.size() && it.styled[i].justified ? QByteArray("\\qj") : alignment(it.hAlign);
+            paragraphs.append(align + spacing + (it.styled.isEmpty() && it.scaleX == 1
+                                                     ? '{' + font + ' ' + RtfDocument::escaped(it.lines[i]) + '}'
+                                                     : runs(it, i)));
+        } else if (first >= 0) {
+            // A frame a run of shown lines, from the top of the first to the bottom of the last.
+            m_doc.addFrame(QRectF(it.rect.left() + it.gapX, top + first * it.lineHeight, it.rect.width() - 2 * it.gapX,
+                                  paragraphs.size() * it.lineHeight),
+                           paragraphs);
+            paragraphs.clear();
+            first = -1;
+        }
+    }
+}
+
+QImage RtfPage::textPicture(const PreparedItem &it)
+{
+    // Three times finer than the page, so that the glyphs print sharp.
+    constexpr double Scale = 3;
+    QImage image((it.rect.size() * Scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(Scale, Scale);
+    painter.translate(-it.rect.topLeft());
+    paintTextLines(painter, it);
+    return image;
+}
+
+void RtfPage::hatch(const PreparedItem &it, const QRectF &visible)
+{
+    // No reader draws the shape properties' patterns as Qt's hatches: the hatch as a picture,
+    // twice as fine as the page with the pattern's lines as far apart as the renderer draws them.
+    constexpr double Scale = 2;
+    QImage image((visible.size() * Scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QBrush brush(it.fill.isValid() ? it.fill : QColor(Qt::black), it.brush);
+    brush.setTransform(QTransform::fromScale(Scale, Scale).translate(-visible.left(), -visible.top()));
+    painter.fillRect(image.rect(), brush);
+    painter.end();
+    picture(image, visible, visible);
 }
 
 QByteArray RtfPage::runs(const PreparedItem &it, qsizetype line)
@@ -226,24 +267,21 @@ void RtfPage::rich(const PreparedItem &it, const QRectF &visible)
         // A box from where the line starts to the right edge: the line keeps its place however wide
         // a reader's font sets it. Centred and right-aligned lines keep their alignment in the whole width.
         QRectF box(line.rect.left(), line.rect.top(), inner.right() - line.rect.left(), line.rect.height());
-        QByteArray paragraph = "\\pard\\plain\\ql";
+        QByteArray align = "\\ql";
         if (line.alignment & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignTrailing)) {
             box.setLeft(inner.left());
-            paragraph = line.alignment & Qt::AlignHCenter ? "\\pard\\plain\\qc" : "\\pard\\plain\\qr";
+            align = line.alignment & Qt::AlignHCenter ? "\\qc" : "\\qr";
         }
-        Properties props = bareBox(202);
-        setProperty(props, "WrapText", "2");
-        m_doc.addShape(box, props,
-                       paragraph + "\\sl-" + QByteArray::number(RtfDocument::twips(line.rect.height())) + "\\slmult0" + text
-                           + "\\par");
+        m_doc.addFrame(box, {align + "\\sl-" + QByteArray::number(RtfDocument::twips(line.rect.height()))
+                                 + "\\slmult0" + text});
     }
     for (const RichPicture &picture : visibleRichPictures(it, visible))
-        this->picture(picture.image, picture.rect, visible, false);
+        this->picture(picture.image, picture.rect, visible);
     for (const auto &[rule, style] : tables.rules)
         line(rule, style);
 }
 
-void RtfPage::picture(const QImage &image, const QRectF &target, const QRectF &visible, bool behind)
+void RtfPage::picture(const QImage &image, const QRectF &target, const QRectF &visible)
 {
     const QRectF shown = target & visible;
     if (shown.isEmpty() || target.isEmpty())
@@ -259,8 +297,6 @@ void RtfPage::picture(const QImage &image, const QRectF &target, const QRectF &v
     setProperty(props, "cropFromTop", fixed((shown.top() - target.top()) / target.height()));
     setProperty(props, "cropFromRight", fixed((target.right() - shown.right()) / target.width()));
     setProperty(props, "cropFromBottom", fixed((target.bottom() - shown.bottom()) / target.height()));
-    if (behind)
-        setProperty(props, "fBehindDocument", "1");
     setProperty(props, "pib", blip);
     m_doc.addPicture(shown, props);
 }
