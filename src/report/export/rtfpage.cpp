@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace zedirezov::report {
 
@@ -63,6 +64,28 @@ QByteArray alignment(HAlign align)
 QByteArray fixed(double value)
 {
     return QByteArray::number(qRound(value * 65536));
+}
+
+// The inside of a closed shape, as the renderer fills it.
+QPainterPath shapeArea(const PreparedItem &item)
+{
+    const QRectF r = item.rect;
+    QPainterPath path;
+    switch (item.shape) {
+    case ShapeKind::RoundRectangle: path.addRoundedRect(r, item.curve * 4, item.curve * 4); break;
+    case ShapeKind::Ellipse: path.addEllipse(r); break;
+    case ShapeKind::Triangle:
+        path.addPolygon(QPolygonF({QPointF(r.center().x(), r.top()), r.bottomRight(), r.bottomLeft()}));
+        path.closeSubpath();
+        break;
+    case ShapeKind::Diamond:
+        path.addPolygon(QPolygonF({QPointF(r.center().x(), r.top()), QPointF(r.right(), r.center().y()),
+                                   QPointF(r.center().x(), r.bottom()), QPointF(r.left(), r.center().y())}));
+        path.closeSubpath();
+        break;
+    default: path.addRect(r); break;
+    }
+    return path;
 }
 
 } // namespace
@@ -130,7 +153,9 @@ void RtfPage::fill(const PreparedItem &it, const QRectF &visible)
         setProperty(box, "fFilled", "1");
         setProperty(box, "fillColor", RtfDocument::shapeColor(it.fill));
     } else if (it.brush != Qt::NoBrush && it.brush != Qt::SolidPattern) {
-        hatch(it, visible);
+        QPainterPath area;
+        area.addRect(visible);
+        hatch(area, it.fill, it.brush, visible);
         return;
     } else {
         return;
@@ -216,19 +241,24 @@ QImage RtfPage::textPicture(const PreparedItem &it)
     return image;
 }
 
-void RtfPage::hatch(const PreparedItem &it, const QRectF &visible)
+void RtfPage::hatch(const QPainterPath &area, const QColor &color, Qt::BrushStyle style, const QRectF &visible)
 {
-    // No reader draws the shape properties' patterns as Qt's hatches: the hatch as a picture,
-    // twice as fine as the page with the pattern's lines as far apart as the renderer draws them.
-    constexpr double Scale = 2;
-    QImage image((visible.size() * Scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    // No reader draws the shape properties' patterns as Qt's hatches: the hatch as a picture at
+    // the page's 96 dpi (the raster engine draws a pattern a device pixel apart whatever the
+    // brush's scale), on the page's grid as the renderer lays it.
+    const QRectF shown = area.boundingRect() & visible;
+    if (shown.isEmpty())
+        return;
+    QImage image(shown.size().toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    QBrush brush(it.fill.isValid() ? it.fill : QColor(Qt::black), it.brush);
-    brush.setTransform(QTransform::fromScale(Scale, Scale).translate(-visible.left(), -visible.top()));
-    painter.fillRect(image.rect(), brush);
+    painter.translate(-shown.topLeft());
+    painter.setBrushOrigin(0, 0);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QBrush(color.isValid() ? color : QColor(Qt::black), style));
+    painter.drawPath(area);
     painter.end();
-    picture(image, visible, visible);
+    picture(image, shown, shown);
 }
 
 QByteArray RtfPage::runs(const PreparedItem &it, qsizetype line)
@@ -320,9 +350,11 @@ void RtfPage::shape(const PreparedItem &it)
     Properties props = bareBox(type);
     if (it.shape == ShapeKind::RoundRectangle) // the corner's radius in 1/21600 of the shorter side
         setProperty(props, "adjustValue", QByteArray::number(qRound(std::min(21600.0, it.curve * 4 * 21600 / std::max(1.0, std::min(r.width(), r.height()))))));
-    if (it.fill.isValid() && it.brush != Qt::NoBrush) {
+    if (it.fill.isValid() && it.brush == Qt::SolidPattern) {
         setProperty(props, "fFilled", "1");
         setProperty(props, "fillColor", RtfDocument::shapeColor(it.fill));
+    } else if (it.brush != Qt::NoBrush && it.brush != Qt::SolidPattern) {
+        hatch(shapeArea(it), it.fill, it.brush, QRectF(QPointF(0, 0), QSizeF(1e6, 1e6)));
     }
     if (it.frame.width > 0)
         setLine(props, it.frame);

@@ -3,7 +3,9 @@
 #include <QRectF>
 
 class QImage;
+class QColor;
 class QLineF;
+class QPainterPath;
 
 namespace zedirezov::report {
 
@@ -31,7 +33,7 @@ private:
     void gradientStripes(const PreparedItem &item, const QRectF &visible);
     void text(const PreparedItem &item, const QRectF &visible);
     static QImage textPicture(const PreparedItem &item); ///< a turned text as the renderer draws it
-    void hatch(const PreparedItem &item, const QRectF &visible);
+    void hatch(const QPainterPath &area, const QColor &color, Qt::BrushStyle style, const QRectF &visible);
     QByteArray runs(const PreparedItem &item, qsizetype line); ///< a memo line's runs, each in its format
     void rich(const PreparedItem &item, const QRectF &visible);
     void picture(const QImage &image, const QRectF &target, const QRectF &visible);
