@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -153,6 +154,8 @@ private slots:
     void abiwordConverts();
     void office();
     void officeTurnedAndHatched();
+    void officeRealTemplates_data();
+    void officeRealTemplates();
 
 private:
     QString exported(const PreparedReport &report, const QString &name);
@@ -318,6 +321,50 @@ void TestRtfFlow::officeTurnedAndHatched()
         QVERIFY(expected >= 8);
         const int found = darkRuns(office, y, qRound(box.left()) + 1, qRound(box.right()) - 2);
         QVERIFY2(qAbs(found - expected) <= 1, qPrintable(u"%1: %2 lines, ours %3"_s.arg(QLatin1StringView(name)).arg(found).arg(expected)));
+    }
+}
+
+void TestRtfFlow::officeRealTemplates_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("texts"); // whole in the page, though our renderer squeezes some
+    QTest::newRow("monthly sheet, squeezed title") << u"cn-ticket__MonthReprots.fr3"_s << QStringList{u"财务月度收支平衡表"_s};
+    QTest::newRow("turned texts, hatches") << u"demo__rotation_fills_shapes.fr3"_s << QStringList();
+}
+
+void TestRtfFlow::officeRealTemplates()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, texts);
+    if (!haveTool("soffice") || !haveTool("pdftotext"))
+        READER_ABSENT("LibreOffice (libreoffice-writer-nogui) or poppler-utils are not installed");
+    const QString path = QStringLiteral(ZEDIREZOV_SHARED_DIR "/fixtures/fr3-real/") + file;
+    if (!QFile::exists(path))
+        FIXTURE_ABSENT("the real templates are not at hand");
+    QString error;
+    auto t = TemplateReader::load(path, &error);
+    QVERIFY2(t, qPrintable(error));
+    const PreparedReport report = Preparer(*t, nullptr).prepare();
+    const QString name = QFileInfo(file).completeBaseName();
+    const QString pdf = officePdf(exported(report, name));
+    QVERIFY(QFile::exists(pdf));
+    const QList<QList<Word>> theirs = pdfWords(pdf);
+    QCOMPARE(theirs.size(), report.pageCount());
+    const QString ourPdf = m_dir.filePath(name + u"-ours.pdf"_s);
+    QVERIFY(exportReport(report, ExportFormat::Pdf, ourPdf, ExportOptions()).ok());
+    const QList<QList<Word>> ours = pdfWords(ourPdf);
+    QString all;
+    for (const QList<Word> &page : theirs)
+        for (const Word &w : page)
+            all += w.text;
+    for (const QString &text : texts)
+        QVERIFY2(all.contains(text), qPrintable(text + u" is not whole in:\n"_s + all));
+    // The words LibreOffice places within 2 mm of ours.
+    for (int p = 0; p < ours.size(); ++p) {
+        for (const Word &w : ours[p]) {
+            const double mm = nearest(w, theirs[p]);
+            QVERIFY2(mm <= 2, qPrintable(u"page %1: %2 is %3 mm from where our PDF has it"_s.arg(p + 1).arg(w.text).arg(mm)));
+        }
     }
 }
 

@@ -124,26 +124,27 @@ void RtfDocument::startPage(const QSizeF &paperMm, const QMarginsF &marginsMm, b
     m_pageOpen = true;
 }
 
-void RtfDocument::addFrame(const QRectF &px, const QList<QByteArray> &paragraphs)
+void RtfDocument::addFrame(const QRectF &px, const QList<QByteArray> &paragraphs, const QColor &background)
 {
     // Placed on the paper, whatever the margins; "at least" that high (a positive \absh).
     const QByteArray place = "\\pard\\plain\\pvpg\\phpg\\posx" + number(std::max(0, twips(px.left()))) + "\\posy"
                              + number(std::max(0, twips(px.top()))) + "\\absw" + number(std::max(1, twips(px.width())))
-                             + "\\absh" + number(std::max(1, twips(px.height()))) + "\\dxfrtext0\\dfrmtxtx0\\dfrmtxty0";
+                             + "\\absh" + number(std::max(1, twips(px.height()))) + "\\dxfrtext0\\dfrmtxtx0\\dfrmtxty0"
+                             + (background.isValid() ? "\\cbpat" + number(colorIndex(background)) : QByteArray());
     Frame frame{px, {}};
     for (const QByteArray &paragraph : paragraphs)
         frame.paragraphs += place + paragraph + "\\par\n";
     m_frames.append(frame);
 }
 
-void RtfDocument::addShape(const QRectF &px, const Properties &properties)
+void RtfDocument::addShape(const QRectF &px, const Properties &properties, bool behind)
 {
-    m_drawing += shape(px, properties);
+    m_drawing += shape(px, properties, behind);
 }
 
-void RtfDocument::addPicture(const QRectF &px, const Properties &properties)
+void RtfDocument::addPicture(const QRectF &px, const Properties &properties, bool behind)
 {
-    m_pictures += shape(px, properties) + "\\par" + kDrawingParagraph;
+    m_pictures += shape(px, properties, behind) + "\\par" + kDrawingParagraph;
 }
 
 void RtfDocument::endPage()
@@ -169,17 +170,20 @@ void RtfDocument::endPage()
     m_pictures.clear();
 }
 
-QByteArray RtfDocument::shape(const QRectF &px, const Properties &properties)
+QByteArray RtfDocument::shape(const QRectF &px, const Properties &properties, bool behind)
 {
     ++m_shapes;
     QByteArray shape = "{\\shp{\\*\\shpinst\\shpleft" + number(twips(px.left())) + "\\shptop" + number(twips(px.top()))
                        + "\\shpright" + number(twips(px.right())) + "\\shpbottom" + number(twips(px.bottom()))
-                       // placed on the page, behind the texts, which do not flow around it
-                       + "\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0\\shpfblwtxt1\\shpz"
+                       // placed on the page, behind or in front of the texts, which do not flow around it
+                       + "\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0\\shpfblwtxt"
+                       + (behind ? '1' : '0') + "\\shpz"
                        + number(m_shapes) + "\\shplid" + number(1024 + m_shapes);
     for (const auto &[name, value] : properties)
         shape += "{\\sp{\\sn " + name + "}{\\sv " + value + "}}";
-    shape += "{\\sp{\\sn fBehindDocument}{\\sv 1}}}}\n";
+    if (behind)
+        shape += "{\\sp{\\sn fBehindDocument}{\\sv 1}}";
+    shape += "}}\n";
     return shape;
 }
 

@@ -33,11 +33,13 @@ public:
     /// reader whose face sets the text wider lets the frame grow rather than hide a line).
     /// Each paragraph is its formatting and text without \pard and \par. The page's frames
     /// go into the flow in reading order: from the top, then from the left.
-    void addFrame(const QRectF &px, const QList<QByteArray> &paragraphs);
-    /// A shape placed on the current page, behind the texts. Shapes stack in the order added.
-    void addShape(const QRectF &px, const Properties &properties);
+    /// LibreOffice paints such frames white: `background`, when valid, is the colour they show instead.
+    void addFrame(const QRectF &px, const QList<QByteArray> &paragraphs, const QColor &background = {});
+    /// A shape placed on the current page: fills behind the texts, lines in front of them
+    /// (LibreOffice's white frames would hide them). Shapes stack in the order added.
+    void addShape(const QRectF &px, const Properties &properties, bool behind);
     /// A picture frame shape (its picture in the "pib" property), stacked in the same order.
-    void addPicture(const QRectF &px, const Properties &properties);
+    void addPicture(const QRectF &px, const Properties &properties, bool behind = true);
     /// The whole document with its tables and information group.
     QByteArray document(const QString &title, const QString &author);
 
@@ -57,7 +59,7 @@ private:
         QByteArray paragraphs;
     };
 
-    QByteArray shape(const QRectF &px, const Properties &properties);
+    QByteArray shape(const QRectF &px, const Properties &properties, bool behind);
     void endPage();
 
     QStringList m_fonts; // the templates' families

@@ -66,6 +66,12 @@ QByteArray fixed(double value)
     return QByteArray::number(qRound(value * 65536));
 }
 
+// The colour a box is filled with all over, or none.
+QColor solidFill(const PreparedItem &item)
+{
+    return item.brush == Qt::SolidPattern && item.type != PreparedItem::Type::Gradient ? item.fill : QColor();
+}
+
 // The inside of a closed shape, as the renderer fills it.
 QPainterPath shapeArea(const PreparedItem &item)
 {
@@ -135,8 +141,8 @@ void RtfPage::fill(const PreparedItem &it, const QRectF &visible)
         setProperty(shadow, "fFilled", "1");
         setProperty(shadow, "fillColor", RtfDocument::shapeColor(f.shadowColor));
         const QRectF r = it.rect;
-        m_doc.addShape(QRectF(r.right(), r.top() + f.shadowWidth, f.shadowWidth, r.height()), shadow);
-        m_doc.addShape(QRectF(r.left() + f.shadowWidth, r.bottom(), r.width(), f.shadowWidth), shadow);
+        m_doc.addShape(QRectF(r.right(), r.top() + f.shadowWidth, f.shadowWidth, r.height()), shadow, true);
+        m_doc.addShape(QRectF(r.left() + f.shadowWidth, r.bottom(), r.width(), f.shadowWidth), shadow, true);
     }
     Properties box = bareBox(1);
     if (it.type == PreparedItem::Type::Gradient && it.horizontalGradient) {
@@ -160,7 +166,7 @@ void RtfPage::fill(const PreparedItem &it, const QRectF &visible)
     } else {
         return;
     }
-    m_doc.addShape(visible, box);
+    m_doc.addShape(visible, box, true);
 }
 
 void RtfPage::gradientStripes(const PreparedItem &it, const QRectF &visible)
@@ -181,7 +187,7 @@ void RtfPage::gradientStripes(const PreparedItem &it, const QRectF &visible)
         // each a pixel wider, under the next one, so that no paper shows between them
         const QRectF part = QRectF(r.left() + r.width() * i / Stripes, r.top(), r.width() / Stripes + 1, r.height()) & r & visible;
         if (!part.isEmpty())
-            m_doc.addShape(part, stripe);
+            m_doc.addShape(part, stripe, true);
     }
 }
 
@@ -220,7 +226,7 @@ void RtfPage::text(const PreparedItem &it, const QRectF &visible)
             // A frame a run of shown lines, from the top of the first to the bottom of the last.
             m_doc.addFrame(QRectF(it.rect.left() + it.gapX, top + first * it.lineHeight, it.rect.width() - 2 * it.gapX,
                                   paragraphs.size() * it.lineHeight),
-                           paragraphs);
+                           paragraphs, solidFill(it));
             paragraphs.clear();
             first = -1;
         }
@@ -258,7 +264,8 @@ void RtfPage::hatch(const QPainterPath &area, const QColor &color, Qt::BrushStyl
     painter.setBrush(QBrush(color.isValid() ? color : QColor(Qt::black), style));
     painter.drawPath(area);
     painter.end();
-    picture(image, shown, shown);
+    // In front of the texts, which show between its lines: behind, LibreOffice's white frames would hide it.
+    picture(image, shown, shown, false);
 }
 
 QByteArray RtfPage::runs(const PreparedItem &it, qsizetype line)
@@ -284,7 +291,7 @@ void RtfPage::rich(const PreparedItem &it, const QRectF &visible)
         Properties shade = bareBox(1);
         setProperty(shade, "fFilled", "1");
         setProperty(shade, "fillColor", RtfDocument::shapeColor(color));
-        m_doc.addShape(rect, shade);
+        m_doc.addShape(rect, shade, true);
     }
     for (const RichLine &line : visibleRichLines(it, visible)) {
         QByteArray text;
@@ -303,7 +310,8 @@ void RtfPage::rich(const PreparedItem &it, const QRectF &visible)
             align = line.alignment & Qt::AlignHCenter ? "\\qc" : "\\qr";
         }
         m_doc.addFrame(box, {align + "\\sl-" + QByteArray::number(RtfDocument::twips(line.rect.height()))
-                                 + "\\slmult0" + text});
+                                 + "\\slmult0" + text},
+                       solidFill(it));
     }
     for (const RichPicture &picture : visibleRichPictures(it, visible))
         this->picture(picture.image, picture.rect, visible);
@@ -311,7 +319,7 @@ void RtfPage::rich(const PreparedItem &it, const QRectF &visible)
         line(rule, style);
 }
 
-void RtfPage::picture(const QImage &image, const QRectF &target, const QRectF &visible)
+void RtfPage::picture(const QImage &image, const QRectF &target, const QRectF &visible, bool behind)
 {
     const QRectF shown = target & visible;
     if (shown.isEmpty() || target.isEmpty())
@@ -328,7 +336,7 @@ void RtfPage::picture(const QImage &image, const QRectF &target, const QRectF &v
     setProperty(props, "cropFromRight", fixed((target.right() - shown.right()) / target.width()));
     setProperty(props, "cropFromBottom", fixed((target.bottom() - shown.bottom()) / target.height()));
     setProperty(props, "pib", blip);
-    m_doc.addPicture(shown, props);
+    m_doc.addPicture(shown, props, behind);
 }
 
 void RtfPage::shape(const PreparedItem &it)
@@ -358,7 +366,7 @@ void RtfPage::shape(const PreparedItem &it)
     }
     if (it.frame.width > 0)
         setLine(props, it.frame);
-    m_doc.addShape(r, props);
+    m_doc.addShape(r, props, it.fill.isValid() && it.brush == Qt::SolidPattern);
 }
 
 void RtfPage::frame(const QRectF &r, const FrameStyle &f)
@@ -367,7 +375,7 @@ void RtfPage::frame(const QRectF &r, const FrameStyle &f)
     if ((f.lines & all) == all && !f.doubleLine) {
         Properties props = bareBox(1);
         setLine(props, f);
-        m_doc.addShape(r, props);
+        m_doc.addShape(r, props, false);
         return;
     }
     auto edge = [&](int bit, QPointF a, QPointF b, QPointF inward) {
@@ -391,7 +399,7 @@ void RtfPage::line(const QLineF &l, const FrameStyle &style)
     setLine(props, style);
     if ((l.dx() < 0) != (l.dy() < 0) && l.dx() != 0 && l.dy() != 0)
         setProperty(props, "fFlipV", "1");
-    m_doc.addShape(box, props);
+    m_doc.addShape(box, props, false);
 }
 
 } // namespace zedirezov::report

@@ -36,7 +36,7 @@ private:
     void hatch(const QPainterPath &area, const QColor &color, Qt::BrushStyle style, const QRectF &visible);
     QByteArray runs(const PreparedItem &item, qsizetype line); ///< a memo line's runs, each in its format
     void rich(const PreparedItem &item, const QRectF &visible);
-    void picture(const QImage &image, const QRectF &target, const QRectF &visible);
+    void picture(const QImage &image, const QRectF &target, const QRectF &visible, bool behind = true);
     void shape(const PreparedItem &item);
     void frame(const QRectF &rect, const FrameStyle &frame);
     void line(const QLineF &line, const FrameStyle &style);
