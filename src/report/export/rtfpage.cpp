@@ -8,6 +8,7 @@
 #include "report/render/preparedreport.h"
 #include "report/render/textlines.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -224,13 +225,36 @@ void RtfPage::text(const PreparedItem &it, const QRectF &visible)
                                                      : runs(it, i)));
         } else if (first >= 0) {
             // A frame a run of shown lines, from the top of the first to the bottom of the last.
-            m_doc.addFrame(QRectF(it.rect.left() + it.gapX, top + first * it.lineHeight, it.rect.width() - 2 * it.gapX,
-                                  paragraphs.size() * it.lineHeight),
-                           paragraphs, solidFill(it));
+            const QRectF frame(it.rect.left() + it.gapX, top + first * it.lineHeight, it.rect.width() - 2 * it.gapX,
+                               paragraphs.size() * it.lineHeight);
+            m_doc.addFrame(widened(it, frame, first, i), paragraphs, solidFill(it));
             paragraphs.clear();
             first = -1;
         }
     }
+}
+
+QRectF RtfPage::widened(const PreparedItem &it, const QRectF &frame, qsizetype first, qsizetype end)
+{
+    // A line as wide as the box or wider (the renderer lets it reach into the gaps, or past
+    // the box where it is not clipped) would break anew in a reader: such a frame is widened
+    // away from the alignment, with room for a reader's rounding, so the text stays where it is.
+    const QFontMetricsF fm(it.font);
+    const bool plain = it.styled.isEmpty() && it.scaleX == 1;
+    double widest = 0;
+    for (qsizetype i = first; i < end; ++i)
+        widest = std::max(widest, plain ? fm.horizontalAdvance(it.lines[i]) : lineWidth(it, i));
+    const double needed = widest * 1.04 + 2;
+    if (needed <= frame.width())
+        return frame;
+    QRectF out = frame;
+    if (it.hAlign == HAlign::Right)
+        out.setLeft(frame.right() - needed);
+    else if (it.hAlign == HAlign::Center)
+        out = QRectF(frame.center().x() - needed / 2, frame.top(), needed, frame.height());
+    else
+        out.setWidth(needed);
+    return out;
 }
 
 QImage RtfPage::textPicture(const PreparedItem &it)
