@@ -4,13 +4,13 @@
 #include "picturefiles_p.h"
 #include "richlines_p.h"
 #include "rtfdocument_p.h"
+#include "rtfpictures_p.h"
 
 #include "report/render/preparedreport.h"
 #include "report/render/textlines.h"
 
 #include <QFontMetricsF>
 #include <QImage>
-#include <QPainter>
 #include <QPainterPath>
 
 namespace zedirezov::report {
@@ -71,28 +71,6 @@ QByteArray fixed(double value)
 QColor solidFill(const PreparedItem &item)
 {
     return item.brush == Qt::SolidPattern && item.type != PreparedItem::Type::Gradient ? item.fill : QColor();
-}
-
-// The inside of a closed shape, as the renderer fills it.
-QPainterPath shapeArea(const PreparedItem &item)
-{
-    const QRectF r = item.rect;
-    QPainterPath path;
-    switch (item.shape) {
-    case ShapeKind::RoundRectangle: path.addRoundedRect(r, item.curve * 4, item.curve * 4); break;
-    case ShapeKind::Ellipse: path.addEllipse(r); break;
-    case ShapeKind::Triangle:
-        path.addPolygon(QPolygonF({QPointF(r.center().x(), r.top()), r.bottomRight(), r.bottomLeft()}));
-        path.closeSubpath();
-        break;
-    case ShapeKind::Diamond:
-        path.addPolygon(QPolygonF({QPointF(r.center().x(), r.top()), QPointF(r.right(), r.center().y()),
-                                   QPointF(r.center().x(), r.bottom()), QPointF(r.left(), r.center().y())}));
-        path.closeSubpath();
-        break;
-    default: path.addRect(r); break;
-    }
-    return path;
 }
 
 } // namespace
@@ -199,7 +177,7 @@ void RtfPage::text(const PreparedItem &it, const QRectF &visible)
     if (it.rotation) {
         // No reader turns a paragraph frame, and LibreOffice turns no text box: the text as
         // the renderer draws it, in a picture.
-        picture(textPicture(it), it.rect, visible);
+        picture(turnedTextPicture(it), it.rect, visible);
         return;
     }
     // The lines the renderer shows: those whose middle lies in the page's piece of the item
@@ -257,39 +235,14 @@ QRectF RtfPage::widened(const PreparedItem &it, const QRectF &frame, qsizetype f
     return out;
 }
 
-QImage RtfPage::textPicture(const PreparedItem &it)
-{
-    // Three times finer than the page, so that the glyphs print sharp.
-    constexpr double Scale = 3;
-    QImage image((it.rect.size() * Scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.scale(Scale, Scale);
-    painter.translate(-it.rect.topLeft());
-    paintTextLines(painter, it);
-    return image;
-}
-
 void RtfPage::hatch(const QPainterPath &area, const QColor &color, Qt::BrushStyle style, const QRectF &visible)
 {
-    // No reader draws the shape properties' patterns as Qt's hatches: the hatch as a picture at
-    // the page's 96 dpi (the raster engine draws a pattern a device pixel apart whatever the
-    // brush's scale), on the page's grid as the renderer lays it.
+    // No reader draws the shape properties' patterns as Qt's hatches: the hatch as a picture.
     const QRectF shown = area.boundingRect() & visible;
     if (shown.isEmpty())
         return;
-    QImage image(shown.size().toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.translate(-shown.topLeft());
-    painter.setBrushOrigin(0, 0);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QBrush(color.isValid() ? color : QColor(Qt::black), style));
-    painter.drawPath(area);
-    painter.end();
     // In front of the texts, which show between its lines: behind, LibreOffice's white frames would hide it.
-    picture(image, shown, shown, false);
+    picture(hatchPicture(area, color, style, shown), shown, shown, false);
 }
 
 QByteArray RtfPage::runs(const PreparedItem &it, qsizetype line)

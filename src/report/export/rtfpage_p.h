@@ -33,7 +33,6 @@ private:
     void gradientStripes(const PreparedItem &item, const QRectF &visible);
     void text(const PreparedItem &item, const QRectF &visible);
     static QRectF widened(const PreparedItem &item, const QRectF &frame, qsizetype first, qsizetype end);
-    static QImage textPicture(const PreparedItem &item); ///< a turned text as the renderer draws it
     void hatch(const QPainterPath &area, const QColor &color, Qt::BrushStyle style, const QRectF &visible);
     QByteArray runs(const PreparedItem &item, qsizetype line); ///< a memo line's runs, each in its format
     void rich(const PreparedItem &item, const QRectF &visible);
