@@ -61,7 +61,7 @@ QByteArray RtfDocument::emu(double px)
     return number(qRound(px * 9525));
 }
 
-QByteArray RtfDocument::fontControls(const QFont &font)
+QByteArray RtfDocument::fontControls(const QFont &font, double scaleX)
 {
     qsizetype index = m_fonts.indexOf(font.family());
     if (index < 0) {
@@ -77,7 +77,12 @@ QByteArray RtfDocument::fontControls(const QFont &font)
     }
     const double points = font.pixelSize() > 0 ? font.pixelSize() * 0.75 : font.pointSizeF();
     // The face for Chinese text too (\dbch\af): LibreOffice sets it in a face of its own otherwise.
-    QByteArray out = "\\f" + number(int(index)) + "\\dbch\\af" + number(int(index)) + "\\fs" + number(qMax(2, qRound(points * 2)));
+    const int halfPoints = qMax(2, qRound(points * 2));
+    QByteArray out = "\\f" + number(int(index)) + "\\dbch\\af" + number(int(index)) + "\\fs" + number(halfPoints);
+    // 9.75 pt (13 px) written as 10 pt set lines 2.5 % wider, words up to 4 mm further right.
+    const int percent = qRound(scaleX * points * 2 / halfPoints * 100);
+    if (percent != 100)
+        out += "\\charscalex" + number(percent);
     if (font.bold())
         out += "\\b";
     if (font.italic())

@@ -22,8 +22,9 @@ class RtfDocument
 public:
     using Properties = QList<std::pair<QByteArray, QByteArray>>;
 
-    /// "\f1\fs20\b..." for the font (family in the font table, size in half points).
-    QByteArray fontControls(const QFont &font);
+    /// "\f1\fs20\b..." for the font (family in the font table, size in half points), drawn
+    /// `scaleX` as wide; a size between half points is kept as wide by \charscalex.
+    QByteArray fontControls(const QFont &font, double scaleX = 1);
     /// The index of the colour in the colour table (from 1; 0 is "automatic").
     int colorIndex(const QColor &color);
 

@@ -188,7 +188,7 @@ void RtfPage::text(const PreparedItem &it, const QRectF &visible)
     if (it.clipped)
         shown &= textClip(it);
     const double top = it.rect.top() + firstLineTop(it);
-    const QByteArray font = m_doc.fontControls(it.font) + "\\cf" + QByteArray::number(m_doc.colorIndex(it.color));
+    const QByteArray font = m_doc.fontControls(it.font, it.scaleX) + "\\cf" + QByteArray::number(m_doc.colorIndex(it.color));
     const QByteArray spacing = "\\sl-" + QByteArray::number(RtfDocument::twips(it.lineHeight)) + "\\slmult0";
     QList<QByteArray> paragraphs;
     qsizetype first = -1;
@@ -198,7 +198,7 @@ void RtfPage::text(const PreparedItem &it, const QRectF &visible)
             if (first < 0)
                 first = i;
             const QByteArray align = i < it.styled.size() && it.styled[i].justified ? QByteArray("\\qj") : alignment(it.hAlign);
-            paragraphs.append(align + spacing + (it.styled.isEmpty() && it.scaleX == 1
+            paragraphs.append(align + spacing + (it.styled.isEmpty()
                                                      ? '{' + font + ' ' + RtfDocument::escaped(it.lines[i]) + '}'
                                                      : runs(it, i)));
         } else if (first >= 0) {
@@ -248,14 +248,13 @@ void RtfPage::hatch(const QPainterPath &area, const QColor &color, Qt::BrushStyl
 QByteArray RtfPage::runs(const PreparedItem &it, qsizetype line)
 {
     // Each run in its font, squeezed as the renderer squeezes it.
-    const QByteArray scale = it.scaleX != 1 ? "\\charscalex" + QByteArray::number(qRound(it.scaleX * 100)) : QByteArray();
     QByteArray out;
     for (const TextRun &run : lineRuns(it, line)) {
         // The run's font is already the smaller one: raised or lowered without shrinking again.
         const int halfPoints = qRound(qAbs(run.shift) * 1.5);
         const QByteArray shift = halfPoints == 0 ? QByteArray() : (run.shift > 0 ? "\\up" : "\\dn") + QByteArray::number(halfPoints);
-        out += '{' + m_doc.fontControls(run.font) + "\\cf" + QByteArray::number(m_doc.colorIndex(run.color.isValid() ? run.color : it.color))
-               + shift + scale + ' ' + RtfDocument::escaped(run.text) + '}';
+        out += '{' + m_doc.fontControls(run.font, it.scaleX) + "\\cf" + QByteArray::number(m_doc.colorIndex(run.color.isValid() ? run.color : it.color))
+               + shift + ' ' + RtfDocument::escaped(run.text) + '}';
     }
     return out;
 }
