@@ -328,14 +328,21 @@ void TestRtfFlow::officeRealTemplates_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("texts"); // whole in the page, though our renderer squeezes some
-    QTest::newRow("monthly sheet, squeezed title") << u"cn-ticket__MonthReprots.fr3"_s << QStringList{u"财务月度收支平衡表"_s};
-    QTest::newRow("turned texts, hatches") << u"demo__rotation_fills_shapes.fr3"_s << QStringList();
+    QTest::addColumn<int>("foundPercent");  // of our PDF's words found: turned texts are pictures
+    QTest::newRow("monthly sheet, squeezed title") << u"cn-ticket__MonthReprots.fr3"_s << QStringList{u"财务月度收支平衡表"_s} << 90;
+    QTest::newRow("turned texts, hatches") << u"demo__rotation_fills_shapes.fr3"_s << QStringList() << 40;
+    QTest::newRow("GBK and UTF-8 values, Song face") << u"cn-lis__report_Cur.fr3"_s << QStringList() << 90;
+    QTest::newRow("Cyrillic tables") << u"ru-hosp__F49MOD.fr3"_s << QStringList() << 90;
+    QTest::newRow("Hangeul, pictures, shapes") << u"kr-bme__report_result_big.fr3"_s << QStringList() << 90;
+    // 9.75 pt, which RTF's half points round to 10: without a scale the words drifted 4 mm.
+    QTest::newRow("long lines of 13 px text") << u"demo__64.FR3"_s << QStringList() << 90;
 }
 
 void TestRtfFlow::officeRealTemplates()
 {
     QFETCH(QString, file);
     QFETCH(QStringList, texts);
+    QFETCH(int, foundPercent);
     if (!haveTool("soffice") || !haveTool("pdftotext"))
         READER_ABSENT("LibreOffice (libreoffice-writer-nogui) or poppler-utils are not installed");
     const QString path = QStringLiteral(ZEDIREZOV_SHARED_DIR "/fixtures/fr3-real/") + file;
@@ -359,13 +366,17 @@ void TestRtfFlow::officeRealTemplates()
             all += w.text;
     for (const QString &text : texts)
         QVERIFY2(all.contains(text), qPrintable(text + u" is not whole in:\n"_s + all));
-    // The words LibreOffice places within 2 mm of ours.
+    // The words LibreOffice places within 2 mm of ours, nearly all of them found.
+    int words = 0, found = 0;
     for (int p = 0; p < ours.size(); ++p) {
         for (const Word &w : ours[p]) {
             const double mm = nearest(w, theirs[p]);
             QVERIFY2(mm <= 2, qPrintable(u"page %1: %2 is %3 mm from where our PDF has it"_s.arg(p + 1).arg(w.text).arg(mm)));
+            ++words;
+            found += mm >= 0;
         }
     }
+    QVERIFY2(found * 100 >= words * foundPercent, qPrintable(u"%1 of %2 words found"_s.arg(found).arg(words)));
 }
 
 QTEST_MAIN(TestRtfFlow)
