@@ -50,7 +50,7 @@ PreparedReport demoReport()
     return Preparer(*report, &data).prepare();
 }
 
-// Turned texts and hatches, which no reader draws from RTF's own controls.
+// Turned texts and hatches, which no reader draws from RTF's own controls, and texts on fills.
 PreparedReport turnedAndHatched()
 {
     QByteArray objects;
@@ -61,7 +61,11 @@ PreparedReport turnedAndHatched()
                    + QByteArray::number(angles[i])
                    + R"(" HAlign="haCenter" VAlign="vaCenter" Font.Name="Arial" Font.Height="-24" Font.Style="1" Text="WWWW"/>)";
     objects += R"(<TfrxMemoView Name="Hatched" Left="80" Top="240" Width="80" Height="80" BrushStyle="bsCross"/>)"
-               R"(<TfrxShapeView Name="HatchedShape" Left="240" Top="240" Width="80" Height="80" BrushStyle="bsFDiagonal" Frame.Width="0"/>)";
+               R"(<TfrxShapeView Name="HatchedShape" Left="240" Top="240" Width="80" Height="80" BrushStyle="bsFDiagonal" Frame.Width="0"/>)"
+               // texts on a fill of their own and over a filled shape
+               R"(<TfrxMemoView Name="Filled" Left="400" Top="240" Width="160" Height="40" Color="12632256" Text="Grey"/>)"
+               R"(<TfrxShapeView Name="Under" Left="400" Top="300" Width="160" Height="40" Color="12632256" Frame.Width="0"/>)"
+               R"(<TfrxMemoView Name="Over" Left="400" Top="300" Width="160" Height="40" Text="Over"/>)";
     const auto report = titlePageWith(objects, 400);
     return report ? Preparer(*report, nullptr).prepare() : PreparedReport();
 }
@@ -321,6 +325,13 @@ void TestRtfFlow::officeTurnedAndHatched()
         QVERIFY(expected >= 8);
         const int found = darkRuns(office, y, qRound(box.left()) + 1, qRound(box.right()) - 2);
         QVERIFY2(qAbs(found - expected) <= 1, qPrintable(u"%1: %2 lines, ours %3"_s.arg(QLatin1StringView(name)).arg(found).arg(expected)));
+    }
+    // Beside a text's words the grey under it, not the white LibreOffice gives a frame of its own.
+    for (const char *name : {"Filled", "Over"}) {
+        const PreparedItem *item = findItem(report, QString::fromLatin1(name)).item;
+        const QPoint beside(qRound(item->rect.right()) - 8, qRound(item->rect.top() + item->gapY + item->lineHeight / 2));
+        const QColor c = office.pixelColor(beside);
+        QVERIFY2(qAbs(c.red() - 192) < 30 && qAbs(c.blue() - 192) < 30, qPrintable(QLatin1StringView(name) + u": "_s + c.name()));
     }
 }
 

@@ -34,7 +34,8 @@ public:
     /// reader whose face sets the text wider lets the frame grow rather than hide a line).
     /// Each paragraph is its formatting and text without \pard and \par. The page's frames
     /// go into the flow in reading order: from the top, then from the left.
-    /// LibreOffice paints such frames white: `background`, when valid, is the colour they show instead.
+    /// LibreOffice paints such frames white: `background`, when valid, is the colour they show instead
+    /// (that of the page under them).
     void addFrame(const QRectF &px, const QList<QByteArray> &paragraphs, const QColor &background = {});
     /// A shape placed on the current page: fills behind the texts, lines in front of them
     /// (LibreOffice's white frames would hide them). Shapes stack in the order added.

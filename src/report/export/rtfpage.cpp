@@ -67,17 +67,12 @@ QByteArray fixed(double value)
     return QByteArray::number(qRound(value * 65536));
 }
 
-// The colour a box is filled with all over, or none.
-QColor solidFill(const PreparedItem &item)
-{
-    return item.brush == Qt::SolidPattern && item.type != PreparedItem::Type::Gradient ? item.fill : QColor();
-}
-
 } // namespace
 
 void RtfPage::write(const PreparedPage &page)
 {
     const QRectF paper(QPointF(0, 0), page.sizePx());
+    m_fills.clear();
     if (!page.background.isNull())
         picture(page.background, paper, paper);
     for (const PreparedItem &it : page.items) {
@@ -134,9 +129,12 @@ void RtfPage::fill(const PreparedItem &it, const QRectF &visible)
         setProperty(box, "fillFocus", "100");
         setProperty(box, "fillColor", RtfDocument::shapeColor(it.beginColor));
         setProperty(box, "fillBackColor", RtfDocument::shapeColor(it.endColor));
+        const QColor a = it.beginColor.toRgb(), b = it.endColor.toRgb();
+        addFill(visible, QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2));
     } else if (it.brush == Qt::SolidPattern && it.fill.isValid()) {
         setProperty(box, "fFilled", "1");
         setProperty(box, "fillColor", RtfDocument::shapeColor(it.fill));
+        addFill(visible, it.fill);
     } else if (it.brush != Qt::NoBrush && it.brush != Qt::SolidPattern) {
         QPainterPath area;
         area.addRect(visible);
@@ -163,6 +161,7 @@ void RtfPage::gradientStripes(const PreparedItem &it, const QRectF &visible)
         Properties stripe = bareBox(1);
         setProperty(stripe, "fFilled", "1");
         setProperty(stripe, "fillColor", RtfDocument::shapeColor(c));
+        addFill(QRectF(r.left() + r.width() * i / Stripes, r.top(), r.width() / Stripes, r.height()), c);
         // each a pixel wider, under the next one, so that no paper shows between them
         const QRectF part = QRectF(r.left() + r.width() * i / Stripes, r.top(), r.width() / Stripes + 1, r.height()) & r & visible;
         if (!part.isEmpty())
@@ -205,11 +204,29 @@ void RtfPage::text(const PreparedItem &it, const QRectF &visible)
             // A frame a run of shown lines, from the top of the first to the bottom of the last.
             const QRectF frame(it.rect.left() + it.gapX, top + first * it.lineHeight, it.rect.width() - 2 * it.gapX,
                                paragraphs.size() * it.lineHeight);
-            m_doc.addFrame(widened(it, frame, first, i), paragraphs, solidFill(it));
+            m_doc.addFrame(widened(it, frame, first, i), paragraphs, fillUnder(frame));
             paragraphs.clear();
             first = -1;
         }
     }
+}
+
+void RtfPage::addFill(const QRectF &rect, const QColor &color)
+{
+    QPainterPath area;
+    area.addRect(rect);
+    m_fills.append({area, color});
+}
+
+QColor RtfPage::fillUnder(const QRectF &frame) const
+{
+    // LibreOffice paints a paragraph frame white: it shows the colour the page has there instead.
+    const QPointF middle = frame.center();
+    for (auto it = m_fills.crbegin(); it != m_fills.crend(); ++it) {
+        if (it->first.contains(middle))
+            return it->second;
+    }
+    return {};
 }
 
 QRectF RtfPage::widened(const PreparedItem &it, const QRectF &frame, qsizetype first, qsizetype end)
@@ -268,6 +285,7 @@ void RtfPage::rich(const PreparedItem &it, const QRectF &visible)
         setProperty(shade, "fFilled", "1");
         setProperty(shade, "fillColor", RtfDocument::shapeColor(color));
         m_doc.addShape(rect, shade, true);
+        addFill(rect, color);
     }
     for (const RichLine &line : visibleRichLines(it, visible)) {
         QByteArray text;
@@ -287,7 +305,7 @@ void RtfPage::rich(const PreparedItem &it, const QRectF &visible)
         }
         m_doc.addFrame(box, {align + "\\sl-" + QByteArray::number(RtfDocument::twips(line.rect.height()))
                                  + "\\slmult0" + text},
-                       solidFill(it));
+                       fillUnder(box));
     }
     for (const RichPicture &picture : visibleRichPictures(it, visible))
         this->picture(picture.image, picture.rect, visible);
@@ -337,6 +355,7 @@ void RtfPage::shape(const PreparedItem &it)
     if (it.fill.isValid() && it.brush == Qt::SolidPattern) {
         setProperty(props, "fFilled", "1");
         setProperty(props, "fillColor", RtfDocument::shapeColor(it.fill));
+        m_fills.append({shapeArea(it), it.fill});
     } else if (it.brush != Qt::NoBrush && it.brush != Qt::SolidPattern) {
         hatch(shapeArea(it), it.fill, it.brush, QRectF(QPointF(0, 0), QSizeF(1e6, 1e6)));
     }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QColor>
+#include <QList>
+#include <QPainterPath>
 #include <QRectF>
 
+#include <utility>
+
 class QImage;
-class QColor;
 class QLineF;
-class QPainterPath;
 
 namespace zedirezov::report {
 
@@ -41,8 +44,12 @@ private:
     void frame(const QRectF &rect, const FrameStyle &frame);
     void line(const QLineF &line, const FrameStyle &style);
 
+    void addFill(const QRectF &rect, const QColor &color);
+    QColor fillUnder(const QRectF &frame) const; ///< the colour of the last fill under the frame's middle, or none
+
     RtfDocument &m_doc;
     PictureFiles &m_pictures;
+    QList<std::pair<QPainterPath, QColor>> m_fills; // the page's filled areas so far
 };
 
 } // namespace zedirezov::report
