@@ -152,16 +152,28 @@ void RtfDocument::addPicture(const QRectF &px, const Properties &properties, boo
     m_pictures += shape(px, properties, behind) + "\\par" + kDrawingParagraph;
 }
 
+void RtfDocument::sortInReadingOrder(QList<Frame> &frames)
+{
+    // A row after another from the top, each from the left: a box whose top lies less than half
+    // a line below the top of a row's first box belongs to that row (a label and its value a
+    // pixel apart are read in order).
+    std::stable_sort(frames.begin(), frames.end(), [](const Frame &a, const Frame &b) { return a.rect.top() < b.rect.top(); });
+    auto row = frames.begin();
+    while (row != frames.end()) {
+        auto end = row + 1;
+        while (end != frames.end() && end->rect.top() - row->rect.top() < std::min(row->rect.height(), end->rect.height()) / 2)
+            ++end;
+        std::stable_sort(row, end, [](const Frame &a, const Frame &b) { return a.rect.left() < b.rect.left(); });
+        row = end;
+    }
+}
+
 void RtfDocument::endPage()
 {
     if (!m_pageOpen)
         return;
     m_pageOpen = false;
-    // The texts in the flow in reading order, a line of boxes after another.
-    std::stable_sort(m_frames.begin(), m_frames.end(), [](const Frame &a, const Frame &b) {
-        const int ay = qRound(a.rect.top()), by = qRound(b.rect.top());
-        return ay != by ? ay < by : a.rect.left() < b.rect.left();
-    });
+    sortInReadingOrder(m_frames);
     for (const Frame &frame : std::as_const(m_frames))
         m_body += frame.paragraphs;
     m_frames.clear();

@@ -62,6 +62,7 @@ private:
     };
 
     QByteArray shape(const QRectF &px, const Properties &properties, bool behind);
+    static void sortInReadingOrder(QList<Frame> &frames);
     void endPage();
 
     QStringList m_fonts; // the templates' families
