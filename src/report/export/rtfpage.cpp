@@ -237,15 +237,24 @@ QRectF RtfPage::widened(const PreparedItem &it, const QRectF &frame, qsizetype f
     const QFontMetricsF fm(it.font);
     const bool plain = it.styled.isEmpty() && it.scaleX == 1;
     double widest = 0;
-    for (qsizetype i = first; i < end; ++i)
+    for (qsizetype i = first; i < end; ++i) {
+        // A justified line is spread to the frame's width: it keeps the box's.
+        if (i < it.styled.size() && it.styled[i].justified)
+            continue;
         widest = std::max(widest, plain ? fm.horizontalAdvance(it.lines[i]) : lineWidth(it, i));
-    const double needed = widest * 1.04 + 2;
+    }
+    return widened(frame, widest, it.hAlign);
+}
+
+QRectF RtfPage::widened(const QRectF &frame, double lineWidth, HAlign align)
+{
+    const double needed = lineWidth * 1.04 + 2;
     if (needed <= frame.width())
         return frame;
     QRectF out = frame;
-    if (it.hAlign == HAlign::Right)
+    if (align == HAlign::Right)
         out.setLeft(frame.right() - needed);
-    else if (it.hAlign == HAlign::Center)
+    else if (align == HAlign::Center)
         out = QRectF(frame.center().x() - needed / 2, frame.top(), needed, frame.height());
     else
         out.setWidth(needed);
@@ -299,10 +308,13 @@ void RtfPage::rich(const PreparedItem &it, const QRectF &visible)
         // a reader's font sets it. Centred and right-aligned lines keep their alignment in the whole width.
         QRectF box(line.rect.left(), line.rect.top(), inner.right() - line.rect.left(), line.rect.height());
         QByteArray align = "\\ql";
+        HAlign side = HAlign::Left;
         if (line.alignment & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignTrailing)) {
             box.setLeft(inner.left());
-            align = line.alignment & Qt::AlignHCenter ? "\\qc" : "\\qr";
+            side = line.alignment & Qt::AlignHCenter ? HAlign::Center : HAlign::Right;
+            align = side == HAlign::Center ? "\\qc" : "\\qr";
         }
+        box = widened(box, line.rect.width(), side);
         m_doc.addFrame(box, {align + "\\sl-" + QByteArray::number(RtfDocument::twips(line.rect.height()))
                                  + "\\slmult0" + text},
                        fillUnder(box));
