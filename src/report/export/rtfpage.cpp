@@ -4,12 +4,12 @@
 #include "picturefiles_p.h"
 #include "richlines_p.h"
 #include "rtfdocument_p.h"
+#include "rtfframes_p.h"
 #include "rtfpictures_p.h"
 
 #include "report/render/preparedreport.h"
 #include "report/render/textlines.h"
 
-#include <QFontMetricsF>
 #include <QImage>
 #include <QPainterPath>
 
@@ -204,7 +204,7 @@ void RtfPage::text(const PreparedItem &it, const QRectF &visible)
             // A frame a run of shown lines, from the top of the first to the bottom of the last.
             const QRectF frame(it.rect.left() + it.gapX, top + first * it.lineHeight, it.rect.width() - 2 * it.gapX,
                                paragraphs.size() * it.lineHeight);
-            m_doc.addFrame(widened(it, frame, first, i), paragraphs, fillUnder(frame));
+            m_doc.addFrame(widenedFrame(it, frame, first, i), paragraphs, fillUnder(frame));
             paragraphs.clear();
             first = -1;
         }
@@ -227,38 +227,6 @@ QColor RtfPage::fillUnder(const QRectF &frame) const
             return it->second;
     }
     return {};
-}
-
-QRectF RtfPage::widened(const PreparedItem &it, const QRectF &frame, qsizetype first, qsizetype end)
-{
-    // A line as wide as the box or wider (the renderer lets it reach into the gaps, or past
-    // the box where it is not clipped) would break anew in a reader: such a frame is widened
-    // away from the alignment, with room for a reader's rounding, so the text stays where it is.
-    const QFontMetricsF fm(it.font);
-    const bool plain = it.styled.isEmpty() && it.scaleX == 1;
-    double widest = 0;
-    for (qsizetype i = first; i < end; ++i) {
-        // A justified line is spread to the frame's width: it keeps the box's.
-        if (i < it.styled.size() && it.styled[i].justified)
-            continue;
-        widest = std::max(widest, plain ? fm.horizontalAdvance(it.lines[i]) : lineWidth(it, i));
-    }
-    return widened(frame, widest, it.hAlign);
-}
-
-QRectF RtfPage::widened(const QRectF &frame, double lineWidth, HAlign align)
-{
-    const double needed = lineWidth * 1.04 + 2;
-    if (needed <= frame.width())
-        return frame;
-    QRectF out = frame;
-    if (align == HAlign::Right)
-        out.setLeft(frame.right() - needed);
-    else if (align == HAlign::Center)
-        out = QRectF(frame.center().x() - needed / 2, frame.top(), needed, frame.height());
-    else
-        out.setWidth(needed);
-    return out;
 }
 
 void RtfPage::hatch(const QPainterPath &area, const QColor &color, Qt::BrushStyle style, const QRectF &visible)
@@ -314,7 +282,7 @@ void RtfPage::rich(const PreparedItem &it, const QRectF &visible)
             side = line.alignment & Qt::AlignHCenter ? HAlign::Center : HAlign::Right;
             align = side == HAlign::Center ? "\\qc" : "\\qr";
         }
-        box = widened(box, line.rect.width(), side);
+        box = widenedFrame(box, line.rect.width(), side);
         m_doc.addFrame(box, {align + "\\sl-" + QByteArray::number(RtfDocument::twips(line.rect.height()))
                                  + "\\slmult0" + text},
                        fillUnder(box));

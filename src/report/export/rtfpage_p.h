@@ -1,7 +1,5 @@
 #pragma once
 
-#include "report/template/reporttemplate.h"
-
 #include <QColor>
 #include <QList>
 #include <QPainterPath>
@@ -37,9 +35,6 @@ private:
     void fill(const PreparedItem &item, const QRectF &visible);
     void gradientStripes(const PreparedItem &item, const QRectF &visible);
     void text(const PreparedItem &item, const QRectF &visible);
-    /// The frame of lines first to end, widened where a line needs it.
-    static QRectF widened(const PreparedItem &item, const QRectF &frame, qsizetype first, qsizetype end);
-    static QRectF widened(const QRectF &frame, double lineWidth, HAlign align);
     void hatch(const QPainterPath &area, const QColor &color, Qt::BrushStyle style, const QRectF &visible);
     QByteArray runs(const PreparedItem &item, qsizetype line); ///< a memo line's runs, each in its format
     void rich(const PreparedItem &item, const QRectF &visible);
