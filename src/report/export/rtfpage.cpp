@@ -211,11 +211,9 @@ void RtfPage::text(const PreparedItem &it, const QRectF &visible)
     }
 }
 
-void RtfPage::addFill(const QRectF &rect, const QColor &color)
+void RtfPage::addFill(const QRectF &rect, const QColor &color, const QPainterPath &shape)
 {
-    QPainterPath area;
-    area.addRect(rect);
-    m_fills.append({area, color});
+    m_fills.append({rect, shape, color});
 }
 
 QColor RtfPage::fillUnder(const QRectF &frame) const
@@ -223,8 +221,8 @@ QColor RtfPage::fillUnder(const QRectF &frame) const
     // LibreOffice paints a paragraph frame white: it shows the colour the page has there instead.
     const QPointF middle = frame.center();
     for (auto it = m_fills.crbegin(); it != m_fills.crend(); ++it) {
-        if (it->first.contains(middle))
-            return it->second;
+        if (it->bounds.contains(middle) && (it->shape.isEmpty() || it->shape.contains(middle)))
+            return it->color;
     }
     return {};
 }
@@ -335,7 +333,7 @@ void RtfPage::shape(const PreparedItem &it)
     if (it.fill.isValid() && it.brush == Qt::SolidPattern) {
         setProperty(props, "fFilled", "1");
         setProperty(props, "fillColor", RtfDocument::shapeColor(it.fill));
-        m_fills.append({shapeArea(it), it.fill});
+        addFill(r, it.fill, it.shape == ShapeKind::Rectangle ? QPainterPath() : shapeArea(it));
     } else if (it.brush != Qt::NoBrush && it.brush != Qt::SolidPattern) {
         hatch(shapeArea(it), it.fill, it.brush, QRectF(QPointF(0, 0), QSizeF(1e6, 1e6)));
     }

@@ -5,8 +5,6 @@
 #include <QPainterPath>
 #include <QRectF>
 
-#include <utility>
-
 class QImage;
 class QLineF;
 
@@ -43,12 +41,18 @@ private:
     void frame(const QRectF &rect, const FrameStyle &frame);
     void line(const QLineF &line, const FrameStyle &style);
 
-    void addFill(const QRectF &rect, const QColor &color);
+    void addFill(const QRectF &rect, const QColor &color, const QPainterPath &shape = {});
     QColor fillUnder(const QRectF &frame) const; ///< the colour of the last fill under the frame's middle, or none
 
     RtfDocument &m_doc;
     PictureFiles &m_pictures;
-    QList<std::pair<QPainterPath, QColor>> m_fills; // the page's filled areas so far
+    struct Fill
+    {
+        QRectF bounds;
+        QPainterPath shape; // empty: all of bounds
+        QColor color;
+    };
+    QList<Fill> m_fills; // the page's filled areas so far
 };
 
 } // namespace zedirezov::report
