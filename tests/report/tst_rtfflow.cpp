@@ -65,7 +65,10 @@ PreparedReport turnedAndHatched()
                // texts on a fill of their own and over a filled shape
                R"(<TfrxMemoView Name="Filled" Left="400" Top="240" Width="160" Height="40" Color="12632256" Text="Grey"/>)"
                R"(<TfrxShapeView Name="Under" Left="400" Top="300" Width="160" Height="40" Color="12632256" Frame.Width="0"/>)"
-               R"(<TfrxMemoView Name="Over" Left="400" Top="300" Width="160" Height="40" Text="Over"/>)";
+               R"(<TfrxMemoView Name="Over" Left="400" Top="300" Width="160" Height="40" Text="Over"/>)"
+               // a box just as high as its lines, the last at its bottom edge
+               R"(<TfrxMemoView Name="Long" Left="600" Top="240" Width="120" Height="80" Font.Name="Arial" )"
+               R"(Font.Height="-13" Text="first&#13;&#10;second&#13;&#10;third&#13;&#10;fourth&#13;&#10;fifth"/>)";
     const auto report = titlePageWith(objects, 400);
     return report ? Preparer(*report, nullptr).prepare() : PreparedReport();
 }
@@ -325,6 +328,14 @@ void TestRtfFlow::officeTurnedAndHatched()
         QVERIFY(expected >= 8);
         const int found = darkRuns(office, y, qRound(box.left()) + 1, qRound(box.right()) - 2);
         QVERIFY2(qAbs(found - expected) <= 1, qPrintable(u"%1: %2 lines, ours %3"_s.arg(QLatin1StringView(name)).arg(found).arg(expected)));
+    }
+    // Every word of ours there, the last line of the long box too.
+    const QString ours = m_dir.filePath(u"turned-ours.pdf"_s);
+    QVERIFY(exportReport(report, ExportFormat::Pdf, ours, ExportOptions()).ok());
+    const QList<QList<Word>> theirs = pdfWords(pdf);
+    for (const Word &w : pdfWords(ours).value(0)) {
+        if (w.text != u"WWWW") // the turned texts are pictures
+            QVERIFY2(nearest(w, theirs.value(0)) >= 0, qPrintable(w.text + u" is missing"_s));
     }
     // Beside a text's words the grey under it, not the white LibreOffice gives a frame of its own.
     for (const char *name : {"Filled", "Over"}) {
