@@ -11,6 +11,7 @@ packages=(
   fonts-wqy-zenhei fonts-liberation2 fonts-nanum fonts-arphic-uming fonts-arphic-ukai fonts-noto-cjk
   xvfb xauth poppler-utils cups printer-driver-cups-pdf xdg-utils
   libtiff-dev libtiff-tools libreoffice-writer-nogui chromium firefox-esr nodejs mupdf-tools
+  pandoc unrtf abiword
   libzint-dev zbar-tools
   libdcmtk-dev dcmtk dicom3tools orthanc
   util-linux passwd time mtools dosfstools fusefat

@@ -4,10 +4,14 @@
 #include "picturefiles_p.h"
 #include "richlines_p.h"
 #include "rtfdocument_p.h"
+#include "rtfframes_p.h"
+#include "rtfpictures_p.h"
 
 #include "report/render/preparedreport.h"
+#include "report/render/textlines.h"
 
 #include <QImage>
+#include <QPainterPath>
 
 namespace zedirezov::report {
 
@@ -68,8 +72,9 @@ QByteArray fixed(double value)
 void RtfPage::write(const PreparedPage &page)
 {
     const QRectF paper(QPointF(0, 0), page.sizePx());
+    m_fills.clear();
     if (!page.background.isNull())
-        picture(page.background, paper, paper, true);
+        picture(page.background, paper, paper);
     for (const PreparedItem &it : page.items) {
         QRectF visible = it.type == PreparedItem::Type::Line ? paper : it.rect & paper;
         if (it.clip.isValid())
@@ -95,9 +100,9 @@ void RtfPage::item(const PreparedItem &it, const QRectF &visible)
     else if (it.type == PreparedItem::Type::Rich)
         rich(it, visible);
     else if (it.type == PreparedItem::Type::Picture && !it.image.isNull())
-        picture(it.image, pictureTarget(it), visible, false);
+        picture(it.image, pictureTarget(it), visible);
     else if (it.type == PreparedItem::Type::Barcode && it.barcode)
-        picture(barcodePicture(it), it.rect, visible, false);
+        picture(barcodePicture(it), it.rect, visible);
     if (it.frame.lines && it.frame.width > 0)
         frame(it.rect & visible.adjusted(-it.frame.width, -it.frame.width, it.frame.width, it.frame.width), it.frame);
 }
@@ -110,8 +115,8 @@ void RtfPage::fill(const PreparedItem &it, const QRectF &visible)
         setProperty(shadow, "fFilled", "1");
         setProperty(shadow, "fillColor", RtfDocument::shapeColor(f.shadowColor));
         const QRectF r = it.rect;
-        m_doc.addShape(QRectF(r.right(), r.top() + f.shadowWidth, f.shadowWidth, r.height()), shadow);
-        m_doc.addShape(QRectF(r.left() + f.shadowWidth, r.bottom(), r.width(), f.shadowWidth), shadow);
+        m_doc.addShape(QRectF(r.right(), r.top() + f.shadowWidth, f.shadowWidth, r.height()), shadow, true);
+        m_doc.addShape(QRectF(r.left() + f.shadowWidth, r.bottom(), r.width(), f.shadowWidth), shadow, true);
     }
     Properties box = bareBox(1);
     if (it.type == PreparedItem::Type::Gradient && it.horizontalGradient) {
@@ -124,16 +129,21 @@ void RtfPage::fill(const PreparedItem &it, const QRectF &visible)
         setProperty(box, "fillFocus", "100");
         setProperty(box, "fillColor", RtfDocument::shapeColor(it.beginColor));
         setProperty(box, "fillBackColor", RtfDocument::shapeColor(it.endColor));
-    } else if (it.brush != Qt::NoBrush && (it.fill.isValid() || it.brush != Qt::SolidPattern)) {
-        // A hatch is shown as its colour: RTF shapes have no such pattern.
+        const QColor a = it.beginColor.toRgb(), b = it.endColor.toRgb();
+        addFill(visible, QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2));
+    } else if (it.brush == Qt::SolidPattern && it.fill.isValid()) {
         setProperty(box, "fFilled", "1");
-        setProperty(box, "fillColor", RtfDocument::shapeColor(it.fill.isValid() ? it.fill : QColor(Qt::black)));
-        if (it.brush != Qt::SolidPattern)
-            setProperty(box, "fillOpacity", fixed(0.25));
+        setProperty(box, "fillColor", RtfDocument::shapeColor(it.fill));
+        addFill(visible, it.fill);
+    } else if (it.brush != Qt::NoBrush && it.brush != Qt::SolidPattern) {
+        QPainterPath area;
+        area.addRect(visible);
+        hatch(area, it.fill, it.brush, visible);
+        return;
     } else {
         return;
     }
-    m_doc.addShape(visible, box);
+    m_doc.addShape(visible, box, true);
 }
 
 void RtfPage::gradientStripes(const PreparedItem &it, const QRectF &visible)
@@ -151,10 +161,11 @@ void RtfPage::gradientStripes(const PreparedItem &it, const QRectF &visible)
         Properties stripe = bareBox(1);
         setProperty(stripe, "fFilled", "1");
         setProperty(stripe, "fillColor", RtfDocument::shapeColor(c));
+        addFill(QRectF(r.left() + r.width() * i / Stripes, r.top(), r.width() / Stripes, r.height()), c);
         // each a pixel wider, under the next one, so that no paper shows between them
         const QRectF part = QRectF(r.left() + r.width() * i / Stripes, r.top(), r.width() / Stripes + 1, r.height()) & r & visible;
         if (!part.isEmpty())
-            m_doc.addShape(part, stripe);
+            m_doc.addShape(part, stripe, true);
     }
 }
 
@@ -162,45 +173,80 @@ void RtfPage::text(const PreparedItem &it, const QRectF &visible)
 {
     if (it.lines.isEmpty())
         return;
-    // The lines placed as the renderer places them, in the box before turning, about the
-    // same centre: LibreOffice reads no vertical anchor of a box.
-    const QRectF rect = unturnedRect(it);
-    const double top = firstLineTop(it);
-    Properties box = bareBox(202);
-    if (it.rotation)
-        setProperty(box, "rotation", fixed(360 - it.rotation)); // shapes turn clockwise
-    setProperty(box, "dxTextLeft", RtfDocument::emu(it.gapX));
-    setProperty(box, "dxTextRight", RtfDocument::emu(it.gapX));
-    setProperty(box, "dyTextTop", RtfDocument::emu(std::max(0.0, top)));
-    setProperty(box, "WrapText", "2"); // the lines were broken at preparation; a reader must not break them again
-    const QByteArray font = m_doc.fontControls(it.font) + "\\cf" + QByteArray::number(m_doc.colorIndex(it.color));
-    QByteArray paragraphs;
-    for (qsizetype i = 0; i < it.lines.size(); ++i) {
-        // Lines a clip hides (a band cut over pages) stay as empty lines, so that the rest keep their places.
-        const double middle = rect.top() + top + (i + 0.5) * it.lineHeight;
-        const bool shown = it.rotation || (middle >= visible.top() && middle <= visible.bottom());
-        // A paragraph's alignment holds only where a \par ends it.
-        const QByteArray align = i < it.styled.size() && it.styled[i].justified ? QByteArray("\\qj") : alignment(it.hAlign);
-        paragraphs += "\\pard\\plain" + align + "\\sl-" + QByteArray::number(RtfDocument::twips(it.lineHeight)) + "\\slmult0"
-                      + (!shown ? '{' + font + " }" : it.styled.isEmpty() && it.scaleX == 1
-                             ? '{' + font + ' ' + RtfDocument::escaped(it.lines[i]) + '}'
-                             : runs(it, i))
-                      + "\\par";
+    if (it.rotation) {
+        // No reader turns a paragraph frame, and LibreOffice turns no text box: the text as
+        // the renderer draws it, in a picture.
+        picture(turnedTextPicture(it), it.rect, visible);
+        return;
     }
-    m_doc.addShape(rect, box, paragraphs);
+    // The lines the renderer shows: those whose middle lies in the page's piece of the item
+    // and, for a clipped text, in the box the renderer clips its lines to.
+    QRectF shown(visible.left(), -1e9, visible.width(), 2e9);
+    if (it.clip.isValid())
+        shown &= it.clip;
+    if (it.clipped)
+        shown &= textClip(it);
+    const double top = it.rect.top() + firstLineTop(it);
+    const QByteArray font = m_doc.fontControls(it.font, it.scaleX) + "\\cf" + QByteArray::number(m_doc.colorIndex(it.color));
+    const QByteArray spacing = "\\sl-" + QByteArray::number(RtfDocument::twips(it.lineHeight)) + "\\slmult0";
+    QList<QByteArray> paragraphs;
+    qsizetype first = -1;
+    for (qsizetype i = 0; i <= it.lines.size(); ++i) {
+        const double middle = top + (i + 0.5) * it.lineHeight;
+        if (i < it.lines.size() && middle >= shown.top() && middle <= shown.bottom()) {
+            if (first < 0)
+                first = i;
+            const QByteArray align = i < it.styled.size() && it.styled[i].justified ? QByteArray("\\qj") : alignment(it.hAlign);
+            paragraphs.append(align + spacing + (it.styled.isEmpty()
+                                                     ? '{' + font + ' ' + RtfDocument::escaped(it.lines[i]) + '}'
+                                                     : runs(it, i)));
+        } else if (first >= 0) {
+            // A frame a run of shown lines, from the top of the first to the bottom of the last.
+            const QRectF frame(it.rect.left() + it.gapX, top + first * it.lineHeight, it.rect.width() - 2 * it.gapX,
+                               paragraphs.size() * it.lineHeight);
+            m_doc.addFrame(widenedFrame(it, frame, first, i), paragraphs, fillUnder(frame));
+            paragraphs.clear();
+            first = -1;
+        }
+    }
+}
+
+void RtfPage::addFill(const QRectF &rect, const QColor &color, const QPainterPath &shape)
+{
+    m_fills.append({rect, shape, color});
+}
+
+QColor RtfPage::fillUnder(const QRectF &frame) const
+{
+    // LibreOffice paints a paragraph frame white: it shows the colour the page has there instead.
+    const QPointF middle = frame.center();
+    for (auto it = m_fills.crbegin(); it != m_fills.crend(); ++it) {
+        if (it->bounds.contains(middle) && (it->shape.isEmpty() || it->shape.contains(middle)))
+            return it->color;
+    }
+    return {};
+}
+
+void RtfPage::hatch(const QPainterPath &area, const QColor &color, Qt::BrushStyle style, const QRectF &visible)
+{
+    // No reader draws the shape properties' patterns as Qt's hatches: the hatch as a picture.
+    const QRectF shown = area.boundingRect() & visible;
+    if (shown.isEmpty())
+        return;
+    // In front of the texts, which show between its lines: behind, LibreOffice's white frames would hide it.
+    picture(hatchPicture(area, color, style, shown), shown, shown, false);
 }
 
 QByteArray RtfPage::runs(const PreparedItem &it, qsizetype line)
 {
     // Each run in its font, squeezed as the renderer squeezes it.
-    const QByteArray scale = it.scaleX != 1 ? "\\charscalex" + QByteArray::number(qRound(it.scaleX * 100)) : QByteArray();
     QByteArray out;
     for (const TextRun &run : lineRuns(it, line)) {
         // The run's font is already the smaller one: raised or lowered without shrinking again.
         const int halfPoints = qRound(qAbs(run.shift) * 1.5);
         const QByteArray shift = halfPoints == 0 ? QByteArray() : (run.shift > 0 ? "\\up" : "\\dn") + QByteArray::number(halfPoints);
-        out += '{' + m_doc.fontControls(run.font) + "\\cf" + QByteArray::number(m_doc.colorIndex(run.color.isValid() ? run.color : it.color))
-               + shift + scale + ' ' + RtfDocument::escaped(run.text) + '}';
+        out += '{' + m_doc.fontControls(run.font, it.scaleX) + "\\cf" + QByteArray::number(m_doc.colorIndex(run.color.isValid() ? run.color : it.color))
+               + shift + ' ' + RtfDocument::escaped(run.text) + '}';
     }
     return out;
 }
@@ -213,7 +259,8 @@ void RtfPage::rich(const PreparedItem &it, const QRectF &visible)
         Properties shade = bareBox(1);
         setProperty(shade, "fFilled", "1");
         setProperty(shade, "fillColor", RtfDocument::shapeColor(color));
-        m_doc.addShape(rect, shade);
+        m_doc.addShape(rect, shade, true);
+        addFill(rect, color);
     }
     for (const RichLine &line : visibleRichLines(it, visible)) {
         QByteArray text;
@@ -226,19 +273,20 @@ void RtfPage::rich(const PreparedItem &it, const QRectF &visible)
         // A box from where the line starts to the right edge: the line keeps its place however wide
         // a reader's font sets it. Centred and right-aligned lines keep their alignment in the whole width.
         QRectF box(line.rect.left(), line.rect.top(), inner.right() - line.rect.left(), line.rect.height());
-        QByteArray paragraph = "\\pard\\plain\\ql";
+        QByteArray align = "\\ql";
+        HAlign side = HAlign::Left;
         if (line.alignment & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignTrailing)) {
             box.setLeft(inner.left());
-            paragraph = line.alignment & Qt::AlignHCenter ? "\\pard\\plain\\qc" : "\\pard\\plain\\qr";
+            side = line.alignment & Qt::AlignHCenter ? HAlign::Center : HAlign::Right;
+            align = side == HAlign::Center ? "\\qc" : "\\qr";
         }
-        Properties props = bareBox(202);
-        setProperty(props, "WrapText", "2");
-        m_doc.addShape(box, props,
-                       paragraph + "\\sl-" + QByteArray::number(RtfDocument::twips(line.rect.height())) + "\\slmult0" + text
-                           + "\\par");
+        box = widenedFrame(box, line.rect.width(), side);
+        m_doc.addFrame(box, {align + "\\sl-" + QByteArray::number(RtfDocument::twips(line.rect.height()))
+                                 + "\\slmult0" + text},
+                       fillUnder(box));
     }
     for (const RichPicture &picture : visibleRichPictures(it, visible))
-        this->picture(picture.image, picture.rect, visible, false);
+        this->picture(picture.image, picture.rect, visible);
     for (const auto &[rule, style] : tables.rules)
         line(rule, style);
 }
@@ -259,10 +307,8 @@ void RtfPage::picture(const QImage &image, const QRectF &target, const QRectF &v
     setProperty(props, "cropFromTop", fixed((shown.top() - target.top()) / target.height()));
     setProperty(props, "cropFromRight", fixed((target.right() - shown.right()) / target.width()));
     setProperty(props, "cropFromBottom", fixed((target.bottom() - shown.bottom()) / target.height()));
-    if (behind)
-        setProperty(props, "fBehindDocument", "1");
     setProperty(props, "pib", blip);
-    m_doc.addPicture(shown, props);
+    m_doc.addPicture(shown, props, behind);
 }
 
 void RtfPage::shape(const PreparedItem &it)
@@ -284,13 +330,16 @@ void RtfPage::shape(const PreparedItem &it)
     Properties props = bareBox(type);
     if (it.shape == ShapeKind::RoundRectangle) // the corner's radius in 1/21600 of the shorter side
         setProperty(props, "adjustValue", QByteArray::number(qRound(std::min(21600.0, it.curve * 4 * 21600 / std::max(1.0, std::min(r.width(), r.height()))))));
-    if (it.fill.isValid() && it.brush != Qt::NoBrush) {
+    if (it.fill.isValid() && it.brush == Qt::SolidPattern) {
         setProperty(props, "fFilled", "1");
         setProperty(props, "fillColor", RtfDocument::shapeColor(it.fill));
+        addFill(r, it.fill, it.shape == ShapeKind::Rectangle ? QPainterPath() : shapeArea(it));
+    } else if (it.brush != Qt::NoBrush && it.brush != Qt::SolidPattern) {
+        hatch(shapeArea(it), it.fill, it.brush, QRectF(QPointF(0, 0), QSizeF(1e6, 1e6)));
     }
     if (it.frame.width > 0)
         setLine(props, it.frame);
-    m_doc.addShape(r, props);
+    m_doc.addShape(r, props, it.fill.isValid() && it.brush == Qt::SolidPattern);
 }
 
 void RtfPage::frame(const QRectF &r, const FrameStyle &f)
@@ -299,7 +348,7 @@ void RtfPage::frame(const QRectF &r, const FrameStyle &f)
     if ((f.lines & all) == all && !f.doubleLine) {
         Properties props = bareBox(1);
         setLine(props, f);
-        m_doc.addShape(r, props);
+        m_doc.addShape(r, props, false);
         return;
     }
     auto edge = [&](int bit, QPointF a, QPointF b, QPointF inward) {
@@ -323,7 +372,7 @@ void RtfPage::line(const QLineF &l, const FrameStyle &style)
     setLine(props, style);
     if ((l.dx() < 0) != (l.dy() < 0) && l.dx() != 0 && l.dy() != 0)
         setProperty(props, "fFlipV", "1");
-    m_doc.addShape(box, props);
+    m_doc.addShape(box, props, false);
 }
 
 } // namespace zedirezov::report
