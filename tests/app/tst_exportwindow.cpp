@@ -45,9 +45,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!watched->isWidgetType() || watched->objectName() != u"ExportProgress"_s)
+        // Only the whole dialog: not while it is being made or taken apart.
+        auto *dialog = qobject_cast<QProgressDialog *>(watched);
+        if (!dialog || dialog->objectName() != u"ExportProgress"_s)
             return false;
-        auto *dialog = static_cast<QProgressDialog *>(watched);
         if (event->type() == QEvent::Show) {
             overMain = dialog->windowModality() == Qt::WindowModal && dialog->parentWidget()
                 && dialog->parentWidget()->objectName() == u"MainForm"_s;

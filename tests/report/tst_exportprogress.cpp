@@ -171,7 +171,10 @@ void TestExportProgress::paintedWhileWriting()
              "the progress window was first drawn after the first page was written");
     QVERIFY2(before.size() >= 2, "the progress window was not drawn again while the pages were written");
     QVERIFY(watch.cancelPainted);
-    QVERIFY2(ticks >= took / 20 / 4, qPrintable(u"%1 timer ticks in %2 ms"_s.arg(ticks).arg(took)));
+    // Window messages run between pages: the timer fires as often as it can, or
+    // once a page where a page takes longer than its interval (a slow build).
+    QVERIFY2(ticks >= qMin<qint64>(took / 20 / 4, pages / 2),
+             qPrintable(u"%1 timer ticks in %2 ms"_s.arg(ticks).arg(took)));
     if (format == ExportFormat::Pdf)
         QVERIFY(shot);
 }
