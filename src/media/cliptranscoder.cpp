@@ -53,8 +53,9 @@ QByteArray fileUrl(const QString &path)
     return "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
 }
 
-// The encoder's settings, measured on a 640x480 clip at 25 frames a second: "veryfast" runs at about
-// 20 times real time on one core, and a quality of 20 keeps the speckle of the pictures.
+// The encoder's settings, measured on a 640x480 speckle clip at 25 frames a second (bench_transcode):
+// "veryfast" runs at about 10 times real time on one core, decoding included, and a quality of 20
+// keeps the speckle of the pictures at about a twentieth of the Motion-JPEG's bytes.
 constexpr const char *kPreset = "veryfast";
 constexpr const char *kQuality = "20";
 

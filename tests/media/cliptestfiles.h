@@ -5,7 +5,7 @@
 // ultrasound fan of speckle that drifts from frame to frame, so that the encoder meets motion and
 // fine grain as in a real examination rather than a still or a flat field.
 
-#include "dicom/avitestfiles.h"
+#include "../dicom/avitestfiles.h"
 
 #include <QList>
 #include <QRandomGenerator>
