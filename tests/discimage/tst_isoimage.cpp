@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +91,7 @@ private slots:
     void initTestCase();
     void readBack();
     void dashedNames();
+    void mounted();
     void refused_data();
     void refused();
 
@@ -157,6 +159,32 @@ void TestIsoImage::dashedNames()
     const QString back = m_dir.filePath(u"dashed-back"_s);
     run(u"xorriso"_s, {u"-osirrox"_s, u"on"_s, u"-indev"_s, m_dir.filePath(u"-commit.iso"_s), u"-extract"_s, u"/"_s, back});
     QCOMPARE(contents(back), contents(tree));
+}
+
+// Mounted as a disc: by the kernel's iso9660 where it has one, else through FUSE (a container's
+// kernel may lack it), the files equal the folder's.
+void TestIsoImage::mounted()
+{
+    const QString tree = m_dir.filePath(u"mounted"_s);
+    writeDiscTree(tree);
+    const QString iso = m_dir.filePath(u"mounted.iso"_s);
+    const QString why = discimage::writeIsoImage(tree, iso, u"MOUNTED"_s, u"医院"_s, 700'000'000);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    const QString point = m_dir.filePath(u"point"_s);
+    QVERIFY(QDir().mkpath(point));
+    int status = -1;
+    QString unmount = u"umount"_s;
+    run(u"mount"_s, {u"-o"_s, u"loop,ro"_s, iso, point}, &status);
+    if (status != 0 && !QStandardPaths::findExecutable(u"fuseiso"_s).isEmpty()) {
+        unmount = u"fusermount"_s;
+        run(u"fuseiso"_s, {iso, point}, &status);
+    }
+    if (status != 0)
+        QSKIP("an ISO image cannot be mounted here (no iso9660 in the kernel, no fuseiso)");
+    const auto done = qScopeGuard([&] {
+        QProcess::execute(unmount, unmount == u"umount"_s ? QStringList{point} : QStringList{u"-u"_s, point});
+    });
+    QCOMPARE(contents(point), contents(tree));
 }
 
 void TestIsoImage::refused_data()
