@@ -13,6 +13,10 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <csignal>
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -83,6 +87,16 @@ Run runXorriso(const QStringList &commands)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
     process.setProcessEnvironment(environment);
+#ifdef Q_OS_LINUX
+    // It ends with this process: a run stopped by a signal removes the temporary image, and no
+    // xorriso left behind may make it again. The signals this process blocks are its again.
+    process.setChildProcessModifier([] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    });
+#endif
     process.start(program, arguments);
     if (!process.waitForStarted())
         return {{}, u"无法启动 xorriso：%1"_s.arg(process.errorString())};
