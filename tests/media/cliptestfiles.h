@@ -27,6 +27,8 @@ struct ClipRecipe
     quint32 scale = 1; ///< the frame rate is rate / scale
     quint32 rate = 25;
     int frames = 500;
+    int damagedEvery = 0;      ///< frames 5, 5 + n, 5 + 2n… stored damaged; 0 none
+    bool damagedEmpty = false; ///< damaged as an empty chunk (a dropped frame), else as bytes that are no JPEG
 };
 
 /// Writes the clip; an empty string when it is written, else why not.
@@ -88,7 +90,10 @@ inline QString writeSpeckleClip(const QString &path, const ClipRecipe &recipe)
         frame->pts = n;
         if (avcodec_send_frame(e.get(), frame) < 0 || avcodec_receive_packet(e.get(), packet) < 0)
             return QStringLiteral("frame %1 does not encode").arg(n);
-        avi.add(QByteArray(reinterpret_cast<const char *>(packet->data), packet->size));
+        if (recipe.damagedEvery > 0 && n % recipe.damagedEvery == 5 % recipe.damagedEvery)
+            avi.add(recipe.damagedEmpty ? QByteArray() : QByteArray("\xFF\xD8\xFF\xDB\x00\x43 no JPEG", 15));
+        else
+            avi.add(QByteArray(reinterpret_cast<const char *>(packet->data), packet->size));
         av_packet_unref(packet);
     }
     av_packet_free(&packet);

@@ -115,11 +115,17 @@ void TestClipTranscoder::transcoded_data()
     QTest::addColumn<int>("frames");
     QTest::addColumn<QSize>("expectedSize");
     QTest::addColumn<QString>("expectedRate");
+    QTest::addColumn<int>("damagedEvery");
+    QTest::addColumn<bool>("damagedEmpty");
+    QTest::addColumn<int>("expectedFrames");
 
-    QTest::newRow("640x480 at 25, 20 s") << QSize(640, 480) << 1u << 25u << 500 << QSize(640, 480) << u"25/1"_s;
-    QTest::newRow("odd size cut to even") << QSize(321, 241) << 1u << 15u << 30 << QSize(320, 240) << u"15/1"_s;
-    QTest::newRow("NTSC rate kept") << QSize(320, 240) << 1001u << 30000u << 60 << QSize(320, 240) << u"30000/1001"_s;
-    QTest::newRow("one frame") << QSize(160, 120) << 1u << 25u << 1 << QSize(160, 120) << u"25/1"_s;
+    QTest::newRow("640x480 at 25, 20 s") << QSize(640, 480) << 1u << 25u << 500 << QSize(640, 480) << u"25/1"_s << 0 << false << 500;
+    QTest::newRow("odd size cut to even") << QSize(321, 241) << 1u << 15u << 30 << QSize(320, 240) << u"15/1"_s << 0 << false << 30;
+    QTest::newRow("NTSC rate kept") << QSize(320, 240) << 1001u << 30000u << 60 << QSize(320, 240) << u"30000/1001"_s << 0 << false << 60;
+    QTest::newRow("one frame") << QSize(160, 120) << 1u << 25u << 1 << QSize(160, 120) << u"25/1"_s << 0 << false << 1;
+    // A frame that does not decode is left out and the ones after it keep their times.
+    QTest::newRow("damaged frames left out") << QSize(160, 120) << 1u << 25u << 50 << QSize(160, 120) << u"25/1"_s << 10 << false << 45;
+    QTest::newRow("dropped frames left out") << QSize(160, 120) << 1u << 25u << 50 << QSize(160, 120) << u"25/1"_s << 10 << true << 45;
 }
 
 void TestClipTranscoder::transcoded()
@@ -130,6 +136,9 @@ void TestClipTranscoder::transcoded()
     QFETCH(int, frames);
     QFETCH(QSize, expectedSize);
     QFETCH(QString, expectedRate);
+    QFETCH(int, damagedEvery);
+    QFETCH(bool, damagedEmpty);
+    QFETCH(int, expectedFrames);
 
     QString mp4 = m_dir.filePath(u"clip.mp4"_s);
     if (size == QSize(640, 480) && frames == 500) {
@@ -141,7 +150,7 @@ void TestClipTranscoder::transcoded()
         mp4 = m_realisticMp4;
     } else {
         const QString avi = m_dir.filePath(u"clip.avi"_s);
-        const QString written = testing::writeSpeckleClip(avi, {size, scale, rate, frames});
+        const QString written = testing::writeSpeckleClip(avi, {size, scale, rate, frames, damagedEvery, damagedEmpty});
         QVERIFY2(written.isEmpty(), qPrintable(written));
         const QString why = media::transcodeClipToMp4(avi, mp4);
         QVERIFY2(why.isEmpty(), qPrintable(why));
@@ -152,8 +161,10 @@ void TestClipTranscoder::transcoded()
     QCOMPARE(stream[u"codec_name"_s].toString(), u"h264"_s);
     QCOMPARE(stream[u"pix_fmt"_s].toString(), u"yuv420p"_s);
     QCOMPARE(QSize(stream[u"width"_s].toInt(), stream[u"height"_s].toInt()), expectedSize);
-    QCOMPARE(stream[u"avg_frame_rate"_s].toString(), expectedRate);
-    QCOMPARE(stream[u"nb_read_frames"_s].toString().toInt(), frames);
+    if (damagedEvery == 0)
+        QCOMPARE(stream[u"avg_frame_rate"_s].toString(), expectedRate);
+    QCOMPARE(stream[u"r_frame_rate"_s].toString(), expectedRate);
+    QCOMPARE(stream[u"nb_read_frames"_s].toString().toInt(), expectedFrames);
     const double duration = probed[u"format"_s].toObject()[u"duration"_s].toString().toDouble();
     QVERIFY2(qAbs(duration - double(frames) * scale / rate) < 0.001, qPrintable(QString::number(duration)));
     QCOMPARE(probed[u"format"_s].toObject()[u"format_name"_s].toString(), u"mov,mp4,m4a,3gp,3g2,mj2"_s);
