@@ -2,6 +2,8 @@
 // extraction, its ISO 9660 names) and by util-linux's blkid (the volume ids); what is refused
 // before writing, with the words the user sees.
 
+#include "stoppedrun.h"
+
 #include "discimage/isoimage.h"
 
 #include <QDir>
@@ -94,6 +96,7 @@ private slots:
     void mounted();
     void refused_data();
     void refused();
+    void stoppedBySignal();
 
 private:
     QTemporaryDir m_dir;
@@ -244,6 +247,20 @@ void TestIsoImage::refused()
         QVERIFY(discimage::writeIsoImage(tree, iso, volumeId, QString(), medium * 100).isEmpty());
         QCOMPARE(QFileInfo(iso).size(), m.captured(1).remove(u',').toLongLong());
     }
+}
+
+// SIGTERM while xorriso writes: neither the temporary image nor a xorriso that would write it on.
+void TestIsoImage::stoppedBySignal()
+{
+    QTemporaryDir dir;
+    const QString tree = dir.filePath(u"tree"_s);
+    writeDiscTree(tree);
+    QFile big(tree + u"/DICOM/LARGE.DCM"_s);
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(1'500'000'000)); // sparse, but written out whole into the image: seconds of writing
+    big.close();
+    QVERIFY(QDir().mkpath(dir.filePath(u"images"_s)));
+    testing::checkStoppedRun(u"iso"_s, tree, dir.filePath(u"images/DISC.ISO"_s));
 }
 
 QTEST_GUILESS_MAIN(TestIsoImage)

@@ -2,6 +2,7 @@
 // Chromium and Firefox playing them from file://.
 
 #include "cliptestfiles.h"
+#include "../discimage/stoppedrun.h"
 #include "media/cliptranscoder.h"
 
 #include <QDir>
@@ -77,6 +78,7 @@ private slots:
     void playsInBrowser();
     void refused_data();
     void refused();
+    void stoppedBySignal();
 
 private:
     QString realisticClip();
@@ -258,6 +260,16 @@ void TestClipTranscoder::refused()
     QVERIFY2(why.contains(reason), qPrintable(why));
     QVERIFY(!QFile::exists(mp4));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"clip.avi"_s}.mid(0, bytes.isEmpty() ? 0 : 1));
+}
+
+// SIGTERM while it writes: the batch tool's run leaves no half MP4.
+void TestClipTranscoder::stoppedBySignal()
+{
+    QTemporaryDir dir;
+    const QString avi = m_dir.filePath(u"stopped.avi"_s);
+    const QString written = testing::writeSpeckleClip(avi, {});
+    QVERIFY2(written.isEmpty(), qPrintable(written));
+    testing::checkStoppedRun(u"clip"_s, avi, dir.filePath(u"STOPPED.MP4"_s));
 }
 
 QTEST_GUILESS_MAIN(TestClipTranscoder)
