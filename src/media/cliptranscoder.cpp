@@ -14,6 +14,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -62,8 +63,8 @@ constexpr const char *kQuality = "20";
 class Transcoder
 {
 public:
-    Transcoder(const QString &aviPath, const QString &partPath, const QString &target)
-        : m_avi(aviPath), m_part(partPath), m_target(target)
+    Transcoder(const QString &aviPath, const QString &partPath, const QString &target, double frameTimeMs)
+        : m_avi(aviPath), m_part(partPath), m_target(target), m_frameTimeMs(frameTimeMs)
     {
     }
 
@@ -79,6 +80,7 @@ private:
     QString m_avi;
     QString m_part;
     QString m_target; ///< the name the messages give
+    double m_frameTimeMs = 0;
     std::unique_ptr<AVFormatContext, FormatInputFree> m_input;
     std::unique_ptr<AVCodecContext, CodecFree> m_decoder;
     std::unique_ptr<AVCodecContext, CodecFree> m_encoder;
@@ -110,12 +112,15 @@ QString Transcoder::openInput()
     if (m_stream < 0 || !codec)
         return u"AVI 文件中没有可解码的视频"_s;
     const AVStream *stream = input->streams[m_stream];
-    m_timeBase = stream->time_base;
-    if (m_timeBase.num <= 0 || m_timeBase.den <= 0)
+    if (stream->time_base.num <= 0 || stream->time_base.den <= 0)
         return u"AVI 文件的视频流头没有给出帧率"_s;
     m_decoder.reset(avcodec_alloc_context3(codec));
     avcodec_parameters_to_context(m_decoder.get(), stream->codecpar);
-    m_decoder->pkt_timebase = m_timeBase;
+    m_decoder->pkt_timebase = stream->time_base;
+    // An AVI video stream counts its time in frames, so a frame's time given by the caller is the tick.
+    m_timeBase = stream->time_base;
+    if (m_frameTimeMs > 0)
+        av_reduce(&m_timeBase.num, &m_timeBase.den, qRound64(m_frameTimeMs * 1000), 1000000, INT_MAX);
     m_decoder->thread_count = 1;
     if (const int ready = avcodec_open2(m_decoder.get(), codec, nullptr); ready < 0)
         return u"无法打开视频解码器（%1）"_s.arg(avText(ready));
@@ -134,7 +139,8 @@ QString Transcoder::openOutput(const AVFrame &first)
         return u"视频画面只有 %1×%2 像素"_s.arg(first.width).arg(first.height);
     m_encoder.reset(avcodec_alloc_context3(codec));
     AVCodecContext *e = m_encoder.get();
-    const AVRational rate = av_guess_frame_rate(m_input.get(), m_input->streams[m_stream], nullptr);
+    const AVRational rate = m_frameTimeMs > 0 ? av_inv_q(m_timeBase)
+                                              : av_guess_frame_rate(m_input.get(), m_input->streams[m_stream], nullptr);
     e->width = width;
     e->height = height;
     e->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -279,14 +285,14 @@ bool synced(const QString &path)
 
 } // namespace
 
-QString transcodeClipToMp4(const QString &aviPath, const QString &mp4Path)
+QString transcodeClipToMp4(const QString &aviPath, const QString &mp4Path, double frameTimeMs)
 {
     av_log_set_level(AV_LOG_QUIET); // the reasons are returned; the libraries' chatter is not the user's
     const QFileInfo target(mp4Path);
     const QString part = target.absolutePath() + u"/."_s + target.fileName() + u'.'
                          + QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 36);
     temporarypaths::add(part);
-    QString why = Transcoder(aviPath, part, mp4Path).run();
+    QString why = Transcoder(aviPath, part, mp4Path, frameTimeMs).run();
     if (why.isEmpty() && !synced(part))
         why = u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(mp4Path), qt_error_string(errno));
     if (why.isEmpty() && std::rename(QFile::encodeName(part).constData(), QFile::encodeName(mp4Path).constData()) != 0)

@@ -13,6 +13,9 @@ namespace zedirezov::media {
 /// Written under a temporary name beside `mp4Path` and renamed into place, so
 /// an interrupted run leaves no half file. Returns an empty string on success,
 /// else the reason, in the user's words, naming the file.
-QString transcodeClipToMp4(const QString &aviPath, const QString &mp4Path);
+/// `frameTimeMs`, when above 0, is the time of one frame (dicom::readAviClip's
+/// frameTimeMs, so that the MP4 runs as the archived clip does where the AVI's
+/// main header and stream header disagree); 0 takes the stream header's rate.
+QString transcodeClipToMp4(const QString &aviPath, const QString &mp4Path, double frameTimeMs = 0);
 
 } // namespace zedirezov::media

@@ -27,6 +27,7 @@ struct ClipRecipe
     quint32 scale = 1; ///< the frame rate is rate / scale
     quint32 rate = 25;
     int frames = 500;
+    quint32 microsecondsPerFrame = 0; ///< the main header's; 0 as the rate gives it
     int damagedEvery = 0;      ///< frames 5, 5 + n, 5 + 2n… stored damaged; 0 none
     bool damagedEmpty = false; ///< damaged as an empty chunk (a dropped frame), else as bytes that are no JPEG
 };
@@ -66,7 +67,8 @@ inline QString writeSpeckleClip(const QString &path, const ClipRecipe &recipe)
     header.size = recipe.size;
     header.scale = recipe.scale;
     header.rate = recipe.rate;
-    header.microsecondsPerFrame = quint32(1e6 * recipe.scale / recipe.rate + 0.5);
+    header.microsecondsPerFrame = recipe.microsecondsPerFrame ? recipe.microsecondsPerFrame
+                                                              : quint32(1e6 * recipe.scale / recipe.rate + 0.5);
     AviWriter avi(path, header);
     AVFrame *frame = av_frame_alloc();
     AVPacket *packet = av_packet_alloc();

@@ -121,13 +121,19 @@ void TestClipTranscoder::transcoded_data()
     QTest::addColumn<bool>("damagedEmpty");
     QTest::addColumn<int>("expectedFrames");
 
-    QTest::newRow("640x480 at 25, 20 s") << QSize(640, 480) << 1u << 25u << 500 << QSize(640, 480) << u"25/1"_s << 0 << false << 500;
-    QTest::newRow("odd size cut to even") << QSize(321, 241) << 1u << 15u << 30 << QSize(320, 240) << u"15/1"_s << 0 << false << 30;
-    QTest::newRow("NTSC rate kept") << QSize(320, 240) << 1001u << 30000u << 60 << QSize(320, 240) << u"30000/1001"_s << 0 << false << 60;
-    QTest::newRow("one frame") << QSize(160, 120) << 1u << 25u << 1 << QSize(160, 120) << u"25/1"_s << 0 << false << 1;
+    QTest::addColumn<quint32>("mainHeaderUs");
+    QTest::addColumn<double>("frameTimeMs");
+
+    QTest::newRow("640x480 at 25, 20 s") << QSize(640, 480) << 1u << 25u << 500 << QSize(640, 480) << u"25/1"_s << 0 << false << 500 << 0u << 0.0;
+    QTest::newRow("odd size cut to even") << QSize(321, 241) << 1u << 15u << 30 << QSize(320, 240) << u"15/1"_s << 0 << false << 30 << 0u << 0.0;
+    QTest::newRow("NTSC rate kept") << QSize(320, 240) << 1001u << 30000u << 60 << QSize(320, 240) << u"30000/1001"_s << 0 << false << 60 << 0u << 0.0;
+    QTest::newRow("one frame") << QSize(160, 120) << 1u << 25u << 1 << QSize(160, 120) << u"25/1"_s << 0 << false << 1 << 0u << 0.0;
     // A frame that does not decode is left out and the ones after it keep their times.
-    QTest::newRow("damaged frames left out") << QSize(160, 120) << 1u << 25u << 50 << QSize(160, 120) << u"25/1"_s << 10 << false << 45;
-    QTest::newRow("dropped frames left out") << QSize(160, 120) << 1u << 25u << 50 << QSize(160, 120) << u"25/1"_s << 10 << true << 45;
+    QTest::newRow("damaged frames left out") << QSize(160, 120) << 1u << 25u << 50 << QSize(160, 120) << u"25/1"_s << 10 << false << 45 << 0u << 0.0;
+    QTest::newRow("dropped frames left out") << QSize(160, 120) << 1u << 25u << 50 << QSize(160, 120) << u"25/1"_s << 10 << true << 45 << 0u << 0.0;
+    // The headers disagree (40 ms a frame against 30 a second): the stream's rate, or the frame time given.
+    QTest::newRow("stream header's rate") << QSize(160, 120) << 1u << 30u << 60 << QSize(160, 120) << u"30/1"_s << 0 << false << 60 << 40000u << 0.0;
+    QTest::newRow("frame time given") << QSize(160, 120) << 1u << 30u << 60 << QSize(160, 120) << u"25/1"_s << 0 << false << 60 << 40000u << 40.0;
 }
 
 void TestClipTranscoder::transcoded()
@@ -141,6 +147,8 @@ void TestClipTranscoder::transcoded()
     QFETCH(int, damagedEvery);
     QFETCH(bool, damagedEmpty);
     QFETCH(int, expectedFrames);
+    QFETCH(quint32, mainHeaderUs);
+    QFETCH(double, frameTimeMs);
 
     QString mp4 = m_dir.filePath(u"clip.mp4"_s);
     if (size == QSize(640, 480) && frames == 500) {
@@ -152,9 +160,9 @@ void TestClipTranscoder::transcoded()
         mp4 = m_realisticMp4;
     } else {
         const QString avi = m_dir.filePath(u"clip.avi"_s);
-        const QString written = testing::writeSpeckleClip(avi, {size, scale, rate, frames, damagedEvery, damagedEmpty});
+        const QString written = testing::writeSpeckleClip(avi, {size, scale, rate, frames, mainHeaderUs, damagedEvery, damagedEmpty});
         QVERIFY2(written.isEmpty(), qPrintable(written));
-        const QString why = media::transcodeClipToMp4(avi, mp4);
+        const QString why = media::transcodeClipToMp4(avi, mp4, frameTimeMs);
         QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
@@ -168,7 +176,8 @@ void TestClipTranscoder::transcoded()
     QCOMPARE(stream[u"r_frame_rate"_s].toString(), expectedRate);
     QCOMPARE(stream[u"nb_read_frames"_s].toString().toInt(), expectedFrames);
     const double duration = probed[u"format"_s].toObject()[u"duration"_s].toString().toDouble();
-    QVERIFY2(qAbs(duration - double(frames) * scale / rate) < 0.001, qPrintable(QString::number(duration)));
+    const double frameTime = frameTimeMs > 0 ? frameTimeMs / 1000 : double(scale) / rate;
+    QVERIFY2(qAbs(duration - frames * frameTime) < 0.001, qPrintable(QString::number(duration)));
     QCOMPARE(probed[u"format"_s].toObject()[u"format_name"_s].toString(), u"mov,mp4,m4a,3gp,3g2,mj2"_s);
 
     const QStringList boxes = topLevelBoxes(mp4);
