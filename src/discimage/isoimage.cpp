@@ -218,19 +218,18 @@ QString writeIsoImage(const QString &folder, const QString &isoPath, const QStri
     const QString iso = target.absoluteFilePath();
     const QString part = target.absolutePath() + u"/."_s + target.fileName() + u'.'
                          + QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 36);
+    temporarypaths::add(part); // already for the sizing run, which names it too
     QString why = refusal(tree, iso, part, volumeId, mediumBytes);
-    if (why.isEmpty()) {
-        temporarypaths::add(part);
+    if (why.isEmpty())
         why = runXorriso(treeCommands(tree, part, volumeId) + QStringList{u"-commit"_s, u"-end"_s}).error;
-        if (why.isEmpty() && !jolietVolumeId.isEmpty())
-            if (const QString patched = setJolietVolumeId(part, jolietVolumeId); !patched.isEmpty())
-                why = u"无法写入 %1：%2"_s.arg(native(iso), patched);
-        if (why.isEmpty() && std::rename(QFile::encodeName(part).constData(), QFile::encodeName(iso).constData()) != 0)
-            why = u"无法写入 %1：%2"_s.arg(native(iso), qt_error_string(errno));
-        if (!why.isEmpty())
-            QFile::remove(part);
-        temporarypaths::forget(part);
-    }
+    if (why.isEmpty() && !jolietVolumeId.isEmpty())
+        if (const QString patched = setJolietVolumeId(part, jolietVolumeId); !patched.isEmpty())
+            why = u"无法写入 %1：%2"_s.arg(native(iso), patched);
+    if (why.isEmpty() && std::rename(QFile::encodeName(part).constData(), QFile::encodeName(iso).constData()) != 0)
+        why = u"无法写入 %1：%2"_s.arg(native(iso), qt_error_string(errno));
+    if (!why.isEmpty())
+        QFile::remove(part);
+    temporarypaths::forget(part);
     return why.isEmpty() ? QString() : u"未写光盘映像 %1：%2"_s.arg(native(iso), why);
 }
 
