@@ -14,6 +14,7 @@ packages=(
   pandoc unrtf abiword
   libzint-dev zbar-tools
   libdcmtk-dev dcmtk dicom3tools orthanc
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg xorriso fuseiso
   util-linux passwd time mtools dosfstools fusefat
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils x11-utils python3
