@@ -126,8 +126,11 @@ int runDisc(const BatchContext &context, const QStringList &args)
     const QString out = QDir(a.outFolder).absolutePath();
     if (!a.perPatient)
         return writeDisc(context, a, a.patients, out, settings);
+    const QStringList ids = chosenIds(context.backupSet, a.patients);
+    if (ids.isEmpty())
+        writeLine(context.err, u"0 patients: no disc written"_s);
     int status = ExitOk;
-    for (const QString &id : chosenIds(context.backupSet, a.patients)) {
+    for (const QString &id : ids) {
         // One disc a patient, named after its id so that a second run finds the same.
         const QString root = QDir(out).filePath(dicom::fileIdComponent(u"D"_s, id));
         dicom::FileSetWriter::prepareFolder(root);
