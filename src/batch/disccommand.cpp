@@ -66,6 +66,14 @@ QHash<QString, QString> exportHtmlReports(const BackupSet &set, const PatientCho
     return pages;
 }
 
+qsizetype stillCount(const QList<disc::DiscPatient> &patients)
+{
+    qsizetype stills = 0;
+    for (const disc::DiscPatient &p : patients)
+        stills += p.stills.size();
+    return stills;
+}
+
 int writeDisc(const BatchContext &context, const DiscArguments &a, const PatientChoice &choice, const QString &root,
               const app::Settings &settings)
 {
@@ -96,6 +104,7 @@ int writeDisc(const BatchContext &context, const DiscArguments &a, const Patient
         writeError(context.err, failure.text());
         return ExitFailure;
     }
+    writeLine(context.err, u"web pages: %1 patients, %2 stills"_s.arg(patients.size()).arg(stillCount(patients)));
     writeLine(context.out, QDir::toNativeSeparators(QDir(root).filePath(u"INDEX.HTM"_s)));
     return status;
 }
@@ -108,6 +117,15 @@ QStringList chosenIds(const BackupSet &set, const PatientChoice &choice)
     for (const int row : chosenRows(dm->query(), choice))
         ids.append(idText(dm->query(), row));
     return ids;
+}
+
+// A disc's DICOMDIR lists every object its folder holds, an earlier run's too,
+// and its pages show what the DICOMDIR lists: so a disc starts from an empty folder.
+void requireEmpty(const QString &folder)
+{
+    if (!QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        throw Failure(u"输出文件夹 %1 不是空的：光盘只写入空文件夹，以免混入其他内容。"_s.arg(
+            QDir::toNativeSeparators(folder)));
 }
 
 int worstOf(int a, int b)
@@ -124,6 +142,7 @@ int runDisc(const BatchContext &context, const QStringList &args)
     const app::Settings settings = app::readSettings(context.backupSet);
     dicom::FileSetWriter::prepareFolder(a.outFolder);
     const QString out = QDir(a.outFolder).absolutePath();
+    requireEmpty(out);
     if (!a.perPatient)
         return writeDisc(context, a, a.patients, out, settings);
     const QStringList ids = chosenIds(context.backupSet, a.patients);

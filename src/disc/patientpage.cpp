@@ -18,7 +18,7 @@ QString detailsSection(const DiscPatient &p)
 
 QString reportSection(const PageParts &parts)
 {
-    QString section = u"<section class=\"report\"><h2>检查报告</h2>\n"_s;
+    QString section = u"<section class=\"report\"><h2 class=\"noprint\">检查报告</h2>\n"_s;
     if (!parts.reportPdf.isEmpty())
         section += u"<p class=\"noprint\"><a id=\"pdf\" href=\"%1\">报告 PDF 文件</a></p>\n"_s.arg(parts.reportPdf);
     if (parts.reportBody.isEmpty())

@@ -39,6 +39,8 @@ QString listScript()
   var heads = table.tHead.rows[0].cells;
   var keys = ['c', 'n', 's', 'a', 'd', 'o', 't'];
   var sortKey = null, sortUp = true;
+  // Names sort by their reading (pinyin), numbers by their value.
+  var collator = new Intl.Collator('zh-Hans-CN', { numeric: true });
   var hay = data.map(function (p) {
     return [p.n, p.c].concat(p.x).join('\u0001').toLowerCase();
   });
@@ -87,7 +89,7 @@ QString listScript()
       var k = sortKey === 't' ? 'k' : sortKey;
       found.sort(function (a, b) {
         var x = data[a][k] || '', y = data[b][k] || '';
-        var c = (k === 'a') ? (parseFloat(x) || 0) - (parseFloat(y) || 0) : (x < y ? -1 : x > y ? 1 : 0);
+        var c = (k === 'a') ? (parseFloat(x) || 0) - (parseFloat(y) || 0) : collator.compare(x, y);
         return sortUp ? c : -c;
       });
     }

@@ -77,6 +77,13 @@ try {
   await page.goto(index);
   result.list = await search(page, '');
   result.hostileImages = await page.$$eval('img', (is) => is.length);
+  // Sorted by the name column, up and then down.
+  await page.click('#patients thead th:nth-child(2)');
+  result.sortedUp = await listNames(page);
+  await page.click('#patients thead th:nth-child(2)');
+  result.sortedDown = await listNames(page);
+  await page.click('#patients thead th:nth-child(7)');
+  await page.click('#patients thead th:nth-child(7)');
   if (config.shots) await page.screenshot({ path: path.join(config.shots, 'disc-list.png') });
   result.searches = [];
   for (const q of config.queries) {
@@ -89,6 +96,12 @@ try {
   await Promise.all([page.waitForNavigation(), page.click('#patients tbody tr td:nth-child(2) a')]);
   result.patient = await patientPage(page);
   if (config.shots) await page.screenshot({ path: path.join(config.shots, 'disc-patient.png'), fullPage: true });
+  // Printed, the page gives the report's sheets only, on the report's paper.
+  const pdf = Buffer.from(await page.pdf({ preferCSSPageSize: true })).toString('latin1');
+  result.printed = {
+    pages: (pdf.match(/\/Type\s*\/Page[^s]/g) || []).length,
+    boxes: [...new Set((pdf.match(/\/MediaBox\s*\[[^\]]*\]/g) || []).map((b) => b.replace(/\s+/g, ' ')))],
+  };
   await Promise.all([page.waitForNavigation(), page.click('#back')]);
   result.back = { box: await page.$eval('#q', (q) => q.value), names: await listNames(page), query: last };
   await page.setViewport({ width: 360, height: 740 });

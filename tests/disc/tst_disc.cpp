@@ -7,6 +7,7 @@
 #include "../support/filetree.h"
 
 #include <QCryptographicHash>
+#include <QSet>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -18,6 +19,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using namespace zedirezov;
@@ -287,6 +290,7 @@ void TestDisc::wrongUsage_data()
                                     << u"--media needs cd, dvd, bd or usb, not tape"_s;
     QTest::newRow("no --out") << QStringList{u"--all"_s} << 2 << u"disc needs --out FOLDER"_s;
     QTest::newRow("no patients") << QStringList{u"--out"_s, u"OUT"_s} << 2 << u"disc"_s;
+    QTest::newRow("a folder not empty") << QStringList{u"--all"_s, u"--out"_s, u"FULL"_s} << 1 << u"不是空的"_s;
     QTest::newRow("into the backup set") << QStringList{u"--all"_s, u"--out"_s, u"SET/光盘"_s} << 1
                                          << u"光盘不写入备份集"_s;
 }
@@ -298,6 +302,7 @@ void TestDisc::wrongUsage()
     QFETCH(QString, message);
     args.replaceInStrings(u"OUT"_s, m_dir.filePath(u"never"_s));
     args.replaceInStrings(u"SET"_s, m_searchSet);
+    args.replaceInStrings(u"FULL"_s, m_discs.value(u"search"_s));
     const BatchRun run = disc(m_searchSet, args);
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
@@ -343,6 +348,16 @@ void TestDisc::chromiumShowsTheDemo()
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 36);
     QCOMPARE(seen[u"list"_s][u"count"_s].toString(), u"共 36 位病人"_s);
     QCOMPARE(texts(seen[u"searches"_s][0][u"names"_s]), QStringList{u"王芳"_s});
+    // Sorting by name and again the other way round.
+    QStringList up = texts(seen[u"sortedUp"_s]);
+    const QStringList down = texts(seen[u"sortedDown"_s]);
+    QCOMPARE(QSet<QString>(up.begin(), up.end()), QSet<QString>(names.begin(), names.end()));
+    QVERIFY(up != names);
+    std::reverse(up.begin(), up.end());
+    QCOMPARE(down, up);
+    // Printed, the patient's page gives the report's one A4 sheet.
+    QCOMPARE(seen[u"printed"_s][u"pages"_s].toInt(), 1);
+    QCOMPARE(texts(seen[u"printed"_s][u"boxes"_s]), QStringList{u"/MediaBox [0 0 594.95996 841.91998]"_s});
     const QJsonObject page = seen[u"patient"_s].toObject();
     QVERIFY(page[u"details"_s].toString().contains(u"【 姓  名 】:王芳"_s));
     QVERIFY(page[u"details"_s].toString().contains(u"【检查所见】:"_s));
