@@ -22,7 +22,8 @@ pre{white-space:pre-wrap;background:#fff;padding:8px;border:1px solid #ccc}
 .leftout{color:#8a4b00}
 #zoom{position:fixed;left:0;top:0;right:0;bottom:0;background:rgba(0,0,0,.85);display:flex;align-items:center;justify-content:center}
 #zoom img{max-width:100%;max-height:100%}
-@media (max-width:480px){body{padding:4px}.banner{margin:-4px -4px 6px -4px}th,td{padding:3px 4px;font-size:.85em}}
+@media (max-width:480px){body{padding:4px}.banner{margin:-4px -4px 6px -4px}
+th:nth-child(5),td:nth-child(5),th:nth-child(6),td:nth-child(6){display:none}th,td{padding:3px 4px;font-size:.85em}}
 @media print{.banner,.noprint,.stills,.clips{display:none}body{padding:0;background:#fff}}
 )css");
 }

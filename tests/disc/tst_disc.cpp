@@ -135,6 +135,21 @@ QStringList texts(const QJsonValue &array)
     return out;
 }
 
+// The names of the set's patients (ids 1 to 36) whose findings or conclusion hold `phrase`,
+// read through the details command.
+QSet<QString> namesWhoseFindingsSay(const QString &set, const QString &phrase)
+{
+    QSet<QString> names;
+    for (int id = 1; id <= 36; ++id) {
+        const BatchRun run = testing::runBatchCommand({u"--backup-set"_s, set, u"details"_s, u"--id"_s,
+                                                       QString::number(id)});
+        const QString name = QRegularExpression(u"【 姓  名 】:([^\n]*)"_s).match(run.out).captured(1);
+        if (run.out.mid(run.out.indexOf(u"【检查所见】:"_s)).contains(phrase))
+            names.insert(name);
+    }
+    return names;
+}
+
 } // namespace
 
 class TestDisc : public QObject
@@ -341,13 +356,21 @@ void TestDisc::chromiumShowsTheDemo()
 {
     if (!haveTool(u"node"_s) || !haveTool(u"chromium"_s) || !QFileInfo::exists(kPuppeteer))
         TOOL_ABSENT("node, chromium or puppeteer-core (scripts/install-deps.sh) is missing");
-    const QJsonObject seen = browse(m_discs.value(u"demo"_s), {u"王芳"_s}, QStringLiteral(ZEDIREZOV_BINARY_DIR));
+    const QJsonObject seen =
+        browse(m_discs.value(u"demo"_s), {u"结石"_s, u"王芳"_s}, QStringLiteral(ZEDIREZOV_BINARY_DIR));
     QVERIFY(!seen.isEmpty());
     const QStringList names = texts(seen[u"list"_s][u"names"_s]);
     QCOMPARE(names.size(), 36);
     QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 36);
     QCOMPARE(seen[u"list"_s][u"count"_s].toString(), u"共 36 位病人"_s);
-    QCOMPARE(texts(seen[u"searches"_s][0][u"names"_s]), QStringList{u"王芳"_s});
+    // The patients whose findings or conclusion say so, as the details sheet has them, in the list's order.
+    const QSet<QString> stones = namesWhoseFindingsSay(m_demoSet, u"结石"_s);
+    QVERIFY(stones.size() >= 2 && stones.size() < 36);
+    QStringList expected = names;
+    expected.removeIf([&](const QString &name) { return !stones.contains(name); });
+    QCOMPARE(texts(seen[u"searches"_s][0][u"names"_s]), expected);
+    QCOMPARE(texts(seen[u"searches"_s][0][u"marks"_s]), QStringList(expected.size(), u"结石"_s));
+    QCOMPARE(texts(seen[u"searches"_s][1][u"names"_s]), QStringList{u"王芳"_s});
     // Sorting by name and again the other way round.
     QStringList up = texts(seen[u"sortedUp"_s]);
     const QStringList down = texts(seen[u"sortedDown"_s]);
