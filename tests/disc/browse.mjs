@@ -1,7 +1,7 @@
 // Opens a disc's INDEX.HTM from file:// in a real browser and tells, as JSON on standard
 // output, what a user sees: the list, each search's hits and snippets, a patient's page,
 // the way back, and every request, dialog and script error meanwhile. tst_disc judges it.
-// Usage: node browse.mjs CONFIG.json   (config: chromium, index, shots, queries[], patient)
+// Usage: node browse.mjs CONFIG.json   (config: browser chromium|firefox, executable, index, shots, queries[])
 import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -15,7 +15,8 @@ const config = JSON.parse(readFileSync(process.argv[2], 'utf8'));
 const seen = { requests: [], dialogs: [], errors: [] };
 
 function watch(page) {
-  page.on('request', (r) => { if (!r.url().startsWith('file://')) seen.requests.push(r.url()); });
+  // data: URLs stay in the browser (Firefox's own widgets use them); anything else would leave the disc.
+  page.on('request', (r) => { if (!/^(file|data):/.test(r.url())) seen.requests.push(r.url()); });
   page.on('dialog', async (d) => { seen.dialogs.push(d.message()); await d.dismiss(); });
   page.on('pageerror', (e) => seen.errors.push(String(e)));
 }
@@ -23,8 +24,8 @@ function watch(page) {
 const listNames = (page) => page.$$eval('#patients tbody tr td:nth-child(2)', (tds) => tds.map((t) => t.textContent));
 
 async function search(page, text) {
-  await page.click('#q', { clickCount: 3 });
-  await page.keyboard.press('Backspace');
+  // Emptied as a user's select-all and delete do (the same input event).
+  await page.$eval('#q', (box) => { box.value = ''; box.dispatchEvent(new Event('input')); });
   if (text) await page.type('#q', text);
   return {
     query: text,
@@ -65,9 +66,10 @@ async function withoutScripts(browser, index) {
   return reached;
 }
 
-const browser = await puppeteer.launch({
-  executablePath: config.chromium, headless: true, args: ['--no-sandbox', '--allow-file-access-from-files'],
-});
+const firefox = config.browser === 'firefox';
+const browser = await puppeteer.launch(firefox
+  ? { browser: 'firefox', executablePath: config.executable, headless: true }
+  : { executablePath: config.executable, headless: true, args: ['--no-sandbox'] });
 const result = {};
 try {
   const page = await browser.newPage();
@@ -84,24 +86,20 @@ try {
   result.sortedDown = await listNames(page);
   await page.click('#patients thead th:nth-child(7)');
   await page.click('#patients thead th:nth-child(7)');
-  if (config.shots) await page.screenshot({ path: path.join(config.shots, 'disc-list.png') });
+  if (config.shots) await page.screenshot({ path: path.join(config.shots, (config.prefix || '') + 'disc-list.png') });
   result.searches = [];
   for (const q of config.queries) {
     result.searches.push(await search(page, q));
     if (config.shots && result.searches.length === 1)
-      await page.screenshot({ path: path.join(config.shots, 'disc-search.png') });
+      await page.screenshot({ path: path.join(config.shots, (config.prefix || '') + 'disc-search.png') });
   }
   // The patient's page from the last search, and back.
   const last = config.queries[config.queries.length - 1];
   await Promise.all([page.waitForNavigation(), page.click('#patients tbody tr td:nth-child(2) a')]);
   result.patient = await patientPage(page);
-  if (config.shots) await page.screenshot({ path: path.join(config.shots, 'disc-patient.png'), fullPage: true });
+  if (config.shots) await page.screenshot({ path: path.join(config.shots, (config.prefix || '') + 'disc-patient.png'), fullPage: true });
   // Printed, the page gives the report's sheets only, on the report's paper.
-  const pdf = Buffer.from(await page.pdf({ preferCSSPageSize: true })).toString('latin1');
-  result.printed = {
-    pages: (pdf.match(/\/Type\s*\/Page[^s]/g) || []).length,
-    boxes: [...new Set((pdf.match(/\/MediaBox\s*\[[^\]]*\]/g) || []).map((b) => b.replace(/\s+/g, ' ')))],
-  };
+  if (config.pdf) await page.pdf({ path: config.pdf, preferCSSPageSize: true });
   await Promise.all([page.waitForNavigation(), page.click('#back')]);
   result.back = { box: await page.$eval('#q', (q) => q.value), names: await listNames(page), query: last };
   await page.setViewport({ width: 360, height: 740 });
@@ -109,9 +107,13 @@ try {
     box: document.getElementById('q').getBoundingClientRect().width,
     page: document.documentElement.scrollWidth,
   }));
-  if (config.shots) await page.screenshot({ path: path.join(config.shots, 'disc-list-360.png') });
+  if (config.shots) await page.screenshot({ path: path.join(config.shots, (config.prefix || '') + 'disc-list-360.png') });
   await page.close();
-  result.withoutScripts = await withoutScripts(browser, index);
+  try {
+    result.withoutScripts = await withoutScripts(browser, index);
+  } catch (e) {
+    result.withoutScripts = String(e); // a browser that cannot turn its scripts off
+  }
 } finally {
   await browser.close();
 }

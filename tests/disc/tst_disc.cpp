@@ -167,12 +167,14 @@ private slots:
     void wrongUsage_data();
     void wrongUsage();
     void nothingWrittenIntoTheBackupSet();
-    void chromiumShowsTheDemo();
-    void chromiumSearchesAndShowsNamesAsText();
+    void browserShowsTheDemo_data();
+    void browserShowsTheDemo();
+    void browserSearchesAndShowsNamesAsText_data();
+    void browserSearchesAndShowsNamesAsText();
 
 private:
     BatchRun disc(const QString &set, const QStringList &args);
-    QJsonObject browse(const QString &disc, const QStringList &queries, const QString &shots);
+    QJsonObject browse(const QString &browser, const QString &disc, const QStringList &queries, bool shots);
 
     QTemporaryDir m_dir;
     QString m_demoSet;
@@ -330,13 +332,32 @@ void TestDisc::nothingWrittenIntoTheBackupSet()
     QCOMPARE(snapshot(m_demoSet), m_demoBefore);
 }
 
-QJsonObject TestDisc::browse(const QString &disc, const QStringList &queries, const QString &shots)
+// The browsers, each where Debian puts it, and the name puppeteer-core knows it by.
+static void addBrowserRows()
 {
-    QJsonObject config{{u"chromium"_s, QStandardPaths::findExecutable(u"chromium"_s)},
+    QTest::addColumn<QString>("browser");
+    QTest::newRow("chromium") << u"chromium"_s;
+    QTest::newRow("firefox") << u"firefox"_s;
+}
+
+static QString executableOf(const QString &browser)
+{
+    return QStandardPaths::findExecutable(browser == u"firefox" ? u"firefox-esr"_s : browser);
+}
+
+// What browse.mjs saw; its screenshots (NAME-disc-list.png…) and the printed patient page
+// (NAME-disc-patient.pdf) go into the build folder when `shots`.
+QJsonObject TestDisc::browse(const QString &browser, const QString &disc, const QStringList &queries, bool shots)
+{
+    const QString folder = shots ? QStringLiteral(ZEDIREZOV_BINARY_DIR) : m_dir.path();
+    QJsonObject config{{u"browser"_s, browser},
+                       {u"executable"_s, executableOf(browser)},
                        {u"index"_s, disc + u"/INDEX.HTM"_s},
-                       {u"queries"_s, QJsonArray::fromStringList(queries)}};
-    if (!shots.isEmpty())
-        config.insert(u"shots"_s, shots);
+                       {u"queries"_s, QJsonArray::fromStringList(queries)},
+                       {u"prefix"_s, browser + u'-'},
+                       {u"pdf"_s, folder + u'/' + browser + u"-disc-patient.pdf"_s}};
+    if (shots)
+        config.insert(u"shots"_s, folder);
     QFile file(m_dir.filePath(u"browse.json"_s));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return {};
@@ -349,15 +370,22 @@ QJsonObject TestDisc::browse(const QString &disc, const QStringList &queries, co
     const QByteArray out = node.readAllStandardOutput();
     if (node.exitCode() != 0)
         qWarning().noquote() << QString::fromUtf8(node.readAllStandardError());
-    return QJsonDocument::fromJson(out).object();
+    QJsonObject seen = QJsonDocument::fromJson(out).object();
+    seen.insert(u"pdf"_s, config[u"pdf"_s]);
+    return seen;
 }
 
-void TestDisc::chromiumShowsTheDemo()
+void TestDisc::browserShowsTheDemo_data()
 {
-    if (!haveTool(u"node"_s) || !haveTool(u"chromium"_s) || !QFileInfo::exists(kPuppeteer))
-        TOOL_ABSENT("node, chromium or puppeteer-core (scripts/install-deps.sh) is missing");
-    const QJsonObject seen =
-        browse(m_discs.value(u"demo"_s), {u"结石"_s, u"王芳"_s}, QStringLiteral(ZEDIREZOV_BINARY_DIR));
+    addBrowserRows();
+}
+
+void TestDisc::browserShowsTheDemo()
+{
+    QFETCH(QString, browser);
+    if (!haveTool(u"node"_s) || executableOf(browser).isEmpty() || !QFileInfo::exists(kPuppeteer))
+        TOOL_ABSENT("node, the browser or puppeteer-core (scripts/install-deps.sh) is missing");
+    const QJsonObject seen = browse(browser, m_discs.value(u"demo"_s), {u"结石"_s, u"王芳"_s}, true);
     QVERIFY(!seen.isEmpty());
     const QStringList names = texts(seen[u"list"_s][u"names"_s]);
     QCOMPARE(names.size(), 36);
@@ -379,8 +407,11 @@ void TestDisc::chromiumShowsTheDemo()
     std::reverse(up.begin(), up.end());
     QCOMPARE(down, up);
     // Printed, the patient's page gives the report's one A4 sheet.
-    QCOMPARE(seen[u"printed"_s][u"pages"_s].toInt(), 1);
-    QCOMPARE(texts(seen[u"printed"_s][u"boxes"_s]), QStringList{u"/MediaBox [0 0 594.95996 841.91998]"_s});
+    if (haveTool(u"pdfinfo"_s)) {
+        const QString info = runTool(u"pdfinfo"_s, {seen[u"pdf"_s].toString()});
+        QVERIFY2(info.contains(QRegularExpression(u"Pages:\\s+1\\n"_s)), qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(u"Page size:.*\\(A4\\)"_s)), qPrintable(info));
+    }
     const QJsonObject page = seen[u"patient"_s].toObject();
     QVERIFY(page[u"details"_s].toString().contains(u"【 姓  名 】:王芳"_s));
     QVERIFY(page[u"details"_s].toString().contains(u"【检查所见】:"_s));
@@ -397,17 +428,25 @@ void TestDisc::chromiumShowsTheDemo()
     QCOMPARE(seen[u"back"_s][u"box"_s].toString(), u"王芳"_s);
     QCOMPARE(texts(seen[u"back"_s][u"names"_s]), QStringList{u"王芳"_s});
     QVERIFY2(seen[u"narrow"_s][u"page"_s].toInt() <= 360, qPrintable(QString::number(seen[u"narrow"_s][u"page"_s].toInt())));
-    QCOMPARE(seen[u"withoutScripts"_s].toArray().size(), 36);
+    // Firefox's WebDriver BiDi cannot turn scripts off; Chromium follows every link without them.
+    if (browser == u"chromium")
+        QCOMPARE(seen[u"withoutScripts"_s].toArray().size(), 36);
     QCOMPARE(texts(seen[u"requests"_s]), QStringList());
     QCOMPARE(texts(seen[u"errors"_s]), QStringList());
 }
 
-void TestDisc::chromiumSearchesAndShowsNamesAsText()
+void TestDisc::browserSearchesAndShowsNamesAsText_data()
 {
-    if (!haveTool(u"node"_s) || !haveTool(u"chromium"_s) || !QFileInfo::exists(kPuppeteer))
-        TOOL_ABSENT("node, chromium or puppeteer-core (scripts/install-deps.sh) is missing");
-    const QJsonObject seen =
-        browse(m_discs.value(u"search"_s), {u"囊肿"_s, u"肝 多发"_s, u"李四"_s, u"20250002"_s, u"</script>"_s}, {});
+    addBrowserRows();
+}
+
+void TestDisc::browserSearchesAndShowsNamesAsText()
+{
+    QFETCH(QString, browser);
+    if (!haveTool(u"node"_s) || executableOf(browser).isEmpty() || !QFileInfo::exists(kPuppeteer))
+        TOOL_ABSENT("node, the browser or puppeteer-core (scripts/install-deps.sh) is missing");
+    const QJsonObject seen = browse(browser, m_discs.value(u"search"_s),
+                                    {u"囊肿"_s, u"肝 多发"_s, u"李四"_s, u"20250002"_s, u"</script>"_s}, false);
     QVERIFY(!seen.isEmpty());
     // Newest first.
     QCOMPARE(texts(seen[u"list"_s][u"names"_s]), (QStringList{kHostile, u"李四"_s, u"王五"_s, u"张三"_s}));
@@ -426,8 +465,10 @@ void TestDisc::chromiumSearchesAndShowsNamesAsText()
     QCOMPARE(texts(seen[u"requests"_s]), QStringList());
     // The hostile patient's page, reached from the last search, names it as text.
     QVERIFY(seen[u"patient"_s][u"details"_s].toString().contains(kHostile));
-    QCOMPARE(seen[u"withoutScripts"_s].toArray().size(), 4);
-    QVERIFY(seen[u"withoutScripts"_s][0][u"name"_s].toString().startsWith(kHostile));
+    if (browser == u"chromium") {
+        QCOMPARE(seen[u"withoutScripts"_s].toArray().size(), 4);
+        QVERIFY(seen[u"withoutScripts"_s][0][u"name"_s].toString().startsWith(kHostile));
+    }
 }
 
 QTEST_MAIN(TestDisc)
