@@ -51,6 +51,19 @@ async function patientPage(page) {
   }));
 }
 
+// The first still enlarged, the next by the right arrow, closed by Escape.
+async function zoom(page) {
+  if (!(await page.$('a.still'))) return null;
+  const shown = () => page.$eval('#zoom img', (i) => i.getAttribute('src')).catch(() => null);
+  await page.click('a.still');
+  const first = await shown();
+  await page.keyboard.press('ArrowRight');
+  const next = await shown();
+  await page.keyboard.press('Escape');
+  const originals = await page.$$eval('a.still', (as) => as.map((a) => a.getAttribute('href')));
+  return { first, next, afterEscape: await shown(), originals };
+}
+
 async function withoutScripts(browser, index) {
   const page = await browser.newPage();
   watch(page);
@@ -97,6 +110,7 @@ try {
   const last = config.queries[config.queries.length - 1];
   await Promise.all([page.waitForNavigation(), page.click('#patients tbody tr td:nth-child(2) a')]);
   result.patient = await patientPage(page);
+  result.zoom = await zoom(page);
   if (config.shots) await page.screenshot({ path: path.join(config.shots, (config.prefix || '') + 'disc-patient.png'), fullPage: true });
   // Printed, the page gives the report's sheets only, on the report's paper.
   if (config.pdf) await page.pdf({ path: config.pdf, preferCSSPageSize: true });

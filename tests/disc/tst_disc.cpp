@@ -161,6 +161,7 @@ private slots:
     void everyNameIsLevel1_data();
     void everyNameIsLevel1();
     void readmeIsUtf8WithBomAndCrLf();
+    void stillsAreTheOriginalBytes();
     void dicomPartPassesTheTools();
     void cdObjectsAreUncompressed();
     void onePatientATree();
@@ -246,6 +247,31 @@ void TestDisc::readmeIsUtf8WithBomAndCrLf()
                                     u"机构：江宁市第一人民医院"_s, u"INDEX.HTM"_s, u"DICOMDIR"_s, u"WEBDATA/"_s,
                                     u"没有 autorun"_s, u"zedirezov-batch"_s})
         QVERIFY2(text.contains(expected), qPrintable(expected));
+}
+
+static QByteArray sha1Of(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1) : QByteArray();
+}
+
+void TestDisc::stillsAreTheOriginalBytes()
+{
+    QSet<QByteArray> stills;
+    const QString images = m_demoSet + u"/病人图像"_s;
+    for (const QString &entry : entries(images)) {
+        if (QRegularExpression(u"(^|/)c[^/]*\\.jpg$"_s, QRegularExpression::CaseInsensitiveOption).match(entry).hasMatch())
+            stills.insert(sha1Of(images + u'/' + entry));
+    }
+    int copied = 0;
+    const QString disc = m_discs.value(u"demo"_s);
+    for (const QString &entry : entries(disc)) {
+        if (!QRegularExpression(u"^IHE_PDI/D\\d{7}/I\\d{4}\\.JPG$"_s).match(entry).hasMatch())
+            continue;
+        QVERIFY2(stills.contains(sha1Of(disc + u'/' + entry)), qPrintable(entry));
+        ++copied;
+    }
+    QVERIFY(copied > 50);
 }
 
 void TestDisc::dicomPartPassesTheTools()
@@ -425,6 +451,14 @@ void TestDisc::browserShowsTheDemo()
         for (const QJsonValue &width : widths)
             QVERIFY2(width.toInt() > 0, QJsonDocument(widths).toJson().constData());
     }
+    // A still enlarged is the original; the arrow goes on to the next, Escape closes it.
+    const QJsonObject zoom = seen[u"zoom"_s].toObject();
+    const QStringList originals = texts(zoom[u"originals"_s]);
+    QVERIFY(originals.size() >= 2);
+    QCOMPARE(zoom[u"first"_s].toString(), originals.at(0));
+    QCOMPARE(zoom[u"next"_s].toString(), originals.at(1));
+    QVERIFY(zoom[u"afterEscape"_s].isNull());
+    QVERIFY(originals.at(0).endsWith(u"/I0001.JPG"_s));
     QCOMPARE(seen[u"back"_s][u"box"_s].toString(), u"王芳"_s);
     QCOMPARE(texts(seen[u"back"_s][u"names"_s]), QStringList{u"王芳"_s});
     QVERIFY2(seen[u"narrow"_s][u"page"_s].toInt() <= 360, qPrintable(QString::number(seen[u"narrow"_s][u"page"_s].toInt())));
