@@ -42,8 +42,10 @@ QString listScript()
   var sortKey = null, sortUp = true;
   // Names sort by their reading (pinyin), numbers by their value.
   var collator = new Intl.Collator('zh-Hans-CN', { numeric: true });
+  // Searched: the name, the ultrasound number, the examining doctor, then the texts of p.x.
+  function fieldsOf(p) { return [p.n, p.c, p.o].concat(p.x); }
   var hay = data.map(function (p) {
-    return [p.n, p.c].concat(p.x).join('\u0001').toLowerCase();
+    return fieldsOf(p).join('\u0001').toLowerCase();
   });
 
   function words(q) {
@@ -56,7 +58,7 @@ QString listScript()
   }
   // The words marked in the text around the first hit of the first word.
   function snippet(p, ws) {
-    var fields = [p.n, p.c].concat(p.x);
+    var fields = fieldsOf(p);
     for (var f = 0; f < fields.length; f++) {
       var text = fields[f] || '', lower = text.toLowerCase(), at = lower.indexOf(ws[0]);
       if (at < 0) continue;

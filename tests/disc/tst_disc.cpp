@@ -64,12 +64,15 @@ QString writeSearchSet(const QString &folder)
     QDir().mkpath(folder + u"/reportformat"_s);
     for (const QString &name : QDir(kTemplates).entryList({u"*.fr3"_s}))
         QFile::copy(kTemplates + u'/' + name, folder + u"/reportformat/"_s + name);
-    const QList<QHash<QString, QVariant>> rows = {
+    QList<QHash<QString, QVariant>> rows = {
         patient(1, u"张三"_s, QDate(2024, 5, 1), u"肝内见一囊肿，大小约 12mm。"_s, u"肝囊肿"_s),
         patient(2, u"李四"_s, QDate(2024, 5, 3), u"胆囊内见强回声，后方伴声影。"_s, u"胆囊结石"_s),
         patient(3, u"王五"_s, QDate(2024, 5, 2), u"肝内见多个囊肿。"_s, u"多发肝囊肿"_s),
         patient(4, kHostile, QDate(2024, 5, 4), u"脾脏大小正常。"_s, u"未见异常"_s),
     };
+    rows[0].insert(u"jianchadoc"_s, u"周平"_s);
+    rows[2].insert(u"shenqingdoc"_s, u"赵医生"_s);
+    rows[1].insert(u"menzhennum"_s, u"MZ7788"_s);
     testing::writePatientDatabase(folder + u"/dir.fy"_s, rows, u"5170264"_s, testing::patientColumns());
     return folder;
 }
@@ -480,7 +483,9 @@ void TestDisc::browserSearchesAndShowsNamesAsText()
     if (!haveTool(u"node"_s) || executableOf(browser).isEmpty() || !QFileInfo::exists(kPuppeteer))
         TOOL_ABSENT("node, the browser or puppeteer-core (scripts/install-deps.sh) is missing");
     const QJsonObject seen = browse(browser, m_discs.value(u"search"_s),
-                                    {u"囊肿"_s, u"肝 多发"_s, u"李四"_s, u"20250002"_s, u"</script>"_s}, false);
+                                    {u"囊肿"_s, u"肝 多发"_s, u"李四"_s, u"20250002"_s, u"周平"_s, u"赵医生"_s,
+                                     u"mz7788"_s, u"囊肿 周平"_s, u"</script>"_s},
+                                    false);
     QVERIFY(!seen.isEmpty());
     // Newest first.
     QCOMPARE(texts(seen[u"list"_s][u"names"_s]), (QStringList{kHostile, u"李四"_s, u"王五"_s, u"张三"_s}));
@@ -492,7 +497,11 @@ void TestDisc::browserSearchesAndShowsNamesAsText()
     QCOMPARE(texts(searches[1][u"names"_s]), QStringList{u"王五"_s});
     QCOMPARE(texts(searches[2][u"names"_s]), QStringList{u"李四"_s});
     QCOMPARE(texts(searches[3][u"names"_s]), QStringList{u"李四"_s});
-    QCOMPARE(texts(searches[4][u"names"_s]), QStringList{kHostile});
+    QCOMPARE(texts(searches[4][u"names"_s]), QStringList{u"张三"_s}); // the examining doctor
+    QCOMPARE(texts(searches[5][u"names"_s]), QStringList{u"王五"_s}); // the requesting one
+    QCOMPARE(texts(searches[6][u"names"_s]), QStringList{u"李四"_s}); // a number, in any case
+    QCOMPARE(texts(searches[7][u"names"_s]), QStringList{u"张三"_s}); // both words
+    QCOMPARE(texts(searches[8][u"names"_s]), QStringList{kHostile});
     QCOMPARE(seen[u"back"_s][u"box"_s].toString(), u"</script>"_s);
     QCOMPARE(texts(seen[u"dialogs"_s]), QStringList());
     QCOMPARE(texts(seen[u"errors"_s]), QStringList());
