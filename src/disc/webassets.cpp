@@ -139,7 +139,8 @@ QString listScript()
   }
   window.addEventListener('hashchange', function () { fromHash(); show(); });
   fromHash();
-  show();
+  // The page's own rows are the whole list, newest first: rebuilt only for a search.
+  if (box.value) show();
 })();
 )js");
 }
