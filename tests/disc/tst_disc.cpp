@@ -22,6 +22,8 @@
 
 #include <algorithm>
 
+#include <signal.h>
+
 using namespace Qt::StringLiterals;
 using namespace zedirezov;
 using testing::BatchRun;
@@ -171,6 +173,8 @@ private slots:
     void wrongUsage_data();
     void wrongUsage();
     void nothingWrittenIntoTheBackupSet();
+    void stoppedRunLeavesNoHalfFile_data();
+    void stoppedRunLeavesNoHalfFile();
     void browserShowsTheDemo_data();
     void browserShowsTheDemo();
     void browserSearchesAndShowsNamesAsText_data();
@@ -376,6 +380,29 @@ static QString executableOf(const QString &browser)
 
 // What browse.mjs saw; its screenshots (NAME-disc-list.png…) and the printed patient page
 // (NAME-disc-patient.pdf) go into the build folder when `shots`.
+void TestDisc::stoppedRunLeavesNoHalfFile_data()
+{
+    QTest::addColumn<int>("afterMs");
+    for (const int ms : {40, 120, 200, 280})
+        QTest::newRow(qPrintable(u"SIGTERM after %1 ms"_s.arg(ms))) << ms;
+}
+
+// Whenever a signal ends the run, every file it leaves is whole: nothing under a temporary name.
+void TestDisc::stoppedRunLeavesNoHalfFile()
+{
+    QFETCH(int, afterMs);
+    const QString out = m_dir.filePath(u"stopped-%1"_s.arg(afterMs));
+    QProcess program;
+    program.start(QStringLiteral(ZEDIREZOV_BATCH_PROGRAM),
+                  {u"--backup-set"_s, m_demoSet, u"disc"_s, u"--all"_s, u"--out"_s, out});
+    QVERIFY(program.waitForStarted());
+    QTest::qWait(afterMs);
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(60000));
+    for (const QString &entry : entries(out))
+        QVERIFY2(!entry.endsWith(u".part"_s), qPrintable(entry));
+}
+
 QJsonObject TestDisc::browse(const QString &browser, const QString &disc, const QStringList &queries, bool shots)
 {
     const QString folder = shots ? QStringLiteral(ZEDIREZOV_BINARY_DIR) : m_dir.path();
