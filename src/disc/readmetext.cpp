@@ -65,7 +65,8 @@ QStringList departures()
 {
     return {
         u"与 IHE PDI 规范的不同之处"_s,
-        u"- 病人页面中的报告按报告导出的 HTML 绘制，其标记不是严格的 XHTML。"_s,
+        u"- 页面的标记为格式良好的 XHTML，但以 .HTM 文件名由浏览器按 HTML 打开；"_s
+        u"样式表放在 WEBDATA/ 中。"_s,
         u"- 查找病人需要浏览器运行脚本（WEBDATA/ 中的脚本文件）；关闭脚本时，"_s
         u"病人列表和每位病人的页面仍可通过链接打开。"_s,
         u"- 报告中的 PNG 图片放在 WEBDATA/ 中，而非 IHE_PDI/。"_s,

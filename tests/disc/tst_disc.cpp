@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 
@@ -167,6 +168,7 @@ private slots:
     void everyNameIsLevel1();
     void readmeIsUtf8WithBomAndCrLf();
     void stillsAreTheOriginalBytes();
+    void everyPageIsXhtmlWithHospitalAndTitle();
     void dicomPartPassesTheTools();
     void cdObjectsAreUncompressed();
     void onePatientATree();
@@ -254,6 +256,28 @@ void TestDisc::readmeIsUtf8WithBomAndCrLf()
                                     u"机构：江宁市第一人民医院"_s, u"INDEX.HTM"_s, u"DICOMDIR"_s, u"WEBDATA/"_s,
                                     u"没有 autorun"_s, u"zedirezov-batch"_s})
         QVERIFY2(text.contains(expected), qPrintable(expected));
+}
+
+void TestDisc::everyPageIsXhtmlWithHospitalAndTitle()
+{
+    const QString disc = m_discs.value(u"demo"_s);
+    int pages = 0;
+    for (const QString &entry : entries(disc)) {
+        if (!entry.endsWith(u".HTM"_s))
+            continue;
+        QFile file(disc + u'/' + entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QXmlStreamReader xml(bytes);
+        while (!xml.atEnd())
+            xml.readNext();
+        QVERIFY2(!xml.hasError(), qPrintable(entry + u": "_s + xml.errorString()));
+        const QString text = QString::fromUtf8(bytes);
+        QVERIFY2(text.contains(u"<div class=\"hospital\">江宁市第一人民医院</div>"_s), qPrintable(entry));
+        QVERIFY2(text.contains(u"<div class=\"title\">转诊光盘</div>"_s), qPrintable(entry));
+        ++pages;
+    }
+    QCOMPARE(pages, 1 + 36);
 }
 
 static QByteArray sha1Of(const QString &path)
