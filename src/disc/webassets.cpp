@@ -113,9 +113,21 @@ QString listScript()
     }
     return [tr];
   }
+  // The rows put in the page at a time: thousands of hits would take seconds to lay out.
+  var step = 200, limit = step;
+  function moreRow(left) {
+    var tr = el('tr'), td = el('td'), more = el('button', '再显示 ' + Math.min(step, left) + ' 位（还有 ' + left + ' 位）');
+    more.type = 'button';
+    more.addEventListener('click', function () { limit += step; show(); });
+    td.colSpan = keys.length;
+    td.appendChild(more);
+    tr.appendChild(td);
+    return tr;
+  }
   function show() {
     var ws = words(box.value), found = hits(ws), frag = document.createDocumentFragment();
-    found.forEach(function (i) { row(i, ws).forEach(function (r) { frag.appendChild(r); }); });
+    found.slice(0, limit).forEach(function (i) { row(i, ws).forEach(function (r) { frag.appendChild(r); }); });
+    if (found.length > limit) frag.appendChild(moreRow(found.length - limit));
     body.textContent = '';
     body.appendChild(frag);
     count.textContent = ws.length ? '找到 ' + found.length + ' 位病人（共 ' + data.length + ' 位）'
@@ -130,11 +142,12 @@ QString listScript()
   box.addEventListener('input', function () {
     var hash = box.value ? '#q=' + encodeURIComponent(box.value) : '#';
     history.replaceState(null, '', hash);
+    limit = step;
     show();
   });
   for (var h = 0; h < heads.length; h++) {
     heads[h].addEventListener('click', (function (k) {
-      return function () { sortUp = sortKey === k ? !sortUp : true; sortKey = k; show(); };
+      return function () { sortUp = sortKey === k ? !sortUp : true; sortKey = k; limit = step; show(); };
     })(keys[h]));
   }
   window.addEventListener('hashchange', function () { fromHash(); show(); });
