@@ -33,6 +33,7 @@ async function search(page, text) {
     count: await page.$eval('#count', (e) => e.textContent),
     marks: await page.$$eval('#patients mark', (ms) => ms.map((m) => m.textContent)),
     hash: await page.evaluate(() => decodeURIComponent(location.hash)),
+    more: await page.$eval('#patients button', (b) => b.textContent).catch(() => null),
   };
 }
 
@@ -105,6 +106,12 @@ try {
     result.searches.push(await search(page, q));
     if (config.shots && result.searches.length === 1)
       await page.screenshot({ path: path.join(config.shots, (config.prefix || '') + 'disc-search.png') });
+  }
+  if (config.more) {
+    // The next hits, added by the button under the list.
+    await page.click('#patients button');
+    result.afterMore = { names: await listNames(page), more: await page.$eval('#patients button', (b) => b.textContent).catch(() => null) };
+    if (config.more === 'only') { await browser.close(); process.stdout.write(JSON.stringify(result)); process.exit(0); }
   }
   // The patient's page from the last search, and back.
   const last = config.queries[config.queries.length - 1];

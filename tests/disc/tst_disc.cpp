@@ -6,6 +6,8 @@
 #include "../data/patientfixture.h"
 #include "../support/filetree.h"
 
+#include "disc/webcontent.h"
+
 #include <QCryptographicHash>
 #include <QSet>
 #include <QDateTime>
@@ -181,10 +183,12 @@ private slots:
     void browserShowsTheDemo();
     void browserSearchesAndShowsNamesAsText_data();
     void browserSearchesAndShowsNamesAsText();
+    void manyHitsComeInSteps();
 
 private:
     BatchRun disc(const QString &set, const QStringList &args);
-    QJsonObject browse(const QString &browser, const QString &disc, const QStringList &queries, bool shots);
+    QJsonObject browse(const QString &browser, const QString &disc, const QStringList &queries, bool shots,
+                       const QString &more = {});
 
     QTemporaryDir m_dir;
     QString m_demoSet;
@@ -427,7 +431,8 @@ void TestDisc::stoppedRunLeavesNoHalfFile()
         QVERIFY2(!entry.endsWith(u".part"_s), qPrintable(entry));
 }
 
-QJsonObject TestDisc::browse(const QString &browser, const QString &disc, const QStringList &queries, bool shots)
+QJsonObject TestDisc::browse(const QString &browser, const QString &disc, const QStringList &queries, bool shots,
+                             const QString &more)
 {
     const QString folder = shots ? QStringLiteral(ZEDIREZOV_BINARY_DIR) : m_dir.path();
     QJsonObject config{{u"browser"_s, browser},
@@ -438,6 +443,8 @@ QJsonObject TestDisc::browse(const QString &browser, const QString &disc, const 
                        {u"pdf"_s, folder + u'/' + browser + u"-disc-patient.pdf"_s}};
     if (shots)
         config.insert(u"shots"_s, folder);
+    if (!more.isEmpty())
+        config.insert(u"more"_s, more);
     QFile file(m_dir.filePath(u"browse.json"_s));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return {};
@@ -565,5 +572,31 @@ void TestDisc::browserSearchesAndShowsNamesAsText()
     }
 }
 
+// 450 patients whose findings all hold the word: the page takes 200 hits at a time.
+void TestDisc::manyHitsComeInSteps()
+{
+    if (!haveTool(u"node"_s) || executableOf(u"chromium"_s).isEmpty() || !QFileInfo::exists(kPuppeteer))
+        TOOL_ABSENT("node, chromium or puppeteer-core (scripts/install-deps.sh) is missing");
+    QList<disc::DiscPatient> patients(450);
+    for (qsizetype i = 0; i < patients.size(); ++i) {
+        patients[i].name = u"病人%1"_s.arg(i);
+        patients[i].csid = QString::number(30000000 + i);
+        patients[i].findings = u"右肾囊肿。"_s;
+        patients[i].examined = QDateTime(QDate(2024, 1, 1).addDays(i), QTime(9, 0));
+    }
+    const QString folder = m_dir.filePath(u"many"_s);
+    disc::writeWebContent(folder, {u"医院"_s, QString(), u"DVD"_s, QDateTime::currentDateTime(), 450}, patients);
+    const QJsonObject seen = browse(u"chromium"_s, folder, {u"囊肿"_s}, false, u"only"_s);
+    const QJsonObject first = seen[u"searches"_s][0].toObject();
+    QCOMPARE(first[u"count"_s].toString(), u"找到 450 位病人（共 450 位）"_s);
+    QCOMPARE(first[u"names"_s].toArray().size(), 200);
+    QCOMPARE(first[u"names"_s][0].toString(), u"病人449"_s); // newest first
+    QCOMPARE(first[u"more"_s].toString(), u"再显示 200 位（还有 250 位）"_s);
+    QCOMPARE(seen[u"afterMore"_s][u"names"_s].toArray().size(), 400);
+    QCOMPARE(seen[u"afterMore"_s][u"more"_s].toString(), u"再显示 50 位（还有 50 位）"_s);
+    QCOMPARE(texts(seen[u"errors"_s]), QStringList());
+}
+
 QTEST_MAIN(TestDisc)
 #include "tst_disc.moc"
+
