@@ -6,6 +6,7 @@
 #include "media/mediafiles.h"
 #include "view/patientdetails.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
@@ -48,14 +49,14 @@ QDateTime examinedOf(const data::Query &query, int row)
 
 // The clips as the page lists them: those the DICOM part left out with its
 // reason; the archived ones have no web form yet.
-QList<disc::LeftOutClip> clipsOf(const ArchivedForDisc &archived)
+QList<disc::LeftOutFile> clipsOf(const ArchivedForDisc &archived)
 {
-    QList<disc::LeftOutClip> clips;
+    QList<disc::LeftOutFile> clips;
     if (archived.folder.isEmpty())
         return clips;
     for (const QString &clip : media::listClips(archived.folder)) {
-        const QString reason = archived.clipsLeftOut.value(clip, u"视频尚未转换"_s);
-        clips.append({QFileInfo(clip).fileName(), reason});
+        const QString path = QDir(archived.folder).filePath(clip);
+        clips.append({clip, archived.leftOut.value(path, u"视频尚未转换"_s)});
     }
     return clips;
 }
@@ -66,7 +67,7 @@ ArchivedForDisc archivedForDisc(const QString &folder, const QByteArray &reportP
 {
     ArchivedForDisc archived{folder, reportPdf, {}};
     for (const dicom::ArchivedStudy::LeftOut &left : study.leftOut)
-        archived.clipsLeftOut.insert(left.file, u"未归档为 DICOM："_s + left.reason);
+        archived.leftOut.insert(left.file, u"未归档为 DICOM："_s + left.reason);
     return archived;
 }
 
@@ -94,8 +95,13 @@ disc::DiscPatient discPatientOf(data::Query &query, int row, const ArchivedForDi
     }
     p.reportHtml = reportHtml;
     p.reportPdf = archived.reportPdf;
-    if (!archived.folder.isEmpty())
-        p.stills = media::listStills(archived.folder);
+    // The web part shows what the DICOM part holds: a still it left out is listed, not copied.
+    for (const QString &still : media::listStills(archived.folder)) {
+        if (archived.leftOut.contains(still))
+            p.leftOutStills.append({QFileInfo(still).fileName(), archived.leftOut.value(still)});
+        else
+            p.stills.append(still);
+    }
     p.clips = clipsOf(archived);
     return p;
 }

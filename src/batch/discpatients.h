@@ -24,10 +24,10 @@ struct ArchivedForDisc
 {
     QString folder;
     QByteArray reportPdf;
-    QHash<QString, QString> clipsLeftOut; ///< full path -> why
+    QHash<QString, QString> leftOut; ///< stills and clips left out: full path -> why
 };
 
-/// Keeps of a study what the web part shows: its folder, PDF and the clips it left out.
+/// Keeps of a study what the web part shows: its folder, PDF and the files it left out.
 ArchivedForDisc archivedForDisc(const QString &folder, const QByteArray &reportPdf, const dicom::ArchivedStudy &study);
 
 /// Row `row` of `query` as the disc shows it; `reportHtml` is its HTML export, or empty.

@@ -10,8 +10,8 @@
 
 namespace zedirezov::disc {
 
-/// A clip of the patient's that the disc does not carry, and why.
-struct LeftOutClip
+/// A still or clip of the patient's that the disc does not carry, and why.
+struct LeftOutFile
 {
     QString fileName;
     QString reason;
@@ -38,7 +38,8 @@ struct DiscPatient
     QString reportHtml;  ///< the HTML export of the report, a file; empty for none
     QByteArray reportPdf;
     QStringList stills; ///< full paths of the original JPEGs, in the strip's order
-    QList<LeftOutClip> clips;
+    QList<LeftOutFile> leftOutStills; ///< those the DICOM part left out, not on the disc either
+    QList<LeftOutFile> clips;
 };
 
 /// What the disc as a whole tells.

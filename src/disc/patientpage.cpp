@@ -28,24 +28,31 @@ QString reportSection(const PageParts &parts)
     return section + u"</section>\n"_s;
 }
 
-QString stillsSection(const PageParts &parts)
+QString leftOutList(const QList<LeftOutFile> &files)
+{
+    if (files.isEmpty())
+        return {};
+    QString list = u"<ul>"_s;
+    for (const LeftOutFile &file : files)
+        list += u"<li class=\"leftout\">%1：未包含（%2）</li>"_s.arg(html(file.fileName), html(file.reason));
+    return list + u"</ul>"_s;
+}
+
+QString stillsSection(const DiscPatient &p, const PageParts &parts)
 {
     QString section = u"<section class=\"stills noprint\"><h2>图像（%1 幅）</h2>\n<div id=\"stills\">"_s.arg(
         parts.stills.size());
     for (const PageStill &still : parts.stills)
         section += u"<a class=\"still\" href=\"%1\"><img src=\"%2\" alt=\"图像\" /></a>"_s.arg(still.original,
                                                                                            still.thumbnail);
-    return section + u"</div></section>\n"_s;
+    return section + u"</div>"_s + leftOutList(p.leftOutStills) + u"</section>\n"_s;
 }
 
 QString clipsSection(const DiscPatient &p)
 {
     if (p.clips.isEmpty())
         return {};
-    QString section = u"<section class=\"clips noprint\"><h2>视频片段</h2>\n<ul>"_s;
-    for (const LeftOutClip &clip : p.clips)
-        section += u"<li class=\"leftout\">%1：未包含（%2）</li>"_s.arg(html(clip.fileName), html(clip.reason));
-    return section + u"</ul></section>\n"_s;
+    return u"<section class=\"clips noprint\"><h2>视频片段</h2>\n"_s + leftOutList(p.clips) + u"</section>\n"_s;
 }
 
 } // namespace
@@ -59,7 +66,7 @@ QString patientPage(const DiscInfo &info, const DiscPatient &patient, const Page
     page += u"<h1 class=\"noprint\">%1 <span class=\"csid\">%2</span></h1>\n"_s.arg(html(patient.name),
                                                                                  html(patient.csid));
     page += u"<div class=\"noprint\">"_s + detailsSection(patient) + u"</div>"_s;
-    page += reportSection(parts) + stillsSection(parts) + clipsSection(patient);
+    page += reportSection(parts) + stillsSection(patient, parts) + clipsSection(patient);
     return page + pageEnd(u"../"_s, {u"PAGE.JS"_s});
 }
 

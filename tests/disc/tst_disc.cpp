@@ -158,6 +158,13 @@ QSet<QString> namesWhoseFindingsSay(const QString &set, const QString &phrase)
     return names;
 }
 
+QByteArray sha1Of(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1)
+                                          : QByteArray();
+}
+
 } // namespace
 
 class TestDisc : public QObject
@@ -171,6 +178,7 @@ private slots:
     void readmeIsUtf8WithBomAndCrLf();
     void stillsAreTheOriginalBytes();
     void everyPageIsXhtmlWithHospitalAndTitle();
+    void whatTheDicomPartLeftOutIsListed();
     void dicomPartPassesTheTools();
     void cdObjectsAreUncompressed();
     void onePatientATree();
@@ -284,10 +292,26 @@ void TestDisc::everyPageIsXhtmlWithHospitalAndTitle()
     QCOMPARE(pages, 1 + 36);
 }
 
-static QByteArray sha1Of(const QString &path)
+// Patient 9's c2.jpg is cut short: the DICOM part leaves it out, so its page lists it and
+// carries no copy; its clips (archived, not yet converted for browsers) are listed too.
+void TestDisc::whatTheDicomPartLeftOutIsListed()
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1) : QByteArray();
+    const QString disc = m_discs.value(u"demo"_s);
+    QString page;
+    for (const QString &entry : QDir(disc + u"/IHE_PDI"_s).entryList({u"*.HTM"_s})) {
+        QFile file(disc + u"/IHE_PDI/"_s + entry);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        if (text.contains(u"<span class=\"csid\">20240009</span>"_s))
+            page = text;
+    }
+    QVERIFY(!page.isEmpty());
+    QVERIFY(page.contains(u"<li class=\"leftout\">c2.jpg：未包含（未归档为 DICOM："_s));
+    QVERIFY(!page.contains(u"<li class=\"leftout\">c1.jpg"_s));
+    const QByteArray cut = sha1Of(m_demoSet + u"/病人图像/20240009/c2.jpg"_s);
+    QVERIFY(!cut.isEmpty());
+    for (const QString &entry : entries(disc + u"/IHE_PDI"_s))
+        QVERIFY2(sha1Of(disc + u"/IHE_PDI/"_s + entry) != cut, qPrintable(entry));
 }
 
 void TestDisc::stillsAreTheOriginalBytes()
