@@ -49,5 +49,6 @@ BatchCommand detailsCommand();
 BatchCommand folderCommand();
 BatchCommand exportCommand();
 BatchCommand dicomCommand();
+BatchCommand discCommand();
 
 } // namespace zedirezov::batch

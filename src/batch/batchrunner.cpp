@@ -25,7 +25,7 @@ namespace zedirezov::batch {
 
 QList<BatchCommand> batchCommands()
 {
-    return {listCommand(), detailsCommand(), folderCommand(), exportCommand(), dicomCommand()};
+    return {listCommand(), detailsCommand(), folderCommand(), exportCommand(), dicomCommand(), discCommand()};
 }
 
 namespace {

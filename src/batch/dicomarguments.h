@@ -3,6 +3,7 @@
 // The arguments of `zedirezov-batch dicom`: which patients, where to, how.
 
 #include "batch/patientchoice.h"
+#include "dicom/filesetwriter.h"
 #include "dicom/pacssender.h"
 
 #include <QString>
@@ -22,6 +23,7 @@ struct DicomArguments
     QString recordFile; ///< --report: the CSV record of every object; empty for none
     dicom::SendOptions sending;
     bool sendingOptionGiven = false;
+    dicom::Medium medium = dicom::Medium::Dvd; ///< the File-set's profile
 };
 
 /// The arguments after `dicom`; throws UsageError for wrong ones.

@@ -5,6 +5,7 @@
 
 #include "batch/batchcommand.h"
 #include "batch/batchoutput.h"
+#include "batch/dicomarchive.h"
 #include "batch/dicomarguments.h"
 #include "batch/dicomdestination.h"
 #include "batch/dicomsending.h"
@@ -155,7 +156,7 @@ ObjectRecord recordOf(const dicom::DicomObject &object, const dicom::StoreOutcom
 }
 
 PatientResult archivePatient(const PatientTask &task, const ExportOutcome &report, const dicom::UidSource &uids,
-                             Destination &destination, QStringList &lines)
+                             Destination &destination, QStringList &lines, const ExaminationObserver &observer)
 {
     PatientResult r;
     if (!task.folderError.isEmpty())
@@ -163,6 +164,8 @@ PatientResult archivePatient(const PatientTask &task, const ExportOutcome &repor
     const dicom::StudySources sources{task.attributes, task.folder, takeReport(report, task.reportTitle, r),
                                       task.reportTitle};
     const dicom::ArchivedStudy study = dicom::archiveStudy(sources, uids);
+    if (observer)
+        observer({task.exportTask.row, task.exportTask.id, task.folder, sources.reportPdf, &study});
     r.warnings.append(study.warnings);
     for (const dicom::ArchivedStudy::LeftOut &left : study.leftOut)
         r.records.append({left.file, QString(), u"left out"_s, left.reason});
@@ -190,7 +193,13 @@ TalliedPatient talliedOf(const PatientTask &task)
 
 int runDicom(const BatchContext &context, const QStringList &args)
 {
-    const DicomArguments a = parseDicomArguments(args);
+    return runDicomArchive(context, parseDicomArguments(args));
+}
+
+} // namespace
+
+int runDicomArchive(const BatchContext &context, const DicomArguments &a, const ExaminationObserver &observer)
+{
     dicom::silenceDcmtkLog();
     const app::Settings settings = app::readSettings(context.backupSet);
     Destination destination(a, context.err);
@@ -210,10 +219,10 @@ int runDicom(const BatchContext &context, const QStringList &args)
         PatientResult result;
         QStringList lines;
     };
-    const auto archiveOne = [&tasks, &uids, &destination](int i, const ExportOutcome &report) {
+    const auto archiveOne = [&tasks, &uids, &destination, &observer](int i, const ExportOutcome &report) {
         Archived done;
         try {
-            done.result = archivePatient(tasks.at(i), report, uids, destination, done.lines);
+            done.result = archivePatient(tasks.at(i), report, uids, destination, done.lines, observer);
         } catch (const Failure &failure) {
             done.result.errors.append(failure.text());
         } catch (const std::bad_alloc &) {
@@ -268,8 +277,6 @@ int runDicom(const BatchContext &context, const QStringList &args)
     tally.summary(dicomdir.path);
     return tally.status();
 }
-
-} // namespace
 
 BatchCommand dicomCommand()
 {

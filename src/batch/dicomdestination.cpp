@@ -17,10 +17,11 @@ Destination::Destination(const DicomArguments &a, QTextStream &err) : m_sending(
     if (!a.outFolder.isEmpty()) {
         dicom::FileSetWriter::prepareFolder(a.outFolder);
         const QString folder = QDir(a.outFolder).absolutePath();
-        m_fileSet.emplace(folder, [&err, folder] {
+        const auto waiting = [&err, folder] {
             err << u"正在等待另一个运行写完 %1 …\n"_s.arg(QDir::toNativeSeparators(folder));
             err.flush();
-        });
+        };
+        m_fileSet.emplace(folder, waiting, a.medium);
     } else {
         m_sender.emplace(pacsAddressOf(a), a.sending);
         m_address = pacsAddressOf(a).text();

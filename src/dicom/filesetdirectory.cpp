@@ -3,6 +3,7 @@
 #include "common/failure.h"
 #include "common/temporarypaths.h"
 #include "dicom/dicomuids.h"
+#include "dicom/filesetwriter.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -94,16 +95,32 @@ void throwDcmtk(const QString &path, const OFCondition &status)
     throw Failure(u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(status.text())));
 }
 
+// STD-US profiles take only ultrasound storage classes; the stills and the
+// report are Secondary Capture and Encapsulated PDF, so the general ones.
+DicomDirInterface::E_ApplicationProfile profileOf(Medium medium)
+{
+    switch (medium) {
+    case Medium::Cd:
+        return DicomDirInterface::AP_GeneralPurpose;
+    case Medium::Bd:
+        return DicomDirInterface::AP_GeneralPurposeBDJPEG;
+    case Medium::Usb:
+        return DicomDirInterface::AP_USBandFlashJPEG;
+    case Medium::Dvd:
+        break;
+    }
+    return DicomDirInterface::AP_GeneralPurposeDVDJPEG;
+}
+
 // DCMTK's DICOMDIR of the entries at `draft`, its records made from the objects.
-void buildDraft(const QString &folder, const QList<FileSetEntry> &entries, const QString &draft)
+void buildDraft(const QString &folder, const QList<FileSetEntry> &entries, const QString &draft, Medium medium)
 {
     DicomDirInterface dir;
     // A study record must have a date and a time: DCMTK takes the series' or
     // the content's, else the clock's, which settleDraft() then replaces.
     dir.enableInventMode(OFTrue);
     dir.disableBackupMode();
-    // The profile that takes JPEG Baseline beside uncompressed objects, of any storage class.
-    OFCondition status = dir.createNewDicomDir(DicomDirInterface::AP_GeneralPurposeDVDJPEG, fileNameOf(draft),
+    OFCondition status = dir.createNewDicomDir(profileOf(medium), fileNameOf(draft),
                                                "ZEDIREZOV");
     if (status.bad())
         throwDcmtk(QDir(folder).filePath(u"DICOMDIR"_s), status);
@@ -181,13 +198,13 @@ void placeDraft(const QString &draft, const QString &path)
 
 } // namespace
 
-void writeDicomDir(const QString &folder, const QList<FileSetEntry> &entries)
+void writeDicomDir(const QString &folder, const QList<FileSetEntry> &entries, Medium medium)
 {
     const TemporaryFolder drafts;
     if (!drafts.isValid())
         throw Failure(u"无法创建临时文件夹：%1"_s.arg(drafts.errorString()));
     const QString draft = QDir(drafts.path()).filePath(u"DICOMDIR"_s);
-    buildDraft(folder, entries, draft);
+    buildDraft(folder, entries, draft, medium);
     settleDraft(draft, entries);
     placeDraft(draft, QDir(folder).filePath(u"DICOMDIR"_s));
 }

@@ -6,6 +6,8 @@
 
 namespace zedirezov::dicom {
 
+enum class Medium;
+
 /// One complete object of a File-set, as its DICOMDIR lists it.
 struct FileSetEntry
 {
@@ -43,7 +45,8 @@ bool dicomDirParses(const QString &path);
 /// Writes the DICOMDIR of `entries` in `folder`, through a temporary beside it
 /// renamed over the old one; the same entries give the same bytes. Throws
 /// Failure with the system's reason.
-void writeDicomDir(const QString &folder, const QList<FileSetEntry> &entries);
+/// The application profile is that of `medium`.
+void writeDicomDir(const QString &folder, const QList<FileSetEntry> &entries, Medium medium);
 
 /// Renames `from` to `to`, over a file already there. Throws Failure with the system's reason.
 void renameOver(const QString &from, const QString &to);

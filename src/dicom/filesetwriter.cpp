@@ -10,6 +10,7 @@
 #include "dicom/studyattributes.h"
 
 #include <QCryptographicHash>
+#include <dcmtk/dcmdata/dcuid.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,8 +42,8 @@ void FileSetWriter::prepareFolder(const QString &folder)
         throw Failure(u"无法创建输出文件夹 %1"_s.arg(QDir::toNativeSeparators(folder)));
 }
 
-FileSetWriter::FileSetWriter(QString folder, const std::function<void()> &waiting)
-    : m_folder(std::move(folder)), m_lock(std::make_unique<FolderLock>(m_folder))
+FileSetWriter::FileSetWriter(QString folder, const std::function<void()> &waiting, Medium medium)
+    : m_folder(std::move(folder)), m_lock(std::make_unique<FolderLock>(m_folder)), m_medium(medium)
 {
     silenceDcmtkLog();
     if (!m_lock->tryLock()) {
@@ -75,13 +76,13 @@ QString systemReason(const QString &part)
 }
 
 // The object at `path`, whole or not at all. Returns the reason when it is not.
-QString saveObject(const DicomObject &object, const QString &path)
+QString saveObject(const DicomObject &object, const QString &path, const QString &transferSyntax)
 {
     const QString part = temporaryNameOf(path);
     temporarypaths::add(part);
     QString error;
     try {
-        writeObjectFile(object, part);
+        writeObjectFile(object, part, transferSyntax);
         renameOver(part, path);
     } catch (const Failure &failure) {
         const QString reason = systemReason(part);
@@ -95,6 +96,12 @@ QString saveObject(const DicomObject &object, const QString &path)
     }
     temporarypaths::forget(part);
     return error;
+}
+
+// A CD's profile takes uncompressed Explicit VR Little Endian only: the JPEG objects are decoded for it.
+QString transferSyntaxFor(Medium medium)
+{
+    return medium == Medium::Cd ? QString::fromLatin1(UID_LittleEndianExplicitTransferSyntax) : QString();
 }
 
 QStringList notMadeYet(const QDir &root, const QStringList &relativeFolders)
@@ -128,7 +135,7 @@ QList<FileSetWriter::Written> FileSetWriter::writeEach(const ArchivedStudy &stud
     for (qsizetype i = written.size(); i < study.objects.size(); ++i) {
         const DicomObject &object = study.objects.at(i);
         const QString path = root.filePath(relativeFolder + u'/' + fileIdComponent(QString(), object.sopInstanceUid));
-        const QString error = saveObject(object, path);
+        const QString error = saveObject(object, path, transferSyntaxFor(m_medium));
         written.append({error.isEmpty() ? path : QString(), error});
     }
     // Removed only when they hold nothing, an earlier run's objects included.
@@ -169,7 +176,7 @@ FileSetWriter::Finished FileSetWriter::finish()
     // are gone gets an empty one, never one listing files that are not there.
     if (contents.entries.isEmpty() && !existed)
         return finished;
-    writeDicomDir(m_folder, contents.entries);
+    writeDicomDir(m_folder, contents.entries, m_medium);
     finished.path = path;
     return finished;
 }

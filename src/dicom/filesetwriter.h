@@ -13,6 +13,11 @@ struct ArchivedStudy;
 struct StudyAttributes;
 class FolderLock;
 
+/// The medium a File-set is written for, which chooses its DICOMDIR's
+/// application profile: a CD (STD-GEN-CD) holds uncompressed objects only,
+/// DVD, BD and USB (STD-GEN-DVD-JPEG, -BD-JPEG, -USB-JPEG) keep the JPEG ones.
+enum class Medium { Cd, Dvd, Bd, Usb };
+
 /// Writes examinations into a DICOM File-set: each object a file named after
 /// its SOP Instance UID, in a folder per patient and one per study, and a
 /// DICOMDIR listing them all. File IDs keep to what media allow (eight upper-case
@@ -28,7 +33,7 @@ public:
     /// Takes the folder, which must exist, for this run: waits while another run
     /// writes into it (calling `waiting` first), then removes what a stopped
     /// run left there. Throws Failure, also when its DICOMDIR is a folder.
-    explicit FileSetWriter(QString folder, const std::function<void()> &waiting = {});
+    explicit FileSetWriter(QString folder, const std::function<void()> &waiting = {}, Medium medium = Medium::Dvd);
     ~FileSetWriter();
 
     /// One object of a study: where it went, or why not.
@@ -65,6 +70,7 @@ public:
 private:
     QString m_folder;
     std::unique_ptr<FolderLock> m_lock;
+    Medium m_medium = Medium::Dvd;
 };
 
 /// The file ID component for a UID or Patient ID: `prefix` and the first hex
