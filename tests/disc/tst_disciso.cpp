@@ -1,0 +1,249 @@
+// zedirezov-batch disc --iso: the image read back by xorriso equals the disc's folder byte for
+// byte (one disc, a CD, one image a patient), its volume ids as xorriso and blkid read them, an
+// image larger than the medium refused with the folder kept and nothing left, and the images
+// refused before anything is written: in the disc's folder, in the backup set, for a USB stick.
+#include "../batch/batchrun.h"
+#include "../support/filetree.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace zedirezov;
+using testing::BatchRun;
+
+#if ZEDIREZOV_REQUIRE_FIXTURES
+#define TOOL_ABSENT(reason) QFAIL("xorriso is required: " reason)
+#else
+#define TOOL_ABSENT(reason) QSKIP(reason)
+#endif
+
+namespace {
+
+const QString kHospital = u"江宁市第一人民医院"_s;
+
+// Every file and folder below `folder` with each file's SHA-1, relative to it, sorted.
+QStringList treeOf(const QString &folder)
+{
+    QStringList lines;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        QByteArray hash = "folder";
+        QFile file(info.filePath());
+        if (info.isFile() && file.open(QIODevice::ReadOnly))
+            hash = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
+        lines.append(QDir(folder).relativeFilePath(info.filePath()) + u' ' + QString::fromLatin1(hash));
+    }
+    lines.sort();
+    return lines;
+}
+
+QString runTool(const QString &program, const QStringList &args, int *status = nullptr)
+{
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(180000);
+    if (status)
+        *status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+}
+
+QStringList namesOf(const QString &folder)
+{
+    QStringList names = treeOf(folder);
+    for (QString &name : names)
+        name = name.section(u' ', 0, 0);
+    return names;
+}
+
+// The image's tree as xorriso extracts it.
+QStringList extracted(const QString &iso, const QString &folder)
+{
+    int status = -1;
+    const QString said = runTool(u"xorriso"_s, {u"-osirrox"_s, u"on"_s, u"-indev"_s, iso, u"-extract"_s, u"/"_s, folder},
+                                 &status);
+    if (status != 0)
+        qWarning("%s", qPrintable(said));
+    // xorriso gives the extracted root the image's permissions; the folder's own are not compared.
+    return treeOf(folder);
+}
+
+bool haveXorriso()
+{
+    return !QStandardPaths::findExecutable(u"xorriso"_s).isEmpty();
+}
+
+} // namespace
+
+class TestDiscIso : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void imageIsTheFolder_data();
+    void imageIsTheFolder();
+    void volumeIds_data();
+    void volumeIds();
+    void tooSmallAMediumIsRefused();
+    void refusedBeforeWriting_data();
+    void refusedBeforeWriting();
+
+private:
+    BatchRun disc(const QStringList &args);
+
+    QTemporaryDir m_dir;
+    QString m_demoSet;
+    QString m_today; ///< yyyyMMdd of the runs
+    QString m_tree;  ///< the name of patient 7's tree with --per-patient
+};
+
+BatchRun TestDiscIso::disc(const QStringList &args)
+{
+    return testing::runBatchCommand(QStringList{u"--backup-set"_s, m_demoSet, u"disc"_s} + args, false);
+}
+
+void TestDiscIso::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    if (!haveXorriso())
+        TOOL_ABSENT("xorriso is not installed");
+    m_demoSet = m_dir.filePath(u"demo"_s);
+    QVERIFY(testsupport::copyTree(QStringLiteral(ZEDIREZOV_BINARY_DIR "/demo"), m_demoSet));
+    const struct
+    {
+        QString name;
+        QStringList args;
+    } runs[] = {
+        {u"all"_s, {u"--all"_s}},
+        {u"cd"_s, {u"--id"_s, u"1"_s, u"--media"_s, u"cd"_s}},
+        {u"perpatient"_s, {u"--id"_s, u"7"_s, u"--per-patient"_s, u"--media"_s, u"bd"_s}},
+    };
+    m_today = QDate::currentDate().toString(u"yyyyMMdd"_s);
+    for (const auto &run : runs) {
+        const QString out = m_dir.filePath(u"disc-"_s + run.name);
+        const QString iso = m_dir.filePath(run.name + u".iso"_s);
+        const BatchRun done = disc(run.args + QStringList{u"--out"_s, out, u"--iso"_s, iso});
+        // Some of the demo's rows name no report template: a warning, and the image written all the same.
+        QVERIFY2(done.status == 0 || done.status == 3, qPrintable(run.name + u": "_s + done.err));
+        QVERIFY2(done.out.contains(QDir::toNativeSeparators(iso).chopped(4)), qPrintable(done.out));
+    }
+    QVERIFY(m_today == QDate::currentDate().toString(u"yyyyMMdd"_s)); // not run across midnight
+    const QStringList trees = QDir(m_dir.filePath(u"disc-perpatient"_s)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(trees.size(), 1);
+    m_tree = trees.first();
+}
+
+void TestDiscIso::imageIsTheFolder_data()
+{
+    QTest::addColumn<QString>("iso");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("--all, a DVD") << u"all.iso"_s << u"disc-all"_s;
+    QTest::newRow("one patient, a CD") << u"cd.iso"_s << u"disc-cd"_s;
+    QTest::newRow("--per-patient, a BD") << u"perpatient_TREE.iso"_s << u"disc-perpatient/TREE"_s;
+}
+
+void TestDiscIso::imageIsTheFolder()
+{
+    QFETCH(QString, iso);
+    QFETCH(QString, folder);
+    iso.replace(u"TREE"_s, m_tree);
+    folder.replace(u"TREE"_s, m_tree);
+    const QString image = m_dir.filePath(iso);
+    QVERIFY2(QFileInfo(image).isFile(), qPrintable(image));
+    const QStringList written = treeOf(m_dir.filePath(folder));
+    QVERIFY(written.size() > 5);
+    const QString back = m_dir.filePath(u"back-"_s + QFileInfo(iso).completeBaseName());
+    QCOMPARE(extracted(image, back), written);
+}
+
+void TestDiscIso::volumeIds_data()
+{
+    QTest::addColumn<QString>("iso");
+    QTest::addColumn<QString>("numbers");
+    QTest::newRow("--all: the lowest and highest numbers") << u"all.iso"_s << u"20240001_20240036"_s;
+    QTest::newRow("one patient") << u"cd.iso"_s << u"20240001"_s;
+    QTest::newRow("--per-patient") << u"perpatient_TREE.iso"_s << u"20240007"_s;
+}
+
+void TestDiscIso::volumeIds()
+{
+    QFETCH(QString, iso);
+    QFETCH(QString, numbers);
+    iso.replace(u"TREE"_s, m_tree);
+    const QString image = m_dir.filePath(iso);
+    const QString volumeId = u"ZDZ_"_s + m_today + u'_' + numbers;
+    const QString pvd = runTool(u"xorriso"_s, {u"-indev"_s, image, u"-pvd_info"_s});
+    QVERIFY2(pvd.contains(u"Volume Id    : "_s + volumeId + u'\n'), qPrintable(pvd));
+    if (QStandardPaths::findExecutable(u"blkid"_s).isEmpty())
+        QSKIP("blkid is not installed: the Joliet volume id is not read");
+    // blkid gives the Joliet volume id where it differs from the primary one.
+    const QString label = runTool(u"blkid"_s, {u"-p"_s, u"-o"_s, u"value"_s, u"-s"_s, u"LABEL"_s, image}).trimmed();
+    QCOMPARE(label, kHospital);
+}
+
+// The demo's patient 1 fills some megabytes: a medium of one megabyte cannot hold it.
+void TestDiscIso::tooSmallAMediumIsRefused()
+{
+    const QString images = m_dir.filePath(u"small"_s);
+    QVERIFY(QDir().mkpath(images));
+    const QString out = m_dir.filePath(u"disc-small"_s);
+    const QString iso = images + u"/small.iso"_s;
+    qputenv("ZEDIREZOV_DISC_MEDIUM_BYTES", "1000000");
+    const BatchRun run = disc({u"--id"_s, u"1"_s, u"--media"_s, u"cd"_s, u"--out"_s, out, u"--iso"_s, iso});
+    qunsetenv("ZEDIREZOV_DISC_MEDIUM_BYTES");
+    QCOMPARE(run.status, 1);
+    for (const QString &said : {u"未写光盘映像 "_s + QDir::toNativeSeparators(iso), u"超过所选介质的容量 1.0 MB"_s,
+                                u"--per-patient"_s, u"光盘文件夹已写好"_s})
+        QVERIFY2(run.err.contains(said), qPrintable(said + u"\n"_s + run.err));
+    QVERIFY(QFileInfo(out + u"/INDEX.HTM"_s).isFile());
+    QVERIFY(QFileInfo(out + u"/DICOMDIR"_s).isFile());
+    QCOMPARE(namesOf(out), namesOf(m_dir.filePath(u"disc-cd"_s)));
+    // No image, and no temporary one beside it.
+    QCOMPARE(QDir(images).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestDiscIso::refusedBeforeWriting_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("in the disc's folder") << QStringList{u"--iso"_s, u"OUT/DISC.ISO"_s} << 1 << u"映像会把自己也收进去"_s;
+    QTest::newRow("the disc's folder itself") << QStringList{u"--iso"_s, u"OUT"_s} << 1 << u"映像会把自己也收进去"_s;
+    QTest::newRow("in the backup set") << QStringList{u"--iso"_s, u"SET/disc.iso"_s} << 1 << u"光盘不写入备份集"_s;
+    QTest::newRow("a folder that is not there") << QStringList{u"--iso"_s, u"NONE/disc.iso"_s} << 1 << u"不存在"_s;
+    QTest::newRow("a USB stick") << QStringList{u"--iso"_s, u"IMAGES/disc.iso"_s, u"--media"_s, u"usb"_s} << 2
+                                 << u"--iso is for --media cd, dvd or bd; for a USB stick copy the --out folder"_s;
+}
+
+void TestDiscIso::refusedBeforeWriting()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const QString out = m_dir.filePath(u"never"_s);
+    const QString images = m_dir.filePath(u"images"_s);
+    QVERIFY(QDir().mkpath(images));
+    args.replaceInStrings(u"OUT"_s, out);
+    args.replaceInStrings(u"SET"_s, m_demoSet);
+    args.replaceInStrings(u"NONE"_s, m_dir.filePath(u"none"_s));
+    args.replaceInStrings(u"IMAGES"_s, images);
+    const QStringList setBefore = treeOf(m_demoSet);
+    const BatchRun run = disc(QStringList{u"--id"_s, u"1"_s, u"--out"_s, out} + args);
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(out));
+    QVERIFY(QDir(images).isEmpty());
+    QCOMPARE(treeOf(m_demoSet), setBefore);
+}
+
+QTEST_MAIN(TestDiscIso)
+#include "tst_disciso.moc"
