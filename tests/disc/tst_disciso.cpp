@@ -9,10 +9,15 @@
 #include <QDate>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
+
+#include <signal.h>
 
 using namespace Qt::StringLiterals;
 using namespace zedirezov;
@@ -93,7 +98,9 @@ private slots:
     void imageIsTheFolder();
     void volumeIds_data();
     void volumeIds();
+    void mountedImageIsTheFolder();
     void tooSmallAMediumIsRefused();
+    void stoppedWhileWritingLeavesNoImage();
     void refusedBeforeWriting_data();
     void refusedBeforeWriting();
 
@@ -190,6 +197,27 @@ void TestDiscIso::volumeIds()
     QCOMPARE(label, kHospital);
 }
 
+// Mounted as a CD is (the kernel's iso9660, else fuseiso), the image shows the folder.
+void TestDiscIso::mountedImageIsTheFolder()
+{
+    const QString point = m_dir.filePath(u"mounted"_s);
+    QVERIFY(QDir().mkpath(point));
+    int status = -1;
+    QString unmount = u"umount"_s;
+    runTool(u"mount"_s, {u"-o"_s, u"loop,ro"_s, m_dir.filePath(u"all.iso"_s), point}, &status);
+    if (status != 0 && !QStandardPaths::findExecutable(u"fuseiso"_s).isEmpty()) {
+        unmount = u"fusermount"_s;
+        runTool(u"fuseiso"_s, {m_dir.filePath(u"all.iso"_s), point}, &status);
+    }
+    if (status != 0)
+        QSKIP("an ISO image cannot be mounted here (no iso9660 in the kernel, no fuseiso)");
+    const auto done = qScopeGuard([&] {
+        QProcess::execute(unmount, unmount == u"umount"_s ? QStringList{point} : QStringList{u"-u"_s, point});
+    });
+    QCOMPARE(namesOf(point), namesOf(m_dir.filePath(u"disc-all"_s)));
+    QCOMPARE(treeOf(point), treeOf(m_dir.filePath(u"disc-all"_s)));
+}
+
 // The demo's patient 1 fills some megabytes: a medium of one megabyte cannot hold it.
 void TestDiscIso::tooSmallAMediumIsRefused()
 {
@@ -209,6 +237,34 @@ void TestDiscIso::tooSmallAMediumIsRefused()
     QCOMPARE(namesOf(out), namesOf(m_dir.filePath(u"disc-cd"_s)));
     // No image, and no temporary one beside it.
     QCOMPARE(QDir(images).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A signal while the image is written (its temporary file seen beside FILE) takes that file
+// away, and xorriso with it: no image, whole or half, is left.
+void TestDiscIso::stoppedWhileWritingLeavesNoImage()
+{
+    const QString images = m_dir.filePath(u"stopped"_s);
+    QVERIFY(QDir().mkpath(images));
+    QProcess program;
+    program.start(QStringLiteral(ZEDIREZOV_BATCH_PROGRAM),
+                  {u"--backup-set"_s, m_demoSet, u"disc"_s, u"--all"_s, u"--out"_s, m_dir.filePath(u"disc-stopped"_s),
+                   u"--iso"_s, images + u"/stopped.iso"_s});
+    QVERIFY(program.waitForStarted());
+    const QDir folder(images);
+    bool seen = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (!seen && program.state() == QProcess::Running && timer.elapsed() < 120000) {
+        seen = !folder.entryList({u".stopped.iso.*"_s}, QDir::Files | QDir::Hidden).isEmpty();
+        if (!seen)
+            QThread::usleep(500);
+    }
+    if (!seen)
+        QSKIP("the image was written before its temporary file was seen");
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(60000));
+    QTRY_COMPARE_WITH_TIMEOUT(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList(),
+                              5000);
 }
 
 void TestDiscIso::refusedBeforeWriting_data()
