@@ -75,16 +75,22 @@ qsizetype stillCount(const QList<disc::DiscPatient> &patients)
     return stills;
 }
 
-// The image of a written disc folder, unless the folder failed: an image of it would not be a disc.
+// The image `iso` of the disc folder written with `status`, and the status after it; none when
+// `iso` is empty, nor when the folder failed: an image of it would not be the disc.
 int writeImageOf(const BatchContext &context, const DiscArguments &a, const QString &root, const QString &iso,
-                 const disc::DiscInfo &info, const QList<disc::DiscPatient> &patients)
+                 const disc::DiscInfo &info, const QList<disc::DiscPatient> &patients, int status)
 {
     if (iso.isEmpty())
-        return ExitOk;
+        return status;
+    if (status == ExitFailure) {
+        writeLine(context.err, u"未写光盘映像 %1：光盘文件夹未能完整写成"_s.arg(QDir::toNativeSeparators(iso)));
+        return status;
+    }
     QStringList numbers;
     for (const disc::DiscPatient &p : patients)
         numbers.append(p.csid);
-    return writeDiscIso(context, root, iso, a.medium, discVolumeId(info.written.date(), numbers), info.hospital);
+    const QString volumeId = discVolumeId(info.written.date(), numbers);
+    return writeDiscIso(context, root, iso, a.medium, volumeId, info.hospital) == ExitFailure ? ExitFailure : status;
 }
 
 // `iso`: the image to write of the folder when it is done; empty for none.
@@ -120,11 +126,7 @@ int writeDisc(const BatchContext &context, const DiscArguments &a, const Patient
     }
     writeLine(context.err, u"web pages: %1 patients, %2 stills"_s.arg(patients.size()).arg(stillCount(patients)));
     writeLine(context.out, QDir::toNativeSeparators(QDir(root).filePath(u"INDEX.HTM"_s)));
-    if (status == ExitFailure && !iso.isEmpty()) {
-        writeLine(context.err, u"未写光盘映像 %1：光盘文件夹未能完整写成"_s.arg(QDir::toNativeSeparators(iso)));
-        return status;
-    }
-    return writeImageOf(context, a, root, iso, info, patients) == ExitFailure ? ExitFailure : status;
+    return writeImageOf(context, a, root, iso, info, patients, status);
 }
 
 // The id of each chosen patient, for a disc of its own.
