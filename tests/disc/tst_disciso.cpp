@@ -5,6 +5,9 @@
 #include "../batch/batchrun.h"
 #include "../support/filetree.h"
 
+#include "batch/discisoimage.h"
+#include "discimage/isoimage.h"
+
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
@@ -94,6 +97,10 @@ class TestDiscIso : public QObject
 
 private slots:
     void initTestCase();
+    void volumeIdOf_data();
+    void volumeIdOf();
+    void imageOfEachPatient_data();
+    void imageOfEachPatient();
     void imageIsTheFolder_data();
     void imageIsTheFolder();
     void volumeIds_data();
@@ -147,6 +154,46 @@ void TestDiscIso::initTestCase()
     const QStringList trees = QDir(m_dir.filePath(u"disc-perpatient"_s)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(trees.size(), 1);
     m_tree = trees.first();
+}
+
+void TestDiscIso::volumeIdOf_data()
+{
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QString>("volumeId");
+    QTest::newRow("no patient") << QStringList{} << u"ZDZ_20270103"_s;
+    QTest::newRow("one") << QStringList{u"20240001"_s} << u"ZDZ_20270103_20240001"_s;
+    QTest::newRow("lowest and highest") << QStringList{u"20240036"_s, u"20240001"_s, u"20240017"_s}
+                                        << u"ZDZ_20270103_20240001_20240036"_s;
+    QTest::newRow("by number, not by text") << QStringList{u"10"_s, u"9"_s, u"100"_s} << u"ZDZ_20270103_9_100"_s;
+    QTest::newRow("blank ones left out") << QStringList{u" "_s, u"7"_s, QString()} << u"ZDZ_20270103_7"_s;
+    QTest::newRow("not d-characters") << QStringList{u"us-12a"_s, u"超声3"_s} << u"ZDZ_20270103___3_US_12A"_s;
+    QTest::newRow("cut at 32") << QStringList{u"1234567890123"_s, u"9234567890123"_s}
+                               << u"ZDZ_20270103_1234567890123_92345"_s;
+}
+
+void TestDiscIso::volumeIdOf()
+{
+    QFETCH(QStringList, numbers);
+    QFETCH(QString, volumeId);
+    const QString id = batch::discVolumeId(QDate(2027, 1, 3), numbers);
+    QCOMPARE(id, volumeId);
+    QCOMPARE(discimage::isoVolumeIdError(id), QString());
+}
+
+void TestDiscIso::imageOfEachPatient_data()
+{
+    QTest::addColumn<QString>("iso");
+    QTest::addColumn<QString>("perPatient");
+    QTest::newRow("an extension") << u"/d/a.iso"_s << u"/d/a_D1234567.iso"_s;
+    QTest::newRow("two dots") << u"/d/a.b.iso"_s << u"/d/a.b_D1234567.iso"_s;
+    QTest::newRow("no extension") << u"/d/disc"_s << u"/d/disc_D1234567"_s;
+}
+
+void TestDiscIso::imageOfEachPatient()
+{
+    QFETCH(QString, iso);
+    QFETCH(QString, perPatient);
+    QCOMPARE(batch::perPatientIsoPath(iso, u"D1234567"_s), perPatient);
 }
 
 void TestDiscIso::imageIsTheFolder_data()
