@@ -38,7 +38,7 @@ void takeDiscArgument(const QStringList &args, qsizetype &i, DiscArguments &a)
     else if (arg == u"--title")
         a.title = optionValue(args, i);
     else if (arg == u"--iso")
-        throw UsageError{u"--iso is not available yet: write the folder with --out and burn it"_s};
+        a.isoFile = optionValue(args, i);
     else
         throw UsageError{u"unknown argument %1"_s.arg(arg)};
 }
@@ -53,12 +53,15 @@ DiscArguments parseDiscArguments(const QStringList &args)
     requireOnePatientChoice(a.patients, u"disc"_s);
     if (a.outFolder.isEmpty())
         throw UsageError{u"disc needs --out FOLDER"_s};
+    // A USB stick takes the folder itself: copy --out onto it.
+    if (!a.isoFile.isEmpty() && a.medium == dicom::Medium::Usb)
+        throw UsageError{u"--iso is for --media cd, dvd or bd; for a USB stick copy the --out folder onto it"_s};
     return a;
 }
 
 QString discUsage()
 {
-    return u" --out FOLDER [--per-patient] [--media cd|dvd|bd|usb] [--title TEXT]"_s;
+    return u" --out FOLDER [--per-patient] [--media cd|dvd|bd|usb] [--iso FILE] [--title TEXT]"_s;
 }
 
 } // namespace zedirezov::batch

@@ -18,6 +18,7 @@ struct DiscArguments
     dicom::Medium medium = dicom::Medium::Dvd;
     QString mediumName = QStringLiteral("DVD");
     QString title;
+    QString isoFile; ///< --iso: the image to write beside the folder; empty for none
 };
 
 /// The arguments after `disc`; throws UsageError for wrong ones.

@@ -7,6 +7,7 @@
 #include "batch/dicomarchive.h"
 #include "batch/dicomarguments.h"
 #include "batch/discarguments.h"
+#include "batch/discisoimage.h"
 #include "batch/discpatients.h"
 #include "batch/exportrun.h"
 #include "batch/patientchoice.h"
@@ -74,8 +75,27 @@ qsizetype stillCount(const QList<disc::DiscPatient> &patients)
     return stills;
 }
 
+// The image `iso` of the disc folder written with `status`, and the status after it; none when
+// `iso` is empty, nor when the folder failed: an image of it would not be the disc.
+int writeImageOf(const BatchContext &context, const DiscArguments &a, const QString &root, const QString &iso,
+                 const disc::DiscInfo &info, const QList<disc::DiscPatient> &patients, int status)
+{
+    if (iso.isEmpty())
+        return status;
+    if (status == ExitFailure) {
+        writeLine(context.err, u"未写光盘映像 %1：光盘文件夹未能完整写成"_s.arg(QDir::toNativeSeparators(iso)));
+        return status;
+    }
+    QStringList numbers;
+    for (const disc::DiscPatient &p : patients)
+        numbers.append(p.csid);
+    const QString volumeId = discVolumeId(info.written.date(), numbers);
+    return writeDiscIso(context, root, iso, a.medium, volumeId, info.hospital) == ExitFailure ? ExitFailure : status;
+}
+
+// `iso`: the image to write of the folder when it is done; empty for none.
 int writeDisc(const BatchContext &context, const DiscArguments &a, const PatientChoice &choice, const QString &root,
-              const app::Settings &settings)
+              const app::Settings &settings, const QString &iso)
 {
     DicomArguments dicom;
     dicom.patients = choice;
@@ -106,7 +126,7 @@ int writeDisc(const BatchContext &context, const DiscArguments &a, const Patient
     }
     writeLine(context.err, u"web pages: %1 patients, %2 stills"_s.arg(patients.size()).arg(stillCount(patients)));
     writeLine(context.out, QDir::toNativeSeparators(QDir(root).filePath(u"INDEX.HTM"_s)));
-    return status;
+    return writeImageOf(context, a, root, iso, info, patients, status);
 }
 
 // The id of each chosen patient, for a disc of its own.
@@ -139,23 +159,27 @@ int runDisc(const BatchContext &context, const QStringList &args)
 {
     const DiscArguments a = parseDiscArguments(args);
     refuseInsideBackupSet(a.outFolder, context.backupSet);
+    if (!a.isoFile.isEmpty())
+        refuseIsoPath(a.isoFile, a.outFolder, context.backupSet.folder());
     const app::Settings settings = app::readSettings(context.backupSet);
     dicom::FileSetWriter::prepareFolder(a.outFolder);
     const QString out = QDir(a.outFolder).absolutePath();
     requireEmpty(out);
     if (!a.perPatient)
-        return writeDisc(context, a, a.patients, out, settings);
+        return writeDisc(context, a, a.patients, out, settings, a.isoFile);
     const QStringList ids = chosenIds(context.backupSet, a.patients);
     if (ids.isEmpty())
         writeLine(context.err, u"0 patients: no disc written"_s);
     int status = ExitOk;
     for (const QString &id : ids) {
         // One disc a patient, named after its id so that a second run finds the same.
-        const QString root = QDir(out).filePath(dicom::fileIdComponent(u"D"_s, id));
+        const QString tree = dicom::fileIdComponent(u"D"_s, id);
+        const QString root = QDir(out).filePath(tree);
         dicom::FileSetWriter::prepareFolder(root);
         PatientChoice one;
         one.id = id.toInt();
-        status = worstOf(status, writeDisc(context, a, one, root, settings));
+        const QString iso = a.isoFile.isEmpty() ? QString() : perPatientIsoPath(a.isoFile, tree);
+        status = worstOf(status, writeDisc(context, a, one, root, settings, iso));
     }
     return status;
 }

@@ -386,8 +386,9 @@ void TestDisc::wrongUsage_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
-    QTest::newRow("--iso not yet") << QStringList{u"--all"_s, u"--out"_s, u"OUT"_s, u"--iso"_s, u"a.iso"_s} << 2
-                                   << u"--iso is not available yet"_s;
+    QTest::newRow("--iso for a USB stick")
+        << QStringList{u"--all"_s, u"--out"_s, u"OUT"_s, u"--media"_s, u"usb"_s, u"--iso"_s, u"a.iso"_s} << 2
+        << u"--iso is for --media cd, dvd or bd"_s;
     QTest::newRow("unknown medium") << QStringList{u"--all"_s, u"--out"_s, u"OUT"_s, u"--media"_s, u"tape"_s} << 2
                                     << u"--media needs cd, dvd, bd or usb, not tape"_s;
     QTest::newRow("no --out") << QStringList{u"--all"_s} << 2 << u"disc needs --out FOLDER"_s;
