@@ -4,6 +4,7 @@
 // patient's page, the way back, no request off the disc, a hostile name shown as text.
 #include "../batch/batchrun.h"
 #include "../data/patientfixture.h"
+#include "../media/cliptestfiles.h"
 #include "../support/filetree.h"
 
 #include "batch/discpatients.h"
@@ -183,6 +184,7 @@ private slots:
     void whatTheDicomPartLeftOutIsListed();
     void clipsAreH264Mp4();
     void clipThatDoesNotTranscodeIsListed();
+    void clipThatDoesNotTranscodeIsAWarning();
     void dicomPartPassesTheTools();
     void cdObjectsAreUncompressed();
     void onePatientATree();
@@ -388,6 +390,33 @@ void TestDisc::clipThatDoesNotTranscodeIsListed()
     QCOMPARE(batch::warnOfWebContent(stream, warnings, 1), 1);
     stream.flush();
     QCOMPARE(err.count(u"warning: 视频 "_s), 2);
+}
+
+// A clip one pixel wide is archived as DICOM but gives no H.264 picture: the run ends
+// with status 3, warning of it, and 王芳's page lists it as not included, with why.
+void TestDisc::clipThatDoesNotTranscodeIsAWarning()
+{
+    const QString set = m_dir.filePath(u"narrow-clip-set"_s);
+    QVERIFY(testsupport::copyTree(QStringLiteral(ZEDIREZOV_BINARY_DIR "/demo"), set));
+    const QString clip = set + u"/病人图像/20240001/clip1.avi"_s;
+    QVERIFY(QFile::remove(clip));
+    const QString written = testing::writeSpeckleClip(clip, {QSize(1, 16), 1, 4, 8});
+    QVERIFY2(written.isEmpty(), qPrintable(written));
+    const QString out = m_dir.filePath(u"disc-narrow-clip"_s);
+    const BatchRun run = disc(set, {u"--id"_s, u"1"_s, u"--out"_s, out});
+    QCOMPARE(run.status, 3);
+    QVERIFY2(run.err.contains(u"warning: 视频 %1 无法转换为 MP4：视频画面只有 1×16 像素\n"_s.arg(
+                 QDir::toNativeSeparators(clip))),
+             qPrintable(run.err));
+    QVERIFY2(!run.err.contains(u"未归档"_s), qPrintable(run.err));
+    QFile page(out + u"/IHE_PDI/D0000001.HTM"_s);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(page.readAll());
+    QVERIFY2(text.contains(u"<li class=\"leftout\">clip1.avi：未包含（视频 clip1.avi 无法转换为 MP4：视频画面只有 1×16 像素）</li>"_s),
+             qPrintable(text));
+    QVERIFY(!text.contains(u"<video"_s));
+    for (const QString &entry : entries(out))
+        QVERIFY2(!entry.endsWith(u".MP4"_s) && !entry.endsWith(u".part"_s), qPrintable(entry));
 }
 
 void TestDisc::stillsAreTheOriginalBytes()
