@@ -119,7 +119,7 @@ int writeDisc(const BatchContext &context, const DiscArguments &a, const Patient
     const disc::DiscInfo info{settings.HospitalName, a.title, a.mediumName, QDateTime::currentDateTime(),
                               int(patients.size())};
     try {
-        disc::writeWebContent(root, info, patients);
+        status = warnOfWebContent(context.err, disc::writeWebContent(root, info, patients), status);
     } catch (const Failure &failure) {
         writeError(context.err, failure.text());
         return ExitFailure;

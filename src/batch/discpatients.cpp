@@ -1,13 +1,18 @@
 #include "batch/discpatients.h"
 
+#include "batch/batchcommand.h"
+#include "batch/batchoutput.h"
+
 #include "common/failure.h"
 #include "data/query/query.h"
+#include "dicom/mjpegclip.h"
 #include "dicom/studyarchive.h"
 #include "media/mediafiles.h"
 #include "view/patientdetails.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTextStream>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -47,18 +52,19 @@ QDateTime examinedOf(const data::Query &query, int row)
     return when;
 }
 
-// The clips as the page lists them: those the DICOM part left out with its
-// reason; the archived ones have no web form yet.
-QList<disc::LeftOutFile> clipsOf(const ArchivedForDisc &archived)
+// The clips as the page shows them: those the DICOM part archived, with the
+// frame time it gave their objects, and those it left out with its reason.
+void takeClips(const ArchivedForDisc &archived, disc::DiscPatient &p)
 {
-    QList<disc::LeftOutFile> clips;
     if (archived.folder.isEmpty())
-        return clips;
+        return;
     for (const QString &clip : media::listClips(archived.folder)) {
         const QString path = QDir(archived.folder).filePath(clip);
-        clips.append({clip, archived.leftOut.value(path, u"视频尚未转换"_s)});
+        if (archived.leftOut.contains(path))
+            p.leftOutClips.append({clip, archived.leftOut.value(path)});
+        else
+            p.clips.append({path, dicom::readAviClip(path).frameTimeMs});
     }
-    return clips;
 }
 
 } // namespace
@@ -102,8 +108,15 @@ disc::DiscPatient discPatientOf(data::Query &query, int row, const ArchivedForDi
         else
             p.stills.append(still);
     }
-    p.clips = clipsOf(archived);
+    takeClips(archived, p);
     return p;
+}
+
+int warnOfWebContent(QTextStream &err, const QStringList &warnings, int status)
+{
+    for (const QString &warning : warnings)
+        err << u"warning: "_s << escapeControls(warning) << u'\n';
+    return warnings.isEmpty() || status != ExitOk ? status : ExitWithWarnings;
 }
 
 } // namespace zedirezov::batch

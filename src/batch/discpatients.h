@@ -8,6 +8,9 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+class QTextStream;
 
 namespace zedirezov::dicom {
 struct ArchivedStudy;
@@ -33,5 +36,9 @@ ArchivedForDisc archivedForDisc(const QString &folder, const QByteArray &reportP
 /// Row `row` of `query` as the disc shows it; `reportHtml` is its HTML export, or empty.
 disc::DiscPatient discPatientOf(data::Query &query, int row, const ArchivedForDisc &archived,
                                 const QString &reportHtml);
+
+/// Writes the web part's warnings (writeWebContent()'s) to `err`; returns
+/// `status`, or ExitWithWarnings when there are any and it was better.
+int warnOfWebContent(QTextStream &err, const QStringList &warnings, int status);
 
 } // namespace zedirezov::batch

@@ -17,6 +17,13 @@ struct LeftOutFile
     QString reason;
 };
 
+/// A clip the DICOM part archived, which the disc carries as an MP4 for browsers.
+struct DiscClip
+{
+    QString source;         ///< full path of the AVI file
+    double frameTimeMs = 0; ///< the archived clip's time of one frame; 0 takes the AVI's stream header
+};
+
 /// One patient (one examination) of the disc.
 struct DiscPatient
 {
@@ -39,7 +46,8 @@ struct DiscPatient
     QByteArray reportPdf;
     QStringList stills; ///< full paths of the original JPEGs, in the strip's order
     QList<LeftOutFile> leftOutStills; ///< those the DICOM part left out, not on the disc either
-    QList<LeftOutFile> clips;
+    QList<DiscClip> clips;            ///< the archived clips, in name order
+    QList<LeftOutFile> leftOutClips;  ///< those the DICOM part left out, not on the disc either
 };
 
 /// What the disc as a whole tells.

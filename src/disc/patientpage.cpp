@@ -48,11 +48,20 @@ QString stillsSection(const DiscPatient &p, const PageParts &parts)
     return section + u"</div>"_s + leftOutList(p.leftOutStills) + u"</section>\n"_s;
 }
 
-QString clipsSection(const DiscPatient &p)
+// Each clip a <video> element, with a plain link to its MP4 for a browser
+// that runs no scripts or plays it elsewhere.
+QString clipsSection(const DiscPatient &p, const PageParts &parts)
 {
-    if (p.clips.isEmpty())
+    const QList<LeftOutFile> leftOut = p.leftOutClips + parts.clips.failed;
+    if (parts.clips.shown.isEmpty() && leftOut.isEmpty())
         return {};
-    return u"<section class=\"clips noprint\"><h2>视频片段</h2>\n"_s + leftOutList(p.clips) + u"</section>\n"_s;
+    QString section = u"<section class=\"clips noprint\"><h2>视频片段（%1 段）</h2>\n<div id=\"clips\">"_s.arg(
+        parts.clips.shown.size());
+    for (const PageClip &clip : parts.clips.shown)
+        section += u"<figure class=\"clip\"><video controls=\"controls\" preload=\"metadata\" src=\"%1\"></video>"
+                   u"<figcaption><a href=\"%1\">%2（MP4 文件）</a></figcaption></figure>"_s.arg(clip.mp4,
+                                                                                             html(clip.fileName));
+    return section + u"</div>"_s + leftOutList(leftOut) + u"</section>\n"_s;
 }
 
 } // namespace
@@ -66,7 +75,7 @@ QString patientPage(const DiscInfo &info, const DiscPatient &patient, const Page
     page += u"<h1 class=\"noprint\">%1 <span class=\"csid\">%2</span></h1>\n"_s.arg(html(patient.name),
                                                                                  html(patient.csid));
     page += u"<div class=\"noprint\">"_s + detailsSection(patient) + u"</div>"_s;
-    page += reportSection(parts) + stillsSection(patient, parts) + clipsSection(patient);
+    page += reportSection(parts) + stillsSection(patient, parts) + clipsSection(patient, parts);
     return page + pageEnd(u"../"_s, {u"PAGE.JS"_s});
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "disc/discpatient.h"
+#include "disc/webclips.h"
 
 #include <QList>
 #include <QString>
@@ -21,10 +22,11 @@ struct PageParts
     QString reportBody;  ///< the report export's pages, its pictures linked on the disc
     QString reportPdf;   ///< relative to IHE_PDI/; empty when there is none
     QList<PageStill> stills;
+    WebClips clips; ///< the clips transcoded, and those that would not be
 };
 
 /// The XHTML page of the patient `index`: the details, the report and its
-/// PDF, the stills, the clips left out, and the way back to the list.
+/// PDF, the stills, the clips (those left out listed with why), and the way back to the list.
 QString patientPage(const DiscInfo &info, const DiscPatient &patient, const PageParts &parts);
 
 } // namespace zedirezov::disc

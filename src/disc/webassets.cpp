@@ -19,6 +19,7 @@ mark{background:#ffe066;color:inherit}
 pre{white-space:pre-wrap;background:#fff;padding:8px;border:1px solid #ccc}
 .stills a{display:inline-block;margin:4px}.stills img{max-width:160px;max-height:120px;border:1px solid #999}
 .reportpages{overflow-x:auto}
+.clip{display:inline-block;margin:4px;vertical-align:top}.clip video{display:block;max-width:100%;background:#000}
 .leftout{color:#8a4b00}
 #zoom{position:fixed;left:0;top:0;right:0;bottom:0;background:rgba(0,0,0,.85);display:flex;align-items:center;justify-content:center}
 #zoom img{max-width:100%;max-height:100%}

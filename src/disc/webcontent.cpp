@@ -5,6 +5,7 @@
 #include "disc/listpage.h"
 #include "disc/patientpage.h"
 #include "disc/readmetext.h"
+#include "disc/webclips.h"
 #include "disc/webassets.h"
 #include "disc/webtext.h"
 
@@ -103,11 +104,12 @@ void takeReport(const QString &reportHtml, const QString &root, const QString &f
     parts.reportBody.replace(openImg, u"\\1 />"_s);
 }
 
-void writePatient(const QString &root, const DiscInfo &info, const DiscPatient &p, int index)
+void writePatient(const QString &root, const DiscInfo &info, const DiscPatient &p, int index, const WebClips &clips)
 {
     const QDir pdi(QDir(root).filePath(u"IHE_PDI"_s));
     const QString folder = patientFolderName(index);
     PageParts parts;
+    parts.clips = clips;
     parts.stills = writeStills(pdi, folder, p.stills);
     takeReport(p.reportHtml, root, folder, parts);
     if (!p.reportPdf.isEmpty()) {
@@ -128,18 +130,21 @@ void sortNewestFirst(QList<DiscPatient> &patients)
     });
 }
 
-void writeWebContent(const QString &root, const DiscInfo &info, QList<DiscPatient> patients)
+QStringList writeWebContent(const QString &root, const DiscInfo &info, QList<DiscPatient> patients)
 {
     sortNewestFirst(patients);
+    QStringList warnings;
+    const QList<WebClips> clips = writeClips(root, patients, warnings);
     const QDir dir(root);
     writeDiscFile(dir.filePath(u"WEBDATA/STYLE.CSS"_s), styleSheet().toUtf8());
     writeDiscFile(dir.filePath(u"WEBDATA/SCRIPT.JS"_s), listScript().toUtf8());
     writeDiscFile(dir.filePath(u"WEBDATA/PAGE.JS"_s), pageScript().toUtf8());
     writeDiscFile(dir.filePath(u"WEBDATA/DATA.JS"_s), listData(patients).toUtf8());
     for (qsizetype i = 0; i < patients.size(); ++i)
-        writePatient(root, info, patients.at(i), int(i));
+        writePatient(root, info, patients.at(i), int(i), clips.at(i));
     writeDiscFile(dir.filePath(u"INDEX.HTM"_s), listPage(info, patients).toUtf8());
     writeDiscFile(dir.filePath(u"README.TXT"_s), readmeText(info, patients));
+    return warnings;
 }
 
 } // namespace zedirezov::disc

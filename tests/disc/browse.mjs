@@ -1,6 +1,6 @@
 // Opens a disc's INDEX.HTM from file:// in a real browser and tells, as JSON on standard
 // output, what a user sees: the list, each search's hits and snippets, a patient's page,
-// the way back, and every request, dialog and script error meanwhile. tst_disc judges it.
+// the clips played, the way back, and every request, dialog and script error meanwhile. tst_disc judges it.
 // Usage: node browse.mjs CONFIG.json   (config: browser chromium|firefox, executable, index, shots, queries[])
 import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
@@ -52,6 +52,30 @@ async function patientPage(page) {
   }));
 }
 
+// Each clip's <video>: its metadata waited for, started, and its time read again a second later.
+async function videos(page) {
+  return page.evaluate(() => Promise.all(Array.from(document.querySelectorAll('#clips video')).map(async (video) => {
+    try {
+      if (video.readyState < 1)
+        await new Promise((ready, failed) => {
+          video.addEventListener('loadedmetadata', ready, { once: true });
+          video.addEventListener('error', () => failed(new Error('media error ' + (video.error && video.error.code))), { once: true });
+        });
+      const duration = video.duration;
+      await video.play();
+      const start = video.currentTime;
+      await new Promise((done) => setTimeout(done, 1000));
+      const after = video.currentTime;
+      video.pause();
+      const link = video.parentElement.querySelector('a');
+      return { src: video.getAttribute('src'), controls: video.controls, preload: video.getAttribute('preload'),
+        link: link && link.getAttribute('href'), duration, start, after, width: video.videoWidth };
+    } catch (error) {
+      return { src: video.getAttribute('src'), error: String(error) };
+    }
+  })));
+}
+
 // The first still enlarged, the next by the right arrow, closed by Escape.
 async function zoom(page) {
   if (!(await page.$('a.still'))) return null;
@@ -82,8 +106,8 @@ async function withoutScripts(browser, index) {
 
 const firefox = config.browser === 'firefox';
 const browser = await puppeteer.launch(firefox
-  ? { browser: 'firefox', executablePath: config.executable, headless: true }
-  : { executablePath: config.executable, headless: true, args: ['--no-sandbox'] });
+  ? { browser: 'firefox', executablePath: config.executable, headless: true, extraPrefsFirefox: { 'media.autoplay.default': 0 } }
+  : { executablePath: config.executable, headless: true, args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'] });
 const result = {};
 try {
   const page = await browser.newPage();
@@ -117,6 +141,7 @@ try {
   const last = config.queries[config.queries.length - 1];
   await Promise.all([page.waitForNavigation(), page.click('#patients tbody tr td:nth-child(2) a')]);
   result.patient = await patientPage(page);
+  result.videos = await videos(page);
   result.zoom = await zoom(page);
   if (config.shots) await page.screenshot({ path: path.join(config.shots, (config.prefix || '') + 'disc-patient.png'), fullPage: true });
   // Printed, the page gives the report's sheets only, on the report's paper.

@@ -4,8 +4,10 @@
 // patient's page, the way back, no request off the disc, a hostile name shown as text.
 #include "../batch/batchrun.h"
 #include "../data/patientfixture.h"
+#include "../media/cliptestfiles.h"
 #include "../support/filetree.h"
 
+#include "batch/discpatients.h"
 #include "disc/webcontent.h"
 
 #include <QCryptographicHash>
@@ -20,6 +22,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -179,6 +182,9 @@ private slots:
     void stillsAreTheOriginalBytes();
     void everyPageIsXhtmlWithHospitalAndTitle();
     void whatTheDicomPartLeftOutIsListed();
+    void clipsAreH264Mp4();
+    void clipThatDoesNotTranscodeIsListed();
+    void clipThatDoesNotTranscodeIsAWarning();
     void dicomPartPassesTheTools();
     void cdObjectsAreUncompressed();
     void onePatientATree();
@@ -293,7 +299,7 @@ void TestDisc::everyPageIsXhtmlWithHospitalAndTitle()
 }
 
 // Patient 9's c2.jpg is cut short: the DICOM part leaves it out, so its page lists it and
-// carries no copy; its clips (archived, not yet converted for browsers) are listed too.
+// carries no copy.
 void TestDisc::whatTheDicomPartLeftOutIsListed()
 {
     const QString disc = m_discs.value(u"demo"_s);
@@ -312,6 +318,105 @@ void TestDisc::whatTheDicomPartLeftOutIsListed()
     QVERIFY(!cut.isEmpty());
     for (const QString &entry : entries(disc + u"/IHE_PDI"_s))
         QVERIFY2(sha1Of(disc + u"/IHE_PDI/"_s + entry) != cut, qPrintable(entry));
+}
+
+// The demo's four clips (patients 1, 3 and 8), archived as DICOM, are on the disc as H.264
+// MP4 in yuv420p, as browsers play them, beside their patient's page.
+void TestDisc::clipsAreH264Mp4()
+{
+    const QString disc = m_discs.value(u"demo"_s);
+    QStringList clips;
+    for (const QString &entry : entries(disc)) {
+        if (entry.endsWith(u".MP4"_s))
+            clips.append(entry);
+    }
+    QCOMPARE(clips.size(), 4);
+    for (const QString &clip : clips) {
+        QVERIFY2(QRegularExpression(u"^WEBDATA/D\\d{7}/V\\d{4}\\.MP4$"_s).match(clip).hasMatch(), qPrintable(clip));
+        const QString page = disc + u"/IHE_PDI/"_s + clip.section(u'/', 1, 1) + u".HTM"_s;
+        QFile file(page);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(page));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.contains(u"<video controls=\"controls\" preload=\"metadata\" src=\"../%1\"></video>"_s.arg(clip)),
+                 qPrintable(clip));
+        QVERIFY2(text.contains(u"<a href=\"../%1\">"_s.arg(clip)), qPrintable(clip));
+    }
+    if (!haveTool(u"ffprobe"_s))
+        TOOL_ABSENT("ffprobe is not installed");
+    for (const QString &clip : clips) {
+        const QString probed = runTool(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s,
+                                                      u"-show_entries"_s, u"stream=codec_name,pix_fmt"_s,
+                                                      u"-of"_s, u"default=nw=1"_s, disc + u'/' + clip});
+        QCOMPARE(probed, u"codec_name=h264\npix_fmt=yuv420p\n"_s);
+    }
+}
+
+// A clip that does not transcode is listed on its page as not included, with the
+// transcoder's reason naming the clip (not the workstation's path); the run warns of it.
+void TestDisc::clipThatDoesNotTranscodeIsListed()
+{
+    const QString sources = m_dir.filePath(u"clip-sources"_s);
+    QVERIFY(QDir().mkpath(sources));
+    QVERIFY(QFile::copy(m_demoSet + u"/病人图像/20240001/clip1.avi"_s, sources + u"/good.avi"_s));
+    QFile bad(sources + u"/bad.avi"_s);
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("GIF89a and nothing else");
+    bad.close();
+    disc::DiscPatient p;
+    p.name = u"病人"_s;
+    p.csid = u"30000001"_s;
+    p.clips = {{sources + u"/good.avi"_s, 250.0}, {sources + u"/bad.avi"_s, 250.0}};
+    p.leftOutClips = {{u"old.avi"_s, u"未归档为 DICOM：不是 Motion-JPEG"_s}};
+    const QString folder = m_dir.filePath(u"bad-clip"_s);
+    const QStringList warnings
+        = disc::writeWebContent(folder, {u"医院"_s, QString(), u"DVD"_s, QDateTime::currentDateTime(), 1}, {p});
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().startsWith(u"视频 %1 无法转换为 MP4："_s.arg(QDir::toNativeSeparators(bad.fileName()))),
+             qPrintable(warnings.first()));
+    QCOMPARE(entries(folder + u"/WEBDATA/D0000001"_s), QStringList{u"V0001.MP4"_s});
+    QFile page(folder + u"/IHE_PDI/D0000001.HTM"_s);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(page.readAll());
+    QVERIFY(text.contains(u"src=\"../WEBDATA/D0000001/V0001.MP4\""_s));
+    QVERIFY2(text.contains(u"<li class=\"leftout\">bad.avi：未包含（视频 bad.avi 无法转换为 MP4：不是可读的 AVI 文件"_s),
+             qPrintable(text));
+    QVERIFY(text.contains(u"<li class=\"leftout\">old.avi：未包含（未归档为 DICOM：不是 Motion-JPEG）</li>"_s));
+    QVERIFY(!text.contains(sources));
+    // Warned of, the run ends with status 3; without warnings it keeps its own.
+    QString err;
+    QTextStream stream(&err);
+    QCOMPARE(batch::warnOfWebContent(stream, warnings, 0), 3);
+    QCOMPARE(batch::warnOfWebContent(stream, {}, 0), 0);
+    QCOMPARE(batch::warnOfWebContent(stream, warnings, 1), 1);
+    stream.flush();
+    QCOMPARE(err.count(u"warning: 视频 "_s), 2);
+}
+
+// A clip one pixel wide is archived as DICOM but gives no H.264 picture: the run ends
+// with status 3, warning of it, and 王芳's page lists it as not included, with why.
+void TestDisc::clipThatDoesNotTranscodeIsAWarning()
+{
+    const QString set = m_dir.filePath(u"narrow-clip-set"_s);
+    QVERIFY(testsupport::copyTree(QStringLiteral(ZEDIREZOV_BINARY_DIR "/demo"), set));
+    const QString clip = set + u"/病人图像/20240001/clip1.avi"_s;
+    QVERIFY(QFile::remove(clip));
+    const QString written = testing::writeSpeckleClip(clip, {QSize(1, 16), 1, 4, 8});
+    QVERIFY2(written.isEmpty(), qPrintable(written));
+    const QString out = m_dir.filePath(u"disc-narrow-clip"_s);
+    const BatchRun run = disc(set, {u"--id"_s, u"1"_s, u"--out"_s, out});
+    QCOMPARE(run.status, 3);
+    QVERIFY2(run.err.contains(u"warning: 视频 %1 无法转换为 MP4：视频画面只有 1×16 像素\n"_s.arg(
+                 QDir::toNativeSeparators(clip))),
+             qPrintable(run.err));
+    QVERIFY2(!run.err.contains(u"未归档"_s), qPrintable(run.err));
+    QFile page(out + u"/IHE_PDI/D0000001.HTM"_s);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(page.readAll());
+    QVERIFY2(text.contains(u"<li class=\"leftout\">clip1.avi：未包含（视频 clip1.avi 无法转换为 MP4：视频画面只有 1×16 像素）</li>"_s),
+             qPrintable(text));
+    QVERIFY(!text.contains(u"<video"_s));
+    for (const QString &entry : entries(out))
+        QVERIFY2(!entry.endsWith(u".MP4"_s) && !entry.endsWith(u".part"_s), qPrintable(entry));
 }
 
 void TestDisc::stillsAreTheOriginalBytes()
@@ -545,6 +650,19 @@ void TestDisc::browserShowsTheDemo()
     QCOMPARE(zoom[u"next"_s].toString(), originals.at(1));
     QVERIFY(zoom[u"afterEscape"_s].isNull());
     QVERIFY(originals.at(0).endsWith(u"/I0001.JPG"_s));
+    // 王芳's clip plays: its length known, its time going on once started.
+    const QJsonArray videos = seen[u"videos"_s].toArray();
+    QCOMPARE(videos.size(), 1);
+    const QJsonObject video = videos.first().toObject();
+    QVERIFY2(video[u"error"_s].isUndefined(), qPrintable(video[u"error"_s].toString()));
+    QVERIFY(QRegularExpression(u"^\\.\\./WEBDATA/D\\d{7}/V0001\\.MP4$"_s).match(video[u"src"_s].toString()).hasMatch());
+    QCOMPARE(video[u"link"_s].toString(), video[u"src"_s].toString());
+    QVERIFY(video[u"controls"_s].toBool());
+    QCOMPARE(video[u"preload"_s].toString(), u"metadata"_s);
+    QVERIFY2(video[u"duration"_s].toDouble() > 0, QJsonDocument(video).toJson().constData());
+    QVERIFY2(video[u"after"_s].toDouble() > video[u"start"_s].toDouble(), QJsonDocument(video).toJson().constData());
+    QCOMPARE(video[u"width"_s].toInt(), 160);
+    QCOMPARE(texts(page[u"clips"_s]), QStringList());
     QCOMPARE(seen[u"back"_s][u"box"_s].toString(), u"王芳"_s);
     QCOMPARE(texts(seen[u"back"_s][u"names"_s]), QStringList{u"王芳"_s});
     QVERIFY2(seen[u"narrow"_s][u"page"_s].toInt() <= 360, qPrintable(QString::number(seen[u"narrow"_s][u"page"_s].toInt())));
