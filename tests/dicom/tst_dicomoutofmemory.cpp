@@ -3,6 +3,7 @@
 // cannot hold (a sparse file of gigabytes): the warning names the patient and
 // the file, and the patient's other stills, its clip and its report are written.
 
+#include "../support/sanitizer.h"
 #include "dicomtestfiles.h"
 
 #include <QDir>
@@ -19,14 +20,6 @@ class TestDicomOutOfMemory : public QObject
 private Q_SLOTS:
     void otherObjectsStillWritten();
 };
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZEDIREZOV_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZEDIREZOV_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 void TestDicomOutOfMemory::otherObjectsStillWritten()
 {

@@ -1,6 +1,7 @@
 // Clips transcoded to MP4 for a browser, checked by ffprobe, by the MP4's own box layout and by
 // Chromium and Firefox playing them from file://.
 
+#include "../support/sanitizer.h"
 #include "cliptestfiles.h"
 #include "../discimage/stoppedrun.h"
 #include "media/cliptranscoder.h"
@@ -155,8 +156,13 @@ void TestClipTranscoder::transcoded()
         const qint64 before = peakResidentKb();
         const QString why = realisticClip();
         QVERIFY2(why.isEmpty(), qPrintable(why));
-        // Frame by frame: 500 decoded frames held would be 230 MB.
+        // Frame by frame: 500 decoded frames held would be 230 MB. The address
+        // sanitizer keeps freed memory aside, so there the peak says nothing.
+#ifndef ZEDIREZOV_ADDRESS_SANITIZER
         QVERIFY2(peakResidentKb() - before < 80 * 1024, qPrintable(u"peak grew by %1 kB"_s.arg(peakResidentKb() - before)));
+#else
+        Q_UNUSED(before);
+#endif
         mp4 = m_realisticMp4;
     } else {
         const QString avi = m_dir.filePath(u"clip.avi"_s);
@@ -254,7 +260,7 @@ void TestClipTranscoder::refused()
     if (bytes == "good" || bytes == "broken") {
         testing::AviWriter writer(avi, {});
         for (int n = 0; n < 5; ++n)
-            writer.add(bytes == "good" ? QByteArray() : QByteArray("\xFF\xD8\xFF\xE0 not a picture", 20));
+            writer.add(bytes == "good" ? QByteArray() : QByteArray("\xFF\xD8\xFF\xE0 not a picture"));
         QVERIFY(writer.finish());
         if (bytes == "good")
             QVERIFY(testing::writeSpeckleClip(avi, {QSize(64, 48), 1, 25, 5}).isEmpty());
