@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QStorageInfo>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -253,6 +254,9 @@ void TestIsoImage::refused()
 void TestIsoImage::stoppedBySignal()
 {
     QTemporaryDir dir;
+    // xorriso refuses an image the disc has no room for: the 1.5 GB written out whole need it.
+    if (QStorageInfo(dir.path()).bytesAvailable() < 3LL * 1024 * 1024 * 1024)
+        QSKIP("less than 3 GB free in the temporary folder, where the image of 1.5 GB is written");
     const QString tree = dir.filePath(u"tree"_s);
     writeDiscTree(tree);
     QFile big(tree + u"/DICOM/LARGE.DCM"_s);
