@@ -29,6 +29,7 @@ namespace {
 std::mutex &pathsMutex = *new std::mutex;
 QStringList &notedPaths = *new QStringList;
 QStringList &notedEmptyFolders = *new QStringList; // deepest last
+QList<qint64> &notedProcesses = *new QList<qint64>;
 
 // Other threads may still be writing into the folder: renamed first, it takes
 // no file more under its name, and what they have open goes with it.
@@ -42,6 +43,29 @@ void removeFolder(const QString &path)
     for (int pass = 0; pass < 5 && !QDir(removed).removeRecursively(); ++pass)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
+
+#ifndef Q_OS_WIN
+// A process killed is gone once it is no more, or a zombie: it writes nothing more.
+bool isGone(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+void killNotedProcesses()
+{
+    for (const qint64 pid : std::as_const(notedProcesses))
+        ::kill(pid_t(pid), SIGKILL);
+    for (const qint64 pid : std::as_const(notedProcesses)) {
+        for (int wait = 0; wait < 2000 && !isGone(pid); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+#endif
 
 void removeNoted()
 {
@@ -91,6 +115,7 @@ void waitForSignal(sigset_t set)
     while (sigwait(&set, &signal) != 0) {
     }
     pathsMutex.lock(); // never unlocked: the process ends here
+    killNotedProcesses();
     removeNoted();
     endBySignal(signal);
 }
@@ -111,6 +136,18 @@ void addFolderWhileEmpty(const QString &path)
 {
     const std::lock_guard<std::mutex> lock(pathsMutex);
     notedEmptyFolders.append(path);
+}
+
+void addProcess(qint64 pid)
+{
+    const std::lock_guard<std::mutex> lock(pathsMutex);
+    notedProcesses.append(pid);
+}
+
+void forgetProcess(qint64 pid)
+{
+    const std::lock_guard<std::mutex> lock(pathsMutex);
+    notedProcesses.removeOne(pid);
 }
 
 void forget(const QString &path)

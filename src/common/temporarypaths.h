@@ -23,6 +23,12 @@ void addFolderWhileEmpty(const QString &path);
 /// while empty, holds what it was made for.
 void forget(const QString &path);
 
+/// Notes a child process that writes into a noted path: on a signal it is
+/// killed, and gone, before the paths are removed, so that it makes none of
+/// them again. Forget it once it has ended.
+void addProcess(qint64 pid);
+void forgetProcess(qint64 pid);
+
 /// Blocks SIGINT, SIGTERM and SIGHUP in this thread and every thread started
 /// after it, and starts a thread that waits for them: on one, it removes every
 /// noted path (a folder with what it holds) and ends the process by the same

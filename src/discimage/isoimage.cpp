@@ -100,7 +100,10 @@ Run runXorriso(const QStringList &commands)
     process.start(program, arguments);
     if (!process.waitForStarted())
         return {{}, u"无法启动 xorriso：%1"_s.arg(process.errorString())};
+    const qint64 pid = process.processId();
+    temporarypaths::addProcess(pid); // on a signal, killed before the temporary image is removed
     process.waitForFinished(-1);
+    temporarypaths::forgetProcess(pid);
     Run run{process.readAllStandardOutput(), {}};
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         QStringList said;
