@@ -11,23 +11,13 @@ namespace zedirezov::report {
 // The inside of a closed shape, as the renderer fills it.
 QPainterPath shapeArea(const PreparedItem &item)
 {
-    const QRectF r = item.rect;
-    QPainterPath path;
-    switch (item.shape) {
-    case ShapeKind::RoundRectangle: path.addRoundedRect(r, item.curve * 4, item.curve * 4); break;
-    case ShapeKind::Ellipse: path.addEllipse(r); break;
-    case ShapeKind::Triangle:
-        path.addPolygon(QPolygonF({QPointF(r.center().x(), r.top()), r.bottomRight(), r.bottomLeft()}));
-        path.closeSubpath();
-        break;
-    case ShapeKind::Diamond:
-        path.addPolygon(QPolygonF({QPointF(r.center().x(), r.top()), QPointF(r.right(), r.center().y()),
-                                   QPointF(r.center().x(), r.bottom()), QPointF(r.left(), r.center().y())}));
-        path.closeSubpath();
-        break;
-    default: path.addRect(r); break;
+    // The diagonals are lines: their area is their box.
+    if (item.shape == ShapeKind::Diagonal1 || item.shape == ShapeKind::Diagonal2) {
+        QPainterPath path;
+        path.addRect(item.rect);
+        return path;
     }
-    return path;
+    return shapePath(item);
 }
 
 QImage turnedTextPicture(const PreparedItem &it)

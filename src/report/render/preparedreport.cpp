@@ -121,29 +121,6 @@ void paintPicture(QPainter &p, const PreparedItem &item)
     p.restore();
 }
 
-// The outline of a closed shape (empty for the diagonals, which are lines).
-QPainterPath shapePath(const PreparedItem &item)
-{
-    const QRectF r = item.rect;
-    QPainterPath path;
-    switch (item.shape) {
-    case ShapeKind::Rectangle: path.addRect(r); break;
-    case ShapeKind::RoundRectangle: path.addRoundedRect(r, item.curve * 4, item.curve * 4); break;
-    case ShapeKind::Ellipse: path.addEllipse(r); break;
-    case ShapeKind::Triangle:
-        path.addPolygon(QPolygonF({QPointF(r.center().x(), r.top()), r.bottomRight(), r.bottomLeft()}));
-        path.closeSubpath();
-        break;
-    case ShapeKind::Diamond:
-        path.addPolygon(QPolygonF({QPointF(r.center().x(), r.top()), QPointF(r.right(), r.center().y()),
-                                   QPointF(r.center().x(), r.bottom()), QPointF(r.left(), r.center().y())}));
-        path.closeSubpath();
-        break;
-    case ShapeKind::Diagonal1:
-    case ShapeKind::Diagonal2: break;
-    }
-    return path;
-}
 
 void paintShape(QPainter &p, const PreparedItem &item)
 {
@@ -281,6 +258,29 @@ void paintItem(QPainter &p, const PreparedItem &item)
 }
 
 } // namespace
+
+QPainterPath shapePath(const PreparedItem &item)
+{
+    const QRectF r = item.rect;
+    QPainterPath path;
+    switch (item.shape) {
+    case ShapeKind::Rectangle: path.addRect(r); break;
+    case ShapeKind::RoundRectangle: path.addRoundedRect(r, item.curve * 4, item.curve * 4); break;
+    case ShapeKind::Ellipse: path.addEllipse(r); break;
+    case ShapeKind::Triangle:
+        path.addPolygon(QPolygonF({QPointF(r.center().x(), r.top()), r.bottomRight(), r.bottomLeft()}));
+        path.closeSubpath();
+        break;
+    case ShapeKind::Diamond:
+        path.addPolygon(QPolygonF({QPointF(r.center().x(), r.top()), QPointF(r.right(), r.center().y()),
+                                   QPointF(r.center().x(), r.bottom()), QPointF(r.left(), r.center().y())}));
+        path.closeSubpath();
+        break;
+    case ShapeKind::Diagonal1:
+    case ShapeKind::Diagonal2: break;
+    }
+    return path;
+}
 
 QRectF pictureTarget(const PreparedItem &item)
 {

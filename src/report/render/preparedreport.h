@@ -14,6 +14,7 @@
 
 class QFontMetricsF;
 class QPainter;
+class QPainterPath;
 class QTextDocument;
 
 namespace zedirezov::report {
@@ -103,6 +104,10 @@ public:
     /// The errors as the engine's box shows them: "发生下列的错误:" and the texts.
     QString errorText() const;
 };
+
+/// The outline of a shape item: its rectangle, rounded rectangle, ellipse,
+/// triangle or diamond; empty for the diagonals, which are lines.
+QPainterPath shapePath(const PreparedItem &item);
 
 /// Where a picture item's image lands on the page (it may reach past the item's
 /// rect, which then clips it): the same place for every device and format.
