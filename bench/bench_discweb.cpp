@@ -1,13 +1,17 @@
-// bench_discweb: the web part of a disc of 100,000 patients (findings of realistic length, no
-// pictures; no disc holds so many, so its DICOM part is left out): written in linear time
-// (per patient at 100,000 against 10,000), and opened in Chromium by discweb.mjs: the first
-// screen painted, a search of a two-character word and of a number painted after the last key,
-// and the tab's JavaScript heap.
+// bench_discweb: a disc's folder of 100,000 patients (findings of realistic length, no
+// pictures): its web part alone, and the whole `disc --all` from a backup database written by
+// the project's Jet writer, each written in linear time (per patient at 100,000 against
+// 10,000); the whole command's INDEX.HTM opened in Chromium by discweb.mjs: the first screen
+// painted, a search of a two-character word and of a number painted after the last key, and
+// the tab's JavaScript heap.
 //
 //   bench_discweb
 
 #include "benchresult.h"
 
+#include "../tests/data/patientfixture.h"
+
+#include "batch/batchrunner.h"
 #include "disc/webcontent.h"
 
 #include <QDir>
@@ -17,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <cstdio>
 
@@ -71,6 +76,41 @@ double writeSeconds(const QString &folder, int count)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// A backup set of `count` patients written by the project's Jet writer
+// (findings of realistic length, no pictures, no report template), and the
+// seconds of `zedirezov-batch disc --all --out` over it, the whole command.
+double commandSeconds(const QString &folder, int count)
+{
+    QRandomGenerator random(7);
+    QList<QHash<QString, QVariant>> rows;
+    rows.reserve(count);
+    for (int i = 1; i <= count; ++i) {
+        const disc::DiscPatient p = patientNumber(i, random);
+        rows.append({{u"id"_s, i}, {u"csid"_s, double(20240000 + i)}, {u"name"_s, p.name}, {u"sex"_s, p.sex},
+                     {u"age"_s, p.age.chopped(1)}, {u"ageunit"_s, u"岁"_s}, {u"songjianpart"_s, p.department},
+                     {u"jianchadoc"_s, p.doctor}, {u"zhuyuannum"_s, p.numbers.at(0)}, {u"menzhennum"_s, p.numbers.at(1)},
+                     {u"jianchapart"_s, p.part}, {u"jinchasuojian"_s, p.findings}, {u"jianchajielun"_s, p.conclusion},
+                     {u"baogaoriqi"_s, p.examined}});
+    }
+    const QString set = folder + u"/set"_s;
+    QDir().mkpath(set);
+    testing::writePatientDatabase(set + u"/dir.fy"_s, rows);
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    QElapsedTimer timer;
+    timer.start();
+    const int status = batch::runBatch({u"--backup-set"_s, set, u"disc"_s, u"--all"_s, u"--out"_s, folder + u"/disc"_s},
+                                       outStream, errStream, false);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    errStream.flush();
+    if (status != 0 && status != 3)
+        std::fprintf(stderr, "bench_discweb: disc --all of %d patients ended with %d: %s\n", count, status,
+                     qPrintable(err.right(400)));
+    return seconds;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -82,10 +122,16 @@ int main(int argc, char *argv[])
     const double large = writeSeconds(dir.filePath(u"100000"_s), 100000);
     std::printf("  web part written: 10,000 patients %.2f s, 100,000 patients %.2f s\n", small, large);
     bench::printResult("discweb.per_patient_100000_vs_10000", (large / 100000) / (small / 10000), "<=", 1.5, "ratio");
+    const double wholeSmall = commandSeconds(dir.filePath(u"command10000"_s), 10000);
+    const double wholeLarge = commandSeconds(dir.filePath(u"command100000"_s), 100000);
+    std::printf("  disc --all from a Jet file: 10,000 patients %.2f s, 100,000 patients %.2f s\n", wholeSmall, wholeLarge);
+    bench::printResult("discweb.command_per_patient_100000_vs_10000", (wholeLarge / 100000) / (wholeSmall / 10000), "<=",
+                       1.5, "ratio");
     QProcess node;
     node.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     node.start(u"node"_s, {QStringLiteral(ZEDIREZOV_SOURCE_DIR "/bench/discweb.mjs"),
-                           dir.filePath(u"100000/INDEX.HTM"_s), QStandardPaths::findExecutable(u"chromium"_s)});
+                           dir.filePath(u"command100000/disc/INDEX.HTM"_s),
+                           QStandardPaths::findExecutable(u"chromium"_s)});
     node.waitForFinished(600000);
     std::fputs(node.readAllStandardOutput().constData(), stdout);
     return node.exitCode();
