@@ -11,6 +11,7 @@
 // Each figure is the better of three runs, taken in turns; every send goes to
 // an Orthanc started afresh, so that it stores each object anew.
 
+#include "benchbatch.h"
 #include "benchresult.h"
 #include "../tests/dicom/avitestfiles.h"
 #include "../tests/dicom/dicomtestfiles.h"
@@ -37,27 +38,11 @@ using namespace zedirezov;
 
 namespace {
 
-struct Timed
-{
-    double seconds = 0;
-    int status = -1;
-    QString summary; ///< the last line on standard error
-};
+using bench::Timed;
 
 Timed batch(const QStringList &args)
 {
-    QString out;
-    QString err;
-    QTextStream outStream(&out);
-    QTextStream errStream(&err);
-    QElapsedTimer timer;
-    timer.start();
-    Timed t;
-    t.status = batch::runBatch(args, outStream, errStream);
-    t.seconds = timer.nsecsElapsed() / 1e9;
-    errStream.flush();
-    t.summary = err.section(u'\n', -2, -2);
-    return t;
+    return bench::timedBatch(args);
 }
 
 // The stills and clips of every patient folder, copied as a plain archive of the pictures would.
@@ -158,11 +143,6 @@ double largeClipPeakMegabytes(const QString &demo, const QString &folder, QStrin
     return err.mid(at + key.size()).section(u'\n', 0, 0).trimmed().toDouble() / 1024.0;
 }
 
-void keepBetter(Timed &best, const Timed &t)
-{
-    if (best.status < 0 || t.seconds < best.seconds)
-        best = t;
-}
 
 void printRatio(const char *key, const char *what, const Timed &t, const Timed &base, double goal)
 {
@@ -192,17 +172,17 @@ int main(int argc, char *argv[])
     QString oneProblem;
     const bool havePacs = !OrthancServer::program().isEmpty();
     for (int round = 0; round < 3; ++round) {
-        keepBetter(base, baseline(demo, dir.filePath(u"base%1"_s.arg(round))));
-        keepBetter(folder, toFolder(demo, dir.filePath(u"folder%1"_s.arg(round))));
+        bench::keepBetter(base, baseline(demo, dir.filePath(u"base%1"_s.arg(round))));
+        bench::keepBetter(folder, toFolder(demo, dir.filePath(u"folder%1"_s.arg(round))));
         if (havePacs && problem.isEmpty()) {
             const Timed sent = toPacs(demo, dir.filePath(u"orthanc%1"_s.arg(round)), &problem);
             if (problem.isEmpty())
-                keepBetter(pacs, sent);
+                bench::keepBetter(pacs, sent);
         }
         if (oneProblem.isEmpty()) {
             const Timed sent = toOneAssociation(demo, dir.filePath(u"dcmqrscp%1"_s.arg(round)), &oneProblem);
             if (oneProblem.isEmpty())
-                keepBetter(one, sent);
+                bench::keepBetter(one, sent);
         }
     }
     std::printf("the demo backup set, %s\n", qPrintable(demo));

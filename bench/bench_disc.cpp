@@ -5,6 +5,7 @@
 //
 //   bench_disc [DEMO_FOLDER]   (default: the build's demo folder)
 
+#include "benchbatch.h"
 #include "benchresult.h"
 
 #include "batch/batchrunner.h"
@@ -26,21 +27,11 @@ using namespace zedirezov;
 
 namespace {
 
-struct Timed
-{
-    double seconds = -1;
-    QString summary; ///< the last line on standard error
-};
+using bench::Timed;
 
 QString run(const QStringList &args)
 {
-    QString out;
-    QString err;
-    QTextStream outStream(&out);
-    QTextStream errStream(&err);
-    batch::runBatch(args, outStream, errStream);
-    errStream.flush();
-    return err.section(u'\n', -2, -2);
+    return bench::timedBatch(args).summary;
 }
 
 int copyStills(const QString &demo, const QString &out)
@@ -66,22 +57,14 @@ Timed baseline(const QString &demo, const QString &out)
     const QString summary = run({u"--backup-set"_s, demo, u"export"_s, u"--all"_s, u"--format"_s, u"html"_s,
                                  u"--out"_s, out + u"/html"_s});
     const int copied = copyStills(demo, out + u"/stills"_s);
-    return {timer.nsecsElapsed() / 1e9, summary + u"; %1 stills copied"_s.arg(copied)};
+    return {timer.nsecsElapsed() / 1e9, 0, summary + u"; %1 stills copied"_s.arg(copied)};
 }
 
 Timed disc(const QString &demo, const QString &out)
 {
-    QElapsedTimer timer;
-    timer.start();
-    const QString summary = run({u"--backup-set"_s, demo, u"disc"_s, u"--all"_s, u"--out"_s, out});
-    return {timer.nsecsElapsed() / 1e9, summary};
+    return bench::timedBatch({u"--backup-set"_s, demo, u"disc"_s, u"--all"_s, u"--out"_s, out});
 }
 
-void keepBetter(Timed &best, const Timed &t)
-{
-    if (best.seconds < 0 || t.seconds < best.seconds)
-        best = t;
-}
 
 } // namespace
 
@@ -101,8 +84,8 @@ int main(int argc, char *argv[])
     Timed base;
     Timed written;
     for (int round = 0; round < 3; ++round) {
-        keepBetter(base, baseline(demo, dir.filePath(u"base%1"_s.arg(round))));
-        keepBetter(written, disc(demo, dir.filePath(u"disc%1"_s.arg(round))));
+        bench::keepBetter(base, baseline(demo, dir.filePath(u"base%1"_s.arg(round))));
+        bench::keepBetter(written, disc(demo, dir.filePath(u"disc%1"_s.arg(round))));
     }
     const double ratio = written.seconds / base.seconds;
     std::printf("  baseline (dicom + export html + stills) %8.1f ms\n      %s\n", base.seconds * 1e3,

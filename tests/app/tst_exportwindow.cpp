@@ -4,6 +4,7 @@
 // written and again as the pages are; a picture of the screen half-way.
 #include "support/exportdialogs.h"
 #include "support/modaldialogs.h"
+#include "support/openpatient.h"
 #include "support/windowmanager.h"
 
 #include "app/widgets/application.h"
@@ -115,18 +116,9 @@ void TestExportWindow::cleanupTestCase()
     m_app.reset();
 }
 
-// Searches the name and opens its one row; false unless that shows pages.
 bool TestExportWindow::openPatient(const QString &name)
 {
-    m_form->edt_name->setText(name);
-    QTest::mouseClick(m_form->Butt_Select, Qt::LeftButton);
-    QTableView *grid = m_form->DBGridX;
-    if (grid->model()->rowCount() != 1)
-        return false;
-    const QRect r = grid->visualRect(grid->model()->index(0, 1));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
-    return m_form->frxPrv->pageCount() > 0;
+    return testsupport::openPatientNamed(m_form, name);
 }
 
 void TestExportWindow::progressDrawnOverTheWindow_data()

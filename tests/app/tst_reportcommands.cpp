@@ -5,6 +5,7 @@
 #include "../data/patientfixture.h"
 #include "support/filetree.h"
 #include "support/modaldialogs.h"
+#include "support/openpatient.h"
 
 #include "app/widgets/application.h"
 #include "app/widgets/mainform.h"
@@ -280,18 +281,9 @@ void TestReportCommands::start(const QString &folder)
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
 }
 
-// Searches the name and opens its one row; false unless that shows pages.
 bool TestReportCommands::openPatient(const QString &name)
 {
-    m_form->edt_name->setText(name);
-    QTest::mouseClick(m_form->Butt_Select, Qt::LeftButton);
-    QTableView *grid = m_form->DBGridX;
-    if (grid->model()->rowCount() != 1)
-        return false;
-    const QRect r = grid->visualRect(grid->model()->index(0, 1));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
-    return m_form->frxPrv->pageCount() > 0;
+    return testsupport::openPatientNamed(m_form, name);
 }
 
 // Clicks a toolbar item, as the user does; false when it is missing or disabled.
