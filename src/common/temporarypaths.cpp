@@ -117,6 +117,11 @@ void waitForSignal(sigset_t set)
     pathsMutex.lock(); // never unlocked: the process ends here
     killNotedProcesses();
     removeNoted();
+    // A thread that noted a path just before may make it only now (noted, then
+    // made): once more, after a moment in which every such making is done and
+    // the next noting waits on the list for good.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    removeNoted();
     endBySignal(signal);
 }
 

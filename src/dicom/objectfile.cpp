@@ -205,7 +205,9 @@ void writeClipObject(const DicomObject &object, const QString &path, const QStri
     save(header, path, implicitVr ? EXS_LittleEndianImplicit : native ? EXS_LittleEndianExplicit : EXS_JPEGProcess1,
          EGL_withoutGL);
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Append))
+    // The file DCMTK just wrote, never one made anew: removed meanwhile (a signal
+    // ending the run), the frames must not make an object without its header.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly))
         cannotWrite(path, out.errorString());
     if (native)
         appendNative(out, frames, implicitVr);
