@@ -1,6 +1,6 @@
 #include "preparetools.h"
 #include "report/layout/preparer.h"
-#include "report/render/pdfwriter.h"
+#include "report/export/pdf/pdfpainter.h"
 
 #include <QProcess>
 #include <QStandardPaths>

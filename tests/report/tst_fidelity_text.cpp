@@ -3,7 +3,7 @@
 #include "report/export/reportexporter.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
-#include "report/render/pdfwriter.h"
+#include "report/export/pdf/pdfpainter.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "readertools.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
-#include "report/render/pdfwriter.h"
+#include "report/export/pdf/pdfpainter.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

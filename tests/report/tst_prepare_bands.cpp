@@ -1,7 +1,7 @@
 #include "preparetools.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
-#include "report/render/pdfwriter.h"
+#include "report/export/pdf/pdfpainter.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #include "rtfpage_p.h"
 
-#include "barcodepicture_p.h"
-#include "picturefiles_p.h"
-#include "richlines_p.h"
+#include "report/export/barcodepicture_p.h"
+#include "report/export/picturefiles_p.h"
+#include "report/export/richlines_p.h"
 #include "rtfdocument_p.h"
 #include "rtfframes_p.h"
 #include "rtfpictures_p.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "picturefiles_p.h"
+#include "report/export/picturefiles_p.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "report/render/pdfwriter.h"
+#include "report/export/pdf/pdfpainter.h"
 
 #include "report/render/preparedreport.h"
 

@@ -1,10 +1,10 @@
-#include "exportjob_p.h"
+#include "report/export/exportjob_p.h"
 
 #include "pdfboldcopies_p.h"
 #include "pdfobjects_p.h"
 #include "pdfpictures_p.h"
 
-#include "report/render/pdfwriter.h"
+#include "report/export/pdf/pdfpainter.h"
 #include "report/render/preparedreport.h"
 
 #include <QBuffer>

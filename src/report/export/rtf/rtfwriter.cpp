@@ -1,6 +1,6 @@
-#include "exportjob_p.h"
+#include "report/export/exportjob_p.h"
 
-#include "picturefiles_p.h"
+#include "report/export/picturefiles_p.h"
 #include "rtfdocument_p.h"
 #include "rtfpage_p.h"
 

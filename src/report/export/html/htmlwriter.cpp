@@ -1,8 +1,8 @@
-#include "exportjob_p.h"
+#include "report/export/exportjob_p.h"
 
 #include "htmlpage_p.h"
 #include "htmlpaper_p.h"
-#include "picturefiles_p.h"
+#include "report/export/picturefiles_p.h"
 
 #include "report/render/preparedreport.h"
 

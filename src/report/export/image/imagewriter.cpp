@@ -1,4 +1,4 @@
-#include "exportjob_p.h"
+#include "report/export/exportjob_p.h"
 
 #include "report/export/filenames.h"
 #include "report/render/preparedreport.h"

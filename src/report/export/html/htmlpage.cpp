@@ -1,7 +1,7 @@
 #include "htmlpage_p.h"
 
-#include "barcodepicture_p.h"
-#include "richlines_p.h"
+#include "report/export/barcodepicture_p.h"
+#include "report/export/richlines_p.h"
 
 #include "report/render/preparedreport.h"
 #include "report/render/syntheticbold.h"
