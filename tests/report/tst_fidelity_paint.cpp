@@ -1,6 +1,6 @@
 #include "preparetools.h"
 #include "report/layout/preparer.h"
-#include "report/export/pdf/pdfpainter.h"
+#include "report/export/reportexporter.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -57,9 +57,8 @@ int darkRuns(const QImage &image, QPointF a, QPointF b, double dpi)
 // The page as pdftoppm draws the written PDF at that resolution; null when the tool is missing.
 QImage pdfPage(const PreparedReport &r, const QString &dir, double dpi)
 {
-    QString error;
     const QString pdf = dir + u"/hatch.pdf"_s;
-    if (!writePdf(r, pdf, &error))
+    if (!exportReport(r, ExportFormat::Pdf, pdf).ok())
         return {};
     QProcess process;
     process.start(u"pdftoppm"_s, {u"-r"_s, QString::number(dpi), u"-png"_s, u"-singlefile"_s, pdf, dir + u"/hatch"_s});

@@ -3,7 +3,6 @@
 #include "report/export/reportexporter.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
-#include "report/export/pdf/pdfpainter.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -186,9 +185,9 @@ void TestFidelityText::initTestCase()
 QString TestFidelityText::writePdf(const PreparedReport &r, const QString &name)
 {
     const QString path = m_dir.filePath(name + u".pdf"_s);
-    QString error;
-    if (!zedirezov::report::writePdf(r, path, &error))
-        qWarning("%s", qPrintable(error));
+    const ExportResult written = exportReport(r, ExportFormat::Pdf, path);
+    if (!written.ok())
+        qWarning("%s", qPrintable(written.error));
     return path;
 }
 

@@ -2,7 +2,7 @@
 #include "readertools.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
-#include "report/export/pdf/pdfpainter.h"
+#include "report/export/reportexporter.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -58,8 +58,8 @@ void TestPdf::textFontsPicturesAndPaper()
     data.setValue(u"db"_s, u"findings"_s, u"肝脏大小正常"_s);
     const PreparedReport r = Preparer(*report, &data).prepare();
     const QString path = m_dir.filePath(u"2009-12-31王芳.pdf"_s);
-    QString error;
-    QVERIFY2(writePdf(r, path, &error), qPrintable(error));
+    const ExportResult written = exportReport(r, ExportFormat::Pdf, path);
+    QVERIFY2(written.ok(), qPrintable(written.error));
 
     const QString text = poppler(u"pdftotext"_s, {path, u"-"_s});
     for (const char16_t *expected : {u"超声检查报告单", u"姓名：王芳", u"页眉 第一医院", u"备注： 肝脏大小正常",
@@ -93,8 +93,8 @@ void TestPdf::pagesOfTheirOwnSize()
     const PreparedReport r = Preparer(*report, nullptr).prepare();
     QCOMPARE(r.pageCount(), 3);
     const QString path = m_dir.filePath(u"pages.pdf"_s);
-    QString error;
-    QVERIFY2(writePdf(r, path, &error), qPrintable(error));
+    const ExportResult written = exportReport(r, ExportFormat::Pdf, path);
+    QVERIFY2(written.ok(), qPrintable(written.error));
     const QString info = poppler(u"pdfinfo"_s, {u"-f"_s, u"1"_s, u"-l"_s, u"3"_s, path});
     QVERIFY2(info.contains(QRegularExpression(u"Page\\s+3 size:\\s+51[56](\\.\\d+)? x 72[89](\\.\\d+)? pts"_s)), qPrintable(info));
     QVERIFY2(info.contains(QRegularExpression(u"Page\\s+1 size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"_s)), qPrintable(info));
@@ -111,8 +111,8 @@ void TestPdf::splitRichTextOnceInThePdf()
     const PreparedReport r = Preparer(*report, nullptr).prepare();
     QVERIFY(r.pageCount() >= 3);
     const QString path = m_dir.filePath(u"split.pdf"_s);
-    QString error;
-    QVERIFY2(writePdf(r, path, &error), qPrintable(error));
+    const ExportResult written = exportReport(r, ExportFormat::Pdf, path);
+    QVERIFY2(written.ok(), qPrintable(written.error));
     const QString text = poppler(u"pdftotext"_s, {path, u"-"_s});
     for (const QString &word : {u"Paragraph"_s, u"Right"_s}) {
         QList<int> numbers;
@@ -130,16 +130,19 @@ void TestPdf::unwritableTarget()
     auto report = loadData("pagebreak.fr3");
     const PreparedReport r = Preparer(*report, nullptr).prepare();
     const QString path = m_dir.filePath(u"no-such-folder/x.pdf"_s);
-    QString error;
-    QVERIFY(!writePdf(r, path, &error));
-    QVERIFY2(error.contains(u"x.pdf"_s), qPrintable(error));
+    const ExportResult written = exportReport(r, ExportFormat::Pdf, path);
+    QVERIFY(!written.ok());
+    QVERIFY2(written.error.contains(u"x.pdf"_s), qPrintable(written.error));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void TestPdf::reportWithoutPages()
 {
-    QString error;
-    QVERIFY(!writePdf(PreparedReport(), m_dir.filePath(u"empty.pdf"_s), &error));
-    QVERIFY(error.contains(u"报表没有页"_s));
+    const QString path = m_dir.filePath(u"empty.pdf"_s);
+    const ExportResult written = exportReport(PreparedReport(), ExportFormat::Pdf, path);
+    QVERIFY(!written.ok());
+    QVERIFY2(written.error.contains(u"报表没有页"_s), qPrintable(written.error));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 QTEST_MAIN(TestPdf)

@@ -1,7 +1,7 @@
 #include "preparetools.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
-#include "report/export/pdf/pdfpainter.h"
+#include "report/export/reportexporter.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -462,8 +462,8 @@ void TestPrepareBands::reprintedHeaderInThePdf()
     Rows data(100);
     const PreparedReport r = Preparer(*report, &data).prepare();
     const QString path = dir.filePath(u"reprint.pdf"_s);
-    QString error;
-    QVERIFY2(writePdf(r, path, &error), qPrintable(error));
+    const ExportResult written = exportReport(r, ExportFormat::Pdf, path);
+    QVERIFY2(written.ok(), qPrintable(written.error));
     QProcess process;
     process.start(u"pdftotext"_s, {u"-bbox"_s, path, u"-"_s});
     QVERIFY(process.waitForFinished(30000));

@@ -1,6 +1,6 @@
 #include "preparetools.h"
 #include "report/layout/preparer.h"
-#include "report/export/pdf/pdfpainter.h"
+#include "report/export/reportexporter.h"
 #include "report/rtf/richpicture.h"
 #include "report/rtf/rtfreader.h"
 
@@ -152,9 +152,8 @@ int darkIn(const QImage &image, const QRect &area)
 // The first page as pdftoppm draws the written PDF at 96 dpi; null when it could not.
 QImage pdfPage(const PreparedReport &r, const QString &dir)
 {
-    QString error;
     const QString pdf = dir + u"/page.pdf"_s;
-    if (!writePdf(r, pdf, &error))
+    if (!exportReport(r, ExportFormat::Pdf, pdf).ok())
         return {};
     QProcess process;
     process.start(u"pdftoppm"_s, {u"-r"_s, u"96"_s, u"-png"_s, u"-singlefile"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, pdf,

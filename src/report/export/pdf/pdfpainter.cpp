@@ -2,9 +2,6 @@
 
 #include "report/render/preparedreport.h"
 
-#include <QBuffer>
-#include <QDir>
-#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -62,28 +59,6 @@ bool paintPdf(const PreparedReport &report, QIODevice &device, const PdfSettings
             return false; // the painter ends unfinished output; the caller drops the device
     }
     return painter.end();
-}
-
-bool writePdf(const PreparedReport &report, const QString &path, QString *error)
-{
-    auto fail = [&](const QString &why) {
-        if (error)
-            *error = QStringLiteral("不能写入 %1: %2").arg(QDir::toNativeSeparators(path), why);
-        return false;
-    };
-    if (report.pageCount() == 0)
-        return fail(QStringLiteral("报表没有页"));
-    QByteArray pdf;
-    QBuffer buffer(&pdf);
-    buffer.open(QIODevice::WriteOnly);
-    if (!paintPdf(report, buffer, {}))
-        return fail(QStringLiteral("PDF 不能开始"));
-    mendUnicodeMaps(pdf);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(pdf) != pdf.size())
-        return fail(file.errorString());
-    file.close();
-    return true;
 }
 
 } // namespace zedirezov::report

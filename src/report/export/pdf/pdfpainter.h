@@ -34,9 +34,4 @@ bool paintPdf(const PreparedReport &report, QIODevice &device, const PdfSettings
 /// length and offsets kept.
 void mendUnicodeMaps(QByteArray &pdf);
 
-/// Writes the prepared pages as a PDF through the page renderer: vector text with
-/// the fonts embedded as subsets, pictures as images, each page at its paper size.
-/// Returns false and sets *error (the user's text) when the file cannot be written.
-bool writePdf(const PreparedReport &report, const QString &path, QString *error);
-
 } // namespace zedirezov::report
