@@ -15,7 +15,7 @@
 #include "batch/patientlookup.h"
 #include "batch/progressline.h"
 
-#include "app/core/exportname.h"
+#include "app/core/patientexportname.h"
 #include "app/core/patientreport.h"
 #include "app/core/settings.h"
 #include "common/failure.h"

@@ -1,6 +1,6 @@
 #include "batch/exportrun.h"
 
-#include "batch/exportnames.h"
+#include "batch/filenameclaims.h"
 #include "batch/patientlookup.h"
 
 #include "app/core/patientreport.h"

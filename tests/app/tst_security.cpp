@@ -3,7 +3,7 @@
 // characters never run a shell, never reach a file outside the backup set and
 // never make an export write outside its folder; the database password is in
 // no output, message or log; a template's picture links read nothing.
-#include "app/core/exportname.h"
+#include "app/core/patientexportname.h"
 #include "app/core/patientreport.h"
 #include "app/widgets/application.h"
 #include "app/widgets/mainform.h"

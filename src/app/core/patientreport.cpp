@@ -1,6 +1,6 @@
 #include "app/core/patientreport.h"
 
-#include "app/core/exportname.h"
+#include "app/core/patientexportname.h"
 #include "app/core/patientdataprovider.h"
 #include "app/core/reportfilling.h"
 #include "common/paths.h"

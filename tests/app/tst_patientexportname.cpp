@@ -1,5 +1,5 @@
 // The name a patient's report is exported under, and the file name offered for it.
-#include "app/core/exportname.h"
+#include "app/core/patientexportname.h"
 #include "app/core/reportfilling.h"
 
 #include <QTest>
@@ -103,4 +103,4 @@ void TestExportName::neverADotName()
 }
 
 QTEST_GUILESS_MAIN(TestExportName)
-#include "tst_exportname.moc"
+#include "tst_patientexportname.moc"

@@ -1,4 +1,4 @@
-#include "batch/exportnames.h"
+#include "batch/filenameclaims.h"
 
 #include "report/export/filenames.h"
 

@@ -1,4 +1,4 @@
-#include "app/core/exportname.h"
+#include "app/core/patientexportname.h"
 
 #include "app/core/reportfilling.h"
 #include "report/export/filenames.h"

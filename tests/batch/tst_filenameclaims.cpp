@@ -1,6 +1,6 @@
 // The file names of one export run: each report under its suggested name, or
 // numbered when that is taken.
-#include "batch/exportnames.h"
+#include "batch/filenameclaims.h"
 
 #include <QTest>
 
@@ -107,4 +107,4 @@ void TestExportNames::roots()
 }
 
 QTEST_GUILESS_MAIN(TestExportNames)
-#include "tst_exportnames.moc"
+#include "tst_filenameclaims.moc"
