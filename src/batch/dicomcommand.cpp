@@ -15,7 +15,6 @@
 #include "batch/patientlookup.h"
 #include "batch/progressline.h"
 
-#include "app/core/patientexportname.h"
 #include "app/core/patientreport.h"
 #include "app/core/settings.h"
 #include "common/failure.h"
@@ -26,6 +25,7 @@
 #include "dicom/pacssender.h"
 #include "dicom/studyarchive.h"
 #include "media/imagefolder.h"
+#include "report/export/filenames.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,7 +73,7 @@ PatientTask patientTaskOf(data::Query &query, int row, const DicomArguments &a, 
     task.attributes.issuerOfPatientId = a.issuer;
     const QString id = idText(query, row);
     task.reportTitle = exportNameOrId(query, row, id);
-    task.exportTask = {row, id, app::suggestedFileBaseName(task.reportTitle), dicom::documentDateTime(task.attributes)};
+    task.exportTask = {row, id, report::safeFileBaseName(task.reportTitle), dicom::documentDateTime(task.attributes)};
     const int pathColumn = query.columnIndex(u"imagepath");
     try {
         if (pathColumn >= 0)

@@ -5,11 +5,11 @@
 #include "batch/patientlookup.h"
 #include "batch/progressline.h"
 
-#include "app/core/patientexportname.h"
 #include "app/core/patientreport.h"
 #include "app/core/settings.h"
 #include "common/failure.h"
 #include "data/patientdatabase.h"
+#include "report/export/filenames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -77,15 +77,17 @@ ExportArguments parseExportArguments(const QStringList &args)
     return a;
 }
 
-// The name a row's files are offered under. A row the filling cannot read
-// fails in its preparation; its name is then its id, never used.
+// The name a row's files are offered under, as FAT, exFAT, NTFS and Windows shares
+// hold it on every platform (8:18:17 as 8.18.17), so that the folder can be copied to
+// any disc. A row the filling cannot read fails in its preparation; its name is then
+// its id, never used.
 QString baseNameOf(data::Query &query, int row)
 {
     query.setCurrentRow(row);
     try {
-        return app::portableFileBaseName(app::exportNameOf(query));
+        return report::safeFileBaseName(app::exportNameOf(query), report::NameRule::Portable);
     } catch (const Failure &) {
-        return app::portableFileBaseName(idText(query, row));
+        return report::safeFileBaseName(idText(query, row), report::NameRule::Portable);
     }
 }
 

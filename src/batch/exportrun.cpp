@@ -77,7 +77,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_turn;
-    ExportFileNames m_names;
+    FileNameClaims m_names;
     QList<int> m_before; // the task before each with the same root, or -1
     QList<bool> m_done;
 };

@@ -19,14 +19,9 @@ constexpr qsizetype kShortestCut = 200;
 
 QStringList exportFiles(const QString &baseName, ExportFormat format, int pageCount, const QString &numberPart)
 {
-    const bool images = format == ExportFormat::Bmp || format == ExportFormat::Jpeg;
-    const int files = images ? std::max(1, pageCount) : 1;
-    const QString first = report::fittedBaseName(baseName, format, files, numberPart) + u'.'
+    const QString first = report::fittedBaseName(baseName, format, std::max(1, pageCount), numberPart) + u'.'
         + report::formatExtension(format);
-    QStringList names{first};
-    for (int page = 1; page < files; ++page)
-        names.append(report::pageFileName(first, page, files));
-    return names;
+    return report::exportFileNames(first, format, pageCount);
 }
 
 QString nameRoot(const QString &baseName)
@@ -42,7 +37,7 @@ QString nameRoot(const QString &baseName)
     return root;
 }
 
-QStringList ExportFileNames::claim(const QString &baseName, int pageCount)
+QStringList FileNameClaims::claim(const QString &baseName, int pageCount)
 {
     QStringList files = exportFiles(baseName, m_format, pageCount);
     for (int n = 2; !isFree(files); ++n)
@@ -52,7 +47,7 @@ QStringList ExportFileNames::claim(const QString &baseName, int pageCount)
     return files;
 }
 
-bool ExportFileNames::isFree(const QStringList &files) const
+bool FileNameClaims::isFree(const QStringList &files) const
 {
     for (const QString &file : files) {
         if (m_taken.contains(file.toCaseFolded()))

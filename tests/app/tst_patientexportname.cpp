@@ -1,13 +1,14 @@
 // The name a patient's report is exported under, and the file name offered for it.
 #include "app/core/patientexportname.h"
 #include "app/core/reportfilling.h"
+#include "report/export/filenames.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace zedirezov;
 
-class TestExportName : public QObject
+class TestPatientExportName : public QObject
 {
     Q_OBJECT
 
@@ -22,7 +23,7 @@ private slots:
     void neverADotName();
 };
 
-void TestExportName::exportName_data()
+void TestPatientExportName::exportName_data()
 {
     QTest::addColumn<QDateTime>("reportDate");
     QTest::addColumn<QString>("name");
@@ -36,7 +37,7 @@ void TestExportName::exportName_data()
     QTest::newRow("blanks are a name") << QDateTime() << u"   "_s << u"   "_s;
 }
 
-void TestExportName::exportName()
+void TestPatientExportName::exportName()
 {
     QFETCH(QDateTime, reportDate);
     QFETCH(QString, name);
@@ -44,7 +45,7 @@ void TestExportName::exportName()
     QCOMPARE(app::patientExportName({reportDate, name, u"22"_s}, app::DateTimeTexts::defaults()), expected);
 }
 
-void TestExportName::suggestedName_data()
+void TestPatientExportName::suggestedName_data()
 {
     QTest::addColumn<QString>("exportName");
     QTest::addColumn<QString>("expected");
@@ -57,15 +58,15 @@ void TestExportName::suggestedName_data()
     QTest::newRow("not reserved") << u"CONSOLE"_s << u"CONSOLE"_s;
 }
 
-void TestExportName::suggestedName()
+void TestPatientExportName::suggestedName()
 {
     QFETCH(QString, exportName);
     QFETCH(QString, expected);
-    QCOMPARE(app::suggestedFileBaseName(exportName), expected);
+    QCOMPARE(report::safeFileBaseName(exportName), expected);
 }
 
 // The batch tool's names, for any disc: the window's suggestion in the form FAT and NTFS hold.
-void TestExportName::batchName_data()
+void TestPatientExportName::batchName_data()
 {
     QTest::addColumn<QString>("exportName");
     QTest::addColumn<QString>("window");
@@ -77,16 +78,16 @@ void TestExportName::batchName_data()
     QTest::newRow("a device") << u"PRN"_s << u"_PRN"_s << u"_PRN"_s;
 }
 
-void TestExportName::batchName()
+void TestPatientExportName::batchName()
 {
     QFETCH(QString, exportName);
     QFETCH(QString, window);
     QFETCH(QString, batch);
-    QCOMPARE(app::suggestedFileBaseName(exportName), window);
-    QCOMPARE(app::portableFileBaseName(exportName), batch);
+    QCOMPARE(report::safeFileBaseName(exportName), window);
+    QCOMPARE(report::safeFileBaseName(exportName, report::NameRule::Portable), batch);
 }
 
-void TestExportName::neverADotName_data()
+void TestPatientExportName::neverADotName_data()
 {
     QTest::addColumn<QString>("exportName");
     QTest::newRow("empty") << QString();
@@ -94,13 +95,13 @@ void TestExportName::neverADotName_data()
     QTest::newRow("..") << u".."_s;
 }
 
-void TestExportName::neverADotName()
+void TestPatientExportName::neverADotName()
 {
     QFETCH(QString, exportName);
-    const QString name = app::suggestedFileBaseName(exportName);
+    const QString name = report::safeFileBaseName(exportName);
     QVERIFY(!name.isEmpty());
     QVERIFY(name != u"."_s && name != u".."_s);
 }
 
-QTEST_GUILESS_MAIN(TestExportName)
+QTEST_GUILESS_MAIN(TestPatientExportName)
 #include "tst_patientexportname.moc"

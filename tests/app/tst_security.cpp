@@ -3,7 +3,6 @@
 // characters never run a shell, never reach a file outside the backup set and
 // never make an export write outside its folder; the database password is in
 // no output, message or log; a template's picture links read nothing.
-#include "app/core/patientexportname.h"
 #include "app/core/patientreport.h"
 #include "app/widgets/application.h"
 #include "app/widgets/mainform.h"
@@ -11,6 +10,7 @@
 #include "common/backupset.h"
 #include "media/imagefolder.h"
 #include "media/widgets/cliplist.h"
+#include "report/export/filenames.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
 #include "report/render/preparedreport.h"
@@ -279,7 +279,7 @@ void TestSecurity::patientNamesExportOnlyIntoTheChosenFolderThroughTheWindow()
         pdf->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!suggested->isEmpty(), 30000);
         // Named after the patient; a quote would make the dialog read a list of names.
-        QCOMPARE(*suggested, app::suggestedFileBaseName(previous).replace(u'"', u'_') + u".pdf"_s);
+        QCOMPARE(*suggested, report::safeFileBaseName(previous).replace(u'"', u'_') + u".pdf"_s);
         QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(out + u'/' + *suggested), qPrintable(
             u"%1 not in %2"_s.arg(*suggested, filesBelow(m_dir->path()).join(u"\n"_s))), 30000);
         QVERIFY(!QApplication::activeModalWidget());

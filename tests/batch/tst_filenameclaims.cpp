@@ -14,7 +14,7 @@ struct Claim
     int pageCount = 1;
 };
 
-class TestExportNames : public QObject
+class TestFileNameClaims : public QObject
 {
     Q_OBJECT
 
@@ -25,7 +25,7 @@ private slots:
     void roots();
 };
 
-void TestExportNames::claims_data()
+void TestFileNameClaims::claims_data()
 {
     QTest::addColumn<ExportFormat>("format");
     QTest::addColumn<QList<Claim>>("claims");
@@ -67,12 +67,12 @@ void TestExportNames::claims_data()
         << QList<QStringList>{{QString(83, u'王') + u".pdf"_s}, {QString(82, u'王') + u" (2).pdf"_s}};
 }
 
-void TestExportNames::claims()
+void TestFileNameClaims::claims()
 {
     QFETCH(ExportFormat, format);
     QFETCH(QList<Claim>, claims);
     QFETCH(QList<QStringList>, files);
-    batch::ExportFileNames names(format);
+    batch::FileNameClaims names(format);
     QList<QStringList> claimed;
     for (const Claim &claim : claims)
         claimed.append(names.claim(claim.baseName, claim.pageCount));
@@ -84,7 +84,7 @@ void TestExportNames::claims()
 }
 
 // Names that claims could turn into the same file name share their root.
-void TestExportNames::roots_data()
+void TestFileNameClaims::roots_data()
 {
     QTest::addColumn<QString>("baseName");
     QTest::addColumn<QString>("root");
@@ -99,12 +99,12 @@ void TestExportNames::roots_data()
         << QString(90, u'王') + u"甲"_s << QString(66, u'王'); // the first 200 bytes: names are cut to no fewer
 }
 
-void TestExportNames::roots()
+void TestFileNameClaims::roots()
 {
     QFETCH(QString, baseName);
     QFETCH(QString, root);
     QCOMPARE(batch::nameRoot(baseName), root);
 }
 
-QTEST_GUILESS_MAIN(TestExportNames)
+QTEST_GUILESS_MAIN(TestFileNameClaims)
 #include "tst_filenameclaims.moc"

@@ -54,6 +54,8 @@ private slots:
     void cut();
     void fitted_data();
     void fitted();
+    void pageFiles_data();
+    void pageFiles();
     void longNamesWritten_data();
     void longNamesWritten();
 };
@@ -158,15 +160,45 @@ void TestFileNames::fitted()
     const QString first = fittedBaseName(baseName, ExportFormat(format), pages, number) + u'.'
         + formatExtension(ExportFormat(format));
     const bool images = ExportFormat(format) == ExportFormat::Bmp || ExportFormat(format) == ExportFormat::Jpeg;
-    const int files = images ? pages : 1;
-    QCOMPARE(pageFileName(first, files - 1, files), last);
-    for (int n = 0; n < files; ++n) {
-        const QString name = pageFileName(first, n, files);
+    const QStringList names = exportFileNames(first, ExportFormat(format), pages);
+    QCOMPARE(names.size(), images ? pages : 1);
+    QCOMPARE(names.first(), first);
+    QCOMPARE(names.last(), last);
+    for (const QString &name : names) {
         QVERIFY2(name.toUtf8().size() <= kMaxFileNameBytes, qPrintable(name));
         QVERIFY(name.contains(number));
     }
     if (ExportFormat(format) == ExportFormat::Html) // NAME_files
         QVERIFY(QFileInfo(first).completeBaseName().toUtf8().size() + 6 <= kMaxFileNameBytes);
+}
+
+void TestFileNames::pageFiles_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QStringList>("files");
+
+    QTest::newRow("pdf: one file of all pages") << u"/out/王芳.pdf"_s << int(ExportFormat::Pdf) << 3
+                                                << QStringList{u"/out/王芳.pdf"_s};
+    QTest::newRow("tiff: one file of all pages") << u"X.tif"_s << int(ExportFormat::Tiff) << 2 << QStringList{u"X.tif"_s};
+    QTest::newRow("jpeg: one a page, in its folder")
+        << u"/out/王芳.jpg"_s << int(ExportFormat::Jpeg) << 3
+        << QStringList{u"/out/王芳.jpg"_s, u"/out/王芳-2.jpg"_s, u"/out/王芳-3.jpg"_s};
+    QTest::newRow("bmp: a name alone") << u"a.b.bmp"_s << int(ExportFormat::Bmp) << 2
+                                       << QStringList{u"a.b.bmp"_s, u"a.b-2.bmp"_s};
+    QTest::newRow("jpeg of no pages: its name") << u"X.jpg"_s << int(ExportFormat::Jpeg) << 0 << QStringList{u"X.jpg"_s};
+    QTest::newRow("no extension") << u"/out/X"_s << int(ExportFormat::Jpeg) << 2 << QStringList{u"/out/X"_s, u"/out/X-2"_s};
+}
+
+// One rule names the pages for the image export and for the batch tool's claims.
+void TestFileNames::pageFiles()
+{
+    QFETCH(QString, target);
+    QFETCH(int, format);
+    QFETCH(int, pages);
+    QFETCH(QStringList, files);
+    QCOMPARE(exportFileNames(target, ExportFormat(format), pages), files);
 }
 
 void TestFileNames::longNamesWritten_data()
@@ -208,7 +240,7 @@ void TestFileNames::longNamesWritten()
     QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
     QStringList expected{name};
     if (ExportFormat(format) == ExportFormat::Jpeg || ExportFormat(format) == ExportFormat::Bmp) {
-        const QString second = pageFileName(name, 1, 2);
+        const QString second = exportFileNames(name, ExportFormat(format), 2).value(1);
         QVERIFY(second.endsWith(u"-2"_s + extension));
         QVERIFY(second.toUtf8().size() <= kMaxFileNameBytes);
         expected.append(second);

@@ -1,7 +1,6 @@
 #include "app/core/patientexportname.h"
 
 #include "app/core/reportfilling.h"
-#include "report/export/filenames.h"
 
 namespace zedirezov::app {
 
@@ -11,16 +10,6 @@ QString patientExportName(const ExportNameParts &parts, const DateTimeTexts &tex
     const QString text = parts.reportDate.isValid() ? exportFileNameFor(parts.reportDate, parts.name, texts)
                                                     : parts.name;
     return text.isEmpty() ? parts.id : text;
-}
-
-QString suggestedFileBaseName(const QString &exportName)
-{
-    return report::safeFileBaseName(exportName);
-}
-
-QString portableFileBaseName(const QString &exportName)
-{
-    return report::safeFileBaseName(exportName, report::NameRule::Portable);
 }
 
 } // namespace zedirezov::app

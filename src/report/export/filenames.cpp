@@ -120,6 +120,9 @@ QString fittedBaseName(QStringView baseName, ExportFormat format, int pageCount,
     return cutToBytes(baseName, kMaxFileNameBytes - room - fileNameBytes(numberPart)).append(numberPart);
 }
 
+namespace {
+
+// The name of the n-th page (from 0) of `count` under the file name `first`.
 QString pageFileName(const QString &first, int n, int count)
 {
     if (n == 0)
@@ -131,6 +134,22 @@ QString pageFileName(const QString &first, int n, int count)
     QString name = cutToBytes(stem, kMaxFileNameBytes - room);
     name += u'-' + QString::number(n + 1);
     return name.append(suffix);
+}
+
+} // namespace
+
+QStringList exportFileNames(const QString &target, ExportFormat format, int pageCount)
+{
+    const bool images = format == ExportFormat::Bmp || format == ExportFormat::Jpeg;
+    const int count = images ? std::max(1, pageCount) : 1;
+    const qsizetype slash = target.lastIndexOf(u'/');
+    const QString folder = target.left(slash + 1);
+    const QString first = target.sliced(slash + 1);
+    QStringList names;
+    names.reserve(count);
+    for (int n = 0; n < count; ++n)
+        names.append(folder + pageFileName(first, n, count));
+    return names;
 }
 
 } // namespace zedirezov::report

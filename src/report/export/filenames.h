@@ -38,9 +38,4 @@ QString cutToBytes(QStringView text, qsizetype bytes);
 /// its end: NAME (2).pdf, NAME (2)-10.jpg, NAME (2)_files.
 QString fittedBaseName(QStringView baseName, ExportFormat format, int pageCount, QStringView numberPart = {});
 
-/// The name of the n-th page (from 0) an image export writes under the file name `first`:
-/// `first` itself, then NAME-2.ext, NAME-3.ext… with NAME cut, when it must be, so that the
-/// name of the `count`-th page fits kMaxFileNameBytes.
-QString pageFileName(const QString &first, int n, int count);
-
 } // namespace zedirezov::report

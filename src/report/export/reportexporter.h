@@ -34,7 +34,7 @@ struct ExportOptions
 
 struct ExportResult
 {
-    QStringList files; ///< what was written (BMP/JPEG: NAME.jpg, NAME-2.jpg, ...; HTML: the document)
+    QStringList files; ///< what was written (exportFileNames(); HTML: the document)
     QString error;     ///< empty when written; the text for the user (names the file)
     bool cancelled = false;
     bool ok() const { return error.isEmpty() && !cancelled; }
@@ -52,6 +52,11 @@ using ExportConfirm = std::function<bool()>;
 ExportResult exportReport(const PreparedReport &report, ExportFormat format, const QString &target,
                           const ExportOptions &options = {}, const ExportProgress &progress = {},
                           const ExportConfirm &confirm = {});
+
+/// The files an export of `pageCount` pages in `format` writes to `target` (a path or a file name):
+/// `target` itself, and for BMP and JPEG one image a page, NAME.jpg, NAME-2.jpg, NAME-3.jpg…,
+/// NAME cut at a character boundary where it must be so that the last page's name fits 255 bytes.
+QStringList exportFileNames(const QString &target, ExportFormat format, int pageCount);
 
 /// "1,3-5" -> {0,2,3,4} (1-based text, 0-based indexes, ascending, each once; "3-" runs to the last page);
 /// empty text = all pages {0, ..., pageCount-1}; *error set (and {} returned) for a text that is no range

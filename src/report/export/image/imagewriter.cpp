@@ -1,23 +1,14 @@
 #include "report/export/exportjob_p.h"
 
-#include "report/export/filenames.h"
 #include "report/render/preparedreport.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 
 namespace zedirezov::report {
 
 namespace {
-
-// The file of the n-th page written (from 0): NAME.jpg, then NAME-2.jpg, NAME-3.jpg ...
-QString pageFilePath(const ExportJob &job, int n)
-{
-    const QFileInfo target(job.target);
-    return target.path() + u'/' + pageFileName(target.fileName(), n, int(job.pages.size()));
-}
 
 // The page encoded in memory, then written whole: the image writers learn nothing of a full
 // disc (Qt's JPEG writer hands libjpeg an error without a message, which it prints as its own
@@ -41,8 +32,9 @@ bool encodeImage(const QImage &page, const ExportJob &job, QByteArray *bytes, QS
 
 WriteOutcome writeImageFiles(ExportJob &job, QString *error)
 {
+    const QStringList paths = exportFileNames(job.target, job.format, int(job.pages.size()));
     for (int i = 0; i < job.pages.size(); ++i) {
-        const QString path = pageFilePath(job, i);
+        const QString &path = paths[i];
         const QImage page = job.report.renderPage(job.pages[i], job.dpi(96));
         if (page.isNull()) {
             *error = OutputFiles::writeError(path, QStringLiteral("分辨率太高"));
