@@ -175,7 +175,7 @@ void showRows(const data::ResultModel &model, int first, int count)
 
 // The viewer's own grid over the search, painted offscreen as the window paints it:
 // each figure is the work and the painting of what the screen then shows.
-void measureGrid(data::PatientDatabase &db, double baseline, int rows)
+double measureGrid(data::PatientDatabase &db, double baseline, int rows)
 {
     app::ResultGrid grid;
     grid.setModel(&db.model());
@@ -206,6 +206,7 @@ void measureGrid(data::PatientDatabase &db, double baseline, int rows)
                     grid.scrollTo(index);
                     painted();
                 }), baseline);
+    return first;
 }
 
 // The grid, timed when each paint of its rows has ended.
@@ -224,9 +225,9 @@ protected:
 };
 
 // The window's search through the event loop: from starting it to the end of
-// the grid's first paint with rows; then the scan is let run to its end. The
-// better of five.
-double firstScreenSeconds(data::PatientDatabase &db, const data::SearchFields &fields)
+// the grid's first paint with rows; then the scan is let run to its end
+// (`whole`: the seconds to that end). The better of five.
+double firstScreenSeconds(data::PatientDatabase &db, const data::SearchFields &fields, double *whole = nullptr)
 {
     TimedGrid grid;
     grid.setModel(&db.model());
@@ -246,8 +247,11 @@ double firstScreenSeconds(data::PatientDatabase &db, const data::SearchFields &f
         data::startPatientSearch(db, fields);
         while (shown < 0 || db.query().isScanning())
             QCoreApplication::processEvents();
+        const double end = double(timer.nsecsElapsed()) / 1e9;
         grid.painted = nullptr;
         best = std::min(best, shown);
+        if (whole && (run == 0 || end < *whole))
+            *whole = end;
     }
     return best;
 }
@@ -283,14 +287,20 @@ double hitPaintedAfterFound(data::PatientDatabase &db, const data::SearchFields 
     return double(longest) / 1e9;
 }
 
-void reportFirstScreen(data::PatientDatabase &db, double atTenThousand)
+void reportFirstScreen(data::PatientDatabase &db, double atTenThousand, double atOnce)
 {
-    const double first = firstScreenSeconds(db, {});
+    double whole = 0;
+    const double first = firstScreenSeconds(db, {}, &whole);
     printResult("search.first_screen", first, "<=", 0.1, "s");
     printResult("search.first_screen_vs_10000", first / atTenThousand, "<=", 2, "ratio");
     std::printf("%-36s %8.4f s  against %.4f s at 10,000: ratio %.2f (goals <= 0.1 s, <= 2) %s\n",
                 "window: search, first screen painted", first, atTenThousand, first / atTenThousand,
                 first <= 0.1 && first / atTenThousand <= 2 ? "ok" : "MISSED");
+    // The whole list read in slices, the window answering and painting between them,
+    // against the search that reads it at once and paints its first screen.
+    printResult("search.window_whole_list_vs_at_once", whole / atOnce, "<=", 2, "ratio");
+    std::printf("%-36s %8.3f s  against %.3f s at once: ratio %.2f (goal <= 2) %s\n", "window: the whole list read",
+                whole, atOnce, whole / atOnce, whole / atOnce <= 2 ? "ok" : "MISSED");
     data::SearchFields byName;
     byName.name = u"欧阳测试"_s;
     int hits = 0;
@@ -387,8 +397,8 @@ bool measure(const QString &path, int rows, double firstScreenAt10000)
     byCsid.csid = u"20200000"_s;
     const double csidSeconds = seconds([&] { data::searchPatients(db, byCsid); });
     report("search.by_csid", "search by csid", csidSeconds, baseline, 0.2, db.query().rowCount());
-    measureGrid(db, baseline, rows);
-    reportFirstScreen(db, firstScreenAt10000);
+    const double atOnce = measureGrid(db, baseline, rows);
+    reportFirstScreen(db, firstScreenAt10000, atOnce);
     return true;
 }
 
