@@ -177,10 +177,11 @@ void Query::finishScan()
 
 void Query::endSlice(int before)
 {
-    if (m_rows->rowCount() > before)
+    const Rows *rows = m_rows.get();
+    if (rows->rowCount() > before)
         Q_EMIT rowsAppended();
-    if (!m_rows || !(m_rows->needsOrder() || m_rows->isScanned()))
-        return; // closed meanwhile, or rows still to read
+    if (m_rows.get() != rows || !(rows->needsOrder() || rows->isScanned()))
+        return; // closed or replaced meanwhile, or rows still to read
     if (m_rows->needsOrder()) {
         // The current patient stays current: it may be the one being opened.
         const int current = m_currentRow;

@@ -51,7 +51,7 @@ public:
     bool isOpen() const;
 
     /// As open(plan), but the list opens on the rows the first few
-    /// milliseconds of the scan find (FirstRows at most), and the scan goes
+    /// milliseconds of the scan find (or its first FirstRows), and the scan goes
     /// on from the event loop: rowsAppended() after each slice that found
     /// rows, scanFinished() at the end; a failure later on closes the list
     /// and sends scanFailed(). A grouped list takes its order at the end, the
