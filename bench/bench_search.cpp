@@ -4,7 +4,10 @@
 // connecting under 0.05 of it, the open query under 100 MB; showing a screenful
 // of rows anywhere and locating a late patient under 20 ms, whatever the grid
 // showed before, in the data and in the viewer's grid painting them; and at
-// 1,000,000 rows the same ratios as at 200,000.
+// 1,000,000 rows the same ratios as at 200,000. The window's search, whose
+// grid grows while the table is read: its first painted screen within 0.1 s,
+// at most twice that of 10,000 patients, and each hit of a search by name
+// painted within 50 ms of the scan finding it.
 
 #include "benchresult.h"
 #include "../tests/data/patientfixture.h"
@@ -172,7 +175,7 @@ void showRows(const data::ResultModel &model, int first, int count)
 
 // The viewer's own grid over the search, painted offscreen as the window paints it:
 // each figure is the work and the painting of what the screen then shows.
-void measureGrid(data::PatientDatabase &db, double baseline, int rows)
+double measureGrid(data::PatientDatabase &db, double baseline, int rows)
 {
     app::ResultGrid grid;
     grid.setModel(&db.model());
@@ -203,6 +206,123 @@ void measureGrid(data::PatientDatabase &db, double baseline, int rows)
                     grid.scrollTo(index);
                     painted();
                 }), baseline);
+    return first;
+}
+
+// The grid, timed when each paint of its rows has ended.
+class TimedGrid : public app::ResultGrid
+{
+public:
+    std::function<void(int rows)> painted;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        app::ResultGrid::paintEvent(event);
+        if (painted)
+            painted(model()->rowCount());
+    }
+};
+
+// The window's search through the event loop: from starting it to the end of
+// the grid's first paint with rows; then the scan is let run to its end
+// (`whole`: the seconds to that end). The better of five.
+double firstScreenSeconds(data::PatientDatabase &db, const data::SearchFields &fields, double *whole = nullptr)
+{
+    TimedGrid grid;
+    grid.setModel(&db.model());
+    grid.resize(1000, 800);
+    grid.show();
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        db.query().close();
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        double shown = -1;
+        grid.painted = [&](int rows) {
+            if (rows > 0 && shown < 0)
+                shown = double(timer.nsecsElapsed()) / 1e9;
+        };
+        timer.start();
+        data::startPatientSearch(db, fields);
+        while (shown < 0 || db.query().isScanning())
+            QCoreApplication::processEvents();
+        const double end = double(timer.nsecsElapsed()) / 1e9;
+        grid.painted = nullptr;
+        best = std::min(best, shown);
+        if (whole && (run == 0 || end < *whole))
+            *whole = end;
+    }
+    return best;
+}
+
+// A search by a rare name through the event loop: the longest from the scan
+// finding a hit to the end of the grid's paint that shows it.
+double hitPaintedAfterFound(data::PatientDatabase &db, const data::SearchFields &fields, int *hits)
+{
+    TimedGrid grid;
+    grid.setModel(&db.model());
+    grid.resize(1000, 800); // more rows than the hits
+    grid.show();
+    QElapsedTimer clock;
+    std::vector<qint64> found, painted;
+    db.query().setScanHook([&](int rows) {
+        while (int(found.size()) < rows)
+            found.push_back(clock.nsecsElapsed());
+    });
+    grid.painted = [&](int rows) {
+        while (int(painted.size()) < rows)
+            painted.push_back(clock.nsecsElapsed());
+    };
+    clock.start();
+    data::startPatientSearch(db, fields);
+    while (db.query().isScanning() || painted.size() < found.size())
+        QCoreApplication::processEvents();
+    db.query().setScanHook(nullptr);
+    grid.painted = nullptr;
+    qint64 longest = 0;
+    for (size_t k = 0; k < found.size(); ++k)
+        longest = std::max(longest, painted[k] - found[k]);
+    *hits = int(found.size());
+    return double(longest) / 1e9;
+}
+
+void reportFirstScreen(data::PatientDatabase &db, double atTenThousand, double atOnce)
+{
+    double whole = 0;
+    const double first = firstScreenSeconds(db, {}, &whole);
+    printResult("search.first_screen", first, "<=", 0.1, "s");
+    printResult("search.first_screen_vs_10000", first / atTenThousand, "<=", 2, "ratio");
+    std::printf("%-36s %8.4f s  against %.4f s at 10,000: ratio %.2f (goals <= 0.1 s, <= 2) %s\n",
+                "window: search, first screen painted", first, atTenThousand, first / atTenThousand,
+                first <= 0.1 && first / atTenThousand <= 2 ? "ok" : "MISSED");
+    // The whole list read in slices, the window answering and painting between them,
+    // against the search that reads it at once and paints its first screen.
+    printResult("search.window_whole_list_vs_at_once", whole / atOnce, "<=", 2, "ratio");
+    std::printf("%-36s %8.3f s  against %.3f s at once: ratio %.2f (goal <= 2) %s\n", "window: the whole list read",
+                whole, atOnce, whole / atOnce, whole / atOnce <= 2 ? "ok" : "MISSED");
+    data::SearchFields byName;
+    byName.name = u"欧阳测试"_s;
+    int hits = 0;
+    const double lag = hitPaintedAfterFound(db, byName, &hits);
+    printResult("search.hit_painted_after_found", lag * 1000, "<=", 50, "ms");
+    std::printf("%-36s %8.4f s  the longest of %d hits (goal <= 50 ms) %s\n", "window: a hit painted after found",
+                lag, hits, lag <= 0.05 ? "ok" : "MISSED");
+}
+
+// The first screen at 10,000 patients, the baseline of the larger sizes.
+double firstScreenAtTenThousand()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"dir.fy"_s);
+    writeDatabase(path, 10000);
+    data::PatientDatabase db({path, u"5170264"_s});
+    db.open(true);
+    const double first = firstScreenSeconds(db, {});
+    g_rows = 10000;
+    printResult("search.first_screen", first, "<=", 0.1, "s");
+    std::printf("%-36s %8.4f s  at 10,000 patients\n", "window: search, first screen painted", first);
+    return first;
 }
 
 void memory(const char *key, const char *what, qsizetype held, long grownKiB)
@@ -214,7 +334,7 @@ void memory(const char *key, const char *what, qsizetype held, long grownKiB)
 }
 
 // One size: the database at path (written with that many patients when it does not exist).
-bool measure(const QString &path, int rows)
+bool measure(const QString &path, int rows, double firstScreenAt10000)
 {
     g_figures.clear();
     g_rows = rows;
@@ -277,7 +397,8 @@ bool measure(const QString &path, int rows)
     byCsid.csid = u"20200000"_s;
     const double csidSeconds = seconds([&] { data::searchPatients(db, byCsid); });
     report("search.by_csid", "search by csid", csidSeconds, baseline, 0.2, db.query().rowCount());
-    measureGrid(db, baseline, rows);
+    const double atOnce = measureGrid(db, baseline, rows);
+    reportFirstScreen(db, firstScreenAt10000, atOnce);
     return true;
 }
 
@@ -328,10 +449,11 @@ int main(int argc, char *argv[])
         return 1;
     }
     QList<QList<Figure>> figures;
+    const double firstScreenAt10000 = firstScreenAtTenThousand();
     for (int rows : std::as_const(sizes)) {
         QTemporaryDir dir;
         const QString path = !file.isEmpty() && sizes.size() == 1 ? file : dir.filePath(u"dir.fy"_s);
-        if (rows <= 0 || !measure(path, rows))
+        if (rows <= 0 || !measure(path, rows, firstScreenAt10000))
             return 1;
         figures.append(g_figures);
     }

@@ -6,10 +6,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace zedirezov::data {
 
-SearchOutcome searchPatients(PatientDatabase &database, const SearchFields &fields)
+namespace {
+
+QueryPlan searchPlan(const SearchFields &fields)
 {
-    if (!database.connection().isConnected())
-        return SearchOutcome::NotConnected;
     QueryPlan plan;
     plan.table = u"patient"_s;
     // A field counts when it is not empty; spaces are a value like any other.
@@ -29,7 +29,24 @@ SearchOutcome searchPatients(PatientDatabase &database, const SearchFields &fiel
     // in table order.
     if (!plan.conditions.isEmpty() && fields.groupByDoctor)
         plan.orderBy = u"jianchadoc"_s;
-    database.query().open(plan);
+    return plan;
+}
+
+} // namespace
+
+SearchOutcome searchPatients(PatientDatabase &database, const SearchFields &fields)
+{
+    if (!database.connection().isConnected())
+        return SearchOutcome::NotConnected;
+    database.query().open(searchPlan(fields));
+    return SearchOutcome::Opened;
+}
+
+SearchOutcome startPatientSearch(PatientDatabase &database, const SearchFields &fields)
+{
+    if (!database.connection().isConnected())
+        return SearchOutcome::NotConnected;
+    database.query().start(searchPlan(fields));
     return SearchOutcome::Opened;
 }
 

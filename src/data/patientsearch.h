@@ -25,4 +25,9 @@ enum class SearchOutcome {
 /// the database's text; the query is closed then.
 SearchOutcome searchPatients(PatientDatabase &database, const SearchFields &fields);
 
+/// The search of the window: as searchPatients(), but the query opens on the
+/// first rows the scan finds and reads the rest from the event loop
+/// (Query::start()), so that the first screen shows at once at any size.
+SearchOutcome startPatientSearch(PatientDatabase &database, const SearchFields &fields);
+
 } // namespace zedirezov::data

@@ -9,16 +9,20 @@ namespace zedirezov::data {
 ResultModel::ResultModel(Query *query, QObject *parent) : QAbstractTableModel(parent), m_query(query)
 {
     m_columns.assign(gridColumns().size(), -1);
+    m_rows = query->rowCount();
     connect(query, &Query::aboutToChangeRows, this, [this] { beginResetModel(); });
     connect(query, &Query::opened, this, [this] {
         m_hasColumns = true;
         mapColumns();
+        m_rows = m_query->rowCount();
         endResetModel();
     });
     connect(query, &Query::closed, this, [this] {
         mapColumns();
+        m_rows = 0;
         endResetModel();
     });
+    connect(query, &Query::rowsAppended, this, &ResultModel::appendRows);
     connect(query, &Query::currentRowChanged, this, &ResultModel::currentRowChanged);
 }
 
@@ -33,7 +37,23 @@ int ResultModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() || !m_hasColumns)
         return 0;
-    return m_query->rowCount();
+    return m_rows;
+}
+
+// The rows a running scan found since the last: the grid, its row count and
+// its scroll bar grow, and what it shows stays where it is.
+void ResultModel::appendRows()
+{
+    const int rows = m_query->rowCount();
+    if (rows <= m_rows)
+        return;
+    if (!m_hasColumns) {
+        m_rows = rows;
+        return;
+    }
+    beginInsertRows({}, m_rows, rows - 1);
+    m_rows = rows;
+    endInsertRows();
 }
 
 int ResultModel::columnCount(const QModelIndex &parent) const

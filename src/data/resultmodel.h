@@ -10,7 +10,8 @@ class Query;
 
 /// The result grid's model over the patient query (the data module's `MDC`):
 /// the grid's 13 columns, cells formatted when shown, so that any number of
-/// rows shows at once. Rows while the query is open, none while it is closed.
+/// rows shows at once. Rows while the query is open, none while it is closed;
+/// rows are inserted at the end as the query's scan finds them.
 class ResultModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -45,8 +46,10 @@ Q_SIGNALS:
 
 private:
     void mapColumns();
+    void appendRows();
 
     Query *m_query;
+    int m_rows = 0; // the query's rows as the views know them
     bool m_hasColumns = true;
     std::vector<int> m_columns; // per grid column: the query's column, or -1
 };

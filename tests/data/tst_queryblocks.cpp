@@ -2,7 +2,8 @@
 // rows at the ends of blocks, the last partial block, NULLs, empty texts and
 // memos across blocks, the grouped order over blocks, locating a row in the
 // last block, and damaged rows inside a block, in whatever order the grid
-// asks for the rows.
+// asks for the rows; and the same while a scan in slices is still adding rows
+// to the block shown.
 
 #include "patientfixture.h"
 
@@ -12,6 +13,7 @@
 #include "data/patientsearch.h"
 #include "data/query/queryrows_p.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -142,6 +144,38 @@ private Q_SLOTS:
             QCOMPARE(m_db->model().data(m_db->model().index(row, 1)).toString(), name);
         }
         QCOMPARE(query.value(kRows, 0), QVariant()); // past the last partial block
+    }
+
+    void rowsShownWhileTheScanRuns()
+    {
+        // The first rows show while the first block is still partial; once
+        // the scan has gone on, that block shows its later rows too.
+        QAbstractItemModelTester tester(&m_db->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        data::startPatientSearch(*m_db, {});
+        data::Query &query = m_db->query();
+        QVERIFY(query.isScanning());
+        const int first = m_db->model().rowCount();
+        QVERIFY(first > 0 && first < B);
+        const QList<Patient> expected = patients();
+        for (int row = 0; row < first; ++row)
+            compareRow(query, row, expected[row]);
+        QTRY_VERIFY(!query.isScanning());
+        QCOMPARE(m_db->model().rowCount(), kRows);
+        for (int row = 0; row < kRows && !QTest::currentTestFailed(); ++row) {
+            compareRow(query, row, expected[row]);
+            QCOMPARE(m_db->model().data(m_db->model().index(row, 1)).toString(), expected[row].value(u"name"_s).toString());
+        }
+    }
+
+    void locateWhileTheScanRunsFinishesIt()
+    {
+        data::startPatientSearch(*m_db, {});
+        data::Query &query = m_db->query();
+        QVERIFY(query.isScanning());
+        QVERIFY(query.locate(u"id", kRows - 1));
+        QVERIFY(!query.isScanning());
+        QCOMPARE(query.currentRow(), kRows - 2);
+        QCOMPARE(m_db->model().rowCount(), kRows);
     }
 
     void memosAcrossBlocks()
@@ -307,10 +341,20 @@ private Q_SLOTS:
         QCOMPARE(db.query().currentRow(), kRows - 2);
     }
 
+    void damagedIdInsideABlock_data()
+    {
+        QTest::addColumn<bool>("inSlices");
+        QTest::newRow("read at once") << false;
+        QTest::newRow("read in slices, the damaged id after the first") << true;
+    }
+
     void damagedIdInsideABlock()
     {
         // One row whose numbers run into its offset table: the search still
         // lists it (it reads no number), and locating by id passes over it.
+        // In slices, the rows found before it stay and the table is read on
+        // past them without ids.
+        QFETCH(bool, inSlices);
         const QString path = m_dir.filePath(u"damagedid.fy"_s);
         testing::writePatientDatabase(path, patients());
         const std::vector<quint32> positions = rowPositions(path);
@@ -325,9 +369,16 @@ private Q_SLOTS:
 
         data::PatientDatabase db({path, u"5170264"_s});
         db.open(true);
-        data::searchPatients(db, {});
-        QCOMPARE(db.model().rowCount(), kRows);
         const QList<Patient> expected = patients();
+        if (inSlices) {
+            data::startPatientSearch(db, {});
+            QVERIFY(db.query().isScanning() && db.model().rowCount() < damagedRow);
+            compareRow(db.query(), 0, expected[0]);
+            QTRY_VERIFY(!db.query().isScanning());
+        } else {
+            data::searchPatients(db, {});
+        }
+        QCOMPARE(db.model().rowCount(), kRows);
         for (const int row : {damagedRow - 1, damagedRow + 1, B - 1, B})
             compareRow(db.query(), row, expected[row]);
         for (int column = 0; column < db.model().columnCount(); ++column)

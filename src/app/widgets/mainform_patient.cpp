@@ -6,6 +6,7 @@
 #include "app/core/datamodule.h"
 #include "app/core/patientreport.h"
 #include "app/widgets/guarded.h"
+#include "app/widgets/searchstatus.h"
 #include "common/failure.h"
 #include "common/paths.h"
 #include "data/patientsearch.h"
@@ -40,6 +41,9 @@ void TMainForm::setDataModule(TDM *dm)
     m_dm = dm;
     DBGridX->setModel(&dm->MDC);
     connectGrid();
+    // Between the buttons and the grid: a search still reading the table says so.
+    auto *status = new SearchStatus(&dm->Mqry, DBGridX->parentWidget());
+    status->setGeometry(10, 305, 298, 15);
 }
 
 // The grid and the query's current row follow each other both ways.
@@ -58,6 +62,17 @@ void TMainForm::connectGrid()
             index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         DBGridX->scrollTo(index);
     });
+    // What a search's scan passed over, or the failure that ended it, is told
+    // once the scan has ended: after the opening of a patient under way then.
+    const auto tell = [this](const QString &text) {
+        m_pendingError = text;
+        QTimer::singleShot(0, this, &TMainForm::showPendingError);
+    };
+    connect(&m_dm->Mqry, &data::Query::scanFinished, this, [this, tell] {
+        if (const QStringList damage = m_dm->Mqry.damage(); !damage.isEmpty())
+            tell(damage.join(u'\n'));
+    });
+    connect(&m_dm->Mqry, &data::Query::scanFailed, this, tell);
 }
 
 void TMainForm::suiButton2Click()
@@ -106,15 +121,14 @@ void TMainForm::Butt_SelectClick()
     if (!m_dm || m_opening)
         return;
     const data::SearchFields fields{edt_name->text(), Edt_Doc->text(), Edt_CSID->text(), Check_GroupDoc->isChecked()};
-    if (data::searchPatients(m_dm->database(), fields) == data::SearchOutcome::NotConnected) {
+    // The grid shows the first rows at once and grows while the table is read;
+    // a search replaces the one still reading. The rows of the readable pages
+    // are listed; the pages that were not are told once the scan has ended.
+    if (data::startPatientSearch(m_dm->database(), fields) == data::SearchOutcome::NotConnected) {
         m_dm->MDC.removeColumns();
         // A search that cannot run says why, rather than leaving an empty grid.
         throw Failure(m_dm->database().notConnectedText());
     }
-    // The rows of the readable pages stay listed; the pages that were not
-    // are told once, in the one error box of this search.
-    if (const QStringList damage = m_dm->Mqry.damage(); !damage.isEmpty())
-        throw Failure(damage.join(u'\n'));
 }
 
 void TMainForm::DBGridXDblClick()
@@ -200,9 +214,13 @@ QString TMainForm::ResolveImageFolder(const QString &storedPath)
 void TMainForm::LoadPatientReport(int id, bool wysiwyg)
 {
     m_settings.RichWysiwyg = wysiwyg;
-    m_dm->Mqry.close();
-    m_dm->Mqry.open();
-    m_dm->Mqry.locate(QStringLiteral("id"), id);
+    // The list of a search that is still reading the table stays, and its
+    // scan goes on: the row opened is current in it already.
+    if (!m_dm->Mqry.isScanning()) {
+        m_dm->Mqry.close();
+        m_dm->Mqry.open();
+        m_dm->Mqry.locate(QStringLiteral("id"), id);
+    }
     // Prepared once: a second preparation only repeated the first and showed
     // each of its errors twice.
     const PatientReportSettings settings{m_settings.backupSet, m_settings.HospitalName, m_settings.LogoFile,

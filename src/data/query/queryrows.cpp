@@ -7,6 +7,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -51,91 +52,160 @@ bool locateEquals(const QVariant &candidate, const QVariant &value)
 
 } // namespace
 
-QueryRows::QueryRows(const jet::Database &database, const QueryPlan &plan, const ValueFormatter &formatter)
+// The state of a scan that has not read every row yet, or whose rows await their order.
+struct QueryRows::Scan
+{
+    QList<int> tested;
+    QList<Criterion> tests;
+    int orderColumn = -1;
+    RowHook hook;
+    std::unique_ptr<jet::Cursor> cursor;
+    int keyAt = -1;                     // the id among the cursor's columns, or -1
+    std::optional<quint32> skipThrough; // read again from the start: rows up to here are kept already
+    std::vector<QString> keys;          // per row found: the order column's text
+    std::vector<bool> nullKeys;
+    bool ended = false;                 // every row read
+};
+
+QueryRows::QueryRows(const jet::Database &database, const QueryPlan &plan, const ValueFormatter &formatter,
+                     RowHook hook)
+    : m_scan(std::make_unique<Scan>())
 {
     m_table = database.table(plan.table);
     if (!m_table)
         throw Failure(u"数据库文件 %1 中没有表 %2。"_s.arg(QDir::toNativeSeparators(database.path()), plan.table));
-    QList<int> tested;
-    QList<Criterion> tests;
     for (const QueryPlan::Condition &condition : plan.conditions) {
         const int column = m_table->columnIndex(condition.column);
         const auto parameter = plan.values.constFind(condition.parameter.toLower());
         if (column < 0 || parameter == plan.values.cend())
             failNoValueGiven();
-        tested.append(column);
-        tests.append(Criterion(columns().at(column), parameter.value(), formatter));
+        m_scan->tested.append(column);
+        m_scan->tests.append(Criterion(columns().at(column), parameter.value(), formatter));
     }
-    const int orderColumn = plan.orderBy.isEmpty() ? -1 : m_table->columnIndex(plan.orderBy);
-    if (!plan.orderBy.isEmpty() && orderColumn < 0)
+    m_scan->orderColumn = plan.orderBy.isEmpty() ? -1 : m_table->columnIndex(plan.orderBy);
+    if (!plan.orderBy.isEmpty() && m_scan->orderColumn < 0)
         failNoValueGiven();
-    findRows(tested, tests, orderColumn);
-    keepColumns(plan);
-    m_blocks.resize((m_positions.size() + BlockRows - 1) / BlockRows);
-}
-
-QueryRows::~QueryRows() = default;
-
-void QueryRows::findRows(const QList<int> &tested, const QList<Criterion> &tests, int orderColumn)
-{
+    m_scan->hook = std::move(hook);
     // A number costs the scan little; a text id (never the workstation's) is located block by block.
     m_keyColumn = m_table->columnIndex(u"id");
     if (m_keyColumn >= 0 && !isFixedSize(columns().at(m_keyColumn).type))
         m_keyColumn = -1;
-    if (m_keyColumn >= 0) {
-        try {
-            if (scanRows(tested, tests, orderColumn))
-                return;
-        } catch (const Failure &) {
-        }
-        // A row whose id alone is damaged, or of a surprising type, must not
-        // fail the search: scan again without ids, and a locate reads the
-        // blocks instead.
-        m_positions.clear();
-        m_order.clear();
-        m_keys = ColumnStore();
-        m_keyColumn = -1;
-    }
-    scanRows(tested, tests, orderColumn);
+    keepColumns();
+    startCursor();
 }
 
-bool QueryRows::scanRows(const QList<int> &tested, const QList<Criterion> &tests, int orderColumn)
+QueryRows::~QueryRows() = default;
+
+// Decodes only what the tests, the order and a locate need: a number or two a row.
+void QueryRows::startCursor()
 {
-    // Decode only what the tests, the order and a locate need: a number or two a row.
-    QList<int> wanted = tested;
-    if (orderColumn >= 0)
-        wanted.append(orderColumn);
-    const int keyAt = int(wanted.size());
+    Scan &scan = *m_scan;
+    QList<int> wanted = scan.tested;
+    if (scan.orderColumn >= 0)
+        wanted.append(scan.orderColumn);
+    scan.keyAt = m_keyColumn >= 0 ? int(wanted.size()) : -1;
     if (m_keyColumn >= 0)
         wanted.append(m_keyColumn);
-    std::vector<QString> keys;
-    std::vector<bool> nullKeys;
-    const auto cursor = m_table->cursor(wanted);
-    while (cursor->next()) {
-        bool matches = true;
-        for (qsizetype k = 0; k < tests.size() && matches; ++k)
-            matches = tests[k].matches(cursor->value(int(k)));
-        if (!matches)
-            continue;
-        m_positions.push_back(cursor->position());
-        if (m_keyColumn >= 0 && !m_keys.append(cursor->value(keyAt)))
-            return false; // an id of another type than the others
-        if (orderColumn >= 0) {
-            const QVariant key = cursor->value(int(tests.size()));
-            keys.push_back(key.toString());
-            nullKeys.push_back(!key.isValid());
-        }
+    scan.cursor = m_table->cursor(wanted);
+}
+
+bool QueryRows::scan(const std::function<bool()> &more)
+{
+    if (!m_scan || m_scan->ended)
+        return true;
+    const int before = rowCount();
+    try {
+        m_scan->ended = readRows(more);
+    } catch (const Failure &) {
+        if (m_keyColumn < 0)
+            throw;
+        // A row whose id alone is damaged, or of a surprising type, must not
+        // fail the search: read on without ids, and a locate reads the blocks instead.
+        dropKeys();
+        return scan(more);
     }
+    if (rowCount() > before)
+        growBlocks(before);
+    m_damage = m_scan->cursor->damage();
+    if (!m_scan->ended)
+        return false;
     m_keys.finish();
-    m_damage = cursor->damage();
-    orderRows(orderColumn, keys, nullKeys);
+    if (m_scan->orderColumn < 0)
+        m_scan.reset();
     return true;
 }
 
-void QueryRows::orderRows(int orderColumn, const std::vector<QString> &keys, const std::vector<bool> &nullKeys)
+bool QueryRows::readRows(const std::function<bool()> &more)
 {
-    if (orderColumn < 0)
+    // The clock is asked every few rows: a row costs a tenth of a microsecond.
+    constexpr int AskEvery = 64;
+    int unasked = 0;
+    while (m_scan->cursor->next()) {
+        const jet::Cursor &cursor = *m_scan->cursor;
+        const QList<Criterion> &tests = m_scan->tests;
+        if (!m_scan->skipThrough || cursor.position() > *m_scan->skipThrough) {
+            bool matches = true;
+            for (qsizetype k = 0; k < tests.size() && matches; ++k)
+                matches = tests[k].matches(cursor.value(int(k)));
+            if (matches)
+                keepRow(cursor); // may start another cursor
+        }
+        if (m_scan->hook)
+            m_scan->hook(rowCount());
+        if ((++unasked == AskEvery || m_scan->hook) && !more())
+            return false;
+        unasked %= AskEvery;
+    }
+    return true;
+}
+
+void QueryRows::keepRow(const jet::Cursor &cursor)
+{
+    Scan &scan = *m_scan;
+    m_positions.push_back(cursor.position());
+    if (scan.orderColumn >= 0) {
+        const QVariant key = cursor.value(int(scan.tests.size()));
+        scan.keys.push_back(key.toString());
+        scan.nullKeys.push_back(!key.isValid());
+    }
+    if (m_keyColumn >= 0 && !m_keys.append(cursor.value(scan.keyAt)))
+        dropKeys(); // an id of another type than the others
+}
+
+// The rows found so far stay; the table is read again from its start, past them, without ids.
+void QueryRows::dropKeys()
+{
+    m_keyColumn = -1;
+    m_keys = ColumnStore();
+    keepColumns(); // the id is kept in the blocks now
+    for (std::unique_ptr<Block> &block : m_blocks)
+        block.reset();
+    if (!m_positions.empty())
+        m_scan->skipThrough = m_positions.back();
+    m_scan->ended = false;
+    startCursor();
+}
+
+// The last block, if it was shown while it was partial, takes its new rows when next shown.
+void QueryRows::growBlocks(int before)
+{
+    const size_t partial = size_t(before / BlockRows);
+    if (before % BlockRows != 0 && partial < m_blocks.size())
+        m_blocks[partial].reset();
+    m_blocks.resize((m_positions.size() + BlockRows - 1) / BlockRows);
+}
+
+bool QueryRows::needsOrder() const
+{
+    return m_scan && m_scan->ended;
+}
+
+void QueryRows::order()
+{
+    if (!needsOrder())
         return;
+    const std::vector<QString> &keys = m_scan->keys;
+    const std::vector<bool> &nullKeys = m_scan->nullKeys;
     // Stable: the rows of one doctor keep their table order. NULL sorts first.
     m_order.resize(m_positions.size());
     for (size_t row = 0; row < m_order.size(); ++row)
@@ -145,17 +215,29 @@ void QueryRows::orderRows(int orderColumn, const std::vector<QString> &keys, con
             return bool(nullKeys[a]);
         return keys[a].compare(keys[b], Qt::CaseInsensitive) < 0;
     });
+    // Each block of the result holds other rows now.
+    for (std::unique_ptr<Block> &block : m_blocks)
+        block.reset();
+    m_scan.reset();
 }
 
-void QueryRows::keepColumns(const QueryPlan &plan)
+int QueryRows::orderedRow(int found) const
+{
+    if (m_order.empty())
+        return found;
+    const auto at = std::find(m_order.begin(), m_order.end(), quint32(found));
+    return at == m_order.end() ? -1 : int(at - m_order.begin());
+}
+
+void QueryRows::keepColumns()
 {
     const QList<jet::Column> &all = columns();
     QList<bool> keep(all.size(), false);
     for (const GridColumn &grid : gridColumns())
         if (const int c = m_table->columnIndex(grid.field); c >= 0)
             keep[c] = true;
-    for (const QueryPlan::Condition &condition : plan.conditions)
-        keep[m_table->columnIndex(condition.column)] = true;
+    for (const int column : std::as_const(m_scan->tested))
+        keep[column] = true;
     // Numbers and date-times cost 8 bytes a row: keep them all.
     for (qsizetype c = 0; c < all.size(); ++c)
         if (isFixedSize(all[c].type))
@@ -163,6 +245,9 @@ void QueryRows::keepColumns(const QueryPlan &plan)
 
     m_slot.assign(all.size(), -1);
     m_lazySlot.assign(all.size(), -1);
+    m_blockColumns.clear();
+    m_lazyColumns.clear();
+    m_cachedValid = false;
     for (qsizetype c = 0; c < all.size(); ++c) {
         if (c == m_keyColumn)
             continue; // kept whole in m_keys

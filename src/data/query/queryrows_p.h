@@ -8,6 +8,7 @@
 #include <QList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,15 +24,35 @@ class ValueFormatter;
 /// kept compactly (RowBlock); the others, memos among them, are read back
 /// from the file for the one row asked for. So any screenful of 200,000
 /// patients shows at once, wherever it is, and the open list stays small.
+///
+/// The scan may run in parts: the rows found so far are rows of the result
+/// (in table order, a requested order applied once every row is read), and
+/// each part adds to them.
 class QueryRows
 {
 public:
     /// Rows of the result decoded together: a block costs one or two milliseconds.
     static constexpr int BlockRows = 512;
+    /// Called for each row the scan reads, with the rows found so far.
+    using RowHook = std::function<void(int found)>;
 
-    /// Runs `plan`; throws Failure.
-    QueryRows(const jet::Database &database, const QueryPlan &plan, const ValueFormatter &formatter);
+    /// Prepares `plan` (its table and its tests) without reading a row; throws Failure.
+    QueryRows(const jet::Database &database, const QueryPlan &plan, const ValueFormatter &formatter,
+              RowHook hook = {});
     ~QueryRows();
+
+    /// Reads on through the table while `more()` says so (asked every few
+    /// rows) and returns true once every row is read. Throws Failure; nothing
+    /// more is read then.
+    bool scan(const std::function<bool()> &more);
+    /// Whether every row has been read and the order applied.
+    bool isScanned() const { return !m_scan; }
+    /// Whether scan() has read every row and order() is still to run.
+    bool needsOrder() const;
+    /// Applies the order the plan asks for once every row is read; the scan is done then.
+    void order();
+    /// The result's row of the `found`-th row found, once ordered.
+    int orderedRow(int found) const;
 
     int rowCount() const { return int(m_positions.size()); }
     const QList<jet::Column> &columns() const { return m_table->columns(); }
@@ -53,11 +74,14 @@ private:
         std::vector<bool> damaged; // per row when a row failed; else empty
     };
 
-    /// False when an id could not be kept; the rows found so far are kept then.
-    bool scanRows(const QList<int> &tested, const QList<Criterion> &tests, int orderColumn);
-    void findRows(const QList<int> &tested, const QList<Criterion> &tests, int orderColumn);
-    void orderRows(int orderColumn, const std::vector<QString> &keys, const std::vector<bool> &nullKeys);
-    void keepColumns(const QueryPlan &plan);
+    struct Scan;
+
+    bool readRows(const std::function<bool()> &more);
+    void keepRow(const jet::Cursor &cursor);
+    void startCursor();
+    void dropKeys();
+    void growBlocks(int before);
+    void keepColumns();
     quint32 keptRow(int row) const { return m_order.empty() ? quint32(row) : m_order[size_t(row)]; }
     const Block &block(int index) const;
     std::unique_ptr<Block> decodeBlock(int index) const;
@@ -78,6 +102,7 @@ private:
     ColumnStore m_keys;
 
     QStringList m_damage;
+    std::unique_ptr<Scan> m_scan; // until every row is read and ordered
 
     mutable std::vector<std::unique_ptr<Block>> m_blocks; // per block of the result, once decoded
 
