@@ -60,8 +60,9 @@ void checkReady()
         throw Failure(u"DICOM 部分未初始化：程序须先调用 dicom::initialise()。"_s);
     // Without its dictionary DCMTK knows no attribute's VR, and would write objects it cannot name.
     if (!dcmDataDict.isDictionaryLoaded())
-        throw Failure(u"无法载入 DCMTK 的数据字典 %1，不能生成 DICOM 对象（可用环境变量 DCMDICTPATH 指定字典文件）。"_s.arg(
-            dictionaryFiles()));
+        throw Failure(
+            u"无法载入 DCMTK 的数据字典 %1，不能生成 DICOM 对象（可用环境变量 DCMDICTPATH 指定字典文件）。"_s.arg(
+                dictionaryFiles()));
 }
 
 } // namespace zedirezov::dicom
