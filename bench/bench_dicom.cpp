@@ -19,6 +19,7 @@
 #include "../tests/dicom/orthancserver.h"
 
 #include "batch/batchrunner.h"
+#include "dicom/dcmtksetup.h"
 #include "media/mediafiles.h"
 #include "report/render/preparedreport.h"
 
@@ -157,6 +158,7 @@ void printRatio(const char *key, const char *what, const Timed &t, const Timed &
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    dicom::initialise();
     QGuiApplication app(argc, argv);
     report::installFontSubstitutions();
     const QStringList args = app.arguments().mid(1);

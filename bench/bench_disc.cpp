@@ -9,6 +9,7 @@
 #include "benchresult.h"
 
 #include "batch/batchrunner.h"
+#include "dicom/dcmtksetup.h"
 #include "media/mediafiles.h"
 #include "report/render/preparedreport.h"
 
@@ -71,6 +72,7 @@ Timed disc(const QString &demo, const QString &out)
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    dicom::initialise();
     QGuiApplication app(argc, argv);
     report::installFontSubstitutions();
     const QStringList args = app.arguments().mid(1);

@@ -12,6 +12,7 @@
 #include "../tests/data/patientfixture.h"
 
 #include "batch/batchrunner.h"
+#include "dicom/dcmtksetup.h"
 #include "disc/webcontent.h"
 
 #include <QDir>
@@ -116,6 +117,7 @@ double commandSeconds(const QString &folder, int count)
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    dicom::initialise();
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     const double small = writeSeconds(dir.filePath(u"10000"_s), 10000);

@@ -1,5 +1,9 @@
 # zedirezov_add_test(<name> SOURCES <files...> LIBS <targets...> [XCB] [LABELS <labels...>])
 # One QtTest executable per class or job, run headless by CTest.
+# Labels: network (installs from the npm registry); huge (gigabytes of clips); heavy (runs of
+# ten seconds and more here, mostly in the browsers, ffmpeg or the PACS peers, whose small
+# cases other tests cover). CI runs huge and heavy once, in a stage of their own on the GCC
+# build; the sanitizer stage leaves them out.
 
 # libmdb is the tests' independent Jet reader; without it only the tests that
 # compare with it are left out.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a build folder and checks it: its files, its
-# dependencies, the desktop entry (desktop-file-validate), that apt could install
-# it here, and that the installed programs work on the demo backup set: the batch
-# tool lists its patients, the viewer opens its window on it (under Xvfb) without
-# an error box.
+# dependencies, lintian (no error), the desktop entry (desktop-file-validate),
+# that apt could install it here, and that the installed programs work on the
+# demo backup set: the batch tool lists its patients, the viewer opens its
+# window on it (under Xvfb) without an error box.
 #   bash packaging/check-package.sh BUILD_DIR DEMO_DIR
 set -euo pipefail
 build="$1"
@@ -22,6 +22,7 @@ echo "built $(basename "$deb") ($(du -h "$deb" | cut -f1))"
 dpkg-deb --info "$deb" >"$work/info" || fail "dpkg-deb cannot read the package"
 dpkg-deb --contents "$deb" >"$work/contents"
 for f in ./usr/bin/zedirezov ./usr/bin/zedirezov-batch ./usr/share/applications/zedirezov.desktop \
+         ./usr/share/doc/zedirezov/copyright ./usr/share/doc/zedirezov/changelog.gz \
          ./usr/share/icons/hicolor/scalable/apps/zedirezov.svg \
          ./usr/share/man/man1/zedirezov-batch.1.gz ./usr/share/man/man1/zedirezov.1.gz; do
   grep -q " $f\$" "$work/contents" || fail "the package lacks $f"
@@ -32,6 +33,12 @@ for d in libqt6widgets6 libqt6printsupport6 libtiff6 libzint qt6-qpa-plugins fon
   [[ "$depends" == *"$d"* ]] || fail "Depends lacks $d: $depends"
 done
 [ "$(dpkg-deb --field "$deb" Package)" = zedirezov ] || fail "the package is not named zedirezov"
+
+# Debian's own checks of a package: no error (warnings are printed, not failed on).
+command -v lintian >/dev/null || fail "lintian is missing (scripts/install-deps.sh)"
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 \
+  || { cat "$work/lintian.log" >&2; fail "lintian finds errors in $(basename "$deb")"; }
+grep -v '^running with root privileges' "$work/lintian.log" || true
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"

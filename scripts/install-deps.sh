@@ -17,7 +17,7 @@ packages=(
   libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg xorriso fuseiso
   util-linux passwd time mtools dosfstools fusefat
   clang libclang-rt-14-dev
-  dpkg-dev desktop-file-utils x11-utils python3
+  dpkg-dev desktop-file-utils x11-utils python3 lintian clang-format
   openbox
 )
 

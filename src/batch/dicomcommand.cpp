@@ -20,6 +20,7 @@
 #include "common/failure.h"
 #include "common/temporarypaths.h"
 #include "data/patientdatabase.h"
+#include "dicom/dcmtksetup.h"
 #include "dicom/dicomuids.h"
 #include "dicom/filesetwriter.h"
 #include "dicom/pacssender.h"
@@ -200,7 +201,7 @@ int runDicom(const BatchContext &context, const QStringList &args)
 
 int runDicomArchive(const BatchContext &context, const DicomArguments &a, const ExaminationObserver &observer)
 {
-    dicom::silenceDcmtkLog();
+    dicom::checkReady();
     const app::Settings settings = app::readSettings(context.backupSet);
     Destination destination(a, context.err);
     const QList<PatientTask> tasks = patientTasks(a, settings);

@@ -7,6 +7,7 @@
 
 #include "common/failure.h"
 #include "common/temporarypaths.h"
+#include "dicom/dcmtksetup.h"
 #include "media/stilldecoder.h"
 #include "report/render/preparedreport.h"
 
@@ -47,6 +48,8 @@ int main(int argc, char *argv[])
     // Before any thread starts, so that SIGINT, SIGTERM and SIGHUP come to the one
     // that removes the run's temporaries and then ends the process by them.
     temporarypaths::removeOnSignals();
+    // DCMTK's process-wide set-up, before the export threads start too.
+    dicom::initialise();
     // The report's fonts and pictures need Qt Gui, though no window is shown:
     // a script on a machine without a display must run all the same.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -50,8 +50,4 @@ struct DicomObject
 /// The name of a kind as the summary counts it: "still", "report", "clip".
 QString kindName(DicomObject::Kind kind);
 
-/// Makes DCMTK quiet: its log would write to standard error beside the
-/// batch tool's own lines. Called before objects are made or sent.
-void silenceDcmtkLog();
-
 } // namespace zedirezov::dicom

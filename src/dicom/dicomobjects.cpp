@@ -11,7 +11,6 @@
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
 #include <dcmtk/dcmdata/dcuid.h>
-#include <dcmtk/oflog/oflog.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -28,11 +27,6 @@ QString kindName(DicomObject::Kind kind)
         return u"clip"_s;
     }
     return {};
-}
-
-void silenceDcmtkLog()
-{
-    OFLog::configure(OFLogger::FATAL_LOG_LEVEL);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "common/failure.h"
 #include "common/temporarypaths.h"
+#include "dicom/dcmtksetup.h"
 #include "dicom/dicomobject.h"
 #include "dicom/filesetdirectory.h"
 #include "dicom/folderlock.h"
@@ -45,7 +46,7 @@ void FileSetWriter::prepareFolder(const QString &folder)
 FileSetWriter::FileSetWriter(QString folder, const std::function<void()> &waiting, Medium medium)
     : m_folder(std::move(folder)), m_lock(std::make_unique<FolderLock>(m_folder)), m_medium(medium)
 {
-    silenceDcmtkLog();
+    checkReady();
     if (!m_lock->tryLock()) {
         if (waiting)
             waiting();

@@ -13,9 +13,7 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcxfer.h>
-#include <dcmtk/dcmjpeg/djdecode.h>
 
-#include <mutex>
 #include <new>
 
 using namespace Qt::Literals::StringLiterals;
@@ -46,8 +44,6 @@ void writeWholeObject(const DicomObject &object, const QString &path, const QStr
 {
     const E_TransferSyntax syntax = DcmXfer(syntaxUid.toLatin1().constData()).getXfer();
     if (syntaxUid != object.transferSyntaxUid) {
-        static std::once_flag registered;
-        std::call_once(registered, [] { DJDecoderRegistration::registerCodecs(); });
         const OFCondition converted = object.file->getDataset()->chooseRepresentation(syntax, nullptr);
         if (converted.bad())
             cannotWrite(path, QString::fromLocal8Bit(converted.text()));

@@ -3,6 +3,7 @@
 #include "common/failure.h"
 #include "common/temporarypaths.h"
 #include "dicom/associationpool.h"
+#include "dicom/dcmtksetup.h"
 #include "dicom/dicomobject.h"
 #include "dicom/objectfile.h"
 #include "dicom/studyarchive.h"
@@ -90,12 +91,7 @@ QString valueOf(const DicomObject &object, const DcmTagKey &key)
 PacsSender::PacsSender(PacsAddress address, SendOptions options)
     : m_address(std::move(address)), m_options(options), m_files(std::make_unique<TemporaryFolder>())
 {
-    silenceDcmtkLog();
-    // DCMTK leaves Nagle's algorithm on unless TCP_NODELAY says otherwise: each
-    // C-STORE then waits for a delayed acknowledgement, about 50 ms an object
-    // against 2 ms without it. A value the user set is kept.
-    if (qEnvironmentVariableIsEmpty("TCP_NODELAY"))
-        qputenv("TCP_NODELAY", "1");
+    checkReady(); // TCP_NODELAY is set by initialise()
     if (!m_files->isValid())
         throw Failure(u"无法建立发送用的临时文件夹：%1"_s.arg(m_files->errorString()));
     m_address.connectTimeoutSeconds = std::min(m_address.connectTimeoutSeconds, m_options.timeoutSeconds);

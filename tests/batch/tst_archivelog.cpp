@@ -7,6 +7,7 @@
 #include "../support/filetree.h"
 
 #include "common/failure.h"
+#include "dicom/dcmtksetup.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -24,6 +25,7 @@ class TestArchiveLog : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { zedirezov::dicom::initialise(); }
     void cells_data();
     void cells();
     void readByCsvReader();

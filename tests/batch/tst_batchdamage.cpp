@@ -4,6 +4,8 @@
 #include "batchrun.h"
 #include "support/damagedset.h"
 
+#include "dicom/dcmtksetup.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -26,6 +28,7 @@ class TestBatchDamage : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { zedirezov::dicom::initialise(); }
     void init();
     void damage_data();
     void damage();

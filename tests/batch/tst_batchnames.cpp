@@ -7,6 +7,7 @@
 
 #include "batch/batchoutput.h"
 #include "common/localpath.h"
+#include "dicom/dcmtksetup.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -159,6 +160,7 @@ private:
 
 void TestBatchNames::initTestCase()
 {
+    zedirezov::dicom::initialise();
     m_demo = QStringLiteral(ZEDIREZOV_BINARY_DIR "/demo");
     if (!QFile::exists(m_demo + u"/dir.fy"_s))
         QSKIP("the demo backup set has not been built");

@@ -9,6 +9,8 @@
 
 #include "../batch/batchrun.h"
 
+#include "dicom/dcmtksetup.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -123,6 +125,7 @@ Archive TestDicomIdentity::archive(const QString &set, const QStringList &extra)
 
 void TestDicomIdentity::initTestCase()
 {
+    zedirezov::dicom::initialise();
     QVERIFY(m_dir.isValid());
     const QString first = disc(u"first"_s, {});
     QVERIFY(!first.isEmpty());

@@ -7,6 +7,7 @@
 #include "dicomtestfiles.h"
 #include "fragmentlayout.h"
 
+#include "dicom/dcmtksetup.h"
 #include "dicom/jpegstream.h"
 
 #include <QDir>
@@ -108,6 +109,7 @@ private:
 
 void TestDicomLargeClip::initTestCase()
 {
+    zedirezov::dicom::initialise();
     m_demo = QStringLiteral(ZEDIREZOV_BINARY_DIR "/demo");
     if (!QFile::exists(m_demo + u"/dir.fy"_s))
         QSKIP("the demo backup set has not been built");

@@ -11,6 +11,8 @@
 
 #include "../batch/batchrun.h"
 
+#include "dicom/dcmtksetup.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -71,6 +73,7 @@ private:
 
 void TestDicomPeers::initTestCase()
 {
+    zedirezov::dicom::initialise();
     m_demo = QStringLiteral(ZEDIREZOV_BINARY_DIR "/demo");
     if (!QFile::exists(m_demo + u"/dir.fy"_s))
         QSKIP("the demo backup set has not been built");

@@ -6,6 +6,8 @@
 
 #include "../batch/batchrun.h"
 
+#include "dicom/dcmtksetup.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -56,6 +58,7 @@ private:
 
 void TestDicomSend::initTestCase()
 {
+    zedirezov::dicom::initialise();
     m_demo = QStringLiteral(ZEDIREZOV_BINARY_DIR "/demo");
     if (!QFile::exists(m_demo + u"/dir.fy"_s))
         QSKIP("the demo backup set has not been built");

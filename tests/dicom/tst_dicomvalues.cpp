@@ -8,6 +8,8 @@
 
 #include "../batch/batchrun.h"
 
+#include "dicom/dcmtksetup.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -52,6 +54,7 @@ private:
 
 void TestDicomValues::initTestCase()
 {
+    zedirezov::dicom::initialise();
     QVERIFY(m_dir.isValid());
     m_first = m_dir.filePath(u"first"_s);
     QVERIFY(writeDisc(m_first, {}));

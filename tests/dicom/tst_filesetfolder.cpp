@@ -7,6 +7,8 @@
 
 #include "../batch/batchrun.h"
 
+#include "dicom/dcmtksetup.h"
+
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -129,6 +131,7 @@ private:
 
 void TestFileSetFolder::initTestCase()
 {
+    zedirezov::dicom::initialise();
     m_demo = QStringLiteral(ZEDIREZOV_BINARY_DIR "/demo");
     if (!QFile::exists(m_demo + u"/dir.fy"_s))
         QSKIP("the demo backup set has not been built");

@@ -7,6 +7,7 @@
 #include "fragmentlayout.h"
 
 #include "common/failure.h"
+#include "dicom/dcmtksetup.h"
 #include "dicom/dicomuids.h"
 #include "dicom/filesetwriter.h"
 #include "dicom/jpegstream.h"
@@ -93,6 +94,7 @@ class TestStudyArchive : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { zedirezov::dicom::initialise(); }
     void init();
     void stills_data();
     void stills();

@@ -8,6 +8,7 @@
 #include "../support/filetree.h"
 
 #include "batch/discpatients.h"
+#include "dicom/dcmtksetup.h"
 #include "disc/webcontent.h"
 
 #include <QCryptographicHash>
@@ -218,6 +219,7 @@ BatchRun TestDisc::disc(const QString &set, const QStringList &args)
 
 void TestDisc::initTestCase()
 {
+    zedirezov::dicom::initialise();
     QVERIFY(m_dir.isValid());
     m_demoSet = m_dir.filePath(u"demo"_s);
     QVERIFY(testsupport::copyTree(QStringLiteral(ZEDIREZOV_BINARY_DIR "/demo"), m_demoSet));

@@ -6,6 +6,7 @@
 #include "../support/filetree.h"
 
 #include "batch/discisoimage.h"
+#include "dicom/dcmtksetup.h"
 #include "discimage/isoimage.h"
 
 #include <QCryptographicHash>
@@ -127,6 +128,7 @@ BatchRun TestDiscIso::disc(const QStringList &args)
 
 void TestDiscIso::initTestCase()
 {
+    zedirezov::dicom::initialise();
     QVERIFY(m_dir.isValid());
     if (!haveXorriso())
         TOOL_ABSENT("xorriso is not installed");
