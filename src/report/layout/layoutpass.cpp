@@ -33,7 +33,7 @@ Band *firstOf(TemplatePage &page, BandKind kind)
 // form over the printable area, inside the margins, where the objects lie too.
 QImage backgroundOnPaper(const TemplatePage &tp)
 {
-    const QImage &picture = tp.backPicture;
+    const QImage picture = tp.backPicture.image();
     const double width = tp.paperWidth - tp.leftMargin - tp.rightMargin;
     const double height = tp.paperHeight - tp.topMargin - tp.bottomMargin;
     const bool noMargins = tp.leftMargin == 0 && tp.topMargin == 0 && tp.rightMargin == 0 && tp.bottomMargin == 0;

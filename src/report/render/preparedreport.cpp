@@ -106,18 +106,33 @@ void paintFill(QPainter &p, const PreparedItem &item)
         p.fillRect(item.rect, item.fill);
 }
 
+// The device pixels a picture covers where it lands: what it is decoded at, at least.
+QSize devicePixels(const QPainter &p, const QRectF &target)
+{
+    const QTransform t = p.deviceTransform();
+    const double x = std::hypot(t.m11(), t.m12());
+    const double y = std::hypot(t.m21(), t.m22());
+    return QSize(int(std::ceil(target.width() * x - 0.01)), int(std::ceil(target.height() * y - 0.01)));
+}
+
 void paintPicture(QPainter &p, const PreparedItem &item)
 {
-    if (item.image.isNull())
+    if (item.picture.isNull())
+        return;
+    const QRectF target = pictureTarget(item);
+    // A tile of the preview that the picture does not reach needs it not decoded.
+    if (p.hasClipping() && !p.clipBoundingRect().intersects(target))
+        return;
+    const QImage image = item.picture.imageAtLeast(devicePixels(p, target));
+    if (image.isNull())
         return;
     p.save();
-    const QRectF target = pictureTarget(item);
     // A clip and antialiased image edges each cost more than the scaling itself.
     if (!item.rect.contains(target.adjusted(0.5, 0.5, -0.5, -0.5)))
         p.setClipRect(item.rect, Qt::IntersectClip);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(target, item.image);
+    p.drawImage(target, image);
     p.restore();
 }
 
@@ -284,7 +299,7 @@ QPainterPath shapePath(const PreparedItem &item)
 
 QRectF pictureTarget(const PreparedItem &item)
 {
-    const QSizeF image = item.image.size();
+    const QSizeF image = item.picture.size();
     QSizeF size = image;
     if (item.stretched) {
         size = item.keepAspectRatio ? image.scaled(item.rect.size(), Qt::KeepAspectRatio) : item.rect.size();
