@@ -2,7 +2,7 @@
 
 #include "common/textcodec.h"
 #include "linemetrics_p.h"
-#include "memolines_p.h"
+#include "memolinecache_p.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
 #include "report/render/barcode.h"
@@ -413,7 +413,7 @@ void LayoutPass::textItem(ReportObject &o, PreparedItem &item, double *neededHei
         o.text = designed;
     }
     applyHighlight(o, text.text, item);
-    breakMemoLines(text, item, memoBreaking(o));
+    MemoLineCache::shared().breakLines(text, item, memoBreaking(o));
     if (o.autoWidth) {
         // The box takes the width of its longest line.
         double width = 0;

@@ -1,6 +1,6 @@
 #include "layoutpass_p.h"
 
-#include "memolines_p.h"
+#include "memolinecache_p.h"
 
 #include "common/failure.h"
 #include "report/layout/dataprovider.h"
@@ -459,7 +459,7 @@ void LayoutPass::fillInPageNumbers()
     for (const auto &[page, index, memo] : m_pageDependent) {
         m_pageNumber = page + 1;
         PreparedItem &item = m_out->pages[page].items[index];
-        breakMemoLines(expandMemoText(*memo), item, memoBreaking(*memo));
+        MemoLineCache::shared().breakLines(expandMemoText(*memo), item, memoBreaking(*memo));
     }
 }
 
