@@ -115,13 +115,30 @@ QSize devicePixels(const QPainter &p, const QRectF &target)
     return QSize(int(std::ceil(target.width() * x - 0.01)), int(std::ceil(target.height() * y - 0.01)));
 }
 
+// Whether a picture item lands where the painter draws: a tile of the preview that it
+// does not reach needs it not decoded.
+bool pictureShown(const QPainter &p, const PreparedItem &item, const QRectF &target)
+{
+    return !item.picture.isNull() && (!p.hasClipping() || p.clipBoundingRect().intersects(target));
+}
+
+// The page's pictures that are still to be decoded at the size they are drawn, decoded
+// side by side: most of the time of a page of photographs.
+void decodePicturesAhead(const QPainter &p, const QList<PreparedItem> &items)
+{
+    std::vector<std::pair<ReportPicture, QSize>> wanted;
+    for (const PreparedItem &item : items) {
+        const QRectF target = item.type == PreparedItem::Type::Picture ? pictureTarget(item) : QRectF();
+        if (item.type == PreparedItem::Type::Picture && item.picture.isDeferred() && pictureShown(p, item, target))
+            wanted.emplace_back(item.picture, devicePixels(p, target));
+    }
+    ReportPicture::decodeAhead(wanted);
+}
+
 void paintPicture(QPainter &p, const PreparedItem &item)
 {
-    if (item.picture.isNull())
-        return;
     const QRectF target = pictureTarget(item);
-    // A tile of the preview that the picture does not reach needs it not decoded.
-    if (p.hasClipping() && !p.clipBoundingRect().intersects(target))
+    if (!pictureShown(p, item, target))
         return;
     const QImage image = item.picture.imageAtLeast(devicePixels(p, target));
     if (image.isNull())
@@ -334,6 +351,7 @@ void PreparedReport::paintPage(int page, QPainter &p) const
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(QRectF(QPointF(0, 0), pp.sizePx()), pp.background);
     }
+    decodePicturesAhead(p, pp.items);
     for (const PreparedItem &item : pp.items)
         paintItem(p, item);
     p.restore();

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,12 @@ QImage decodeJpeg(const QByteArray &file, const QSize &full, const QSize &wanted
     if (wanted != full)
         reader.setScaledSize(wanted);
     return reader.read();
+}
+
+// The size a deferred picture of `full` pixels is decoded at to cover `pixels`.
+QSize decodedSize(const QSize &full, const QSize &pixels)
+{
+    return pixels.width() >= full.width() || pixels.height() >= full.height() ? full : pixels.expandedTo(QSize(1, 1));
 }
 
 } // namespace
@@ -128,6 +136,37 @@ QImage ReportPicture::image() const
     return imageAtLeast(size());
 }
 
+bool ReportPicture::hasImageAtLeast(const QSize &pixels) const
+{
+    if (!d || !d->deferred)
+        return true;
+    const QSize wanted = decodedSize(d->size, pixels);
+    const QMutexLocker lock(&d->mutex);
+    return d->broken || std::any_of(d->kept.begin(), d->kept.end(), [&](const auto &kept) { return kept.first == wanted; });
+}
+
+void ReportPicture::decodeAhead(const std::vector<std::pair<ReportPicture, QSize>> &wanted)
+{
+    std::vector<const std::pair<ReportPicture, QSize> *> missing;
+    for (const auto &picture : wanted) {
+        if (!picture.first.hasImageAtLeast(picture.second))
+            missing.push_back(&picture);
+    }
+    if (missing.size() < 2)
+        return; // decoded by the call that draws it
+    // Threads of their own, not a pool's: the caller may be a pool's thread itself.
+    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    for (size_t start = 0; start < missing.size(); start += workers) {
+        std::vector<std::future<void>> jobs;
+        for (size_t i = start; i < std::min(start + workers, missing.size()); ++i) {
+            const auto *picture = missing[i];
+            jobs.push_back(std::async(std::launch::async, [picture] { picture->first.imageAtLeast(picture->second); }));
+        }
+        for (auto &job : jobs)
+            job.get();
+    }
+}
+
 QImage ReportPicture::imageAtLeast(const QSize &pixels) const
 {
     if (!d)
@@ -135,8 +174,7 @@ QImage ReportPicture::imageAtLeast(const QSize &pixels) const
     if (!d->deferred)
         return d->decoded;
     const QSize full = d->size;
-    const QSize wanted = pixels.width() >= full.width() || pixels.height() >= full.height()
-                             ? full : pixels.expandedTo(QSize(1, 1));
+    const QSize wanted = decodedSize(full, pixels);
     // Held while decoding: the threads that want the same size wait for it rather than
     // decode it again; other pictures decode meanwhile.
     const QMutexLocker lock(&d->mutex);

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace zedirezov::report {
 
@@ -44,6 +46,12 @@ public:
     /// deferred picture decoded at that size (at its full size when it is no larger), a
     /// decoded one as it is. The last few sizes decoded are kept.
     QImage imageAtLeast(const QSize &pixels) const;
+    /// Whether imageAtLeast(pixels) has its image at hand, without decoding.
+    bool hasImageAtLeast(const QSize &pixels) const;
+
+    /// imageAtLeast() of each picture at its size, the pictures decoded side by side;
+    /// what they decode is kept for the calls that draw them.
+    static void decodeAhead(const std::vector<std::pair<ReportPicture, QSize>> &wanted);
 
 private:
     struct Private;
