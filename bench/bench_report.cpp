@@ -85,7 +85,7 @@ double decodeRun(const std::vector<QByteArray> &pictures, const QSize &drawn = {
 // The device pixels a picture of the page covers at 96 dpi: where it lands, rounded up.
 QSize drawnSize(const PreparedReport &report)
 {
-    for (const PreparedItem &item : report.pages.value(0).items) {
+    for (const PreparedItem &item : report.pages.first().items) {
         if (item.type == PreparedItem::Type::Picture && !item.picture.isNull()) {
             const QSizeF target = pictureTarget(item).size();
             return QSize(int(std::ceil(target.width() - 0.01)), int(std::ceil(target.height() - 0.01)));
