@@ -11,33 +11,34 @@ namespace {
 // A few templates of some forty memos each.
 constexpr int SharedCapacity = 512;
 
-QString number(double value)
-{
-    return QString::number(value, 'g', 17);
-}
-
-// Everything of the text, the item and the breaking that the lines depend on.
-QString cacheKey(const MemoText &text, const PreparedItem &item, const MemoBreaking &how)
-{
-    QString key = text.text;
-    key += u'\0';
-    for (const FormatSpan &span : text.spans) {
-        const TagFormat &f = span.format;
-        key += QStringLiteral("%1,%2,%3%4%5%6,%7,%8,%9,%10;")
-                   .arg(span.start).arg(span.length)
-                   .arg(int(f.bold)).arg(int(f.italic)).arg(int(f.underline)).arg(int(f.strikeOut))
-                   .arg(f.shift).arg(f.color.isValid() ? f.color.name(QColor::HexArgb) : QString())
-                   .arg(f.pixelSize).arg(f.family);
-    }
-    key += u'\0' + item.font.key() + u'\0';
-    for (double value : {item.rect.width(), item.rect.height(), item.gapX, item.gapY, item.lineHeight, item.ascent,
-                         double(item.rotation), double(item.hAlign == HAlign::Block), double(how.wordWrap),
-                         double(how.mayGrow), how.lineSpacing})
-        key += number(value) + u',';
-    return key;
-}
-
 } // namespace
+
+MemoLineCache::Key MemoLineCache::keyOf(const MemoText &text, const PreparedItem &item, const MemoBreaking &how)
+{
+    return {text.text, text.spans, item.font,
+            {item.rect.width(), item.rect.height(), item.gapX, item.gapY, item.lineHeight, item.ascent,
+             double(item.rotation), double(item.hAlign == HAlign::Block), double(how.wordWrap),
+             double(how.mayGrow), how.lineSpacing}};
+}
+
+bool MemoLineCache::Key::operator==(const Key &other) const
+{
+    if (text != other.text || font != other.font || box != other.box || spans.size() != other.spans.size())
+        return false;
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        const FormatSpan &a = spans[i];
+        const FormatSpan &b = other.spans[i];
+        if (a.start != b.start || a.length != b.length || !(a.format == b.format))
+            return false;
+    }
+    return true;
+}
+
+size_t qHash(const MemoLineCache::Key &key, size_t seed)
+{
+    // The spans and the rest only tell apart what their texts, fonts and widths do not.
+    return qHashMulti(seed, key.text, key.font, key.box[0], key.spans.size());
+}
 
 MemoLineCache &MemoLineCache::shared()
 {
@@ -57,7 +58,7 @@ void MemoLineCache::breakLines(const MemoText &text, PreparedItem &item, const M
         breakMemoLines(text, item, how);
         return;
     }
-    const QString key = cacheKey(text, item, how);
+    const Key key = keyOf(text, item, how);
     {
         const QMutexLocker lock(&m_mutex);
         if (const Lines *kept = m_lines.object(key)) {

@@ -6,8 +6,11 @@
 
 #include <QCache>
 #include <QMutex>
+#include <QFont>
 #include <QString>
 #include <QStringList>
+
+#include <array>
 
 namespace zedirezov::report {
 
@@ -33,6 +36,19 @@ public:
     int capacity() const { return int(m_lines.maxCost()); }
 
 private:
+    // Everything of the text, the item and the breaking that the lines depend on.
+    struct Key
+    {
+        QString text;
+        QList<FormatSpan> spans;
+        QFont font;
+        std::array<double, 11> box{}; // sizes, gaps, metrics, turn, alignment, breaking
+
+        bool operator==(const Key &other) const;
+    };
+    friend size_t qHash(const Key &key, size_t seed);
+    static Key keyOf(const MemoText &text, const PreparedItem &item, const MemoBreaking &how);
+
     struct Lines
     {
         QStringList lines;
@@ -42,7 +58,7 @@ private:
         double lineHeight = 0;
     };
     mutable QMutex m_mutex; // preparations may run on several threads
-    QCache<QString, Lines> m_lines;
+    QCache<Key, Lines> m_lines;
 };
 
 } // namespace zedirezov::report
