@@ -16,9 +16,9 @@ namespace zedirezov::report {
 
 /// The lines breakMemoLines gives, kept for the next preparation where the text, its
 /// formats, the font and the box are the same: a template is read again for every
-/// patient, and most of its memos (labels, headings, the hospital's name) print alike.
+/// report, and most of its memos (labels, headings, the sender's name) print alike.
 /// The least recently used are dropped beyond the capacity; texts longer than
-/// MaxTextLength (a patient's findings) are laid out each time and not kept.
+/// MaxTextLength (a report's own long text) are laid out each time and not kept.
 class MemoLineCache
 {
 public:
