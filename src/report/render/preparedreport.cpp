@@ -128,8 +128,10 @@ void decodePicturesAhead(const QPainter &p, const QList<PreparedItem> &items)
 {
     std::vector<std::pair<ReportPicture, QSize>> wanted;
     for (const PreparedItem &item : items) {
-        const QRectF target = item.type == PreparedItem::Type::Picture ? pictureTarget(item) : QRectF();
-        if (item.type == PreparedItem::Type::Picture && item.picture.isDeferred() && pictureShown(p, item, target))
+        if (item.type != PreparedItem::Type::Picture || !item.picture.isDeferred())
+            continue;
+        const QRectF target = pictureTarget(item);
+        if (pictureShown(p, item, target))
             wanted.emplace_back(item.picture, devicePixels(p, target));
     }
     ReportPicture::decodeAhead(wanted);
