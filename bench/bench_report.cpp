@@ -1,7 +1,8 @@
 // The report engine on an A4 template with six 1024x768 pictures and a page of
-// text: reading the template, preparing it and rendering the page at 96 dpi,
-// against a bare loop that only decodes the six pictures with the same decoder; and the
-// export of the prepared page to each format against rendering that page to a 96-dpi image.
+// text: reading the template, preparing it and rendering the page at 96 dpi, against
+// a bare loop that only decodes the six pictures with the same decoder, at their full
+// size and at the size they are drawn; and the export of the prepared page to each
+// format against rendering that page to a 96-dpi image.
 
 #include "benchresult.h"
 #include "benchreport.h"
@@ -11,9 +12,11 @@
 #include "report/template/reporttemplate.h"
 #include "report/template/templatereader.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +24,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -29,7 +33,8 @@ using namespace zedirezov::report;
 
 namespace {
 
-// files: the pictures the filling loads at its first call of a preparation; none when embedded.
+// files: the pictures the filling loads at its first call of a preparation, as the viewer
+// does (their headers read, each decoded when drawn); none when embedded.
 double engineRun(const QByteArray &bytes, const std::vector<QByteArray> *files)
 {
     QElapsedTimer timer;
@@ -44,8 +49,10 @@ double engineRun(const QByteArray &bytes, const std::vector<QByteArray> *files)
         preparer.setBeforePrint([&](const QString &) {
             if (std::exchange(filled, true))
                 return;
-            for (int i = 0; i < 6; ++i)
-                report->findObject(QStringLiteral("picture%1").arg(i + 1))->setPicture(QImage::fromData((*files)[i], "JPEG"));
+            for (int i = 0; i < 6; ++i) {
+                QString problem;
+                report->findObject(QStringLiteral("picture%1").arg(i + 1))->setPicture(ReportPicture::fromFile((*files)[i], &problem));
+            }
         });
     }
     const PreparedReport prepared = preparer.prepare();
@@ -55,22 +62,42 @@ double engineRun(const QByteArray &bytes, const std::vector<QByteArray> *files)
     return timer.nsecsElapsed() / 1e6;
 }
 
-// The six decoded pictures are kept, as a report keeps them until it is painted.
-double decodeRun(const std::vector<QByteArray> &pictures)
+// The six decoded pictures are kept, as a report keeps them until it is painted. At
+// `drawn` (valid), each is decoded at that size, libjpeg scaling while it decodes.
+double decodeRun(const std::vector<QByteArray> &pictures, const QSize &drawn = {})
 {
     QElapsedTimer timer;
     timer.start();
     std::vector<QImage> decoded;
-    for (const QByteArray &jpeg : pictures) {
-        decoded.push_back(QImage::fromData(jpeg, "JPEG"));
+    for (QByteArray jpeg : pictures) {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "JPEG");
+        if (drawn.isValid())
+            reader.setScaledSize(drawn);
+        decoded.push_back(reader.read());
         if (decoded.back().isNull())
             qFatal("a picture did not decode");
     }
     return timer.nsecsElapsed() / 1e6;
 }
 
-// The prepared report of the template whose pictures the filling fills, as the viewer has it:
-// each picture with the file it was read from.
+// The device pixels a picture of the page covers at 96 dpi: where it lands, rounded up.
+QSize drawnSize(const PreparedReport &report)
+{
+    for (const PreparedItem &item : report.pages.first().items) {
+        if (item.type == PreparedItem::Type::Picture && !item.picture.isNull()) {
+            const QSizeF target = pictureTarget(item).size();
+            return QSize(int(std::ceil(target.width() - 0.01)), int(std::ceil(target.height() - 0.01)));
+        }
+    }
+    qFatal("the page holds no picture");
+}
+
+// The prepared report of the template whose pictures the filling fills, each picture decoded
+// whole, with the file it was read from: the exports below are timed against a rendering of
+// the same whole pictures, so that their figures weigh the export, not the pictures' decoding
+// (which a viewer's report does at the size drawn, making its rendering cheaper still).
 PreparedReport preparedReport(const QByteArray &bytes, const std::vector<QByteArray> &files)
 {
     QString error;
@@ -125,14 +152,17 @@ int main(int argc, char **argv)
     const QByteArray empty = sixPictureTemplate({}, true, 2);
     engineRun(embedded, nullptr); // warm-up: fonts, plugins
     engineRun(empty, &pictures);
+    const QSize drawn = drawnSize(preparedReport(empty, pictures));
     decodeRun(pictures);
-    std::vector<double> engineEmbedded, engineFilled, decode;
+    decodeRun(pictures, drawn);
+    std::vector<double> engineEmbedded, engineFilled, decode, decodeDrawn;
     for (int round = 0; round < 15; ++round) {
         engineEmbedded.push_back(engineRun(embedded, nullptr));
         engineFilled.push_back(engineRun(empty, &pictures));
         decode.push_back(decodeRun(pictures));
+        decodeDrawn.push_back(decodeRun(pictures, drawn));
     }
-    const double e = median(engineEmbedded), f = median(engineFilled), d = median(decode);
+    const double e = median(engineEmbedded), f = median(engineFilled), d = median(decode), s = median(decodeDrawn);
 
     // Export: the same prepared page written as a PDF, against rendering it to a 96-dpi image.
     // The image stays in memory; the PDF is written to memory too (/dev/shm), so that the two
@@ -171,16 +201,19 @@ int main(int argc, char **argv)
     out << QStringLiteral("six pictures of 1024x768, %1 KB of JPEG; template with them embedded: %2 KB\n")
                .arg((pictures[0].size() * 6) / 1024).arg(embedded.size() / 1024)
         << QStringLiteral("decoding the six pictures alone (baseline):          %1 ms\n").arg(d, 0, 'f', 1)
-        << QStringLiteral("read + prepare + render, pictures filled at print:   %1 ms  ratio %2\n").arg(f, 0, 'f', 1).arg(f / d, 0, 'f', 2)
-        << QStringLiteral("read + prepare + render, pictures in the template:   %1 ms  ratio %2\n").arg(e, 0, 'f', 1).arg(e / d, 0, 'f', 2)
-        << QStringLiteral("ratio: %1 (goal: at most 1.2; medians of 15 runs)\n").arg(std::max(e, f) / d, 0, 'f', 2)
+        << QStringLiteral("the same at the size they are drawn, %1x%2:         %3 ms\n").arg(drawn.width()).arg(drawn.height()).arg(s, 0, 'f', 1)
+        << QStringLiteral("read + prepare + render, pictures filled at print:   %1 ms  ratio %2, %3\n").arg(f, 0, 'f', 1).arg(f / d, 0, 'f', 2).arg(f / s, 0, 'f', 2)
+        << QStringLiteral("read + prepare + render, pictures in the template:   %1 ms  ratio %2, %3\n").arg(e, 0, 'f', 1).arg(e / d, 0, 'f', 2).arg(e / s, 0, 'f', 2)
+        << QStringLiteral("ratio: %1 (goal: at most 0.8), against the drawn size %2 (goal: at most 1.3); medians of 15 runs\n")
+               .arg(std::max(e, f) / d, 0, 'f', 2).arg(std::max(e, f) / s, 0, 'f', 2)
         << QStringLiteral("rendering the prepared page to a 96-dpi image (baseline): %1 ms\n").arg(i, 0, 'f', 1)
         << QStringLiteral("exporting the prepared page as PDF: %1 ms, %2 KB  ratio %3 (goal: at most 1.5)\n")
                .arg(p, 0, 'f', 1).arg(QFileInfo(pdf).size() / 1024).arg(p / i, 0, 'f', 2)
         << QStringLiteral("the same onto the disc of %1, synced before the rename: %2 ms  ratio %3\n")
                .arg(QDir::tempPath()).arg(pd, 0, 'f', 1).arg(pd / i, 0, 'f', 2);
     out.flush();
-    zedirezov::bench::printResult("report.prepare_vs_picture_decode", std::max(e, f) / d, "<=", 1.2, "ratio");
+    zedirezov::bench::printResult("report.prepare_vs_picture_decode", std::max(e, f) / d, "<=", 0.8, "ratio");
+    zedirezov::bench::printResult("report.prepare_vs_drawn_size_decode", std::max(e, f) / s, "<=", 1.3, "ratio");
     zedirezov::bench::printResult("report.pdf_vs_image_render", p / i, "<=", 1.5, "ratio");
     zedirezov::bench::printResult("report.pdf_on_disc_vs_image_render", pd / i, "ratio");
     for (const Other &o : others)

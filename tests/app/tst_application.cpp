@@ -451,7 +451,7 @@ static int pictureCount(const report::PreparedReport *report)
 {
     int n = 0;
     for (const report::PreparedItem &item : report->pages.at(0).items)
-        n += item.type == report::PreparedItem::Type::Picture && !item.image.isNull();
+        n += item.type == report::PreparedItem::Type::Picture && !item.picture.isNull();
     return n;
 }
 

@@ -200,7 +200,7 @@ void TestFilling::demoTemplates()
     int pictureItems = 0;
     QString texts;
     for (const PreparedItem &item : prepared.pages.front().items) {
-        if (item.type == PreparedItem::Type::Picture && item.name.startsWith(u"Picture"_s) && !item.image.isNull())
+        if (item.type == PreparedItem::Type::Picture && item.name.startsWith(u"Picture"_s) && !item.picture.isNull())
             ++pictureItems;
         texts += item.lines.join(QString());
     }
@@ -260,15 +260,17 @@ void TestFilling::pictures()
     filling.beforePrint(*report, &errors);
     QCOMPARE(picturesOf(*report), expected);
     QCOMPARE(errors, QStringList());
-    // Each picture keeps the bytes of its file, so an export can embed the JPEG as it is.
+    // Each picture keeps the bytes of its file, so an export can embed the JPEG as it is;
+    // a JPEG waits to be decoded until it is drawn, at the size it is drawn.
     for (int k = 1; k <= 6; ++k) {
         const ReportObject *picture = report->findObject(u"Picture%1"_s.arg(k));
         if (!picture || picture->picture.isNull())
             continue;
-        QVERIFY(picture->pictureFile.startsWith("\xFF\xD8"));
-        QCOMPARE(QImage::fromData(picture->pictureFile).size(), picture->picture.size());
+        QVERIFY(picture->picture.file().startsWith("\xFF\xD8"));
+        QVERIFY(picture->picture.isDeferred());
+        QCOMPARE(QImage::fromData(picture->picture.file()).size(), picture->picture.size());
     }
-    QVERIFY(!report->findObject(u"logo")->pictureFile.isEmpty());
+    QVERIFY(!report->findObject(u"logo")->picture.file().isEmpty());
     // The folder is asked for even when the name takes no pictures.
     QCOMPARE(f.folderQuestions, 1);
     // Hospital name and logo whatever the template's name.
@@ -466,7 +468,7 @@ void TestFilling::picturesReadByContent()
     QVERIFY2(prepared.errors.filter(u"无法读取图片"_s).isEmpty(), qPrintable(prepared.errors.join(u'\n')));
     QCOMPARE(picturesOf(*report), (QList<int>{1, 0, 0, 0, 0, 0}));
     QCOMPARE(report->findObject(u"logo")->picture.size(), QSize(50, 40));
-    QCOMPARE(report->findObject(u"logo")->picture.pixelColor(5, 5), QColor(Qt::blue));
+    QCOMPARE(report->findObject(u"logo")->picture.image().pixelColor(5, 5), QColor(Qt::blue));
 }
 
 void TestFilling::badPictureFiles_data()

@@ -366,7 +366,7 @@ void TestSecurity::templatePictureLinksReadNothing()
     }
     for (const report::PreparedPage &page : prepared.pages)
         for (const report::PreparedItem &item : page.items)
-            QVERIFY(item.image.isNull() || item.image.size() != QSize(77, 55));
+            QVERIFY(item.picture.isNull() || item.picture.size() != QSize(77, 55));
 }
 
 QTEST_MAIN(TestSecurity)

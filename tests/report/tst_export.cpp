@@ -617,7 +617,7 @@ void TestExport::html()
     const QImage rendered = report.renderPage(0);
     int shown = 0;
     for (const PreparedItem &item : report.pages[0].items) {
-        if (item.type != PreparedItem::Type::Picture || item.image.isNull())
+        if (item.type != PreparedItem::Type::Picture || item.picture.isNull())
             continue;
         ++shown;
         const QRectF target = pictureTarget(item) & item.rect;

@@ -262,7 +262,7 @@ void TestExportProgress::cancelWhilePicturesArePutIn()
         PreparedItem picture;
         picture.type = PreparedItem::Type::Picture;
         picture.rect = QRectF(40, 40, 320, 240);
-        picture.image = noise;
+        picture.picture = ReportPicture(noise);
         PreparedPage page;
         page.items = {picture};
         report.pages.append(page);

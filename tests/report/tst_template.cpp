@@ -438,9 +438,9 @@ void TestTemplate::pictures()
     const auto report = TemplateReader::load(dataFile("features.fr3"), &error);
     QVERIFY2(report, qPrintable(error));
     // TBitmap and TJPEGImage write their size first, TdxSmartImage writes the file directly.
-    const QImage bmp = report->findObject(u"Picture1")->picture;
-    const QImage png = report->findObject(u"Picture2")->picture;
-    const QImage jpg = report->findObject(u"Picture3")->picture;
+    const QImage bmp = report->findObject(u"Picture1")->picture.image();
+    const QImage png = report->findObject(u"Picture2")->picture.image();
+    const QImage jpg = report->findObject(u"Picture3")->picture.image();
     QCOMPARE(bmp.size(), QSize(32, 16));
     QCOMPARE(png.size(), QSize(32, 16));
     QCOMPARE(jpg.size(), QSize(32, 16));

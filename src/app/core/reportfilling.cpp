@@ -47,36 +47,47 @@ ReportObject *textObject(const ReportTemplate &report, const QString &name)
 // The largest picture file read; a still of the workstation is far smaller.
 constexpr qint64 kMaxPictureFileBytes = 256 * 1024 * 1024;
 
-// Why the bytes of a picture file give no picture: read by content, whatever
-// the extension says (a PNG named rpt1.jpg or cross.bmp), as stills are.
-QString decodePicture(ReportFilling::Picture &picture)
+// The picture of a file, or why its bytes give none: read by content, whatever
+// the extension says (a PNG named rpt1.jpg or cross.bmp), as stills are. A JPEG
+// is decoded only when the report draws it, at the size it is drawn.
+report::ReportPicture decodePicture(const QByteArray &file, QString *reason)
 {
-    if (picture.file.isEmpty())
-        return pictureErrorText(true, 0, {});
-    QBuffer buffer(&picture.file);
+    if (file.isEmpty()) {
+        *reason = pictureErrorText(true, 0, {});
+        return {};
+    }
+    QByteArray bytes = file;
+    QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (size.isValid() && exceedsImageLimit(size))
-        return imageTooLargeText(size);
-    picture.image = reader.read();
-    return picture.image.isNull() ? pictureErrorText(false, int(reader.error()), reader.errorString()) : QString();
+    if (size.isValid() && exceedsImageLimit(size)) {
+        *reason = imageTooLargeText(size);
+        return {};
+    }
+    if (reader.format() == "jpeg" && !size.isEmpty())
+        return report::ReportPicture::deferredJpeg(file, size);
+    const QImage image = reader.read();
+    if (image.isNull())
+        *reason = pictureErrorText(false, int(reader.error()), reader.errorString());
+    return report::ReportPicture(image, file);
 }
 
 // A picture that cannot be read is reported and left out, so the rest of the
 // report is still prepared. The file's bytes stay with the picture, so that an
 // export can embed a JPEG as it is instead of encoding it again.
-std::optional<ReportFilling::Picture> readPicture(const QString &path, QStringList *errors)
+report::ReportPicture readPicture(const QString &path, QStringList *errors)
 {
-    ReportFilling::Picture picture;
+    QByteArray file;
     QString reason;
-    if (files::readRegularFile(path, kMaxPictureFileBytes, &picture.file, &reason))
-        reason = decodePicture(picture);
+    report::ReportPicture picture;
+    if (files::readRegularFile(path, kMaxPictureFileBytes, &file, &reason))
+        picture = decodePicture(file, &reason);
     if (reason.isEmpty())
         return picture;
     if (errors)
         errors->append(u"无法读取图片“%1”：%2"_s.arg(QDir::toNativeSeparators(path), reason));
-    return std::nullopt;
+    return {};
 }
 
 // A missing picture is left out without a word; anything else of that name
@@ -203,9 +214,9 @@ void ReportFilling::apply(const Work &work, ReportTemplate &report) const
 {
     if (ReportObject *hostname = textObject(report, u"hostname"_s))
         hostname->setText(m_settings.hospitalName);
-    if (work.logo) {
+    if (!work.logo.isNull()) {
         if (ReportObject *logo = objectOfKind(report, u"logo"_s, ObjectKind::Picture))
-            logo->setPicture(work.logo->image, work.logo->file);
+            logo->setPicture(work.logo);
     }
     for (const QString &name : {u"Rich1"_s, u"Rich2"_s}) {
         if (ReportObject *rich = objectOfKind(report, name, ObjectKind::Rich)) {
@@ -214,10 +225,10 @@ void ReportFilling::apply(const Work &work, ReportTemplate &report) const
         }
     }
     for (int k = 1; k <= work.pictureCount; ++k) {
-        if (!work.pictures[k - 1])
+        if (work.pictures[k - 1].isNull())
             continue;
         if (ReportObject *picture = objectOfKind(report, u"Picture%1"_s.arg(k), ObjectKind::Picture))
-            picture->setPicture(work.pictures[k - 1]->image, work.pictures[k - 1]->file);
+            picture->setPicture(work.pictures[k - 1]);
     }
 }
 

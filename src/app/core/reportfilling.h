@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/template/reportpicture.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QString>
@@ -114,20 +116,13 @@ public:
     /// `ExportFileName` as the last call wrote it; empty before any call.
     QString exportFileName() const { return m_exportFileName; }
 
-    /// A picture read for the report, with the bytes of its file.
-    struct Picture
-    {
-        QImage image;
-        QByteArray file;
-    };
-
 private:
     struct Work
     {
         QString exportFileName;
-        std::optional<Picture> logo;
+        report::ReportPicture logo; // null when there is none
         int pictureCount = 0;
-        std::array<std::optional<Picture>, 6> pictures;
+        std::array<report::ReportPicture, 6> pictures;
     };
 
     Work doWork(QStringList *errors) const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/template/reportpicture.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
@@ -26,9 +28,18 @@ public:
 
     /// The picture printed at `printedPx` (96-dpi pixels).
     EncodedPicture encoded(const QImage &image, const QSizeF &printedPx);
+    EncodedPicture encoded(const ReportPicture &picture, const QSizeF &printedPx)
+    {
+        return encoded(finestImage(picture, printedPx), printedPx);
+    }
 
     /// The most pixels a picture printed at `printedPx` needs: 300 dpi of that size.
     static QSize finestSize(const QSize &image, const QSizeF &printedPx);
+    /// The picture decoded at no more pixels than that (a JPEG decodes at that size).
+    static QImage finestImage(const ReportPicture &picture, const QSizeF &printedPx)
+    {
+        return picture.imageAtLeast(finestSize(picture.size(), printedPx));
+    }
 
 private:
     int m_quality;

@@ -2,12 +2,12 @@
 
 #include "common/textcodec.h"
 #include "linemetrics_p.h"
-#include "memolines_p.h"
+#include "memolinecache_p.h"
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
 #include "report/render/barcode.h"
 #include "report/rtf/rtfreader.h"
-#include "report/template/picturedata.h"
+#include "report/template/reportpicture.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -413,7 +413,7 @@ void LayoutPass::textItem(ReportObject &o, PreparedItem &item, double *neededHei
         o.text = designed;
     }
     applyHighlight(o, text.text, item);
-    breakMemoLines(text, item, memoBreaking(o));
+    MemoLineCache::shared().breakLines(text, item, memoBreaking(o));
     if (o.autoWidth) {
         // The box takes the width of its longest line.
         double width = 0;
@@ -471,8 +471,7 @@ void LayoutPass::pictureItem(ReportObject &o, PreparedItem &item)
     item.keepAspectRatio = o.keepAspectRatio;
     item.stretched = o.stretched;
     item.center = o.center;
-    item.image = o.picture;
-    item.imageFile = o.pictureFile;
+    item.picture = o.picture;
     if (o.dataField.isEmpty())
         return;
     const QVariant v = field(o.dataSetName, o.dataField).value_or(QVariant());
@@ -480,9 +479,8 @@ void LayoutPass::pictureItem(ReportObject &o, PreparedItem &item)
     if (bytes.isEmpty())
         return;
     QString problem;
-    item.image = decodePictureBytes(bytes, &problem);
-    item.imageFile = item.image.isNull() ? QByteArray() : bytes;
-    if (item.image.isNull())
+    item.picture = ReportPicture::fromFile(bytes, &problem);
+    if (item.picture.isNull())
         error(QStringLiteral("图片 %1 不能显示: %2").arg(o.name, problem));
 }
 

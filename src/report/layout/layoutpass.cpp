@@ -1,6 +1,6 @@
 #include "layoutpass_p.h"
 
-#include "memolines_p.h"
+#include "memolinecache_p.h"
 
 #include "common/failure.h"
 #include "report/layout/dataprovider.h"
@@ -33,7 +33,7 @@ Band *firstOf(TemplatePage &page, BandKind kind)
 // form over the printable area, inside the margins, where the objects lie too.
 QImage backgroundOnPaper(const TemplatePage &tp)
 {
-    const QImage &picture = tp.backPicture;
+    const QImage picture = tp.backPicture.image();
     const double width = tp.paperWidth - tp.leftMargin - tp.rightMargin;
     const double height = tp.paperHeight - tp.topMargin - tp.bottomMargin;
     const bool noMargins = tp.leftMargin == 0 && tp.topMargin == 0 && tp.rightMargin == 0 && tp.bottomMargin == 0;
@@ -459,7 +459,7 @@ void LayoutPass::fillInPageNumbers()
     for (const auto &[page, index, memo] : m_pageDependent) {
         m_pageNumber = page + 1;
         PreparedItem &item = m_out->pages[page].items[index];
-        breakMemoLines(expandMemoText(*memo), item, memoBreaking(*memo));
+        MemoLineCache::shared().breakLines(expandMemoText(*memo), item, memoBreaking(*memo));
     }
 }
 

@@ -106,18 +106,52 @@ void paintFill(QPainter &p, const PreparedItem &item)
         p.fillRect(item.rect, item.fill);
 }
 
+// The device pixels a picture covers where it lands: what it is decoded at, at least.
+QSize devicePixels(const QPainter &p, const QRectF &target)
+{
+    const QTransform t = p.deviceTransform();
+    const double x = std::hypot(t.m11(), t.m12());
+    const double y = std::hypot(t.m21(), t.m22());
+    return QSize(int(std::ceil(target.width() * x - 0.01)), int(std::ceil(target.height() * y - 0.01)));
+}
+
+// Whether a picture item lands where the painter draws: a tile of the preview that it
+// does not reach needs it not decoded.
+bool pictureShown(const QPainter &p, const PreparedItem &item, const QRectF &target)
+{
+    return !item.picture.isNull() && (!p.hasClipping() || p.clipBoundingRect().intersects(target));
+}
+
+// The page's pictures that are still to be decoded at the size they are drawn, decoded
+// side by side: most of the time of a page of photographs.
+void decodePicturesAhead(const QPainter &p, const QList<PreparedItem> &items)
+{
+    std::vector<std::pair<ReportPicture, QSize>> wanted;
+    for (const PreparedItem &item : items) {
+        if (item.type != PreparedItem::Type::Picture || !item.picture.isDeferred())
+            continue;
+        const QRectF target = pictureTarget(item);
+        if (pictureShown(p, item, target))
+            wanted.emplace_back(item.picture, devicePixels(p, target));
+    }
+    ReportPicture::decodeAhead(wanted);
+}
+
 void paintPicture(QPainter &p, const PreparedItem &item)
 {
-    if (item.image.isNull())
+    const QRectF target = pictureTarget(item);
+    if (!pictureShown(p, item, target))
+        return;
+    const QImage image = item.picture.imageAtLeast(devicePixels(p, target));
+    if (image.isNull())
         return;
     p.save();
-    const QRectF target = pictureTarget(item);
     // A clip and antialiased image edges each cost more than the scaling itself.
     if (!item.rect.contains(target.adjusted(0.5, 0.5, -0.5, -0.5)))
         p.setClipRect(item.rect, Qt::IntersectClip);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(target, item.image);
+    p.drawImage(target, image);
     p.restore();
 }
 
@@ -284,7 +318,7 @@ QPainterPath shapePath(const PreparedItem &item)
 
 QRectF pictureTarget(const PreparedItem &item)
 {
-    const QSizeF image = item.image.size();
+    const QSizeF image = item.picture.size();
     QSizeF size = image;
     if (item.stretched) {
         size = item.keepAspectRatio ? image.scaled(item.rect.size(), Qt::KeepAspectRatio) : item.rect.size();
@@ -319,6 +353,7 @@ void PreparedReport::paintPage(int page, QPainter &p) const
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(QRectF(QPointF(0, 0), pp.sizePx()), pp.background);
     }
+    decodePicturesAhead(p, pp.items);
     for (const PreparedItem &item : pp.items)
         paintItem(p, item);
     p.restore();

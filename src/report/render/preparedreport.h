@@ -50,9 +50,8 @@ struct PreparedItem
     int rotation = 0;
     bool clipped = true;
 
-    // picture
-    QImage image;
-    QByteArray imageFile; // the file the image was decoded from (JPEG ...), empty when unknown
+    // picture, with the file it comes from (JPEG ...) when known
+    ReportPicture picture;
     bool keepAspectRatio = true;
     bool stretched = true;
     bool center = false;

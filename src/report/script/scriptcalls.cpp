@@ -2,7 +2,7 @@
 
 #include "common/regularfile.h"
 #include "report/expression/expressionvalues.h"
-#include "report/template/picturedata.h"
+#include "report/template/reportpicture.h"
 #include "report/template/reporttemplate.h"
 
 #include <QDir>
@@ -185,12 +185,12 @@ void Interpreter::loadPicture(ReportObject &o, const QVariant &path)
         return;
     }
     QString problem;
-    const QImage image = decodePictureBytes(bytes, &problem);
-    if (image.isNull()) {
+    const ReportPicture picture = ReportPicture::fromFile(bytes, &problem);
+    if (picture.isNull()) {
         m_host->message(u"%1: 图片 %2 不能显示: %3"_s.arg(o.name, QDir::toNativeSeparators(text), problem));
         return;
     }
-    o.setPicture(image, bytes);
+    o.setPicture(picture);
 }
 
 void Interpreter::setVariable(const QString &name, const QVariant &value)

@@ -9,6 +9,8 @@
 
 #include <QtEndian>
 
+#include <optional>
+
 namespace zedirezov::report {
 
 QImage decodePictureBytes(QByteArrayView bytes, QString *problem)
@@ -44,40 +46,50 @@ QImage decodePictureBytes(QByteArrayView bytes, QString *problem)
     return image;
 }
 
-QImage readPicture(QByteArrayView hex, QString *problem, QByteArray *file)
+namespace {
+
+// The file a PropData value holds, and the graphic class that wrote it (empty for PNG);
+// none, and *problem saying why, when it holds none.
+std::optional<QByteArray> propPictureFile(QByteArrayView hex, QString *problem, QByteArray *className)
 {
     const QList<PropEntry> entries = readPropData(hexToBytes(hex));
-    if (const PropValue *png = findProp(entries, "PNG")) {
-        if (file)
-            *file = png->bytes;
-        return decodePictureBytes(png->bytes, problem);
-    }
+    if (const PropValue *png = findProp(entries, "PNG"))
+        return png->bytes;
     const PropValue *data = findProp(entries, "Data");
     if (!data || data->type != PropValue::Binary || data->bytes.isEmpty()) {
         *problem = QStringLiteral("图片数据已损坏");
-        return {};
+        return std::nullopt;
     }
     const QByteArray &payload = data->bytes;
     const int nameLength = quint8(payload[0]);
     if (payload.size() < 1 + nameLength) {
         *problem = QStringLiteral("图片数据已损坏");
-        return {};
+        return std::nullopt;
     }
-    const QByteArray className = payload.mid(1, nameLength);
+    *className = payload.mid(1, nameLength);
     QByteArrayView rest = QByteArrayView(payload).sliced(1 + nameLength);
     // Some graphic classes write their size first; others write the file directly.
     if (rest.size() >= 4 && qFromLittleEndian<quint32>(rest.data()) == quint32(rest.size() - 4))
         rest = rest.sliced(4);
-    if (className == "TMetafile") {
+    if (*className == "TMetafile") {
         *problem = QStringLiteral("图元文件");
-        return {};
+        return std::nullopt;
     }
-    QImage image = decodePictureBytes(rest, problem);
-    if (file && !image.isNull())
-        *file = rest.toByteArray();
-    if (image.isNull() && !className.isEmpty())
+    return rest.toByteArray();
+}
+
+} // namespace
+
+ReportPicture readPicture(QByteArrayView hex, QString *problem)
+{
+    QByteArray className;
+    const std::optional<QByteArray> bytes = propPictureFile(hex, problem, &className);
+    if (!bytes)
+        return {};
+    ReportPicture picture = ReportPicture::fromFile(*bytes, problem);
+    if (picture.isNull() && !className.isEmpty())
         *problem = QStringLiteral("%1 (%2)").arg(*problem, QString::fromLatin1(className));
-    return image;
+    return picture;
 }
 
 } // namespace zedirezov::report

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/expression/displayformat.h"
+#include "report/template/reportpicture.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -142,9 +143,8 @@ public:
     // subreport: the name of the page laid out inside the object
     QString subreportPage;
 
-    // picture
-    QImage picture;
-    QByteArray pictureFile; // the picture's file as stored (JPEG ...), empty when unknown; exports embed it as it is
+    // picture, with its file as stored (JPEG ...) when known: exports embed it as it is
+    ReportPicture picture;
     bool keepAspectRatio = true;
     bool stretched = true;
     bool center = false;
@@ -164,11 +164,8 @@ public:
     /// Replaces a memo's text (lines separated by line breaks).
     void setText(const QString &value) { text = value; }
     /// Replaces a picture view's picture; `file` is the file it was decoded from, when known.
-    void setPicture(const QImage &image, const QByteArray &file = {})
-    {
-        picture = image;
-        pictureFile = file;
-    }
+    void setPicture(const QImage &image, const QByteArray &file = {}) { picture = ReportPicture(image, file); }
+    void setPicture(const ReportPicture &value) { picture = value; }
     /// The rich view's layout flag, stored for the renderer.
     void setWysiwyg(bool on) { wysiwyg = on; }
     /// Opening and closing delimiters separated by a comma; "[]" holds no comma: nothing is evaluated.
@@ -226,7 +223,7 @@ public:
     QList<double> columnPositions; // millimetres from the left margin, one per column
     bool visible = true;
     bool titleBeforeHeader = true;
-    QImage backPicture;
+    ReportPicture backPicture;
     std::vector<std::unique_ptr<Band>> bands;
     std::vector<std::unique_ptr<ReportObject>> objects; // lying on the page, outside bands
 };

@@ -86,8 +86,7 @@ private:
     // Embedded pictures are decoded after the tree is read, several at a time.
     struct PendingPicture
     {
-        QImage *target = nullptr;
-        QByteArray *file = nullptr; // the picture's file as stored, for the exports
+        ReportPicture *target = nullptr;
         QByteArray hex;
         QString errorFormat; // %1: the reason
     };
@@ -235,7 +234,7 @@ void Builder::readPage(const XmlNode &node)
     page->visible = a.boolean("Visible", true);
     page->titleBeforeHeader = a.boolean("TitleBeforeHeader", true);
     if (a.has("BackPicture.PropData"))
-        m_pictures.push_back({&page->backPicture, nullptr, node.raw("BackPicture.PropData"),
+        m_pictures.push_back({&page->backPicture, node.raw("BackPicture.PropData"),
                               QStringLiteral("页面 %1 的背景图片不能显示: %2").arg(page->name)});
     QFont pageFont(QStringLiteral("Arial"));
     pageFont.setPixelSize(13);
@@ -337,20 +336,21 @@ void Builder::readPictureView(const XmlNode &node, const Attributes &a, ReportOb
     o.stretched = a.boolean("Stretched", true);
     o.center = a.boolean("Center", false);
     if (a.has("Picture.PropData"))
-        m_pictures.push_back({&o.picture, &o.pictureFile, node.raw("Picture.PropData"), QStringLiteral("图片 %1 不能显示: %2").arg(o.name)});
+        m_pictures.push_back({&o.picture, node.raw("Picture.PropData"), QStringLiteral("图片 %1 不能显示: %2").arg(o.name)});
 }
 
 void Builder::decodePictures()
 {
-    // Decoding is most of the reading time of a template with photographs; the
-    // pictures are independent, so they are decoded side by side.
+    // Their hex text, and the decoding of pictures other than JPEG (which wait until
+    // drawn), are most of the reading time of a template with photographs; the
+    // pictures are independent, so they are read side by side.
     const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
     std::vector<QString> problems(m_pictures.size());
     for (size_t start = 0; start < m_pictures.size(); start += workers) {
         std::vector<std::future<void>> jobs;
         for (size_t i = start; i < std::min(start + workers, m_pictures.size()); ++i) {
             jobs.push_back(std::async(std::launch::async, [this, i, &problems] {
-                *m_pictures[i].target = readPicture(m_pictures[i].hex, &problems[i], m_pictures[i].file);
+                *m_pictures[i].target = readPicture(m_pictures[i].hex, &problems[i]);
             }));
         }
         for (auto &job : jobs)

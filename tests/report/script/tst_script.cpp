@@ -83,7 +83,7 @@ QString check(const PreparedReport &r, const QString &probe)
     if (kind == u"text") got = item.lines.join(u"\n"_s);
     else if (kind == u"color") got = item.color.name();
     else if (kind == u"fill") got = item.fill.isValid() ? item.fill.name() : u"none"_s;
-    else if (kind == u"picture") return item.image.isNull() ? u"%1 has no picture"_s.arg(name) : QString();
+    else if (kind == u"picture") return item.picture.isNull() ? u"%1 has no picture"_s.arg(name) : QString();
     return got == want ? QString() : u"%1: %2 is “%3”, not “%4”"_s.arg(name, kind, got, want);
 }
 

@@ -1,6 +1,7 @@
 #include "htmlpage_p.h"
 
 #include "report/export/barcodepicture_p.h"
+#include "report/export/picturefiles_p.h"
 #include "report/export/richlines_p.h"
 
 #include "report/render/preparedreport.h"
@@ -179,8 +180,8 @@ void HtmlPage::item(const PreparedItem &it)
         text(it);
     else if (it.type == PreparedItem::Type::Rich)
         rich(it);
-    else if (it.type == PreparedItem::Type::Picture && !it.image.isNull())
-        picture(it.image, pictureTarget(it), it.rect);
+    else if (it.type == PreparedItem::Type::Picture && !it.picture.isNull())
+        picture(PictureFiles::finestImage(it.picture, pictureTarget(it).size()), pictureTarget(it), it.rect);
     else if (it.type == PreparedItem::Type::Barcode && it.barcode)
         picture(barcodePicture(it), it.rect, it.rect);
     if (it.frame.lines && it.frame.width > 0)

@@ -23,9 +23,9 @@ QImage placeholder(int index)
     return image;
 }
 
-bool opaque(const QImage &image)
+bool opaque(const ReportPicture &picture)
 {
-    return !image.isNull() && !image.hasAlphaChannel();
+    return !picture.isNull() && !picture.hasAlphaChannel();
 }
 
 // The index a placeholder's image object stands for, or -1 when it is no placeholder.
@@ -63,8 +63,7 @@ void splitPicture(const PreparedItem &item, const QImage &stand, QList<PreparedI
 {
     const QRectF target = pictureTarget(item);
     PreparedItem under = item;
-    under.image = QImage();
-    under.imageFile.clear();
+    under.picture = {};
     under.frame.lines = 0;
     out->append(under);
     PreparedItem picture = item;
@@ -76,14 +75,13 @@ void splitPicture(const PreparedItem &item, const QImage &stand, QList<PreparedI
     picture.stretched = true;
     picture.keepAspectRatio = false;
     picture.center = false;
-    picture.image = stand;
+    picture.picture = ReportPicture(stand);
     if (!item.rect.contains(target.adjusted(0.5, 0.5, -0.5, -0.5)))
         picture.clip = item.clip.isValid() ? item.clip & item.rect : item.rect;
     out->append(picture);
     if (item.frame.lines && item.frame.width > 0) {
         PreparedItem over = item;
-        over.image = QImage();
-        over.imageFile.clear();
+        over.picture = {};
         over.brush = Qt::NoBrush;
         over.fill = QColor();
         over.frame.shadowWidth = 0;
@@ -134,19 +132,19 @@ bool PdfPictures::embeddable(const QByteArray &jpeg, const QSize &size, int *com
         && (*components == 1 || *components == 3);
 }
 
-int PdfPictures::pictureFor(const QImage &image, const QByteArray &file, const QSizeF &printedPx)
+int PdfPictures::pictureFor(const ReportPicture &picture, const QSizeF &printedPx)
 {
-    auto found = m_byImage.constFind(image.cacheKey());
+    auto found = m_byImage.constFind(picture.cacheKey());
     if (found != m_byImage.constEnd()) {
         Picture &known = m_pictures[*found];
         known.printedPx = known.printedPx.expandedTo(printedPx);
-        if (known.file.isEmpty())
-            known.file = file;
+        if (known.picture.file().isEmpty() && !picture.file().isEmpty())
+            known.picture = picture;
         return *found;
     }
     const int index = int(m_pictures.size());
-    m_pictures.append({image, file, printedPx, placeholder(index)});
-    m_byImage.insert(image.cacheKey(), index);
+    m_pictures.append({picture, printedPx, placeholder(index)});
+    m_byImage.insert(picture.cacheKey(), index);
     return index;
 }
 
@@ -156,7 +154,8 @@ PreparedReport PdfPictures::withPlaceholders(const PreparedReport &report, const
     for (int number : pages) {
         PreparedPage page = report.pages[number];
         QList<PreparedItem> items;
-        if (opaque(page.background) && m_pictures.size() < 0xffff) {
+        const ReportPicture paper(page.background);
+        if (opaque(paper) && m_pictures.size() < 0xffff) {
             PreparedItem background;
             background.type = PreparedItem::Type::Picture;
             background.brush = Qt::NoBrush;
@@ -164,17 +163,17 @@ PreparedReport PdfPictures::withPlaceholders(const PreparedReport &report, const
             background.rect = QRectF(QPointF(0, 0), page.sizePx());
             background.stretched = true;
             background.keepAspectRatio = false;
-            background.image = m_pictures[pictureFor(page.background, {}, background.rect.size())].placeholder;
+            background.picture = ReportPicture(m_pictures[pictureFor(paper, background.rect.size())].placeholder);
             items.append(background);
             page.background = QImage();
         }
         for (const PreparedItem &item : std::as_const(page.items)) {
-            if (item.type != PreparedItem::Type::Picture || !opaque(item.image) || m_pictures.size() >= 0xffff) {
+            if (item.type != PreparedItem::Type::Picture || !opaque(item.picture) || m_pictures.size() >= 0xffff) {
                 items.append(item);
                 continue;
             }
             const QRectF target = pictureTarget(item);
-            splitPicture(item, m_pictures[pictureFor(item.image, item.imageFile, target.size())].placeholder, &items);
+            splitPicture(item, m_pictures[pictureFor(item.picture, target.size())].placeholder, &items);
         }
         page.items = items;
         out.pages.append(page);
@@ -186,12 +185,12 @@ QByteArray PdfPictures::imageObject(const Picture &picture, bool interpolate)
 {
     int components = 0;
     QByteArray jpeg;
-    QSize size = picture.image.size();
+    QSize size = picture.picture.size();
     // The file as it was read, unless it is finer than the page needs.
-    if (PictureFiles::finestSize(size, picture.printedPx) == size && embeddable(picture.file, size, &components)) {
-        jpeg = picture.file;
+    if (PictureFiles::finestSize(size, picture.printedPx) == size && embeddable(picture.picture.file(), size, &components)) {
+        jpeg = picture.picture.file();
     } else {
-        const EncodedPicture encoded = m_files.encoded(picture.image, picture.printedPx);
+        const EncodedPicture encoded = m_files.encoded(picture.picture, picture.printedPx);
         jpeg = encoded.bytes;
         size = encoded.size;
         components = 3;

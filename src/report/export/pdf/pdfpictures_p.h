@@ -38,16 +38,15 @@ public:
 private:
     struct Picture
     {
-        QImage image;
-        QByteArray file;
+        ReportPicture picture;
         QSizeF printedPx; // the largest it prints at
         QImage placeholder;
     };
-    int pictureFor(const QImage &image, const QByteArray &file, const QSizeF &printedPx);
+    int pictureFor(const ReportPicture &picture, const QSizeF &printedPx);
     QByteArray imageObject(const Picture &picture, bool interpolate);
 
     QList<Picture> m_pictures;
-    QHash<qint64, int> m_byImage; // cacheKey of the image to its index
+    QHash<qint64, int> m_byImage; // cacheKey of the picture to its index
     PictureFiles m_files;
 };
 

@@ -99,8 +99,8 @@ void RtfPage::item(const PreparedItem &it, const QRectF &visible)
         text(it, visible);
     else if (it.type == PreparedItem::Type::Rich)
         rich(it, visible);
-    else if (it.type == PreparedItem::Type::Picture && !it.image.isNull())
-        picture(it.image, pictureTarget(it), visible);
+    else if (it.type == PreparedItem::Type::Picture && !it.picture.isNull())
+        picture(PictureFiles::finestImage(it.picture, pictureTarget(it).size()), pictureTarget(it), visible);
     else if (it.type == PreparedItem::Type::Barcode && it.barcode)
         picture(barcodePicture(it), it.rect, visible);
     if (it.frame.lines && it.frame.width > 0)
