@@ -102,7 +102,7 @@ int main(int argc, char *argv[])
     std::printf("bare window, first paint:   %7.1f ms (median of 7)\n", b);
     std::printf("viewer on the demo set:     %7.1f ms (median of 7)\n", v);
     std::printf("ratio viewer / bare window: %7.2f\n", v / b);
-    zedirezov::bench::printResult("startup.viewer_vs_bare_window", v / b, "ratio");
+    zedirezov::bench::printResult("startup.viewer_vs_bare_window", v / b, "<=", 1.3, "ratio");
     zedirezov::bench::printResult("startup.viewer_first_paint", v, "<", 500, "ms");
     return 0;
 }

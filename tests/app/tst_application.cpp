@@ -17,6 +17,8 @@
 #include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QLineEdit>
@@ -26,11 +28,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -50,6 +54,8 @@ private slots:
     void init();
     void cleanup();
     void startsOnTheBackupSet();
+    void reportFontsFollowTheFirstPaint();
+    void openingRightAfterTheStart();
     void searchFillsTheGrid();
     void namesFitTheirColumn();
     void longTitlesElidedWithTooltip();
@@ -447,6 +453,21 @@ void TestApplication::missingColumnStopsTheOpening()
 }
 
 // All the texts of a prepared page, in the order they were laid out.
+// The windows in the order in which they were first shown (the box, the main window).
+class FirstShown : public QObject
+{
+public:
+    QStringList windows;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()
+            && (watched->objectName() == u"StandardErrorBox" || watched->objectName() == u"MainForm")
+            && !windows.contains(watched->objectName()))
+            windows << watched->objectName();
+        return false;
+    }
+};
+
 static QString pageText(const report::PreparedReport *report, int page = 0)
 {
     QStringList texts;
@@ -461,6 +482,44 @@ static int pictureCount(const report::PreparedReport *report)
     for (const report::PreparedItem &item : report->pages.at(0).items)
         n += item.type == report::PreparedItem::Type::Picture && !item.image.isNull();
     return n;
+}
+
+// fontconfig's rule for Hangul comes just after the first paint: then the window
+// draws Hangul in Arial with Nanum, as the reports do (fontconfig's own first
+// Korean face is WenQuanYi). Before any report: the preparation would install it.
+void TestApplication::reportFontsFollowTheFirstPaint()
+{
+    if (!QFontDatabase::families().contains(u"NanumGothic"_s))
+        QSKIP("NanumGothic is not installed");
+    start(m_demo);
+    QTRY_VERIFY(m_form->findChild<report::ReportPreview *>(u"frxPrv"_s)); // the work after the paint
+    QTextLayout text(u"검사"_s, QFont(u"Arial"_s));
+    text.beginLayout();
+    text.createLine();
+    text.endLayout();
+    const QList<QGlyphRun> runs = text.glyphRuns();
+    QVERIFY(!runs.isEmpty());
+    QCOMPARE(runs.constFirst().rawFont().familyName(), u"NanumGothic"_s);
+}
+
+// A search and an opening at once, before the work that follows the first paint:
+// the report page is built for the opening, and that work later keeps it.
+void TestApplication::openingRightAfterTheStart()
+{
+    m_app = std::make_unique<Application>(QStringList{m_demo});
+    m_app->start();
+    m_form = m_app->mainForm();
+    QSignalSpy painted(m_form, &TMainForm::firstPaintDone);
+    search();
+    QVERIFY(resultGrid()->model()->rowCount() > 20);
+    openRow(1);
+    const report::PreparedReport *report = preview()->report();
+    QVERIFY(report);
+    QCOMPARE(report->pageCount(), 1);
+    QTRY_COMPARE(painted.count(), 1);
+    QCOMPARE(preview()->report(), report);
+    QCOMPARE(m_form->findChildren<report::ReportPreview *>().size(), 1);
+    QVERIFY(pageText(report).contains(u"李娜"_s));
 }
 
 void TestApplication::openingPreparesTheReport()
@@ -543,9 +602,14 @@ void TestApplication::missingImagesRootIsAskedOncePerStep()
 void TestApplication::wrongPasswordAtStartup()
 {
     qputenv("ZEDIREZOV_DATABASE_PASSWORD", "not-the-one");
+    FirstShown order;
+    qApp->installEventFilter(&order);
     auto seen = expectBox();
     start(m_demo);
     QTRY_VERIFY_WITH_TIMEOUT(!seen->text.isEmpty(), 30000);
+    qApp->removeEventFilter(&order);
+    // Connecting comes before the window is first shown, and so does its box.
+    QCOMPARE(order.windows, (QStringList{u"StandardErrorBox"_s, u"MainForm"_s}));
     QCOMPARE(seen->caption, u"zedirezov"_s);
     QCOMPARE(seen->text, u"数据库密码不正确。"_s);
     QVERIFY(!seen->text.contains(u"not-the-one"_s));

@@ -5,6 +5,7 @@
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
 #include "report/template/templatereader.h"
+#include "report/widgets/exportfilter.h"
 #include "report/widgets/pageview.h"
 #include "report/widgets/reportpreview.h"
 
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -66,6 +68,8 @@ private slots:
     void anchorsAfterResize();
     void toolbarItemsInOrder();
     void toolbarFitsItsFont();
+    void reportPageFollowsTheFirstPaint();
+    void reportPageOnDemand();
     void startupState();
     void viewSwitch();
     void viewSwitchByKeyboard();
@@ -110,6 +114,8 @@ void TestMainForm::init()
     m_form->FormCreate();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    // The report page follows the first paint.
+    QTRY_VERIFY(m_form->findChild<report::ReportPreview *>(u"frxPrv"_s));
 }
 
 void TestMainForm::cleanup()
@@ -271,6 +277,46 @@ void TestMainForm::toolbarFitsItsFont()
         QVERIFY2(button->height() >= button->sizeHint().height(), qPrintable(a->text()));
         QVERIFY2(bar->rect().contains(button->geometry()), qPrintable(a->text()));
     }
+}
+
+// The first screen shows the details page: the report page is built just after
+// its paint, and looks as if it had been built with the window.
+void TestMainForm::reportPageFollowsTheFirstPaint()
+{
+    TMainForm form(BackupSet(m_dir.path()));
+    QVERIFY(form.findChild<QWidget *>(u"TabSheet1"_s));
+    QVERIFY(!form.findChild<report::ReportPreview *>(u"frxPrv"_s));
+    QSignalSpy painted(&form, &TMainForm::firstPaintDone);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE(painted.count(), 1);
+    auto *bar = form.findChild<QToolBar *>(u"TBToolbar1"_s);
+    QVERIFY(bar && form.findChild<report::ReportPreview *>(u"frxPrv"_s));
+    QCOMPARE(bar->actions().size(), 11);
+    QVERIFY(form.findChild<report::ExportFilter *>(u"frxHTMLExport1"_s));
+    // Made under the window's style sheet, the captions had the application's font.
+    for (QToolButton *button : bar->findChildren<QToolButton *>())
+        QCOMPARE(button->font(), form.font());
+    QVERIFY(form.findChild<QAction *>(u"TBItem9"_s)->isEnabled());
+    QVERIFY(!form.findChild<QAction *>(u"TBItem1"_s)->isEnabled()); // no pages yet
+    form.update();
+    QTest::qWait(50);
+    QCOMPARE(painted.count(), 1); // once only
+}
+
+// Before its first paint the window builds the page when it is asked for.
+void TestMainForm::reportPageOnDemand()
+{
+    TMainForm form(BackupSet(m_dir.path()));
+    form.TBItem7Click(); // 整页显示 on the empty preview: kept for the first pages
+    QCOMPARE(form.findChild<report::ReportPreview *>(u"frxPrv"_s)->zoomMode(), report::ZoomMode::WholePage);
+    TMainForm other(BackupSet(m_dir.path()));
+    other.findChild<QRadioButton *>(u"Check_View_Report"_s)->click();
+    QCOMPARE(other.findChild<QStackedWidget *>(u"RzPageControl1"_s)->currentWidget()->objectName(), u"TabSheet1"_s);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QVERIFY(other.findChild<QToolBar *>(u"TBToolbar1"_s)->isVisible());
+    QVERIFY(other.findChild<report::ReportPreview *>(u"frxPrv"_s)->isVisible());
 }
 
 void TestMainForm::startupState()

@@ -95,9 +95,15 @@ public:
     QString ResolveImageFolder(const QString &storedPath);
     void LoadPatientReport(int id, bool wysiwyg);
 
+signals:
+    /// Once, just after the window's first paint: what the first screen does not
+    /// need follows it (the report page, the report engine's fonts).
+    void firstPaintDone();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -139,6 +145,8 @@ private:
     bool viewSwitchKey(QObject *button, const QKeyEvent *key);
     void createGrid(QWidget *panel);
     void createReportPage();
+    void ensureReportPage();
+    report::ReportPreview *preview();
     void createDetailsPage();
     void createMediaPages(QWidget *page);
     void createToolbar(QWidget *page);
@@ -176,6 +184,7 @@ private:
     QWidget *m_imagesPage = nullptr;
     QWidget *m_clipsPage = nullptr;
     bool m_centred = false;
+    bool m_painted = false;
 };
 
 } // namespace zedirezov::app
