@@ -75,7 +75,7 @@ TMainForm::TMainForm(const BackupSet &backupSet, QWidget *parent)
     RzPageControl1->setLineWidth(kPageFrame);
     // The report page's contents come after the first paint (ensureReportPage()):
     // the details page is in front at start-up, and the toolbar and the preview
-    // under the window's style sheet were a third of the time to the first paint.
+    // under the window's style sheet took some 4.5 of the window's 20 ms to it.
     TabSheet1 = make<QWidget>(RzPageControl1, "TabSheet1");
     RzPageControl1->addWidget(TabSheet1);
     createDetailsPage();
@@ -322,7 +322,7 @@ void TMainForm::resizeEvent(QResizeEvent *event)
     layoutAnchored();
 }
 
-// The first paint's events are all handled before the queued call runs.
+// Queued, the call runs once the first paint is on the screen.
 void TMainForm::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
