@@ -108,7 +108,8 @@ protected:
 
 private:
     // The controls, named as in the reference layout; the tests find them by
-    // these names as objectName.
+    // these names as objectName. TBToolbar1, frxPrv and the export filters come
+    // with the report page, just after the first paint (ensureReportPage()).
     QLineEdit *Edt_CDPath = nullptr;
     QLineEdit *edt_name = nullptr;
     QLineEdit *Edt_Doc = nullptr;
