@@ -95,7 +95,7 @@ protected:
     // Measured in the header's own font: no title is ever drawn bold here (the
     // sections are not highlighted), and QHeaderView's measuring in bold loaded
     // a bold face of its own before the first paint and shaped every title in it
-    // (1.2 ms of the window's 20 to that paint).
+    // (0.7 ms of the window's 20 to that paint, measured).
     QSize sectionSizeFromContents(int logical) const override
     {
         ensurePolished();
