@@ -93,16 +93,19 @@ int main(int argc, char *argv[])
     const QString self = QCoreApplication::applicationFilePath();
     std::vector<double> viewer, baseline;
     timeChild(self, {u"--child-viewer"_s, demo}); // warm the file cache and fontconfig
-    for (int i = 0; i < 7; ++i) {
+    // Fifteen of each, interleaved: on a machine shared with builds the median of
+    // seven moved the ratio by 0.1 from run to run.
+    constexpr int kRuns = 15;
+    for (int i = 0; i < kRuns; ++i) {
         baseline.push_back(timeChild(self, {u"--child-baseline"_s}));
         viewer.push_back(timeChild(self, {u"--child-viewer"_s, demo}));
     }
     const double v = median(viewer), b = median(baseline);
     std::printf("platform %s\n", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "default" : qgetenv("QT_QPA_PLATFORM").constData());
-    std::printf("bare window, first paint:   %7.1f ms (median of 7)\n", b);
-    std::printf("viewer on the demo set:     %7.1f ms (median of 7)\n", v);
+    std::printf("bare window, first paint:   %7.1f ms (median of %d)\n", b, kRuns);
+    std::printf("viewer on the demo set:     %7.1f ms (median of %d)\n", v, kRuns);
     std::printf("ratio viewer / bare window: %7.2f\n", v / b);
-    zedirezov::bench::printResult("startup.viewer_vs_bare_window", v / b, "ratio");
+    zedirezov::bench::printResult("startup.viewer_vs_bare_window", v / b, "<=", 1.3, "ratio");
     zedirezov::bench::printResult("startup.viewer_first_paint", v, "<", 500, "ms");
     return 0;
 }

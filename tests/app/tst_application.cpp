@@ -9,6 +9,7 @@
 #include "media/widgets/thumbnailstrip.h"
 #include "report/render/preparedreport.h"
 #include "report/widgets/reportpreview.h"
+#include "support/formcontrols.h"
 #include "support/modaldialogs.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QLineEdit>
@@ -25,11 +28,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -49,6 +54,8 @@ private slots:
     void init();
     void cleanup();
     void startsOnTheBackupSet();
+    void reportFontsFollowTheFirstPaint();
+    void openingRightAfterTheStart();
     void searchFillsTheGrid();
     void namesFitTheirColumn();
     void longTitlesElidedWithTooltip();
@@ -76,6 +83,13 @@ private:
     void start(const QString &folder);
     void search(const QString &name = {});
     void openRow(int row);
+    // The window's controls, found by their objectName.
+    template <typename T>
+    T *control(const char *name) const { return testsupport::control<T>(m_form, name); }
+    ResultGrid *resultGrid() const { return control<ResultGrid>("DBGridX"); }
+    QTextEdit *detailsText() const { return control<QTextEdit>("RE"); }
+    report::ReportPreview *preview() const { return control<report::ReportPreview>("frxPrv"); }
+    mediawidgets::ThumbnailStrip *strip() const { return control<mediawidgets::ThumbnailStrip>("BottomBar"); }
 
     QString m_demo;
     QTemporaryDir m_dir;
@@ -112,13 +126,13 @@ void TestApplication::start(const QString &folder)
 
 void TestApplication::search(const QString &name)
 {
-    m_form->edt_name->setText(name);
-    QTest::mouseClick(m_form->Butt_Select, Qt::LeftButton);
+    control<QLineEdit>("edt_name")->setText(name);
+    QTest::mouseClick(control<QPushButton>("Butt_Select"), Qt::LeftButton);
 }
 
 void TestApplication::openRow(int row)
 {
-    QTableView *grid = m_form->DBGridX;
+    QTableView *grid = resultGrid();
     const QRect r = grid->visualRect(grid->model()->index(row, 1));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
@@ -129,44 +143,44 @@ void TestApplication::startsOnTheBackupSet()
     start(m_demo);
     // A picture on a damaged disc that claims 60,000 x 60,000 pixels is refused.
     QCOMPARE(QImageReader::allocationLimit(), 256);
-    QCOMPARE(m_form->Edt_CDPath->text(), QDir::toNativeSeparators(m_demo + u"/dir.fy"_s));
+    QCOMPARE(control<QLineEdit>("Edt_CDPath")->text(), QDir::toNativeSeparators(m_demo + u"/dir.fy"_s));
     QVERIFY(m_app->dataModule()->Mconnect.isConnected());
     QVERIFY(!m_app->dataModule()->Mqry.isOpen());
-    QCOMPARE(m_form->DBGridX->model()->columnCount(), 13);
-    QCOMPARE(m_form->DBGridX->model()->rowCount(), 0);
+    QCOMPARE(resultGrid()->model()->columnCount(), 13);
+    QCOMPARE(resultGrid()->model()->rowCount(), 0);
     QCOMPARE(m_form->settings().HospitalName.isEmpty(), false);
     // The 13 titles in order, with their widths; jianchadoc has no title of its own.
     QStringList titles;
     QList<int> widths;
     for (int c = 0; c < 13; ++c) {
-        titles << m_form->DBGridX->model()->headerData(c, Qt::Horizontal).toString();
-        widths << m_form->DBGridX->horizontalHeader()->sectionSize(c);
+        titles << resultGrid()->model()->headerData(c, Qt::Horizontal).toString();
+        widths << resultGrid()->horizontalHeader()->sectionSize(c);
     }
     QCOMPARE(titles, (QStringList{u"超声号"_s, u"姓名"_s, u"性别"_s, u"年龄"_s, u"单位"_s, u"送检部位"_s,
                                   u"病人来源"_s, u"床号"_s, u"住院号"_s, u"门诊号"_s, u"申请医师"_s,
                                   u"jianchadoc"_s, u"收费"_s}));
     QCOMPARE(widths, (QList<int>{146, 50, 32, 35, 50, 50, 50, 50, 50, 50, 52, 50, 50}));
-    QVERIFY(m_form->DBGridX->horizontalHeader()->sectionsMovable());
+    QVERIFY(resultGrid()->horizontalHeader()->sectionsMovable());
 }
 
 void TestApplication::searchFillsTheGrid()
 {
     start(m_demo);
     search();
-    const int all = m_form->DBGridX->model()->rowCount();
+    const int all = resultGrid()->model()->rowCount();
     QVERIFY(all > 20);
     search(u"王芳"_s);
-    QCOMPARE(m_form->DBGridX->model()->rowCount(), 1);
-    QCOMPARE(m_form->DBGridX->model()->index(0, 1).data().toString(), u"王芳"_s);
+    QCOMPARE(resultGrid()->model()->rowCount(), 1);
+    QCOMPARE(resultGrid()->model()->index(0, 1).data().toString(), u"王芳"_s);
     search(u"王"_s); // whole values only
-    QCOMPARE(m_form->DBGridX->model()->rowCount(), 0);
+    QCOMPARE(resultGrid()->model()->rowCount(), 0);
 }
 
 void TestApplication::namesFitTheirColumn()
 {
     start(m_demo);
     search();
-    ResultGrid *grid = m_form->DBGridX;
+    ResultGrid *grid = resultGrid();
     const int rows = grid->model()->rowCount();
     QVERIFY(rows > 20);
     QCOMPARE(grid->horizontalHeader()->sectionSize(1), 50);
@@ -202,7 +216,7 @@ void TestApplication::longTitlesElidedWithTooltip()
 {
     start(m_demo);
     search();
-    ResultGrid *grid = m_form->DBGridX;
+    ResultGrid *grid = resultGrid();
     QHeaderView *titles = grid->horizontalHeader();
     QCOMPARE(titles->textElideMode(), Qt::ElideRight);
     const QString jianchadoc = grid->shownTitle(11);
@@ -231,7 +245,7 @@ void TestApplication::userColumnsOutliveSearchAndOpening()
 {
     start(m_demo);
     search();
-    QHeaderView *titles = m_form->DBGridX->horizontalHeader();
+    QHeaderView *titles = resultGrid()->horizontalHeader();
     titles->resizeSection(1, 83);  // 姓名 wider
     titles->resizeSection(11, 74); // jianchadoc whole
     titles->moveSection(titles->visualIndex(2), 0); // 性别 first
@@ -248,11 +262,11 @@ void TestApplication::userColumnsOutliveSearchAndOpening()
     search(u"王芳"_s);
     QCOMPARE(layout(), set);
     openRow(0); // reopens the query
-    QCOMPARE(m_form->RE->toPlainText().count(u"王芳"_s), 1);
+    QCOMPARE(detailsText()->toPlainText().count(u"王芳"_s), 1);
     QCOMPARE(layout(), set);
     search();
     QCOMPARE(layout(), set);
-    QCOMPARE(m_form->DBGridX->model()->index(0, 1).data().toString(), u"王芳"_s);
+    QCOMPARE(resultGrid()->model()->index(0, 1).data().toString(), u"王芳"_s);
     // A search without a connection takes the columns away; they come back as they were.
     m_app->dataModule()->MDC.removeColumns();
     QCOMPARE(titles->count(), 0);
@@ -265,15 +279,15 @@ void TestApplication::openingShowsThePatient()
     start(m_demo);
     search(u"王芳"_s);
     openRow(0);
-    const QStringList lines = m_form->RE->toPlainText().split(u'\n');
+    const QStringList lines = detailsText()->toPlainText().split(u'\n');
     QVERIFY(lines.size() > 32);
     QCOMPARE(lines.at(0), u"                        病人详细资料          "_s);
     QCOMPARE(lines.at(2), u"【 姓  名 】:王芳"_s);
-    QCOMPARE(m_form->thumbnailStrip()->ThumbnailImages().size(), 6);
-    QCOMPARE(m_form->FilmLIst->count(), 1);
-    QCOMPARE(m_form->FilmLIst->item(0)->text(), u"clip1.avi"_s);
+    QCOMPARE(strip()->ThumbnailImages().size(), 6);
+    QCOMPARE(control<mediawidgets::ClipList>("FilmLIst")->count(), 1);
+    QCOMPARE(control<mediawidgets::ClipList>("FilmLIst")->item(0)->text(), u"clip1.avi"_s);
     // Neither view chosen yet: the details page stays in front.
-    QCOMPARE(m_form->RzPageControl1->currentWidget(), m_form->TabSheet2);
+    QCOMPARE(control<QStackedWidget>("RzPageControl1")->currentWidget(), control<QWidget>("TabSheet2"));
     QCOMPARE(m_app->dataModule()->Mqry.currentRow(), 0);
 }
 
@@ -283,19 +297,19 @@ void TestApplication::openingAThenB()
     search();
     openRow(0);
     openRow(2);
-    const QString text = m_form->RE->toPlainText();
+    const QString text = detailsText()->toPlainText();
     QCOMPARE(text.count(u"病人详细资料"_s), 1);
     QVERIFY(text.contains(u"【 姓  名 】:张伟"_s));
     QVERIFY(!text.contains(u"王芳"_s));
-    const auto &thumbs = m_form->thumbnailStrip()->ThumbnailImages();
+    const auto &thumbs = strip()->ThumbnailImages();
     QCOMPARE(thumbs.size(), 3);
     QVERIFY(thumbs.at(2)->path().endsWith(u"C3.JPG"_s));
-    QCOMPARE(m_form->FilmLIst->item(0)->text(), u"CLIP2.AVI"_s);
+    QCOMPARE(control<mediawidgets::ClipList>("FilmLIst")->item(0)->text(), u"CLIP2.AVI"_s);
     // Opening the same patient again gives the same screen.
     openRow(2);
-    QCOMPARE(m_form->RE->toPlainText(), text);
+    QCOMPARE(detailsText()->toPlainText(), text);
     QCOMPARE(m_app->dataModule()->Mqry.currentRow(), 2);
-    QCOMPARE(m_form->DBGridX->currentIndex().row(), 2);
+    QCOMPARE(resultGrid()->currentIndex().row(), 2);
 }
 
 void TestApplication::doubleClickOutsideACell_data()
@@ -312,8 +326,8 @@ void TestApplication::doubleClickOutsideACell()
     QFETCH(QString, where);
     start(m_demo);
     search(u"张伟"_s); // one row: room below it
-    QCOMPARE(m_form->DBGridX->model()->rowCount(), 1);
-    QTableView *grid = m_form->DBGridX;
+    QCOMPARE(resultGrid()->model()->rowCount(), 1);
+    QTableView *grid = resultGrid();
     const QRect row = grid->visualRect(grid->model()->index(0, 1));
     if (where == u"viewport") {
         const QPoint below(row.center().x(), grid->viewport()->height() - 5);
@@ -328,7 +342,7 @@ void TestApplication::doubleClickOutsideACell()
         QHeaderView *indicator = grid->verticalHeader();
         QTest::mouseDClick(indicator->viewport(), Qt::LeftButton, {}, QPoint(5, row.center().y()));
     }
-    QVERIFY2(m_form->RE->toPlainText().contains(u"【 姓  名 】:张伟"_s), qPrintable(where));
+    QVERIFY2(detailsText()->toPlainText().contains(u"【 姓  名 】:张伟"_s), qPrintable(where));
     QCOMPARE(m_app->dataModule()->Mqry.currentRow(), 0);
 }
 
@@ -346,34 +360,34 @@ void TestApplication::keyboardOpens()
     QFETCH(int, key);
     start(m_demo);
     search();
-    QTableView *grid = m_form->DBGridX;
+    QTableView *grid = resultGrid();
     grid->setFocus();
     grid->setCurrentIndex(grid->model()->index(0, 1));
     QTest::keyClick(grid, Qt::Key_Down);
     QTest::keyClick(grid, Qt::Key_Down);
     QCOMPARE(grid->currentIndex().row(), 2);
     QTest::keyClick(grid, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-    QTRY_VERIFY(m_form->RE->toPlainText().contains(u"【 姓  名 】:张伟"_s));
+    QTRY_VERIFY(detailsText()->toPlainText().contains(u"【 姓  名 】:张伟"_s));
     QCOMPARE(m_app->dataModule()->Mqry.currentRow(), 2);
     // With Ctrl held, Space is the grid's own (it selects) and opens nothing.
-    m_form->RE->clear();
+    detailsText()->clear();
     QTest::keyClick(grid, Qt::Key_Space, Qt::ControlModifier);
     QTest::qWait(50);
-    QCOMPARE(m_form->RE->toPlainText(), QString());
+    QCOMPARE(detailsText()->toPlainText(), QString());
 }
 
 void TestApplication::viewSwitchAfterOpening()
 {
     start(m_demo);
     search();
-    QTest::mouseClick(m_form->Check_View_Report, Qt::LeftButton);
-    m_form->Check_View_Report->setChecked(true);
-    m_form->RzPageControl1->setCurrentWidget(m_form->TabSheet2);
+    QTest::mouseClick(control<QRadioButton>("Check_View_Report"), Qt::LeftButton);
+    control<QRadioButton>("Check_View_Report")->setChecked(true);
+    control<QStackedWidget>("RzPageControl1")->setCurrentWidget(control<QWidget>("TabSheet2"));
     openRow(1);
-    QCOMPARE(m_form->RzPageControl1->currentWidget(), m_form->TabSheet1);
-    m_form->Check_View_All->setChecked(true);
+    QCOMPARE(control<QStackedWidget>("RzPageControl1")->currentWidget(), control<QWidget>("TabSheet1"));
+    control<QRadioButton>("Check_View_All")->setChecked(true);
     openRow(1);
-    QCOMPARE(m_form->RzPageControl1->currentWidget(), m_form->TabSheet2);
+    QCOMPARE(control<QStackedWidget>("RzPageControl1")->currentWidget(), control<QWidget>("TabSheet2"));
 }
 
 void TestApplication::emptyImagePathKeepsTheStrip()
@@ -382,9 +396,9 @@ void TestApplication::emptyImagePathKeepsTheStrip()
     search();
     openRow(0); // six stills and a clip
     openRow(13); // id 14 has no stored image path
-    QVERIFY(m_form->RE->toPlainText().contains(u"【超 声 号】:20240014"_s));
-    QCOMPARE(m_form->thumbnailStrip()->ThumbnailImages().size(), 6);
-    QCOMPARE(m_form->FilmLIst->count(), 1);
+    QVERIFY(detailsText()->toPlainText().contains(u"【超 声 号】:20240014"_s));
+    QCOMPARE(strip()->ThumbnailImages().size(), 6);
+    QCOMPARE(control<mediawidgets::ClipList>("FilmLIst")->count(), 1);
 }
 
 void TestApplication::damagedStillIsToldOnce()
@@ -397,12 +411,12 @@ void TestApplication::damagedStillIsToldOnce()
     QCOMPARE(seen->caption, u"zedirezov"_s);
     QCOMPARE(seen->icon, QMessageBox::Critical);
     QVERIFY2(seen->text.contains(u"c2.jpg"_s), qPrintable(seen->text));
-    const auto &thumbs = m_form->thumbnailStrip()->ThumbnailImages();
+    const auto &thumbs = strip()->ThumbnailImages();
     QCOMPARE(thumbs.size(), 3);
     QCOMPARE(thumbs.at(1)->state(), mediawidgets::ThumbnailImage::State::Unreadable);
     QCOMPARE(thumbs.at(2)->state(), mediawidgets::ThumbnailImage::State::Ready);
     // The rest of the opening ran: the details are there.
-    QVERIFY(m_form->RE->toPlainText().contains(u"20240009"_s));
+    QVERIFY(detailsText()->toPlainText().contains(u"20240009"_s));
 }
 
 void TestApplication::missingColumnStopsTheOpening()
@@ -428,17 +442,32 @@ void TestApplication::missingColumnStopsTheOpening()
 
     start(set);
     search();
-    QCOMPARE(m_form->DBGridX->model()->rowCount(), 1);
+    QCOMPARE(resultGrid()->model()->rowCount(), 1);
     auto seen = expectBox();
     openRow(0);
     QTRY_VERIFY_WITH_TIMEOUT(!seen->text.isEmpty(), 30000);
     QCOMPARE(seen->text, u"Field 'baogaoshijian' not found."_s);
-    const QStringList lines = m_form->RE->toPlainText().split(u'\n');
+    const QStringList lines = detailsText()->toPlainText().split(u'\n');
     QCOMPARE(lines.size(), 18); // the title and lines 1 to 17
     QCOMPARE(lines.last(), u"【报告日期】:baogaoriqi"_s);
 }
 
 // All the texts of a prepared page, in the order they were laid out.
+// The windows in the order in which they were first shown (the box, the main window).
+class FirstShown : public QObject
+{
+public:
+    QStringList windows;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()
+            && (watched->objectName() == u"StandardErrorBox" || watched->objectName() == u"MainForm")
+            && !windows.contains(watched->objectName()))
+            windows << watched->objectName();
+        return false;
+    }
+};
+
 static QString pageText(const report::PreparedReport *report, int page = 0)
 {
     QStringList texts;
@@ -455,13 +484,51 @@ static int pictureCount(const report::PreparedReport *report)
     return n;
 }
 
+// fontconfig's rule for Hangul comes just after the first paint: then the window
+// draws Hangul in Arial with Nanum, as the reports do (fontconfig's own first
+// Korean face is WenQuanYi). Before any report: the preparation would install it.
+void TestApplication::reportFontsFollowTheFirstPaint()
+{
+    if (!QFontDatabase::families().contains(u"NanumGothic"_s))
+        QSKIP("NanumGothic is not installed");
+    start(m_demo);
+    QTRY_VERIFY(m_form->findChild<report::ReportPreview *>(u"frxPrv"_s)); // the work after the paint
+    QTextLayout text(u"검사"_s, QFont(u"Arial"_s));
+    text.beginLayout();
+    text.createLine();
+    text.endLayout();
+    const QList<QGlyphRun> runs = text.glyphRuns();
+    QVERIFY(!runs.isEmpty());
+    QCOMPARE(runs.constFirst().rawFont().familyName(), u"NanumGothic"_s);
+}
+
+// A search and an opening at once, before the work that follows the first paint:
+// the report page is built for the opening, and that work later keeps it.
+void TestApplication::openingRightAfterTheStart()
+{
+    m_app = std::make_unique<Application>(QStringList{m_demo});
+    m_app->start();
+    m_form = m_app->mainForm();
+    QSignalSpy painted(m_form, &TMainForm::firstPaintDone);
+    search();
+    QVERIFY(resultGrid()->model()->rowCount() > 20);
+    openRow(1);
+    const report::PreparedReport *report = preview()->report();
+    QVERIFY(report);
+    QCOMPARE(report->pageCount(), 1);
+    QTRY_COMPARE(painted.count(), 1);
+    QCOMPARE(preview()->report(), report);
+    QCOMPARE(m_form->findChildren<report::ReportPreview *>().size(), 1);
+    QVERIFY(pageText(report).contains(u"李娜"_s));
+}
+
 void TestApplication::openingPreparesTheReport()
 {
     start(m_demo);
     search();
-    const int rows = m_form->DBGridX->model()->rowCount();
+    const int rows = resultGrid()->model()->rowCount();
     openRow(1); // id 2: a4p2.fr3, two report pictures
-    const report::PreparedReport *report = m_form->frxPrv->report();
+    const report::PreparedReport *report = preview()->report();
     QVERIFY(report);
     QCOMPARE(report->pageCount(), 1);
     QVERIFY(report->errors.isEmpty());
@@ -470,15 +537,15 @@ void TestApplication::openingPreparesTheReport()
     QVERIFY(text.contains(u"李娜"_s));
     QCOMPARE(pictureCount(report), 3); // the logo and rpt1, rpt2
     QCOMPARE(m_form->settings().ExportFileName, u"2024-3-4 8:31:34李娜"_s);
-    QCOMPARE(m_form->frxPrv->zoom(), 1.0);
+    QCOMPARE(preview()->zoom(), 1.0);
     QVERIFY(m_form->settings().RichWysiwyg);
     // The report re-opened the query: the same rows, the opened patient current.
-    QCOMPARE(m_form->DBGridX->model()->rowCount(), rows);
+    QCOMPARE(resultGrid()->model()->rowCount(), rows);
     QCOMPARE(m_app->dataModule()->Mqry.currentRow(), 1);
-    QCOMPARE(m_form->DBGridX->currentIndex().row(), 1);
+    QCOMPARE(resultGrid()->currentIndex().row(), 1);
     // Opening it again prepares the same pages.
     openRow(1);
-    QCOMPARE(pageText(m_form->frxPrv->report()), text);
+    QCOMPARE(pageText(preview()->report()), text);
 }
 
 void TestApplication::rowsWithoutTemplateShowNoPage()
@@ -490,7 +557,7 @@ void TestApplication::rowsWithoutTemplateShowNoPage()
     for (int row : {17, 18}) { // id 18 names a4p9.fr3, which the set lacks; id 19 names none
         openRow(row);
         QVERIFY(!QApplication::activeModalWidget());
-        QCOMPARE(m_form->frxPrv->report()->pageCount(), 0);
+        QCOMPARE(preview()->report()->pageCount(), 0);
         QCOMPARE(m_form->settings().ExportFileName, exportName); // an export offers the previous name
         QCOMPARE(m_app->dataModule()->Mqry.currentRow(), row);
     }
@@ -514,7 +581,7 @@ void TestApplication::missingImagesRootIsAskedOncePerStep()
         if (auto *d = qobject_cast<QFileDialog *>(modal)) {
             ++chooser;
             // A search while the opening waits here is refused: the row stays.
-            m_form->edt_name->setText(u"nobody"_s);
+            control<QLineEdit>("edt_name")->setText(u"nobody"_s);
             m_form->Butt_SelectClick();
             d->reject();
         } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
@@ -527,17 +594,22 @@ void TestApplication::missingImagesRootIsAskedOncePerStep()
     answer.stop();
     QCOMPARE(chooser, 2);
     QCOMPARE(warnings, 2);
-    QVERIFY(m_form->DBGridX->model()->rowCount() > 20);
-    QCOMPARE(m_form->frxPrv->report()->pageCount(), 1);
-    QVERIFY(pageText(m_form->frxPrv->report()).contains(u"李娜"_s));
+    QVERIFY(resultGrid()->model()->rowCount() > 20);
+    QCOMPARE(preview()->report()->pageCount(), 1);
+    QVERIFY(pageText(preview()->report()).contains(u"李娜"_s));
 }
 
 void TestApplication::wrongPasswordAtStartup()
 {
     qputenv("ZEDIREZOV_DATABASE_PASSWORD", "not-the-one");
+    FirstShown order;
+    qApp->installEventFilter(&order);
     auto seen = expectBox();
     start(m_demo);
     QTRY_VERIFY_WITH_TIMEOUT(!seen->text.isEmpty(), 30000);
+    qApp->removeEventFilter(&order);
+    // Connecting comes before the window is first shown, and so does its box.
+    QCOMPARE(order.windows, (QStringList{u"StandardErrorBox"_s, u"MainForm"_s}));
     QCOMPARE(seen->caption, u"zedirezov"_s);
     QCOMPARE(seen->text, u"数据库密码不正确。"_s);
     QVERIFY(!seen->text.contains(u"not-the-one"_s));
@@ -553,8 +625,8 @@ void TestApplication::wrongPasswordAtStartup()
     QVERIFY(!told->text.contains(u"not-the-one"_s));
     QTest::qWait(200);
     QVERIFY(!QApplication::activeModalWidget());
-    QCOMPARE(m_form->DBGridX->model()->rowCount(), 0);
-    QCOMPARE(m_form->DBGridX->model()->columnCount(), 0);
+    QCOMPARE(resultGrid()->model()->rowCount(), 0);
+    QCOMPARE(resultGrid()->model()->columnCount(), 0);
 }
 
 void TestApplication::missingDatabaseToldAtSearch()
@@ -563,21 +635,21 @@ void TestApplication::missingDatabaseToldAtSearch()
     QVERIFY(QDir(empty.path()).mkdir(u"dir.fy"_s)); // a folder of that name is no file
     start(empty.path());
     QVERIFY(!QApplication::activeModalWidget()); // the start says nothing
-    QCOMPARE(m_form->Edt_CDPath->text(), QDir::toNativeSeparators(empty.path() + u"/dir.fy"_s));
+    QCOMPARE(control<QLineEdit>("Edt_CDPath")->text(), QDir::toNativeSeparators(empty.path() + u"/dir.fy"_s));
     auto told = expectBox();
     search();
     QTRY_VERIFY_WITH_TIMEOUT(!told->text.isEmpty(), 30000);
     QCOMPARE(told->text, u"未连接数据库，无法查询：数据库文件 %1 是文件夹，不是文件。"_s.arg(
                              QDir::toNativeSeparators(empty.path() + u"/dir.fy"_s)));
-    QCOMPARE(m_form->DBGridX->model()->columnCount(), 0);
+    QCOMPARE(resultGrid()->model()->columnCount(), 0);
     openRow(0); // nothing happens before a successful search
-    QVERIFY(m_form->RE->toPlainText().isEmpty());
+    QVERIFY(detailsText()->toPlainText().isEmpty());
 }
 
 void TestApplication::pathButtonWithMissingFile()
 {
     start(m_demo);
-    const QString before = m_form->Edt_CDPath->text();
+    const QString before = control<QLineEdit>("Edt_CDPath")->text();
     const QString typed = m_dir.filePath(u"none.fy"_s);
     auto seen = std::make_shared<BoxSeen>();
     onModal<QFileDialog>([this, seen](QFileDialog *d) {
@@ -587,12 +659,12 @@ void TestApplication::pathButtonWithMissingFile()
         answerBox(seen);
         static_cast<QDialog *>(d)->accept();
     });
-    QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(control<QToolButton>("SpeedButton1"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!seen->text.isEmpty(), 30000);
     QCOMPARE(seen->caption, u"警告"_s);
     QCOMPARE(seen->icon, QMessageBox::Warning);
     QCOMPARE(seen->text, QDir::toNativeSeparators(typed) + u"文件不存在!"_s);
-    QCOMPARE(m_form->Edt_CDPath->text(), before);
+    QCOMPARE(control<QLineEdit>("Edt_CDPath")->text(), before);
 }
 
 void TestApplication::pathButtonMovesTheBackupSet()
@@ -603,7 +675,7 @@ void TestApplication::pathButtonMovesTheBackupSet()
     QVERIFY(testsupport::copyTree(m_demo, other));
     start(m_demo);
     search();
-    QVERIFY(m_form->DBGridX->model()->rowCount() > 0);
+    QVERIFY(resultGrid()->model()->rowCount() > 0);
     onModal<QFileDialog>([other](QFileDialog *d) {
         // Typed into the name field, as a user does: the dialog may start in a
         // folder that an earlier chooser left it in.
@@ -611,14 +683,14 @@ void TestApplication::pathButtonMovesTheBackupSet()
         d->findChild<QLineEdit *>(u"fileNameEdit"_s)->setText(u"dir.fy"_s);
         static_cast<QDialog *>(d)->accept();
     });
-    QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(m_form->Edt_CDPath->text(), QDir::toNativeSeparators(other + u"/dir.fy"_s), 30000);
-    QCOMPARE(m_form->DBGridX->model()->rowCount(), 0); // empty until the next search
+    QTest::mouseClick(control<QToolButton>("SpeedButton1"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>("Edt_CDPath")->text(), QDir::toNativeSeparators(other + u"/dir.fy"_s), 30000);
+    QCOMPARE(resultGrid()->model()->rowCount(), 0); // empty until the next search
     QVERIFY(m_app->dataModule()->Mconnect.isConnected());
     QCOMPARE(m_form->settings().ExeDir(), QDir::toNativeSeparators(other + u'/'));
     search(u"王芳"_s);
     openRow(0);
-    const auto &thumbs = m_form->thumbnailStrip()->ThumbnailImages();
+    const auto &thumbs = strip()->ThumbnailImages();
     QCOMPARE(thumbs.size(), 6);
     QVERIFY2(thumbs.first()->path().startsWith(other), qPrintable(thumbs.first()->path()));
 }
@@ -638,7 +710,7 @@ void TestApplication::qtDialogsSpeakChinese()
         }
         static_cast<QDialog *>(d)->reject();
     });
-    QTest::mouseClick(m_form->SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(control<QToolButton>("SpeedButton1"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!buttons->isEmpty(), 30000);
     QVERIFY2(buttons->contains(u"打开"_s) || buttons->contains(u"打开(O)"_s), qPrintable(buttons->join(u'|')));
     QVERIFY2(buttons->contains(u"取消"_s), qPrintable(buttons->join(u'|')));

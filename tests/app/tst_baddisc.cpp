@@ -12,6 +12,7 @@
 #include "report/widgets/reportpreview.h"
 #include "support/damagedset.h"
 #include "support/exportdialogs.h"
+#include "support/formcontrols.h"
 #include "support/modaldialogs.h"
 
 #include <QAction>
@@ -93,6 +94,13 @@ private:
     void startOnTheSet();
     void openRow(int row);
     bool waitForBox(const QString &part);
+    // The window's controls, found by their objectName.
+    template <typename T>
+    T *control(const char *name) const { return testsupport::control<T>(m_form, name); }
+    ResultGrid *resultGrid() const { return control<ResultGrid>("DBGridX"); }
+    QTextEdit *detailsText() const { return control<QTextEdit>("RE"); }
+    report::ReportPreview *preview() const { return control<report::ReportPreview>("frxPrv"); }
+    mediawidgets::ThumbnailStrip *strip() const { return control<mediawidgets::ThumbnailStrip>("BottomBar"); }
     void nextPatientOpens();
 };
 
@@ -133,12 +141,12 @@ void TestBadDisc::startOnTheSet()
     m_form = m_app->mainForm();
     QVERIFY(QTest::qWaitForWindowExposed(m_form));
     QVERIFY2(clock.elapsed() < 30000, "the start must not wait on any file");
-    QTest::mouseClick(m_form->Butt_Select, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("Butt_Select"), Qt::LeftButton);
 }
 
 void TestBadDisc::openRow(int row)
 {
-    QTableView *grid = m_form->DBGridX;
+    QTableView *grid = resultGrid();
     const QRect r = grid->visualRect(grid->model()->index(row, 1));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
@@ -226,11 +234,11 @@ void TestBadDisc::damage()
         return;
     if (wholeDatabase) {
         QVERIFY2(waitForBox(message), qPrintable(m_boxes->texts().join(u'\n')));
-        QCOMPARE(m_form->DBGridX->model()->rowCount(), 0);
+        QCOMPARE(resultGrid()->model()->rowCount(), 0);
         // Each later search says it again, once.
         QTest::qWait(100);
         const qsizetype before = m_boxes->texts().size();
-        QTest::mouseClick(m_form->Butt_Select, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>("Butt_Select"), Qt::LeftButton);
         QTRY_COMPARE(m_boxes->texts().size(), before + 1);
         QVERIFY(m_boxes->texts().last().contains(message));
         for (const auto &box : m_boxes->boxes()) {
@@ -240,7 +248,7 @@ void TestBadDisc::damage()
         QVERIFY(m_form->isVisible());
         return;
     }
-    QCOMPARE(m_form->DBGridX->model()->rowCount(), 2);
+    QCOMPARE(resultGrid()->model()->rowCount(), 2);
     openRow(0);
     if (!message.isEmpty())
         QVERIFY2(waitForBox(message), qPrintable(m_boxes->texts().join(u'\n')));
@@ -249,14 +257,14 @@ void TestBadDisc::damage()
         m_boxes->clear();
         openRow(1);
         QVERIFY(waitForBox(message));
-        QVERIFY(m_form->RE->toPlainText().contains(u"20240002"_s)); // the lines before the column
+        QVERIFY(detailsText()->toPlainText().contains(u"20240002"_s)); // the lines before the column
         QVERIFY(m_form->isVisible());
         return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!m_form->thumbnailStrip()->isDecodingZoomPicture(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!strip()->isDecodingZoomPicture(), 30000);
     if (what.startsWith(u"still") && what != u"still fifo") {
         // The zoom window shows the strip's placeholder and the reason.
-        const auto thumbs = m_form->thumbnailStrip()->ThumbnailImages();
+        const auto thumbs = strip()->ThumbnailImages();
         QCOMPARE(thumbs.size(), 2);
         QTest::mouseDClick(thumbs.at(1), Qt::LeftButton);
         auto *zoom = qobject_cast<mediawidgets::ZoomWindow *>(
@@ -294,18 +302,18 @@ void TestBadDisc::damagedDataPage()
         return;
     for (int search = 1; search <= 2; ++search) {
         if (search > 1)
-            QTest::mouseClick(m_form->Butt_Select, Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>("Butt_Select"), Qt::LeftButton);
         QTRY_COMPARE(m_boxes->texts().size(), search);
         QCOMPARE(m_boxes->texts().last(), message);
         QCOMPARE(m_boxes->boxes().last().name, u"StandardErrorBox"_s);
-        QCOMPARE(m_form->DBGridX->model()->rowCount(), 30 - hit.rows);
+        QCOMPARE(resultGrid()->model()->rowCount(), 30 - hit.rows);
         QTest::qWait(100); // no second box for the same search
         QCOMPARE(m_boxes->texts().size(), search);
     }
     // A patient of the pages read opens as usual, with no further box.
     m_boxes->clear();
     openRow(0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_form->RE->toPlainText().contains(u"20240001"_s), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(detailsText()->toPlainText().contains(u"20240001"_s), 30000);
     QTest::qWait(200);
     QVERIFY2(m_boxes->texts().isEmpty(), qPrintable(m_boxes->texts().join(u'\n')));
 }
@@ -315,9 +323,9 @@ void TestBadDisc::nextPatientOpens()
 {
     m_boxes->clear();
     openRow(1);
-    QTRY_VERIFY_WITH_TIMEOUT(m_form->RE->toPlainText().contains(u"20240002"_s), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_form->thumbnailStrip()->ThumbnailImages().size(), 1, 30000);
-    QVERIFY(m_form->frxPrv->report()->pageCount() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(detailsText()->toPlainText().contains(u"20240002"_s), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(strip()->ThumbnailImages().size(), 1, 30000);
+    QVERIFY(preview()->report()->pageCount() > 0);
     QTest::qWait(200);
     QVERIFY2(m_boxes->texts().isEmpty(), qPrintable(m_boxes->texts().join(u'\n')));
     QVERIFY(!QApplication::activeModalWidget());
@@ -366,10 +374,10 @@ void TestBadDisc::command()
     startOnTheSet();
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(m_form->DBGridX->model()->rowCount(), 2);
+    QCOMPARE(resultGrid()->model()->rowCount(), 2);
     openRow(0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_form->frxPrv->report()->pageCount() > 0, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_form->thumbnailStrip()->isDecodingZoomPicture(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(preview()->report()->pageCount() > 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!strip()->isDecodingZoomPicture(), 30000);
     QTest::qWait(200);
     m_boxes->clear();
     if (!what.isEmpty())

@@ -3,6 +3,7 @@
 // its progress window over the main window, drawn before the first page is
 // written and again as the pages are; a picture of the screen half-way.
 #include "support/exportdialogs.h"
+#include "support/formcontrols.h"
 #include "support/modaldialogs.h"
 #include "support/openpatient.h"
 #include "support/windowmanager.h"
@@ -27,6 +28,7 @@
 using namespace Qt::StringLiterals;
 using namespace zedirezov;
 using namespace zedirezov::app;
+using testsupport::control;
 
 namespace {
 
@@ -149,7 +151,7 @@ void TestExportWindow::progressDrawnOverTheWindow()
     QVERIFY2(!seen.drawn.isEmpty() && seen.drawn.first() == 0,
              "the progress window was first drawn after the first page was written");
     QVERIFY(seen.exposed);
-    const int pages = m_form->frxPrv->pageCount();
+    const int pages = control<report::ReportPreview>(m_form, "frxPrv")->pageCount();
     QVERIFY2(seen.drawn.contains(pages - 1) || seen.drawn.contains(pages), "not drawn again as the pages were written");
     const QStringList files = QDir(folder).entryList({u"*."_s + extension}, QDir::Files);
     QVERIFY2(!files.isEmpty(), qPrintable(QDir(folder).entryList().join(u", "_s)));

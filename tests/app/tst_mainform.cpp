@@ -5,6 +5,7 @@
 #include "report/layout/dataprovider.h"
 #include "report/layout/preparer.h"
 #include "report/template/templatereader.h"
+#include "report/widgets/exportfilter.h"
 #include "report/widgets/pageview.h"
 #include "report/widgets/reportpreview.h"
 
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -66,6 +68,8 @@ private slots:
     void anchorsAfterResize();
     void toolbarItemsInOrder();
     void toolbarFitsItsFont();
+    void reportPageFollowsTheFirstPaint();
+    void reportPageOnDemand();
     void startupState();
     void viewSwitch();
     void viewSwitchByKeyboard();
@@ -91,6 +95,7 @@ private:
             qFatal("no control %s", name);
         return w;
     }
+    report::ReportPreview *preview() const { return child<report::ReportPreview>("frxPrv"); }
     void click(const char *item);
     void showReport(std::shared_ptr<const report::PreparedReport> pages);
     QRect belowToolbar(const QString &name, QRect reference) const;
@@ -109,6 +114,8 @@ void TestMainForm::init()
     m_form->FormCreate();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    // The report page follows the first paint.
+    QTRY_VERIFY(m_form->findChild<report::ReportPreview *>(u"frxPrv"_s));
 }
 
 void TestMainForm::cleanup()
@@ -196,7 +203,7 @@ void TestMainForm::referenceGeometry()
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     QCOMPARE(m_form->size(), QSize(871, 546));
-    m_form->RzPageControl2->setCurrentIndex(1);
+    child<QTabWidget>("RzPageControl2")->setCurrentIndex(1);
     QWidget *w = m_form->findChild<QWidget *>(name);
     QVERIFY2(w, qPrintable(name));
     QCOMPARE(w->geometry(), belowToolbar(name, geometry));
@@ -222,7 +229,7 @@ void TestMainForm::anchorsAfterResize()
 {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
-    m_form->RzPageControl2->setCurrentIndex(1);
+    child<QTabWidget>("RzPageControl2")->setCurrentIndex(1);
     m_form->resize(1200, 800);
     QCoreApplication::processEvents();
     QWidget *w = m_form->findChild<QWidget *>(name);
@@ -233,7 +240,7 @@ void TestMainForm::anchorsAfterResize()
 void TestMainForm::toolbarItemsInOrder()
 {
     QStringList items;
-    const auto actions = m_form->TBToolbar1->actions();
+    const auto actions = child<QToolBar>("TBToolbar1")->actions();
     for (const QAction *a : actions)
         items << (a->isSeparator() ? u"|"_s : a->text());
     QCOMPARE(items, (QStringList{u"缩小"_s, u"放大"_s, u"100%"_s, u"|"_s, u"整页显示"_s, u"页面宽度"_s,
@@ -250,14 +257,14 @@ void TestMainForm::toolbarItemsInOrder()
 
 void TestMainForm::toolbarFitsItsFont()
 {
-    m_form->Check_View_Report->click();
+    child<QRadioButton>("Check_View_Report")->click();
     QCoreApplication::processEvents();
     QWidget *dock = child("TBDock1");
-    QToolBar *bar = m_form->TBToolbar1;
+    QToolBar *bar = child<QToolBar>("TBToolbar1");
     QVERIFY(dock->height() >= 22);
     QCOMPARE(bar->geometry(), dock->rect());
-    QCOMPARE(m_form->frxPrv->geometry().top(), dock->height());
-    QCOMPARE(m_form->frxPrv->geometry().bottom(), 541);
+    QCOMPARE(preview()->geometry().top(), dock->height());
+    QCOMPARE(preview()->geometry().bottom(), 541);
     const auto actions = bar->actions();
     for (QAction *a : actions) {
         if (a->isSeparator())
@@ -272,26 +279,66 @@ void TestMainForm::toolbarFitsItsFont()
     }
 }
 
+// The first screen shows the details page: the report page is built just after
+// its paint, and looks as if it had been built with the window.
+void TestMainForm::reportPageFollowsTheFirstPaint()
+{
+    TMainForm form(BackupSet(m_dir.path()));
+    QVERIFY(form.findChild<QWidget *>(u"TabSheet1"_s));
+    QVERIFY(!form.findChild<report::ReportPreview *>(u"frxPrv"_s));
+    QSignalSpy painted(&form, &TMainForm::firstPaintDone);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE(painted.count(), 1);
+    auto *bar = form.findChild<QToolBar *>(u"TBToolbar1"_s);
+    QVERIFY(bar && form.findChild<report::ReportPreview *>(u"frxPrv"_s));
+    QCOMPARE(bar->actions().size(), 11);
+    QVERIFY(form.findChild<report::ExportFilter *>(u"frxHTMLExport1"_s));
+    // Made under the window's style sheet, the captions had the application's font.
+    for (QToolButton *button : bar->findChildren<QToolButton *>())
+        QCOMPARE(button->font(), form.font());
+    QVERIFY(form.findChild<QAction *>(u"TBItem9"_s)->isEnabled());
+    QVERIFY(!form.findChild<QAction *>(u"TBItem1"_s)->isEnabled()); // no pages yet
+    form.update();
+    QTest::qWait(50);
+    QCOMPARE(painted.count(), 1); // once only
+}
+
+// Before its first paint the window builds the page when it is asked for.
+void TestMainForm::reportPageOnDemand()
+{
+    TMainForm form(BackupSet(m_dir.path()));
+    form.TBItem7Click(); // 整页显示 on the empty preview: kept for the first pages
+    QCOMPARE(form.findChild<report::ReportPreview *>(u"frxPrv"_s)->zoomMode(), report::ZoomMode::WholePage);
+    TMainForm other(BackupSet(m_dir.path()));
+    other.findChild<QRadioButton *>(u"Check_View_Report"_s)->click();
+    QCOMPARE(other.findChild<QStackedWidget *>(u"RzPageControl1"_s)->currentWidget()->objectName(), u"TabSheet1"_s);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QVERIFY(other.findChild<QToolBar *>(u"TBToolbar1"_s)->isVisible());
+    QVERIFY(other.findChild<report::ReportPreview *>(u"frxPrv"_s)->isVisible());
+}
+
 void TestMainForm::startupState()
 {
-    QCOMPARE(m_form->RzPageControl1->currentWidget()->objectName(), u"TabSheet2"_s);
-    QCOMPARE(m_form->RzPageControl2->currentWidget()->objectName(), u"TabSheet4"_s);
-    QCOMPARE(m_form->RzPageControl2->tabText(0), u"静态图像"_s);
-    QCOMPARE(m_form->RzPageControl2->tabText(1), u"动态图像"_s);
-    QCOMPARE(m_form->RzPageControl2->tabPosition(), QTabWidget::South);
-    QVERIFY(!m_form->Check_View_Report->isChecked());
-    QVERIFY(!m_form->Check_View_All->isChecked());
-    QVERIFY(!m_form->Check_GroupDoc->isChecked());
-    QVERIFY(m_form->RE->toPlainText().isEmpty());
-    QVERIFY(m_form->edt_name->text().isEmpty());
-    QCOMPARE(m_form->Edt_CDPath->text(), QDir::toNativeSeparators(m_dir.path() + u"/dir.fy"_s));
-    QCOMPARE(m_form->SpeedButton1->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(child<QStackedWidget>("RzPageControl1")->currentWidget()->objectName(), u"TabSheet2"_s);
+    QCOMPARE(child<QTabWidget>("RzPageControl2")->currentWidget()->objectName(), u"TabSheet4"_s);
+    QCOMPARE(child<QTabWidget>("RzPageControl2")->tabText(0), u"静态图像"_s);
+    QCOMPARE(child<QTabWidget>("RzPageControl2")->tabText(1), u"动态图像"_s);
+    QCOMPARE(child<QTabWidget>("RzPageControl2")->tabPosition(), QTabWidget::South);
+    QVERIFY(!child<QRadioButton>("Check_View_Report")->isChecked());
+    QVERIFY(!child<QRadioButton>("Check_View_All")->isChecked());
+    QVERIFY(!child<QCheckBox>("Check_GroupDoc")->isChecked());
+    QVERIFY(child<QTextEdit>("RE")->toPlainText().isEmpty());
+    QVERIFY(child<QLineEdit>("edt_name")->text().isEmpty());
+    QCOMPARE(child<QLineEdit>("Edt_CDPath")->text(), QDir::toNativeSeparators(m_dir.path() + u"/dir.fy"_s));
+    QCOMPARE(child<QToolButton>("SpeedButton1")->focusPolicy(), Qt::NoFocus);
     const QFont font = m_form->font();
     QCOMPARE(font.family(), u"宋体"_s);
     QCOMPARE(font.pixelSize(), 15);
     // The focus order of the left panel.
     QStringList order;
-    QWidget *w = m_form->Edt_CDPath;
+    QWidget *w = child<QLineEdit>("Edt_CDPath");
     for (int i = 0; i < 9; ++i, w = w->nextInFocusChain()) {
         while (w->focusPolicy() == Qt::NoFocus || !w->isVisible() || w->objectName().isEmpty())
             w = w->nextInFocusChain();
@@ -305,16 +352,16 @@ void TestMainForm::startupState()
 void TestMainForm::viewSwitch()
 {
     // Neither checked: the page is left alone, whichever it is.
-    m_form->RzPageControl1->setCurrentIndex(0);
+    child<QStackedWidget>("RzPageControl1")->setCurrentIndex(0);
     m_form->Check_View_ReportClick();
-    QCOMPARE(m_form->RzPageControl1->currentIndex(), 0);
-    QTest::mouseClick(m_form->Check_View_All, Qt::LeftButton);
-    QCOMPARE(m_form->RzPageControl1->currentWidget()->objectName(), u"TabSheet2"_s);
-    QTest::mouseClick(m_form->Check_View_Report, Qt::LeftButton);
-    QCOMPARE(m_form->RzPageControl1->currentWidget()->objectName(), u"TabSheet1"_s);
-    QVERIFY(!m_form->Check_View_All->isChecked());
-    QTest::mouseClick(m_form->Check_View_All, Qt::LeftButton);
-    QCOMPARE(m_form->RzPageControl1->currentWidget()->objectName(), u"TabSheet2"_s);
+    QCOMPARE(child<QStackedWidget>("RzPageControl1")->currentIndex(), 0);
+    QTest::mouseClick(child<QRadioButton>("Check_View_All"), Qt::LeftButton);
+    QCOMPARE(child<QStackedWidget>("RzPageControl1")->currentWidget()->objectName(), u"TabSheet2"_s);
+    QTest::mouseClick(child<QRadioButton>("Check_View_Report"), Qt::LeftButton);
+    QCOMPARE(child<QStackedWidget>("RzPageControl1")->currentWidget()->objectName(), u"TabSheet1"_s);
+    QVERIFY(!child<QRadioButton>("Check_View_All")->isChecked());
+    QTest::mouseClick(child<QRadioButton>("Check_View_All"), Qt::LeftButton);
+    QCOMPARE(child<QStackedWidget>("RzPageControl1")->currentWidget()->objectName(), u"TabSheet2"_s);
 }
 
 // Tab reaches the view switch, Space chooses the button in focus, each arrow key
@@ -323,48 +370,48 @@ void TestMainForm::viewSwitchByKeyboard()
 {
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-    m_form->Check_GroupDoc->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), m_form->Check_GroupDoc);
-    auto page = [this] { return m_form->RzPageControl1->currentWidget()->objectName(); };
+    child<QCheckBox>("Check_GroupDoc")->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), child<QCheckBox>("Check_GroupDoc"));
+    auto page = [this] { return child<QStackedWidget>("RzPageControl1")->currentWidget()->objectName(); };
     const QString before = page();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), m_form->Check_View_Report);
+    QCOMPARE(QApplication::focusWidget(), child<QRadioButton>("Check_View_Report"));
     QCOMPARE(page(), before); // reaching it chooses nothing
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    QVERIFY(m_form->Check_View_Report->isChecked());
+    QVERIFY(child<QRadioButton>("Check_View_Report")->isChecked());
     QCOMPARE(page(), u"TabSheet1"_s);
-    const std::pair<Qt::Key, QRadioButton *> steps[] = {{Qt::Key_Right, m_form->Check_View_All},
-                                                        {Qt::Key_Left, m_form->Check_View_Report},
-                                                        {Qt::Key_Down, m_form->Check_View_All},
-                                                        {Qt::Key_Up, m_form->Check_View_Report}};
+    const std::pair<Qt::Key, QRadioButton *> steps[] = {{Qt::Key_Right, child<QRadioButton>("Check_View_All")},
+                                                        {Qt::Key_Left, child<QRadioButton>("Check_View_Report")},
+                                                        {Qt::Key_Down, child<QRadioButton>("Check_View_All")},
+                                                        {Qt::Key_Up, child<QRadioButton>("Check_View_Report")}};
     for (const auto &[key, button] : steps) {
         QTest::keyClick(QApplication::focusWidget(), key);
         QCOMPARE(QApplication::focusWidget(), button);
         QVERIFY(button->isChecked());
-        QCOMPARE(page(), button == m_form->Check_View_All ? u"TabSheet2"_s : u"TabSheet1"_s);
+        QCOMPARE(page(), button == child<QRadioButton>("Check_View_All") ? u"TabSheet2"_s : u"TabSheet1"_s);
     }
     // From either end, whichever way: two buttons, each arrow goes to the other.
     for (Qt::Key key : {Qt::Key_Left, Qt::Key_Left, Qt::Key_Down, Qt::Key_Down})
         QTest::keyClick(QApplication::focusWidget(), key);
-    QCOMPARE(QApplication::focusWidget(), m_form->Check_View_Report);
+    QCOMPARE(QApplication::focusWidget(), child<QRadioButton>("Check_View_Report"));
     QCOMPARE(page(), u"TabSheet1"_s);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     QCOMPARE(page(), u"TabSheet2"_s);
     // Tab leaves the switch for the search button; Shift+Tab comes back to the chosen view.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), m_form->Butt_Select);
+    QCOMPARE(QApplication::focusWidget(), child<QPushButton>("Butt_Select"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), m_form->Check_View_All);
+    QCOMPARE(QApplication::focusWidget(), child<QRadioButton>("Check_View_All"));
     QCOMPARE(page(), u"TabSheet2"_s);
 }
 
 void TestMainForm::deleteMenuDoesNothing()
 {
-    QCOMPARE(m_form->delimgpop->actions().size(), 1);
-    QAction *remove = m_form->delimgpop->actions().constFirst();
+    QCOMPARE(child<QMenu>("delimgpop")->actions().size(), 1);
+    QAction *remove = child<QMenu>("delimgpop")->actions().constFirst();
     QCOMPARE(remove->objectName(), u"N1"_s);
     QCOMPARE(remove->text(), u"删除"_s);
-    QCOMPARE(m_form->DBGridX->contextMenuPolicy(), Qt::CustomContextMenu);
+    QCOMPARE(child<ResultGrid>("DBGridX")->contextMenuPolicy(), Qt::CustomContextMenu);
     remove->trigger();
     QVERIFY(m_form->isVisible());
 }
@@ -373,31 +420,31 @@ void TestMainForm::stripOwnsTheMenu()
 {
     // BottomBar is the strip itself, and its thumbnails' menu is the grid's.
     auto *strip = child<mediawidgets::ThumbnailStrip>("BottomBar");
-    QCOMPARE(m_form->thumbnailStrip(), strip);
+    QCOMPARE(child<mediawidgets::ThumbnailStrip>("BottomBar"), strip);
     QCOMPARE(child<QMenu>("delimgpop"), strip->thumbnailMenu());
-    QCOMPARE(m_form->delimgpop->parent(), strip);
+    QCOMPARE(child<QMenu>("delimgpop")->parent(), strip);
     QVERIFY(strip->thumbnails().isEmpty()); // empty at start-up
 }
 
 void TestMainForm::exitButtonCloses()
 {
-    QTest::mouseClick(m_form->suiButton2, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>("suiButton2"), Qt::LeftButton);
     QVERIFY(!m_form->isVisible());
 }
 
 void TestMainForm::click(const char *item)
 {
-    auto *action = m_form->TBToolbar1->findChild<QAction *>(QLatin1StringView(item));
+    auto *action = child<QToolBar>("TBToolbar1")->findChild<QAction *>(QLatin1StringView(item));
     QVERIFY(action);
-    QWidget *button = m_form->TBToolbar1->widgetForAction(action);
+    QWidget *button = child<QToolBar>("TBToolbar1")->widgetForAction(action);
     QVERIFY(button);
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
 void TestMainForm::showReport(std::shared_ptr<const report::PreparedReport> pages)
 {
-    m_form->Check_View_Report->click();
-    m_form->frxPrv->setReport(std::move(pages));
+    child<QRadioButton>("Check_View_Report")->click();
+    preview()->setReport(std::move(pages));
 }
 
 void TestMainForm::zoomCommands_data()
@@ -432,20 +479,20 @@ void TestMainForm::zoomCommands()
     for (const QByteArray &item : items) {
         click(item.constData());
         if (item == "TBItem7" || item == "TBItem6")
-            fit = m_form->frxPrv->zoom();
+            fit = preview()->zoom();
     }
     const double expected = fromFit ? fit + factor : factor;
-    QVERIFY2(qAbs(m_form->frxPrv->zoom() - expected) < 1e-9,
-             qPrintable(u"%1 instead of %2"_s.arg(m_form->frxPrv->zoom()).arg(expected)));
-    QCOMPARE(m_form->frxPrv->zoomMode(), mode);
+    QVERIFY2(qAbs(preview()->zoom() - expected) < 1e-9,
+             qPrintable(u"%1 instead of %2"_s.arg(preview()->zoom()).arg(expected)));
+    QCOMPARE(preview()->zoomMode(), mode);
     // A bigger window fits again in the two fitting modes only.
     m_form->resize(1200, 800);
     QCoreApplication::processEvents();
-    const report::PageView *view = m_form->frxPrv->pageView();
-    const double refit = mode == report::ZoomMode::WholePage ? view->wholePageZoom(m_form->frxPrv->currentPage())
-        : mode == report::ZoomMode::PageWidth                ? view->pageWidthZoom(m_form->frxPrv->currentPage())
+    const report::PageView *view = preview()->pageView();
+    const double refit = mode == report::ZoomMode::WholePage ? view->wholePageZoom(preview()->currentPage())
+        : mode == report::ZoomMode::PageWidth                ? view->pageWidthZoom(preview()->currentPage())
                                                              : expected;
-    QVERIFY(qAbs(m_form->frxPrv->zoom() - refit) < 1e-9);
+    QVERIFY(qAbs(preview()->zoom() - refit) < 1e-9);
     if (fromFit && mode != report::ZoomMode::Manual && mode != report::ZoomMode::ManyPages)
         QVERIFY(qAbs(refit - expected) > 0.05);
 }
@@ -474,18 +521,18 @@ void TestMainForm::shortcuts()
     QFETCH(report::ZoomMode, mode);
     showReport(previewReport());
     m_form->activateWindow();
-    m_form->frxPrv->setFocus();
+    preview()->setFocus();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
     for (const QKeySequence &key : keys)
-        QTest::keySequence(m_form->frxPrv->pageView(), key);
-    QCOMPARE(m_form->frxPrv->zoomMode(), mode);
+        QTest::keySequence(preview()->pageView(), key);
+    QCOMPARE(preview()->zoomMode(), mode);
     if (zoom > 0)
-        QVERIFY2(qAbs(m_form->frxPrv->zoom() - zoom) < 1e-9, qPrintable(QString::number(m_form->frxPrv->zoom())));
+        QVERIFY2(qAbs(preview()->zoom() - zoom) < 1e-9, qPrintable(QString::number(preview()->zoom())));
     // The details page in front: the keys are no longer the report's.
-    m_form->Check_View_All->click();
-    const double before = m_form->frxPrv->zoom();
-    QTest::keySequence(m_form->RE, QKeySequence::ZoomIn);
-    QCOMPARE(m_form->frxPrv->zoom(), before);
+    child<QRadioButton>("Check_View_All")->click();
+    const double before = preview()->zoom();
+    QTest::keySequence(child<QTextEdit>("RE"), QKeySequence::ZoomIn);
+    QCOMPARE(preview()->zoom(), before);
 }
 
 void TestMainForm::exportMenuByKeyboard()
@@ -493,7 +540,7 @@ void TestMainForm::exportMenuByKeyboard()
     showReport(previewReport());
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-    auto *menu = m_form->TBToolbar1->findChild<QMenu *>(u"TBSubmenuItem1Menu"_s);
+    auto *menu = child<QToolBar>("TBToolbar1")->findChild<QMenu *>(u"TBSubmenuItem1Menu"_s);
     QVERIFY(menu);
     // The menu runs its own loop until it closes: looked at, and closed, from within it.
     bool shown = false;
@@ -506,25 +553,25 @@ void TestMainForm::exportMenuByKeyboard()
     });
     poll.start(20);
     QTimer::singleShot(5000, menu, [menu] { menu->close(); });
-    QTest::keySequence(m_form->frxPrv->pageView(), QKeySequence(u"Ctrl+E"_s));
+    QTest::keySequence(preview()->pageView(), QKeySequence(u"Ctrl+E"_s));
     QTRY_VERIFY(shown);
 }
 
 void TestMainForm::zoomOnAnEmptyPreview()
 {
-    m_form->Check_View_Report->click();
-    QCOMPARE(m_form->frxPrv->pageCount(), 0);
+    child<QRadioButton>("Check_View_Report")->click();
+    QCOMPARE(preview()->pageCount(), 0);
     click("TBItem10");
     click("TBItem10");
-    QVERIFY(qAbs(m_form->frxPrv->zoom() - 0.8) < 1e-9);
+    QVERIFY(qAbs(preview()->zoom() - 0.8) < 1e-9);
     click("TBItem7");
-    QCOMPARE(m_form->frxPrv->zoomMode(), report::ZoomMode::WholePage);
-    QVERIFY(qAbs(m_form->frxPrv->zoom() - 0.8) < 1e-9); // nothing to fit
-    m_form->frxPrv->pageView()->viewport()->grab();
-    QCOMPARE(m_form->frxPrv->pageView()->tiles().renderCount(), 0);
+    QCOMPARE(preview()->zoomMode(), report::ZoomMode::WholePage);
+    QVERIFY(qAbs(preview()->zoom() - 0.8) < 1e-9); // nothing to fit
+    preview()->pageView()->viewport()->grab();
+    QCOMPARE(preview()->pageView()->tiles().renderCount(), 0);
     showReport(previewReport());
-    QCOMPARE(m_form->frxPrv->zoom(), 1.0);
-    QCOMPARE(m_form->frxPrv->zoomMode(), report::ZoomMode::Manual);
+    QCOMPARE(preview()->zoom(), 1.0);
+    QCOMPARE(preview()->zoomMode(), report::ZoomMode::Manual);
 }
 
 void TestMainForm::newReportAt100()
@@ -533,16 +580,16 @@ void TestMainForm::newReportAt100()
     click("TBItem9");
     click("TBItem6");
     showReport(previewReport());
-    QCOMPARE(m_form->frxPrv->zoom(), 1.0);
-    QCOMPARE(m_form->frxPrv->zoomMode(), report::ZoomMode::Manual);
-    QCOMPARE(m_form->frxPrv->currentPage(), 0);
+    QCOMPARE(preview()->zoom(), 1.0);
+    QCOMPARE(preview()->zoomMode(), report::ZoomMode::Manual);
+    QCOMPARE(preview()->currentPage(), 0);
 }
 
 void TestMainForm::actionsFollowThePages()
 {
     const auto enabled = [this] {
         QStringList on;
-        const auto actions = m_form->TBToolbar1->findChildren<QAction *>();
+        const auto actions = child<QToolBar>("TBToolbar1")->findChildren<QAction *>();
         for (const QAction *a : actions) {
             if (a->objectName().startsWith(u"TBItem") || a->objectName().startsWith(u"TBSubmenu"))
                 on << a->objectName() + (a->isEnabled() ? u"+"_s : u"-"_s);

@@ -4,6 +4,7 @@
 #include "cupsserver.h"
 #include "../data/patientfixture.h"
 #include "support/filetree.h"
+#include "support/formcontrols.h"
 #include "support/modaldialogs.h"
 #include "support/openpatient.h"
 
@@ -228,6 +229,10 @@ private:
     bool openPatient(const QString &name);
     bool trigger(const char *item);
     QString exportName() const { return m_form->settings().ExportFileName; }
+    // The window's controls, found by their objectName.
+    template <typename T>
+    T *control(const char *name) const { return testsupport::control<T>(m_form, name); }
+    report::ReportPreview *preview() const { return control<report::ReportPreview>("frxPrv"); }
     bool useQueues(const QStringList &queues);
     QStringList printAndCollect(const std::function<void()> &print, int sheets);
     double printedDifference(const QString &pdf, int sheet, const report::PreparedReport &report, int page);
@@ -323,7 +328,7 @@ void TestReportCommands::exportWritesTheSuggestedName()
     start(m_demo);
     QVERIFY(openPatient(u"张伟"_s)); // three pages
     QCOMPARE(exportName(), u"2024-3-5 8:44:51张伟"_s);
-    QCOMPARE(m_form->frxPrv->pageCount(), 3);
+    QCOMPARE(preview()->pageCount(), 3);
     auto seen = answerExport(m_out, Answer::Accept, Answer::Accept);
     QVERIFY(trigger(item.constData()));
     QCOMPARE(seen->optionsName, filter);
@@ -372,7 +377,7 @@ void TestReportCommands::everyExportStartsFromTheSuggestedName()
     auto seen = answerExport(m_out, Answer::Accept, Answer::Accept, u"chosen.pdf"_s);
     QVERIFY(trigger("TBItem1"));
     QCOMPARE(filesOf(m_out), QStringList{u"chosen.pdf"_s});
-    QCOMPARE(m_form->frxPDFExport1->fileName(), m_out + u"/chosen.pdf"_s);
+    QCOMPARE(control<report::ExportFilter>("frxPDFExport1")->fileName(), m_out + u"/chosen.pdf"_s);
     seen = answerExport(m_out, Answer::Accept, Answer::Cancel);
     QVERIFY(trigger("TBItem1"));
     QCOMPARE(seen->startName, exportName() + u".pdf"_s);
@@ -451,7 +456,7 @@ void TestReportCommands::exportOptionsReachTheFiles()
     QFETCH(QSize, size);
     start(m_demo);
     QVERIFY(openPatient(u"张伟"_s));
-    m_form->frxPrv->setCurrentPage(1);
+    preview()->setCurrentPage(1);
     auto adjust = [=](report::ExportDialog *d) {
         if (pages == u"current"_s) {
             d->findChild<QRadioButton *>(u"currentPageButton"_s)->click();
@@ -664,16 +669,16 @@ void TestReportCommands::exportRefusesOpeningAndCommands()
 {
     start(m_demo);
     QVERIFY(openPatient(u"张伟"_s));
-    m_form->edt_name->setText(QString());
-    QTest::mouseClick(m_form->Butt_Select, Qt::LeftButton);
-    const report::PreparedReport *pages = m_form->frxPrv->report();
+    control<QLineEdit>("edt_name")->setText(QString());
+    QTest::mouseClick(control<QPushButton>("Butt_Select"), Qt::LeftButton);
+    const report::PreparedReport *pages = preview()->report();
     const QString name = exportName();
     auto tryOthers = [this, pages, name] {
-        m_form->DBGridX->selectRow(1);
+        control<ResultGrid>("DBGridX")->selectRow(1);
         m_form->DBGridXDblClick();
         m_form->TBItem2Click();
         m_form->TBItem3Click();
-        return m_form->frxPrv->report() == pages && exportName() == name && !m_form->findChild<QFileDialog *>();
+        return preview()->report() == pages && exportName() == name && !m_form->findChild<QFileDialog *>();
     };
     auto inOptions = std::make_shared<bool>(false);
     auto inProgress = std::make_shared<bool>(false);
@@ -686,9 +691,9 @@ void TestReportCommands::exportRefusesOpeningAndCommands()
     QVERIFY(*inProgress);
     QCOMPARE(filesOf(m_out), QStringList{exportName() + u".pdf"_s});
     QVERIFY(!QApplication::activeModalWidget());
-    QCOMPARE(m_form->frxPrv->report(), pages);
+    QCOMPARE(preview()->report(), pages);
     // Afterwards the opening works again.
-    m_form->DBGridX->selectRow(1);
+    control<ResultGrid>("DBGridX")->selectRow(1);
     m_form->DBGridXDblClick();
     QVERIFY(exportName() != name);
 }
@@ -722,10 +727,10 @@ void TestReportCommands::openingRefusesReportCommands()
         }
     });
     answer.start(20);
-    m_form->edt_name->setText(u"李娜"_s);
-    QTest::mouseClick(m_form->Butt_Select, Qt::LeftButton);
+    control<QLineEdit>("edt_name")->setText(u"李娜"_s);
+    QTest::mouseClick(control<QPushButton>("Butt_Select"), Qt::LeftButton);
     m_form->DBGridXDblClick(); // the images root is missing: the opening asks
-    QCOMPARE(m_form->frxPrv->pageCount(), 1);
+    QCOMPARE(preview()->pageCount(), 1);
     firstOpening = false;
     m_form->DBGridXDblClick(); // with pages to export, the second opening asks again
     answer.stop();
@@ -888,7 +893,7 @@ void TestReportCommands::printsOnTheDefaultQueue()
     QCOMPARE(m_cups->completedJobs(u"PDF"_s).size(), 1);
     QCOMPARE(pdfInfo(pdfs.constFirst(), u"Page size"_s).left(9), u"595 x 842"_s); // A4
     for (int page = 0; page < 3; ++page)
-        comparePrintedPage(pdfs.constFirst(), page + 1, *m_form->frxPrv->report(), page);
+        comparePrintedPage(pdfs.constFirst(), page + 1, *preview()->report(), page);
     QFile::remove(pdfs.constFirst());
 }
 
@@ -899,7 +904,7 @@ void TestReportCommands::printKeepsTheTemplatesOptions()
     QVERIFY(useQueues({u"PDF"_s}));
     start(m_demo);
     QVERIFY(openPatient(u"张伟"_s));
-    report::PreparedReport prepared = *m_form->frxPrv->report();
+    report::PreparedReport prepared = *preview()->report();
     prepared.options.pageNumbers = u"1,3"_s;
     prepared.options.reverse = true;
     prepared.options.copies = 2;
@@ -923,7 +928,7 @@ void TestReportCommands::queueNamedDefaultIsChosen()
     const QStringList pdfs = printAndCollect([this] { QVERIFY(trigger("TBItem3")); }, 1);
     QCOMPARE(m_cups->completedJobs(u"default"_s).size(), 1);
     QCOMPARE(m_cups->completedJobs(u"PDF"_s).size(), 0);
-    comparePrintedPage(pdfs.constFirst(), 1, *m_form->frxPrv->report(), 0);
+    comparePrintedPage(pdfs.constFirst(), 1, *preview()->report(), 0);
     for (const QString &pdf : pdfs)
         QFile::remove(pdf);
 }
@@ -936,17 +941,17 @@ void TestReportCommands::printRefusesOpeningAndCommands()
     QVERIFY(useQueues({u"PDF"_s}));
     start(m_demo);
     QVERIFY(openPatient(u"张伟"_s));
-    m_form->edt_name->setText(QString());
-    QTest::mouseClick(m_form->Butt_Select, Qt::LeftButton);
-    const report::PreparedReport *pages = m_form->frxPrv->report();
+    control<QLineEdit>("edt_name")->setText(QString());
+    QTest::mouseClick(control<QPushButton>("Butt_Select"), Qt::LeftButton);
+    const report::PreparedReport *pages = preview()->report();
     const QString name = exportName();
     auto refused = std::make_shared<bool>(false);
     ShowWatcher progress(u"PrintProgress"_s, [this, pages, name, refused](QWidget *) {
-        m_form->DBGridX->selectRow(1);
+        control<ResultGrid>("DBGridX")->selectRow(1);
         m_form->DBGridXDblClick();
         m_form->TBItem1Click();
         m_form->TBItem3Click();
-        *refused = m_form->frxPrv->report() == pages && exportName() == name
+        *refused = preview()->report() == pages && exportName() == name
             && !m_form->findChild<report::ExportDialog *>();
     });
     const QStringList pdfs = printAndCollect([this] { QVERIFY(trigger("TBItem3")); }, 3);

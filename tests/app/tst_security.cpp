@@ -19,6 +19,7 @@
 #include "report/widgets/reportpreview.h"
 #include "support/damagedset.h"
 #include "support/exportdialogs.h"
+#include "support/formcontrols.h"
 #include "support/modaldialogs.h"
 
 #include <QAction>
@@ -32,6 +33,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace zedirezov;
+using testsupport::control;
 
 namespace {
 
@@ -261,8 +263,8 @@ void TestSecurity::patientNamesExportOnlyIntoTheChosenFolderThroughTheWindow()
     application.start();
     app::TMainForm *form = application.mainForm();
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    QTest::mouseClick(form->Butt_Select, Qt::LeftButton);
-    QTableView *grid = form->DBGridX;
+    QTest::mouseClick(control<QPushButton>(form, "Butt_Select"), Qt::LeftButton);
+    QTableView *grid = control<app::ResultGrid>(form, "DBGridX");
     QTRY_COMPARE(grid->model()->rowCount(), patients);
     QStringList suggestedNames;
     QString previous;
@@ -270,7 +272,7 @@ void TestSecurity::patientNamesExportOnlyIntoTheChosenFolderThroughTheWindow()
         const QRect r = grid->visualRect(grid->model()->index(row, 1));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
-        QTRY_VERIFY_WITH_TIMEOUT(form->frxPrv->report()->pageCount() > 0
+        QTRY_VERIFY_WITH_TIMEOUT(control<report::ReportPreview>(form, "frxPrv")->report()->pageCount() > 0
                                      && form->settings().ExportFileName != previous, 30000);
         previous = form->settings().ExportFileName;
         auto suggested = exportdialogs::answerExport(out);

@@ -4,6 +4,7 @@
 // one row clicked and double-clicked.
 
 #include "app/widgets/mainform.h"
+#include "support/formcontrols.h"
 #include "report/widgets/reportpreview.h"
 
 #include <QLineEdit>
@@ -16,15 +17,15 @@ namespace zedirezov::testsupport {
 /// Searches `name` and opens its one row; false unless that shows pages.
 inline bool openPatientNamed(app::TMainForm *form, const QString &name)
 {
-    form->edt_name->setText(name);
-    QTest::mouseClick(form->Butt_Select, Qt::LeftButton);
-    QTableView *grid = form->DBGridX;
+    control<QLineEdit>(form, "edt_name")->setText(name);
+    QTest::mouseClick(control<QPushButton>(form, "Butt_Select"), Qt::LeftButton);
+    QTableView *grid = control<app::ResultGrid>(form, "DBGridX");
     if (grid->model()->rowCount() != 1)
         return false;
     const QRect r = grid->visualRect(grid->model()->index(0, 1));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
-    return form->frxPrv->pageCount() > 0;
+    return control<report::ReportPreview>(form, "frxPrv")->pageCount() > 0;
 }
 
 } // namespace zedirezov::testsupport

@@ -63,7 +63,9 @@ void initialiseApplication()
     // The name heads the standard error box; setApplicationDisplayName would
     // append it to every window title.
     QCoreApplication::setApplicationName(QStringLiteral("zedirezov"));
-    report::installFontSubstitutions();
+    // The window's 宋体 needs the names' table; the rest of the report engine's
+    // fonts comes after the first paint (Application::start()) or with the first report.
+    report::installFaceSubstitutions();
     installQtTranslations();
     keepToolkitSettingsInRuntimeFolder();
     // A picture on a damaged disc may claim 60,000 x 60,000 pixels.
@@ -92,6 +94,10 @@ void Application::start()
     guarded(m_mainForm.get(), [&] { m_dataModule->DataModuleCreate(); });
     m_zoomWindow = std::make_unique<mediawidgets::Tfd_imageform>();
     m_mainForm->setZoomWindow(m_zoomWindow.get());
+    // fontconfig's rule for Hangul slows every match of the window's faces too (0.7 ms of
+    // the first paint): it follows that paint.
+    QObject::connect(m_mainForm.get(), &TMainForm::firstPaintDone, m_mainForm.get(),
+                     [] { report::ensureFontSubstitutions(); });
     m_mainForm->show();
 }
 

@@ -25,6 +25,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <utility>
+
 namespace zedirezov::app {
 
 namespace {
@@ -71,7 +73,11 @@ TMainForm::TMainForm(const BackupSet &backupSet, QWidget *parent)
     RzPageControl1 = make<QStackedWidget>(this, "RzPageControl1");
     RzPageControl1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     RzPageControl1->setLineWidth(kPageFrame);
-    createReportPage();
+    // The report page's contents come after the first paint (ensureReportPage()):
+    // the details page is in front at start-up, and the toolbar and the preview
+    // under the window's style sheet took some 4.5 of the window's 20 ms to it.
+    TabSheet1 = make<QWidget>(RzPageControl1, "TabSheet1");
+    RzPageControl1->addWidget(TabSheet1);
     createDetailsPage();
     // At start-up the details page is in front and the clips tab is chosen.
     RzPageControl1->setCurrentWidget(TabSheet2);
@@ -89,9 +95,6 @@ TMainForm::TMainForm(const BackupSet &backupSet, QWidget *parent)
     setFocusOrder();
     applyColours();
     connectHandlers();
-    connectZoomCommands();
-    connectReportCommands();
-    updateActions();
 
     // 130 x 50 is the smallest outer size; without a frame it bounds the client area.
     setMinimumSize(130, 50);
@@ -169,15 +172,40 @@ void TMainForm::createGrid(QWidget *panel)
 
 void TMainForm::createReportPage()
 {
-    TabSheet1 = make<QWidget>(RzPageControl1, "TabSheet1");
-    RzPageControl1->addWidget(TabSheet1);
+    // Built apart, then put on the page: a control made under the window's style
+    // sheet took the application's font instead of the window's 宋体.
     createToolbar(TabSheet1);
-    frxPrv = make<report::ReportPreview>(TabSheet1, "frxPrv");
+    frxPrv = make<report::ReportPreview>(nullptr, "frxPrv");
+    frxPrv->setFont(font());
+    m_toolbarDock->setParent(TabSheet1);
+    frxPrv->setParent(TabSheet1);
+    connectZoomCommands();
+    connectReportCommands();
+    updateActions();
+    layoutAnchored();
+    if (TabSheet1->isVisible()) { // children of a shown page are shown by hand
+        m_toolbarDock->show();
+        frxPrv->show();
+    }
+}
+
+// Just after the first paint, or earlier when something needs the page.
+void TMainForm::ensureReportPage()
+{
+    if (!frxPrv)
+        createReportPage();
+}
+
+report::ReportPreview *TMainForm::preview()
+{
+    ensureReportPage();
+    return frxPrv;
 }
 
 void TMainForm::createToolbar(QWidget *page)
 {
-    m_toolbarDock = make<QWidget>(page, "TBDock1");
+    m_toolbarDock = make<QWidget>(nullptr, "TBDock1"); // put on the page by createReportPage()
+    m_toolbarDock->setFont(font());
     TBToolbar1 = make<QToolBar>(m_toolbarDock, "TBToolbar1");
     TBToolbar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
     TBToolbar1->setMovable(false);
@@ -294,6 +322,18 @@ void TMainForm::resizeEvent(QResizeEvent *event)
     layoutAnchored();
 }
 
+// Queued, the call runs once the first paint is on the screen.
+void TMainForm::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (std::exchange(m_painted, true))
+        return;
+    QMetaObject::invokeMethod(this, [this] {
+        ensureReportPage();
+        emit firstPaintDone();
+    }, Qt::QueuedConnection);
+}
+
 void TMainForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -318,12 +358,14 @@ void TMainForm::layoutAnchored()
     DBGridX->setGeometry(10, 320, 298, qMax(0, h - 320 - 4));
     RzPageControl1->setGeometry(kPanelWidth, 0, qMax(0, w - kPanelWidth), h);
     const QSize page = RzPageControl1->contentsRect().size();
-    // 22 pixels hold the workstation's 15-pixel SimSun; the face that stands in
-    // for it here is taller, and its captions were cut at the top ("页" as "贝").
-    const int bar = qMax(kToolbarHeight, TBToolbar1->sizeHint().height());
-    m_toolbarDock->setGeometry(0, 0, page.width(), bar);
-    TBToolbar1->setGeometry(0, 0, page.width(), bar);
-    frxPrv->setGeometry(0, bar, page.width(), qMax(0, page.height() - bar));
+    if (frxPrv) {
+        // 22 pixels hold the workstation's 15-pixel SimSun; the face that stands in
+        // for it here is taller, and its captions were cut at the top ("页" as "贝").
+        const int bar = qMax(kToolbarHeight, TBToolbar1->sizeHint().height());
+        m_toolbarDock->setGeometry(0, 0, page.width(), bar);
+        TBToolbar1->setGeometry(0, 0, page.width(), bar);
+        frxPrv->setGeometry(0, bar, page.width(), qMax(0, page.height() - bar));
+    }
     RE->setGeometry(11, 7, qMax(0, page.width() - 21), qMax(0, page.height() - 126));
     RzPageControl2->setGeometry(10, page.height() - 112, qMax(0, page.width() - 17), 106);
 }
@@ -375,8 +417,10 @@ void TMainForm::Play_buttonClick()
 
 void TMainForm::Check_View_ReportClick()
 {
-    if (Check_View_Report->isChecked())
+    if (Check_View_Report->isChecked()) {
+        ensureReportPage();
         RzPageControl1->setCurrentWidget(TabSheet1);
+    }
     if (Check_View_All->isChecked())
         RzPageControl1->setCurrentWidget(TabSheet2);
 }
@@ -407,36 +451,38 @@ QAction *TMainForm::toolbarItem(const char *name) const
 
 void TMainForm::TBItem10Click()
 {
-    frxPrv->stepZoom(-report::ReportPreview::zoomStep);
+    preview()->stepZoom(-report::ReportPreview::zoomStep);
 }
 
 void TMainForm::TBItem9Click()
 {
-    frxPrv->stepZoom(report::ReportPreview::zoomStep);
+    preview()->stepZoom(report::ReportPreview::zoomStep);
 }
 
 void TMainForm::TBItem8Click()
 {
-    frxPrv->setZoom(1.0);
+    preview()->setZoom(1.0);
 }
 
 void TMainForm::TBItem7Click()
 {
-    frxPrv->setZoomMode(report::ZoomMode::WholePage);
+    preview()->setZoomMode(report::ZoomMode::WholePage);
 }
 
 void TMainForm::TBItem6Click()
 {
-    frxPrv->setZoomMode(report::ZoomMode::PageWidth);
+    preview()->setZoomMode(report::ZoomMode::PageWidth);
 }
 
 void TMainForm::TBItem5Click()
 {
-    frxPrv->setZoomMode(report::ZoomMode::ManyPages);
+    preview()->setZoomMode(report::ZoomMode::ManyPages);
 }
 
 void TMainForm::updateActions()
 {
+    if (!frxPrv)
+        return; // the report page comes with its toolbar
     const bool pages = frxPrv->pageCount() > 0;
     for (const char *name : {"TBItem10", "TBItem9", "TBItem8", "TBItem7", "TBItem6", "TBItem5"})
         toolbarItem(name)->setEnabled(true);

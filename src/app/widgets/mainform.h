@@ -57,44 +57,36 @@ public:
     /// The data module and the zoom window, created after the window.
     void setDataModule(TDM *dm);
     void setZoomWindow(mediawidgets::ZoomWindow *zoom);
-    mediawidgets::ThumbnailStrip *thumbnailStrip() const { return BottomBar; }
 
     // Event handlers, named after their control and event.
-    void Check_View_ReportClick();
-    void suiButton2Click();
-    void SpeedButton1Click();
-    void Butt_SelectClick();
-    void DBGridXDblClick();
-    void Play_buttonClick();
+    void Check_View_ReportClick(); // 报告 and 详细: the view switch
+    void suiButton2Click(); // 退出(&Q): exit
+    void SpeedButton1Click(); // "...": another database file
+    void Butt_SelectClick(); // 查询(&S): search
+    void DBGridXDblClick(); // a row of the grid: opens its patient
+    void Play_buttonClick(); // 播放: plays the chosen clip
 
     // The report page's zoom commands.
-    void TBItem10Click();
-    void TBItem9Click();
-    void TBItem8Click();
-    void TBItem7Click();
-    void TBItem6Click();
-    void TBItem5Click();
+    void TBItem10Click(); // 缩小: zoom out one step
+    void TBItem9Click(); // 放大: zoom in one step
+    void TBItem8Click(); // 100%
+    void TBItem7Click(); // 整页显示: the whole page
+    void TBItem6Click(); // 页面宽度: the page width
+    void TBItem5Click(); // 多页显示: many pages
     /// Enables the report toolbar's items: nothing to export or print without pages.
     void updateActions();
 
     // The report page's exports and printing; each is refused quietly while
     // reportBusy(), as an opening is refused then.
-    void TBItem1Click();
-    void TBItem2Click();
-    void TBItem11Click();
-    void TBItem12Click();
-    void TBItem13Click();
-    void TBItem14Click();
-    void TBItem3Click();
+    void TBItem1Click(); // 导出 > PDF
+    void TBItem2Click(); // 导出 > TIFF
+    void TBItem11Click(); // 导出 > WORD (RTF)
+    void TBItem12Click(); // 导出 > BMP
+    void TBItem13Click(); // 导出 > JPG
+    void TBItem14Click(); // 导出 > html
+    void TBItem3Click(); // 打印: print
     /// Whether an opening of a patient (and its preparation), an export or a print is under way.
     bool reportBusy() const { return m_opening || m_reportCommand; }
-    // The export filters, one for each export item.
-    report::ExportFilter *frxPDFExport1 = nullptr;
-    report::ExportFilter *frxTIFFExport1 = nullptr;
-    report::ExportFilter *frxRTFExport1 = nullptr;
-    report::ExportFilter *frxBMPExport1 = nullptr;
-    report::ExportFilter *frxJPEGExport1 = nullptr;
-    report::ExportFilter *frxHTMLExport1 = nullptr;
 
     // The opening of a patient and its parts.
     void ShowPatientDetails();
@@ -103,7 +95,21 @@ public:
     QString ResolveImageFolder(const QString &storedPath);
     void LoadPatientReport(int id, bool wysiwyg);
 
-    // Controls other parts of the program work with.
+signals:
+    /// Once, just after the window's first paint: what the first screen does not
+    /// need follows it (the report page, the report engine's fonts).
+    void firstPaintDone();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The controls, named as in the reference layout; the tests find them by
+    // these names as objectName. TBToolbar1, frxPrv and the export filters come
+    // with the report page, just after the first paint (ensureReportPage()).
     QLineEdit *Edt_CDPath = nullptr;
     QLineEdit *edt_name = nullptr;
     QLineEdit *Edt_Doc = nullptr;
@@ -126,19 +132,22 @@ public:
     mediawidgets::ClipList *FilmLIst = nullptr;
     QPushButton *Play_button = nullptr;
     QMenu *delimgpop = nullptr;
+    // The export filters, one for each export item (objectName as the member).
+    report::ExportFilter *frxPDFExport1 = nullptr;
+    report::ExportFilter *frxTIFFExport1 = nullptr;
+    report::ExportFilter *frxRTFExport1 = nullptr;
+    report::ExportFilter *frxBMPExport1 = nullptr;
+    report::ExportFilter *frxJPEGExport1 = nullptr;
+    report::ExportFilter *frxHTMLExport1 = nullptr;
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     void createLeftPanel();
     void createSearchFields(QWidget *panel);
     void createViewSwitch(QWidget *panel);
     bool viewSwitchKey(QObject *button, const QKeyEvent *key);
     void createGrid(QWidget *panel);
     void createReportPage();
+    void ensureReportPage();
+    report::ReportPreview *preview();
     void createDetailsPage();
     void createMediaPages(QWidget *page);
     void createToolbar(QWidget *page);
@@ -176,6 +185,7 @@ private:
     QWidget *m_imagesPage = nullptr;
     QWidget *m_clipsPage = nullptr;
     bool m_centred = false;
+    bool m_painted = false;
 };
 
 } // namespace zedirezov::app

@@ -229,7 +229,7 @@ void TMainForm::LoadPatientReport(int id, bool wysiwyg)
     const PatientReport prepared = preparePatientReport(m_dm->Mqry, settings);
     if (prepared.filled)
         m_settings.ExportFileName = prepared.exportFileName;
-    frxPrv->setReport(prepared.pages);
+    preview()->setReport(prepared.pages);
     frxPrv->setZoom(1.0);
     if (!prepared.errors.isEmpty()) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), prepared.pages->errorText(), QMessageBox::Ok, this);

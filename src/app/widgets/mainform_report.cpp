@@ -79,7 +79,7 @@ void TMainForm::TBItem14Click()
 // last save dialog left in it.
 void TMainForm::runExport(report::ExportFilter *filter)
 {
-    const report::PreparedReport *pages = frxPrv->report();
+    const report::PreparedReport *pages = preview()->report();
     if (reportBusy() || !pages || pages->pageCount() == 0)
         return;
     m_reportCommand = true;
@@ -93,7 +93,7 @@ void TMainForm::runExport(report::ExportFilter *filter)
 // pages per sheet are kept.
 void TMainForm::TBItem3Click()
 {
-    const report::PreparedReport *pages = frxPrv->report();
+    const report::PreparedReport *pages = preview()->report();
     if (reportBusy() || !pages || pages->pageCount() == 0)
         return;
     m_reportCommand = true;

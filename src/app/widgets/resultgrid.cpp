@@ -92,6 +92,21 @@ public:
     }
 
 protected:
+    // Measured in the header's own font: no title is ever drawn bold here (the
+    // sections are not highlighted), and QHeaderView's measuring in bold loaded
+    // a bold face of its own before the first paint and shaped every title in it
+    // (0.7 ms of the window's 20 to that paint, measured).
+    QSize sectionSizeFromContents(int logical) const override
+    {
+        ensurePolished();
+        QStyleOptionHeaderV2 option;
+        initStyleOption(&option);
+        option.section = logical;
+        if (const QAbstractItemModel *titles = model()) // none while the window closes
+            option.text = titles->headerData(logical, orientation(), Qt::DisplayRole).toString();
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
+    }
+
     void initStyleOptionForIndex(QStyleOptionHeader *option, int logical) const override
     {
         QHeaderView::initStyleOptionForIndex(option, logical);

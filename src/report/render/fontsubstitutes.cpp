@@ -43,6 +43,11 @@ void ensureFontSubstitutions()
 void installFontSubstitutions()
 {
     preferNanumForHangul();
+    installFaceSubstitutions();
+}
+
+void installFaceSubstitutions()
+{
     // Nothing on Debian knows the Windows names; fontconfig would give a Latin face. Each
     // name gets a face of its style, where one has a bold of its own that first (Noto CJK);
     // the faces of older installations follow. SimSun, NSimSun, SimHei and KaiTi set Latin

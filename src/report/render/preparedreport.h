@@ -121,5 +121,8 @@ bool textFitsInside(const PreparedItem &item, const QFontMetricsF &fm);
 void installFontSubstitutions();
 /// installFontSubstitutions() once per process; the preparation and the PDF writer call it.
 void ensureFontSubstitutions();
+/// Only the names' table of installFontSubstitutions(), without fontconfig's rule for
+/// Hangul: cheap, for a window's own faces before its first paint.
+void installFaceSubstitutions();
 
 } // namespace zedirezov::report
