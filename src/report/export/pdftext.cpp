@@ -1,0 +1,231 @@
+#include "pdftext_p.h"
+
+#include "pdfobjects_p.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zedirezov::report {
+
+namespace {
+
+// A placeholder is an image of 3 x 2 pixels, a mark round its number above a second mark,
+// which neither a picture of a report nor the pictures' placeholders look like.
+constexpr QRgb LineMark = 0xC35AA5;
+constexpr QRgb UnderMark = 0x5AC3A5;
+constexpr int MaxLines = 0xffffff;
+
+QImage placeholder(int index)
+{
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(UnderMark);
+    image.setPixel(0, 0, LineMark);
+    image.setPixel(1, 0, qRgb(index >> 16, (index >> 8) & 0xff, index & 0xff));
+    image.setPixel(2, 0, LineMark);
+    return image;
+}
+
+// The line a placeholder's image object stands for, or -1 when it is none.
+int placeholderIndex(QByteArrayView body)
+{
+    const qsizetype stream = body.indexOf("stream");
+    if (stream < 0 || stream > 512)
+        return -1;
+    const QByteArrayView dictionary = body.first(stream);
+    if (pdfDictionaryValue(dictionary, "/Subtype") != "/Image" || pdfDictionaryValue(dictionary, "/Width") != "3"
+        || pdfDictionaryValue(dictionary, "/Height") != "2")
+        return -1;
+    qsizetype start = stream + 6;
+    start += body.sliced(start).startsWith("\r\n") ? 2 : body.sliced(start).startsWith("\n") ? 1 : 0;
+    QByteArray data = body.sliced(start, body.lastIndexOf("endstream") - start).toByteArray();
+    if (pdfDictionaryValue(dictionary, "/Filter") == "/FlateDecode") {
+        char expected[4];
+        qToBigEndian<quint32>(18, expected);
+        data = qUncompress(QByteArray(expected, 4) + data);
+    } else if (!pdfDictionaryValue(dictionary, "/Filter").isEmpty()) {
+        return -1;
+    }
+    if (data.size() < 18)
+        return -1;
+    auto rgb = [&](int i) { return qRgb(uchar(data[i * 3]), uchar(data[i * 3 + 1]), uchar(data[i * 3 + 2])) & 0xffffff; };
+    if (rgb(0) != LineMark || rgb(2) != LineMark || rgb(3) != UnderMark || rgb(4) != UnderMark || rgb(5) != UnderMark)
+        return -1;
+    return (qRed(rgb(1)) << 16) | (qGreen(rgb(1)) << 8) | qBlue(rgb(1));
+}
+
+QByteArray number(double value, int decimals = 3)
+{
+    QByteArray out = QByteArray::number(value, 'f', decimals);
+    while (out.contains('.') && (out.endsWith('0') || out.endsWith('.')))
+        out.chop(1);
+    return out == "-0" ? QByteArray("0") : out;
+}
+
+QByteArray colour(const QColor &c)
+{
+    return number(c.redF(), 4) + ' ' + number(c.greenF(), 4) + ' ' + number(c.blueF(), 4);
+}
+
+QByteArray hex4(int cid)
+{
+    return QByteArray::number(cid, 16).toUpper().rightJustified(4, '0');
+}
+
+// The glyphs of one run placed one after another: a text matrix where the baseline starts or
+// changes, kerning in thousandths of the size between glyphs that do not sit at the advance.
+QByteArray runText(const PdfFaces &faces, int face, double size, const QList<int> &cids, const QList<QPointF> &positions)
+{
+    QByteArray out;
+    double x = 0, y = 0;
+    bool open = false;
+    for (qsizetype i = 0; i < cids.size(); ++i) {
+        const QPointF at = positions[i];
+        if (!open || std::abs(at.y() - y) > 0.001) {
+            if (open)
+                out += "] TJ\n";
+            out += "1 0 0 -1 " + number(at.x()) + ' ' + number(at.y()) + " Tm\n[";
+            open = true;
+        } else {
+            const double kern = std::round((x - at.x()) * 1000 / size * 10) / 10;
+            if (kern != 0)
+                out += number(kern, 1);
+        }
+        out += '<' + hex4(cids[i]) + '>';
+        x = at.x() + faces.advance(face, cids[i]) * size / 1000;
+        y = at.y();
+    }
+    return open ? out + "] TJ\n" : out;
+}
+
+} // namespace
+
+bool PdfText::addRun(const SinkRun &run, const QPointF &origin, const QString &text, Line *line)
+{
+    const QRawFont font = run.glyphs.rawFont();
+    const int face = m_faces.faceOf(font);
+    const QList<quint32> glyphs = run.glyphs.glyphIndexes();
+    const QList<QPointF> positions = run.glyphs.positions();
+    // What each glyph stands for, from the characters of the line that the face maps to it.
+    const QList<quint32> mapped = font.glyphIndexesForString(text);
+    QHash<quint32, QString> textOf;
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < mapped.size() && at < text.size(); ++i) {
+        const qsizetype length = text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+        if (mapped[i] && !textOf.contains(mapped[i]))
+            textOf.insert(mapped[i], text.mid(at, length));
+        at += length;
+    }
+    Run out{face, font.pixelSize(), run.strokeWidth, {}, {}};
+    for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+        const int cid = m_faces.cid(face, glyphs[i]);
+        const QString stands = textOf.value(glyphs[i]);
+        if (stands.isEmpty())
+            line->actualText = text;
+        else if (m_faces.named(face, cid) && m_faces.textOf(face, cid) != stands)
+            line->actualText = text; // a glyph two characters share, named for the other
+        else
+            m_faces.name(face, cid, stands);
+        out.cids.append(cid);
+        out.positions.append(origin + positions[i]);
+    }
+    line->runs.append(out);
+    return true;
+}
+
+bool PdfText::draw(QPainter &p, const QPointF &origin, const QString &text, const QList<SinkRun> &runs)
+{
+    if (p.pen().style() == Qt::NoPen || p.pen().brush().style() != Qt::SolidPattern || m_lines.size() >= MaxLines)
+        return false;
+    for (const SinkRun &run : runs) {
+        if (m_faces.faceOf(run.glyphs.rawFont()) < 0)
+            return false;
+    }
+    Line line{{}, p.pen().color(), {}, {}};
+    for (const SinkRun &run : runs)
+        addRun(run, origin, text, &line);
+    // The placeholder over the glyphs' advances and the line's height.
+    double left = origin.x(), right = origin.x() + 1, size = 1;
+    for (const Run &run : std::as_const(line.runs)) {
+        size = std::max(size, run.size);
+        for (const QPointF &at : run.positions) {
+            left = std::min(left, at.x());
+            right = std::max(right, at.x() + run.size);
+        }
+    }
+    line.rect = QRectF(left, origin.y(), right - left, size * 1.25);
+    const bool lossless = p.testRenderHint(QPainter::LosslessImageRendering);
+    if (!lossless)
+        p.setRenderHint(QPainter::LosslessImageRendering, true); // its pixels stay readable
+    p.drawImage(line.rect, placeholder(int(m_lines.size())));
+    if (!lossless)
+        p.setRenderHint(QPainter::LosslessImageRendering, false);
+    m_lines.append(line);
+    return true;
+}
+
+QByteArray PdfText::formObject(const Line &line, int firstFont) const
+{
+    QByteArray content;
+    if (!line.actualText.isEmpty())
+        content += "/Span << /ActualText " + pdfTextString(line.actualText) + " >> BDC\n";
+    const bool translucent = line.color.alpha() < 255;
+    if (translucent)
+        content += "/A gs\n";
+    content += colour(line.color) + " rg\n";
+    const bool stroked = std::any_of(line.runs.cbegin(), line.runs.cend(), [](const Run &r) { return r.strokeWidth > 0; });
+    if (stroked)
+        content += colour(line.color) + " RG 1 j\n";
+    content += "BT\n";
+    QList<int> used;
+    for (const Run &run : line.runs) {
+        if (!used.contains(run.face))
+            used.append(run.face);
+        content += "/F" + QByteArray::number(run.face) + ' ' + number(run.size) + " Tf\n";
+        if (stroked)
+            content += run.strokeWidth > 0 ? "2 Tr " + number(run.strokeWidth) + " w\n" : QByteArray("0 Tr\n");
+        content += runText(m_faces, run.face, run.size, run.cids, run.positions);
+    }
+    content += "ET\n";
+    if (!line.actualText.isEmpty())
+        content += "EMC\n";
+    // The form's space is the painter's, in which the placeholder's image filled line.rect.
+    const QRectF r = line.rect;
+    const double margin = r.height() * 2;
+    QByteArray fonts;
+    for (int face : std::as_const(used))
+        fonts += "/F" + QByteArray::number(face) + ' ' + QByteArray::number(PdfFaces::fontNumber(firstFont, face)) + " 0 R ";
+    QByteArray object = "\n<<\n/Type /XObject\n/Subtype /Form\n/BBox [" + number(r.left() - margin) + ' '
+                        + number(r.top() - margin) + ' ' + number(r.right() + margin) + ' ' + number(r.bottom() + margin)
+                        + "]\n/Matrix [" + number(1 / r.width(), 9) + " 0 0 " + number(-1 / r.height(), 9) + ' '
+                        + number(-r.left() / r.width(), 9) + ' ' + number(r.bottom() / r.height(), 9)
+                        + "]\n/Resources << /Font << " + fonts + ">>";
+    if (translucent)
+        object += " /ExtGState << /A << /ca " + number(line.color.alphaF(), 4) + " /CA " + number(line.color.alphaF(), 4) + " >> >>";
+    object += " >>\n";
+    // A line's few glyphs are not worth the deflater's start.
+    if (content.size() < 400)
+        return object + "/Length " + QByteArray::number(content.size()) + "\n>>\nstream\n" + content + "endstream\n";
+    const QByteArray deflated = qCompress(content).sliced(4);
+    return object + "/Length " + QByteArray::number(deflated.size()) + "\n/Filter /FlateDecode\n>>\nstream\n" + deflated
+           + "\nendstream\n";
+}
+
+void PdfText::replaceIn(PdfObjects &objects) const
+{
+    if (m_lines.isEmpty())
+        return;
+    const QList<int> numbers = objects.numbers();
+    const int first = *std::max_element(numbers.cbegin(), numbers.cend()) + 1;
+    for (int number : numbers) {
+        const int index = placeholderIndex(objects.body(number));
+        if (index >= 0 && index < m_lines.size())
+            objects.replace(number, formObject(m_lines[index], first));
+    }
+    m_faces.writeTo(objects, first);
+}
+
+} // namespace zedirezov::report
