@@ -139,12 +139,13 @@ void PdfFaces::writeTo(PdfObjects &objects, int first) const
         objects.replace(at + 1, "\n<<\n/Type /Font\n/Subtype /CIDFontType2\n/BaseFont " + name
                                     + "\n/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>\n/FontDescriptor "
                                     + reference(at + 2) + "\n/CIDToGIDMap /Identity\n/W [0 [" + widths + "]]\n>>\n");
+        // The ascent as the capital height too, as QPdfWriter has it, so that readers box the words as before.
         const QRect box = f.face->box();
         objects.replace(at + 2, "\n<<\n/Type /FontDescriptor\n/FontName " + name + "\n/Flags 4\n/FontBBox [" + number(box.left() * scale)
                                     + ' ' + number(box.top() * scale) + ' ' + number(box.right() * scale) + ' '
                                     + number(box.bottom() * scale) + "]\n/ItalicAngle " + number(f.face->italicAngle())
                                     + "\n/Ascent " + number(f.face->ascent() * scale) + "\n/Descent "
-                                    + number(f.face->descent() * scale) + "\n/CapHeight " + number(f.face->capHeight() * scale)
+                                    + number(f.face->descent() * scale) + "\n/CapHeight " + number(f.face->ascent() * scale)
                                     + "\n/StemV 80\n/FontFile2 " + reference(at + 3) + "\n>>\n");
         const QByteArray file = trueTypeFile(*f.face, f.glyphs);
         objects.replace(at + 3, stream("/Length1 " + QByteArray::number(file.size()) + '\n', file));

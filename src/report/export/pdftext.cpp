@@ -13,19 +13,23 @@ namespace zedirezov::report {
 
 namespace {
 
-// A placeholder is an image of 3 x 2 pixels, a mark round its number above a second mark,
-// which neither a picture of a report nor the pictures' placeholders look like.
+// A placeholder is an image of 4 x 2 pixels, a mark round its number above a second mark,
+// which neither a picture of a report nor the pictures' placeholders look like. It is drawn
+// over Placed, so that the forms that take their place all scale by exactly 1: readers that
+// join glyphs into words only join those of one size.
 constexpr QRgb LineMark = 0xC35AA5;
 constexpr QRgb UnderMark = 0x5AC3A5;
 constexpr int MaxLines = 0xffffff;
+const QRectF Placed(0, 0, 4, 2);
 
 QImage placeholder(int index)
 {
-    QImage image(3, 2, QImage::Format_RGB32);
+    QImage image(4, 2, QImage::Format_RGB32);
     image.fill(UnderMark);
     image.setPixel(0, 0, LineMark);
     image.setPixel(1, 0, qRgb(index >> 16, (index >> 8) & 0xff, index & 0xff));
     image.setPixel(2, 0, LineMark);
+    image.setPixel(3, 0, LineMark);
     return image;
 }
 
@@ -36,7 +40,7 @@ int placeholderIndex(QByteArrayView body)
     if (stream < 0 || stream > 512)
         return -1;
     const QByteArrayView dictionary = body.first(stream);
-    if (pdfDictionaryValue(dictionary, "/Subtype") != "/Image" || pdfDictionaryValue(dictionary, "/Width") != "3"
+    if (pdfDictionaryValue(dictionary, "/Subtype") != "/Image" || pdfDictionaryValue(dictionary, "/Width") != "4"
         || pdfDictionaryValue(dictionary, "/Height") != "2")
         return -1;
     qsizetype start = stream + 6;
@@ -44,16 +48,20 @@ int placeholderIndex(QByteArrayView body)
     QByteArray data = body.sliced(start, body.lastIndexOf("endstream") - start).toByteArray();
     if (pdfDictionaryValue(dictionary, "/Filter") == "/FlateDecode") {
         char expected[4];
-        qToBigEndian<quint32>(18, expected);
+        qToBigEndian<quint32>(24, expected);
         data = qUncompress(QByteArray(expected, 4) + data);
     } else if (!pdfDictionaryValue(dictionary, "/Filter").isEmpty()) {
         return -1;
     }
-    if (data.size() < 18)
+    if (data.size() < 24)
         return -1;
     auto rgb = [&](int i) { return qRgb(uchar(data[i * 3]), uchar(data[i * 3 + 1]), uchar(data[i * 3 + 2])) & 0xffffff; };
-    if (rgb(0) != LineMark || rgb(2) != LineMark || rgb(3) != UnderMark || rgb(4) != UnderMark || rgb(5) != UnderMark)
+    if (rgb(0) != LineMark || rgb(2) != LineMark || rgb(3) != LineMark)
         return -1;
+    for (int i = 4; i < 8; ++i) {
+        if (rgb(i) != UnderMark)
+            return -1;
+    }
     return (qRed(rgb(1)) << 16) | (qGreen(rgb(1)) << 8) | qBlue(rgb(1));
 }
 
@@ -77,13 +85,21 @@ QByteArray hex4(int cid)
 
 // The glyphs of one run placed one after another: a text matrix where the baseline starts or
 // changes, kerning in thousandths of the size between glyphs that do not sit at the advance.
-QByteArray runText(const PdfFaces &faces, int face, double size, const QList<int> &cids, const QList<QPointF> &positions)
+QByteArray runText(const PdfFaces &faces, int face, double size, const QList<int> &cids, const QList<QPointF> &positions,
+                   const QStringList &actualTexts)
 {
     QByteArray out;
     double x = 0, y = 0;
     bool open = false;
     for (qsizetype i = 0; i < cids.size(); ++i) {
         const QPointF at = positions[i];
+        if (!actualTexts[i].isEmpty()) { // a glyph of its own text, in a span that names it
+            out += QByteArray(open ? "] TJ\n" : "") + "/Span << /ActualText " + pdfTextString(actualTexts[i])
+                   + " >> BDC\n1 0 0 -1 " + number(at.x()) + ' ' + number(at.y()) + " Tm\n[<" + hex4(cids[i])
+                   + ">] TJ\nEMC\n";
+            open = false;
+            continue;
+        }
         if (!open || std::abs(at.y() - y) > 0.001) {
             if (open)
                 out += "] TJ\n";
@@ -101,36 +117,68 @@ QByteArray runText(const PdfFaces &faces, int face, double size, const QList<int
     return open ? out + "] TJ\n" : out;
 }
 
+// What each glyph of a run stands for. Where the run is the line's only one and goes left to
+// right, the line's characters are followed along the glyphs: one that the face maps to the
+// glyph is its text, and a glyph the face maps none to (a ligature) stands for those up to the
+// character of the next glyph. Else each glyph stands for a character of the line that the face
+// maps to it, empty where there is none.
+QStringList glyphTexts(const QList<quint32> &glyphs, const QString &text, const QList<quint32> &mapped, bool follow)
+{
+    QStringList characters;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype length = text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+        characters.append(text.mid(at, length));
+        at += length;
+    }
+    const qsizetype count = std::min(characters.size(), mapped.size());
+    QStringList out(glyphs.size());
+    qsizetype at = 0;
+    for (qsizetype i = 0; follow && i < glyphs.size() && at < count; ++i) {
+        if (mapped[at] == glyphs[i]) {
+            out[i] = characters[at++];
+            continue;
+        }
+        qsizetype end = at + 1;
+        while (end < count && (i + 1 == glyphs.size() || mapped[end] != glyphs[i + 1]))
+            ++end;
+        out[i] = QStringList(characters.begin() + at, characters.begin() + end).join(QString());
+        at = end;
+    }
+    if (follow && at == count && !out.contains(QString()))
+        return out;
+    QHash<quint32, QString> textOf;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (mapped[i] && !textOf.contains(mapped[i]))
+            textOf.insert(mapped[i], characters[i]);
+    }
+    for (qsizetype i = 0; i < glyphs.size(); ++i)
+        out[i] = textOf.value(glyphs[i]);
+    return out;
+}
+
 } // namespace
 
-bool PdfText::addRun(const SinkRun &run, const QPointF &origin, const QString &text, Line *line)
+bool PdfText::addRun(const SinkRun &run, const QPointF &origin, const QString &text, bool alone, Line *line)
 {
     const QRawFont font = run.glyphs.rawFont();
     const int face = m_faces.faceOf(font);
     const QList<quint32> glyphs = run.glyphs.glyphIndexes();
     const QList<QPointF> positions = run.glyphs.positions();
-    // What each glyph stands for, from the characters of the line that the face maps to it.
-    const QList<quint32> mapped = font.glyphIndexesForString(text);
-    QHash<quint32, QString> textOf;
-    qsizetype at = 0;
-    for (qsizetype i = 0; i < mapped.size() && at < text.size(); ++i) {
-        const qsizetype length = text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
-        if (mapped[i] && !textOf.contains(mapped[i]))
-            textOf.insert(mapped[i], text.mid(at, length));
-        at += length;
-    }
-    Run out{face, font.pixelSize(), run.strokeWidth, {}, {}};
+    const QStringList stands = glyphTexts(glyphs, text, font.glyphIndexesForString(text),
+                                          alone && !run.glyphs.isRightToLeft());
+    Run out{face, font.pixelSize(), run.strokeWidth, {}, {}, {}};
     for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
         const int cid = m_faces.cid(face, glyphs[i]);
-        const QString stands = textOf.value(glyphs[i]);
-        if (stands.isEmpty())
+        QString actual;
+        if (stands[i].isEmpty())
             line->actualText = text;
-        else if (m_faces.named(face, cid) && m_faces.textOf(face, cid) != stands)
-            line->actualText = text; // a glyph two characters share, named for the other
+        else if (m_faces.named(face, cid) && m_faces.textOf(face, cid) != stands[i])
+            actual = stands[i]; // a glyph that two texts share, named for the other
         else
-            m_faces.name(face, cid, stands);
+            m_faces.name(face, cid, stands[i]);
         out.cids.append(cid);
         out.positions.append(origin + positions[i]);
+        out.actualTexts.append(actual);
     }
     line->runs.append(out);
     return true;
@@ -146,8 +194,8 @@ bool PdfText::draw(QPainter &p, const QPointF &origin, const QString &text, cons
     }
     Line line{{}, p.pen().color(), {}, {}};
     for (const SinkRun &run : runs)
-        addRun(run, origin, text, &line);
-    // The placeholder over the glyphs' advances and the line's height.
+        addRun(run, origin, text, runs.size() == 1, &line);
+    // The form's box: the glyphs' advances and the line's height.
     double left = origin.x(), right = origin.x() + 1, size = 1;
     for (const Run &run : std::as_const(line.runs)) {
         size = std::max(size, run.size);
@@ -160,7 +208,7 @@ bool PdfText::draw(QPainter &p, const QPointF &origin, const QString &text, cons
     const bool lossless = p.testRenderHint(QPainter::LosslessImageRendering);
     if (!lossless)
         p.setRenderHint(QPainter::LosslessImageRendering, true); // its pixels stay readable
-    p.drawImage(line.rect, placeholder(int(m_lines.size())));
+    p.drawImage(Placed, placeholder(int(m_lines.size())));
     if (!lossless)
         p.setRenderHint(QPainter::LosslessImageRendering, false);
     m_lines.append(line);
@@ -187,12 +235,12 @@ QByteArray PdfText::formObject(const Line &line, int firstFont) const
         content += "/F" + QByteArray::number(run.face) + ' ' + number(run.size) + " Tf\n";
         if (stroked)
             content += run.strokeWidth > 0 ? "2 Tr " + number(run.strokeWidth) + " w\n" : QByteArray("0 Tr\n");
-        content += runText(m_faces, run.face, run.size, run.cids, run.positions);
+        content += runText(m_faces, run.face, run.size, run.cids, run.positions, run.actualTexts);
     }
     content += "ET\n";
     if (!line.actualText.isEmpty())
         content += "EMC\n";
-    // The form's space is the painter's, in which the placeholder's image filled line.rect.
+    // The form's space is the painter's, in which the placeholder's image filled Placed.
     const QRectF r = line.rect;
     const double margin = r.height() * 2;
     QByteArray fonts;
@@ -200,9 +248,8 @@ QByteArray PdfText::formObject(const Line &line, int firstFont) const
         fonts += "/F" + QByteArray::number(face) + ' ' + QByteArray::number(PdfFaces::fontNumber(firstFont, face)) + " 0 R ";
     QByteArray object = "\n<<\n/Type /XObject\n/Subtype /Form\n/BBox [" + number(r.left() - margin) + ' '
                         + number(r.top() - margin) + ' ' + number(r.right() + margin) + ' ' + number(r.bottom() + margin)
-                        + "]\n/Matrix [" + number(1 / r.width(), 9) + " 0 0 " + number(-1 / r.height(), 9) + ' '
-                        + number(-r.left() / r.width(), 9) + ' ' + number(r.bottom() / r.height(), 9)
-                        + "]\n/Resources << /Font << " + fonts + ">>";
+                        + "]\n/Matrix [" + number(1 / Placed.width()) + " 0 0 " + number(-1 / Placed.height()) + " 0 1]\n"
+                        + "/Resources << /Font << " + fonts + ">>";
     if (translucent)
         object += " /ExtGState << /A << /ca " + number(line.color.alphaF(), 4) + " /CA " + number(line.color.alphaF(), 4) + " >> >>";
     object += " >>\n";

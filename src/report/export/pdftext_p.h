@@ -8,6 +8,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRectF>
+#include <QStringList>
 
 namespace zedirezov::report {
 
@@ -35,15 +36,16 @@ private:
         double strokeWidth;
         QList<int> cids;
         QList<QPointF> positions; // of each glyph's origin on the baseline
+        QStringList actualTexts; // of each glyph, where it is not the one its CID is named for
     };
     struct Line
     {
-        QRectF rect; // where the placeholder was drawn
+        QRectF rect; // round the glyphs
         QColor color;
         QList<Run> runs;
         QString actualText; // the line's text where some glyph stands for none by itself
     };
-    bool addRun(const SinkRun &run, const QPointF &origin, const QString &text, Line *line);
+    bool addRun(const SinkRun &run, const QPointF &origin, const QString &text, bool alone, Line *line);
     QByteArray formObject(const Line &line, int firstFont) const;
 
     QList<Line> m_lines;

@@ -294,8 +294,9 @@ std::shared_ptr<TrueTypeFace> TrueTypeFace::of(const QRawFont &font)
     const QByteArray head = font.fontTable("head");
     if (head.size() < 54)
         return nullptr;
-    // The face itself, whatever weight was asked of it: its family, its header and its weight.
-    const QByteArray key = font.familyName().toUtf8() + '\n' + head + font.fontTable("OS/2").left(8);
+    // The face itself, whatever family or weight was asked of it: its names and headers.
+    const QByteArray key = font.fontTable("name") + head + font.fontTable("OS/2") + font.fontTable("hhea")
+                           + font.fontTable("maxp");
     std::lock_guard lock(mutex);
     auto found = faces.constFind(key);
     if (found != faces.constEnd())
@@ -317,10 +318,11 @@ bool TrueTypeFace::read(const QRawFont &font)
     if (m_unitsPerEm < 16)
         return false;
     m_box = QRect(QPoint(s16(head, 36), s16(head, 38)), QPoint(s16(head, 40), s16(head, 42)));
+    // The face's own metrics in its units, not those of a size, which FreeType rounds to pixels.
+    const QByteArray hhea = font.fontTable("hhea");
     const double scale = m_unitsPerEm / font.pixelSize();
-    m_ascent = int(std::lround(font.ascent() * scale));
-    m_descent = -int(std::lround(font.descent() * scale));
-    m_capHeight = int(std::lround(font.capHeight() * scale));
+    m_ascent = hhea.size() >= 8 ? s16(hhea, 4) : int(std::lround(font.ascent() * scale));
+    m_descent = hhea.size() >= 8 ? s16(hhea, 6) : -int(std::lround(font.descent() * scale));
     const QByteArray post = font.fontTable("post");
     if (post.size() >= 8)
         m_italicAngle = qint32(qFromBigEndian<quint32>(post.constData() + 4)) / 65536.0;

@@ -35,7 +35,6 @@ public:
     QRect box() const { return m_box; } ///< of all glyphs, y up, in units
     int ascent() const { return m_ascent; }
     int descent() const { return m_descent; } ///< below the baseline, negative
-    int capHeight() const { return m_capHeight; }
     double italicAngle() const { return m_italicAngle; }
 
     /// The glyph, converted the first time from `unitFont`, the face at its units per em in pixels.
@@ -49,7 +48,6 @@ private:
     QRect m_box;
     int m_ascent = 0;
     int m_descent = 0;
-    int m_capHeight = 0;
     double m_italicAngle = 0;
     std::mutex m_mutex;
     QHash<quint32, TrueTypeGlyph> m_glyphs;
