@@ -215,48 +215,53 @@ bool PdfText::draw(QPainter &p, const QPointF &origin, const QString &text, cons
     return true;
 }
 
-QByteArray PdfText::formObject(const Line &line, int firstFont) const
+QByteArray PdfText::content(const Line &line) const
 {
-    QByteArray content;
+    QByteArray out;
     if (!line.actualText.isEmpty())
-        content += "/Span << /ActualText " + pdfTextString(line.actualText) + " >> BDC\n";
-    const bool translucent = line.color.alpha() < 255;
-    if (translucent)
-        content += "/A gs\n";
-    content += colour(line.color) + " rg\n";
+        out += "/Span << /ActualText " + pdfTextString(line.actualText) + " >> BDC\n";
+    if (line.color.alpha() < 255)
+        out += "/A gs\n";
+    out += colour(line.color) + " rg\n";
     const bool stroked = std::any_of(line.runs.cbegin(), line.runs.cend(), [](const Run &r) { return r.strokeWidth > 0; });
     if (stroked)
-        content += colour(line.color) + " RG 1 j\n";
-    content += "BT\n";
-    QList<int> used;
+        out += colour(line.color) + " RG 1 j\n";
+    out += "BT\n";
     for (const Run &run : line.runs) {
-        if (!used.contains(run.face))
-            used.append(run.face);
-        content += "/F" + QByteArray::number(run.face) + ' ' + number(run.size) + " Tf\n";
+        out += "/F" + QByteArray::number(run.face) + ' ' + number(run.size) + " Tf\n";
         if (stroked)
-            content += run.strokeWidth > 0 ? "2 Tr " + number(run.strokeWidth) + " w\n" : QByteArray("0 Tr\n");
-        content += runText(m_faces, run.face, run.size, run.cids, run.positions, run.actualTexts);
+            out += run.strokeWidth > 0 ? "2 Tr " + number(run.strokeWidth) + " w\n" : QByteArray("0 Tr\n");
+        out += runText(m_faces, run.face, run.size, run.cids, run.positions, run.actualTexts);
     }
-    content += "ET\n";
-    if (!line.actualText.isEmpty())
-        content += "EMC\n";
+    out += "ET\n";
+    return line.actualText.isEmpty() ? out : out + "EMC\n";
+}
+
+QByteArray PdfText::formObject(const Line &line, int firstFont) const
+{
     // The form's space is the painter's, in which the placeholder's image filled Placed.
     const QRectF r = line.rect;
     const double margin = r.height() * 2;
-    QByteArray fonts;
-    for (int face : std::as_const(used))
-        fonts += "/F" + QByteArray::number(face) + ' ' + QByteArray::number(PdfFaces::fontNumber(firstFont, face)) + " 0 R ";
     QByteArray object = "\n<<\n/Type /XObject\n/Subtype /Form\n/BBox [" + number(r.left() - margin) + ' '
                         + number(r.top() - margin) + ' ' + number(r.right() + margin) + ' ' + number(r.bottom() + margin)
                         + "]\n/Matrix [" + number(1 / Placed.width()) + " 0 0 " + number(-1 / Placed.height()) + " 0 1]\n"
-                        + "/Resources << /Font << " + fonts + ">>";
-    if (translucent)
+                        + "/Resources << /Font << ";
+    QList<int> used;
+    for (const Run &run : line.runs) {
+        if (used.contains(run.face))
+            continue;
+        used.append(run.face);
+        object += "/F" + QByteArray::number(run.face) + ' ' + QByteArray::number(PdfFaces::fontNumber(firstFont, run.face)) + " 0 R ";
+    }
+    object += ">>";
+    if (line.color.alpha() < 255)
         object += " /ExtGState << /A << /ca " + number(line.color.alphaF(), 4) + " /CA " + number(line.color.alphaF(), 4) + " >> >>";
     object += " >>\n";
+    const QByteArray text = content(line);
     // A line's few glyphs are not worth the deflater's start.
-    if (content.size() < 400)
-        return object + "/Length " + QByteArray::number(content.size()) + "\n>>\nstream\n" + content + "endstream\n";
-    const QByteArray deflated = qCompress(content).sliced(4);
+    if (text.size() < 400)
+        return object + "/Length " + QByteArray::number(text.size()) + "\n>>\nstream\n" + text + "endstream\n";
+    const QByteArray deflated = qCompress(text).sliced(4);
     return object + "/Length " + QByteArray::number(deflated.size()) + "\n/Filter /FlateDecode\n>>\nstream\n" + deflated
            + "\nendstream\n";
 }

@@ -46,6 +46,7 @@ private:
         QString actualText; // the line's text where some glyph stands for none by itself
     };
     bool addRun(const SinkRun &run, const QPointF &origin, const QString &text, bool alone, Line *line);
+    QByteArray content(const Line &line) const;
     QByteArray formObject(const Line &line, int firstFont) const;
 
     QList<Line> m_lines;
