@@ -3,6 +3,7 @@
 #include "pdfobjects_p.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QtEndian>
 
@@ -186,6 +187,9 @@ bool PdfText::addRun(const SinkRun &run, const QPointF &origin, const QString &t
 
 bool PdfText::draw(QPainter &p, const QPointF &origin, const QString &text, const QList<SinkRun> &runs)
 {
+    // Only the PDF's own painter: a picture painted meanwhile keeps its text.
+    if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Pdf)
+        return false;
     if (p.pen().style() == Qt::NoPen || p.pen().brush().style() != Qt::SolidPattern || m_lines.size() >= MaxLines)
         return false;
     for (const SinkRun &run : runs) {
