@@ -32,6 +32,18 @@ QByteArray memo(int n, int top, const QString &font, int style, const QString &t
         .toUtf8();
 }
 
+// A rich view of findings as the workstation stores them: RTF in 宋体, a bold heading, a red
+// word, two paragraphs wrapped into several lines, a larger size.
+QByteArray richView(int top, const QByteArray &body = "{\\b \\'b3\\'ac\\'c9\\'f9\\'cb\\'f9\\'bc\\'fb}\\'a3\\'ba"
+                                                  " liver {\\cf1 normal} size, the outline smooth and the echo even"
+                                                  " throughout, no mass seen.\\par\\fs32 Conclusion: normal\\par")
+{
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}"
+                           "{\\colortbl ;\\red255\\green0\\blue0;}\\pard\\f0\\fs21 " + body + "}";
+    return "<TfrxRichView Name=\"Rich" + QByteArray::number(top) + "\" Left=\"40\" Top=\"" + QByteArray::number(top)
+           + "\" Width=\"300\" Height=\"120\" GapX=\"2\" GapY=\"1\" PropData=\"" + richPropData(rtf) + "\"/>";
+}
+
 PreparedReport prepared(const QByteArray &objects)
 {
     auto report = titlePageWith(objects, 1000);
@@ -50,7 +62,10 @@ QByteArray mixedPage()
         + memo(7, 320, u"楷体"_s, 0, u"医师签名"_s, u"Rotation=\"90\""_s)
         + uR"(<TfrxMemoView Name="Clipped" Left="40" Top="600" Width="60" Height="12" Font.Name="Arial"
               Font.Height="-24" Text="cut at the box"/>)"_s.toUtf8()
-        + memo(8, 650, u"Batang"_s, 0, u"검사 결과"_s);
+        + memo(8, 650, u"Batang"_s, 0, u"검사 결과"_s)
+        // QPdfWriter's own made-up bold (its glyphs twice) is not how the export draws it: plain here.
+        + richView(700, "\\'b3\\'ac\\'c9\\'f9\\'cb\\'f9\\'bc\\'fb liver {\\cf1 normal} size, the outline smooth.\\par"
+                        "\\fs32 Conclusion: normal\\par");
 }
 
 // The page painted by QPdfWriter with its own text, as the export painted it before it wrote its text itself.
@@ -151,6 +166,10 @@ void TestPdfText::readBack_data()
     QTest::newRow("Arial bold") << u"Arial"_s << 1 << u"Bold Heading 36.6"_s << u"LiberationSans-Bold"_s;
     QTest::newRow("Batang, Hangul with a blank") << u"Batang"_s << 0 << u"검사 결과"_s << u"NanumMyeongjo"_s;
     QTest::newRow("underlined, drawn by QPdfWriter") << u"Arial"_s << 4 << u"underlined words"_s << u"LiberationSans"_s;
+    QTest::newRow("a rich view") << QString() << 0
+                                 << u"超声所见： liver normal size, the outline smooth and the echo even throughout, no mass "
+                                    "seen. Conclusion: normal"_s
+                                 << u"UMingCN"_s;
 }
 
 void TestPdfText::readBack()
@@ -159,7 +178,7 @@ void TestPdfText::readBack()
     QFETCH(int, style);
     QFETCH(QString, text);
     QFETCH(QString, face);
-    const QString pdf = exported(prepared(memo(1, 20, font, style, text)), u"read"_s);
+    const QString pdf = exported(prepared(font.isEmpty() ? richView(20) : memo(1, 20, font, style, text)), u"read"_s);
     QVERIFY(!pdf.isEmpty());
     QCOMPARE(runTool(u"pdftotext"_s, {pdf, u"-"_s}).simplified(), text);
     const QString mupdf = runTool(u"mutool"_s, {u"draw"_s, u"-F"_s, u"txt"_s, u"-o"_s, u"-"_s, pdf});

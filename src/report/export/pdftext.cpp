@@ -159,7 +159,7 @@ QStringList glyphTexts(const QList<quint32> &glyphs, const QString &text, const 
 
 } // namespace
 
-bool PdfText::addRun(const SinkRun &run, const QPointF &origin, const QString &text, bool alone, Line *line)
+void PdfText::addRun(const SinkRun &run, const QPointF &origin, const QString &text, bool alone, Line *line)
 {
     const QRawFont font = run.glyphs.rawFont();
     const int face = m_faces.faceOf(font);
@@ -182,33 +182,30 @@ bool PdfText::addRun(const SinkRun &run, const QPointF &origin, const QString &t
         out.actualTexts.append(actual);
     }
     line->runs.append(out);
-    return true;
 }
 
-bool PdfText::draw(QPainter &p, const QPointF &origin, const QString &text, const QList<SinkRun> &runs)
+bool PdfText::takes(QPainter &p, const QList<SinkRun> &runs)
 {
     // Only the PDF's own painter: a picture painted meanwhile keeps its text.
     if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Pdf)
         return false;
     if (p.pen().style() == Qt::NoPen || p.pen().brush().style() != Qt::SolidPattern || m_lines.size() >= MaxLines)
         return false;
-    for (const SinkRun &run : runs) {
-        if (m_faces.faceOf(run.glyphs.rawFont()) < 0)
-            return false;
-    }
+    return std::all_of(runs.cbegin(), runs.cend(), [this](const SinkRun &run) { return m_faces.faceOf(run.glyphs.rawFont()) >= 0; });
+}
+
+void PdfText::draw(QPainter &p, const QPointF &origin, const QString &text, const QList<SinkRun> &runs)
+{
     Line line{{}, p.pen().color(), {}, {}};
     for (const SinkRun &run : runs)
         addRun(run, origin, text, runs.size() == 1, &line);
-    // The form's box: the glyphs' advances and the line's height.
-    double left = origin.x(), right = origin.x() + 1, size = 1;
+    // The form's box: round the glyphs' origins by their size.
+    QRectF box(origin, QSizeF(1, 1));
     for (const Run &run : std::as_const(line.runs)) {
-        size = std::max(size, run.size);
-        for (const QPointF &at : run.positions) {
-            left = std::min(left, at.x());
-            right = std::max(right, at.x() + run.size);
-        }
+        for (const QPointF &at : run.positions)
+            box |= QRectF(at.x(), at.y() - run.size, run.size, run.size * 1.5);
     }
-    line.rect = QRectF(left, origin.y(), right - left, size * 1.25);
+    line.rect = box;
     const bool lossless = p.testRenderHint(QPainter::LosslessImageRendering);
     if (!lossless)
         p.setRenderHint(QPainter::LosslessImageRendering, true); // its pixels stay readable
@@ -216,7 +213,6 @@ bool PdfText::draw(QPainter &p, const QPointF &origin, const QString &text, cons
     if (!lossless)
         p.setRenderHint(QPainter::LosslessImageRendering, false);
     m_lines.append(line);
-    return true;
 }
 
 QByteArray PdfText::content(const Line &line) const

@@ -23,7 +23,8 @@ class PdfObjects;
 class PdfText : public GlyphSink
 {
 public:
-    bool draw(QPainter &p, const QPointF &origin, const QString &text, const QList<SinkRun> &runs) override;
+    bool takes(QPainter &p, const QList<SinkRun> &runs) override;
+    void draw(QPainter &p, const QPointF &origin, const QString &text, const QList<SinkRun> &runs) override;
 
     /// Puts the lines and the faces into the painted PDF in place of their placeholders.
     void replaceIn(PdfObjects &objects) const;
@@ -45,7 +46,7 @@ private:
         QList<Run> runs;
         QString actualText; // the line's text where some glyph stands for none by itself
     };
-    bool addRun(const SinkRun &run, const QPointF &origin, const QString &text, bool alone, Line *line);
+    void addRun(const SinkRun &run, const QPointF &origin, const QString &text, bool alone, Line *line);
     QByteArray content(const Line &line) const;
     QByteArray formObject(const Line &line, int firstFont) const;
 

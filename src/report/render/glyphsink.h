@@ -3,9 +3,13 @@
 #include <QGlyphRun>
 #include <QList>
 
+class QColor;
+class QFont;
 class QPainter;
 class QPointF;
+class QRectF;
 class QString;
+class QTextDocument;
 
 namespace zedirezov::report {
 
@@ -24,10 +28,23 @@ class GlyphSink
 {
 public:
     virtual ~GlyphSink() = default;
-    /// The runs of `text` laid out from `origin`, the top left of its line, in the painter's
-    /// coordinates, drawn with its pen; false when the painter is to draw them itself.
-    virtual bool draw(QPainter &p, const QPointF &origin, const QString &text, const QList<SinkRun> &runs) = 0;
+    /// Whether the sink takes these runs from this painter; if not, the painter draws them.
+    virtual bool takes(QPainter &p, const QList<SinkRun> &runs) = 0;
+    /// Draws the runs of `text`, which it takes, laid out from `origin` (the top left of their
+    /// line, in the painter's coordinates) in the painter's pen.
+    virtual void draw(QPainter &p, const QPointF &origin, const QString &text, const QList<SinkRun> &runs) = 0;
 };
+
+/// The runs of a text laid out in `font` as drawTextOnce() draws them: a bold that a face
+/// lacks from that face unbolded, to be stroked; false where Qt would make up what the glyphs
+/// do not hold (a slant, a stretch, a bold without a face to draw once).
+bool sinkRuns(const QList<QGlyphRun> &runs, const QFont &font, QList<SinkRun> *out);
+
+/// Hands the document's text to the thread's sink where it is plain (no table, list, picture,
+/// background or line under or through), each line that meets `clip` (in the document's
+/// coordinates) in its colour or `text`; false, having drawn nothing, otherwise. The painter
+/// is in the document's coordinates.
+bool sinkDocument(QPainter &p, const QTextDocument &document, const QRectF &clip, const QColor &text);
 
 /// The sink of this thread, none when nullptr.
 GlyphSink *glyphSink();

@@ -89,14 +89,12 @@ bool flaggedItalic(const QRawFont &font)
 
 // Hands the text to the thread's glyph sink, each face's glyphs once as drawTextOnce() draws
 // them; false where there is no sink or it does not take the text, and where Qt would make
-// something up that the glyphs do not hold (lines under or through, a slant, a bold without
-// a face to draw once).
+// something up that the glyphs do not hold (lines under or through).
 bool drawnBySink(QPainter &p, const QPointF &baseline, const QString &text)
 {
     GlyphSink *sink = glyphSink();
     const QFont font = p.font();
-    if (!sink || text.isEmpty() || font.underline() || font.strikeOut() || font.overline()
-        || (font.stretch() != 0 && font.stretch() != 100))
+    if (!sink || text.isEmpty() || font.underline() || font.strikeOut() || font.overline())
         return false;
     QTextLayout layout(text, font);
     QTextOption option;
@@ -106,27 +104,35 @@ bool drawnBySink(QPainter &p, const QPointF &baseline, const QString &text)
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
-    if (!line.isValid())
-        return false;
     QList<SinkRun> runs;
-    for (const QGlyphRun &run : line.glyphRuns()) {
-        SinkRun out{run, 0};
+    if (!line.isValid() || !sinkRuns(line.glyphRuns(), font, &runs) || !sink->takes(p, runs))
+        return false;
+    sink->draw(p, QPointF(baseline.x(), baseline.y() - line.ascent()), text, runs);
+    return true;
+}
+
+} // namespace
+
+bool sinkRuns(const QList<QGlyphRun> &runs, const QFont &font, QList<SinkRun> *out)
+{
+    if (font.stretch() != 0 && font.stretch() != 100)
+        return false;
+    for (const QGlyphRun &run : runs) {
+        SinkRun once{run, 0};
         if (font.style() != QFont::StyleNormal && !flaggedItalic(run.rawFont()))
             return false;
         if (madeUpByQt(run.rawFont(), font.weight())) {
             const QRawFont face = sameFaceBelowBold(run.rawFont());
             if (!face.isValid())
                 return false;
-            out.glyphs.setRawFont(face);
+            once.glyphs.setRawFont(face);
             if (lacksBold(face, font.weight()))
-                out.strokeWidth = face.pixelSize() * MadeUpBoldStrength;
+                once.strokeWidth = face.pixelSize() * MadeUpBoldStrength;
         }
-        runs.append(out);
+        out->append(once);
     }
-    return sink->draw(p, QPointF(baseline.x(), baseline.y() - line.ascent()), text, runs);
+    return true;
 }
-
-} // namespace
 
 bool madeUpBold(const QFont &font)
 {
