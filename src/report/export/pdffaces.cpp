@@ -76,6 +76,16 @@ QByteArray toUnicode(const QMap<int, QString> &text)
 
 } // namespace
 
+bool PdfFaces::embeds(const QRawFont &font)
+{
+    auto known = m_embeds.constFind(font);
+    if (known != m_embeds.constEnd())
+        return *known;
+    const bool embeddable = TrueTypeFace::of(font) != nullptr;
+    m_embeds.insert(font, embeddable);
+    return embeddable;
+}
+
 int PdfFaces::faceOf(const QRawFont &font)
 {
     auto known = m_byFont.constFind(font);

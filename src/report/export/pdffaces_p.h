@@ -20,6 +20,8 @@ class PdfObjects;
 class PdfFaces
 {
 public:
+    /// Whether a glyph run's face can be embedded.
+    bool embeds(const QRawFont &font);
     /// The number of a glyph run's face in this document, -1 when it cannot be embedded.
     int faceOf(const QRawFont &font);
     /// The CID of a glyph of a face.
@@ -50,6 +52,7 @@ private:
         QMap<int, QString> text;
     };
     QList<Face> m_faces;
+    QHash<QRawFont, bool> m_embeds;  // looked up, never listed
     QHash<QRawFont, int> m_byFont;   // looked up, never listed
     QHash<TrueTypeFace *, int> m_byFace; // looked up, never listed
 };

@@ -191,7 +191,7 @@ bool PdfText::takes(QPainter &p, const QList<SinkRun> &runs)
         return false;
     if (p.pen().style() == Qt::NoPen || p.pen().brush().style() != Qt::SolidPattern || m_lines.size() >= MaxLines)
         return false;
-    return std::all_of(runs.cbegin(), runs.cend(), [this](const SinkRun &run) { return m_faces.faceOf(run.glyphs.rawFont()) >= 0; });
+    return std::all_of(runs.cbegin(), runs.cend(), [this](const SinkRun &run) { return m_faces.embeds(run.glyphs.rawFont()); });
 }
 
 void PdfText::draw(QPainter &p, const QPointF &origin, const QString &text, const QList<SinkRun> &runs)
