@@ -326,7 +326,9 @@ bool TrueTypeFace::read(const QRawFont &font)
     const QByteArray post = font.fontTable("post");
     if (post.size() >= 8)
         m_italicAngle = qint32(qFromBigEndian<quint32>(post.constData() + 4)) / 65536.0;
-    m_postscriptName = cleanName(postscriptNameOf(font.fontTable("name")));
+    m_name = font.fontTable("name");
+    m_os2 = os2;
+    m_postscriptName = cleanName(postscriptNameOf(m_name));
     if (m_postscriptName.isEmpty())
         m_postscriptName = cleanName(font.familyName() + font.styleName());
     return !m_postscriptName.isEmpty();
@@ -361,10 +363,20 @@ QByteArray trueTypeFile(const TrueTypeFace &face, const QList<TrueTypeGlyph> &gl
         put16(hmtx, g.outline.isEmpty() ? 0 : g.left);
     }
     put32(loca, quint32(glyf.size()));
-    QByteArray file = sfnt({{"glyf", glyf}, {"head", headTable(face)}, {"hhea", hheaTable(face, glyphs)}, {"hmtx", hmtx},
-                            {"loca", loca}, {"maxp", maxpTable(glyphs)}, {"post", postTable(face)}});
+    // The tables in the order of their tags (capitals first); the face's own names and
+    // metrics as QPdfWriter carried them too.
+    QList<std::pair<QByteArray, QByteArray>> tables;
+    if (!face.os2Table().isEmpty())
+        tables.append({"OS/2", face.os2Table()});
+    tables += {{"glyf", glyf}, {"head", headTable(face)}, {"hhea", hheaTable(face, glyphs)}, {"hmtx", hmtx},
+               {"loca", loca}, {"maxp", maxpTable(glyphs)}};
+    if (!face.nameTable().isEmpty())
+        tables.append({"name", face.nameTable()});
+    tables.append({"post", postTable(face)});
+    QByteArray file = sfnt(tables);
     // The head table's checksum adjustment makes the whole file's sum 0xB1B0AFBA.
-    const qsizetype headAt = qFromBigEndian<quint32>(file.constData() + 12 + 16 * 1 + 8);
+    const int headEntry = face.os2Table().isEmpty() ? 1 : 2;
+    const qsizetype headAt = qFromBigEndian<quint32>(file.constData() + 12 + 16 * headEntry + 8);
     qToBigEndian<quint32>(0xB1B0AFBA - checksum(file), file.data() + headAt + 8);
     return file;
 }

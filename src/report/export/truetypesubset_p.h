@@ -36,6 +36,9 @@ public:
     int ascent() const { return m_ascent; }
     int descent() const { return m_descent; } ///< below the baseline, negative
     double italicAngle() const { return m_italicAngle; }
+    /// The face's own 'name' and 'OS/2' tables, which its subset carries as they are.
+    QByteArray nameTable() const { return m_name; }
+    QByteArray os2Table() const { return m_os2; }
 
     /// The glyph, converted the first time from `unitFont`, the face at its units per em in pixels.
     TrueTypeGlyph glyph(const QRawFont &unitFont, quint32 index);
@@ -49,6 +52,8 @@ private:
     int m_ascent = 0;
     int m_descent = 0;
     double m_italicAngle = 0;
+    QByteArray m_name;
+    QByteArray m_os2;
     std::mutex m_mutex;
     QHash<quint32, TrueTypeGlyph> m_glyphs;
 };
