@@ -33,8 +33,9 @@ void put32(QByteArray &out, quint32 value)
     put16(out, int(value & 0xffff));
 }
 
-// The face's PostScript name (name 6) from its 'name' table, Windows' UTF-16 or Macintosh's Latin-1.
-QString postscriptNameOf(const QByteArray &name)
+// One of the face's names (1 family, 2 style, 6 PostScript) from its 'name' table, Windows'
+// UTF-16 or Macintosh's Latin-1.
+QString nameOf(const QByteArray &name, int id)
 {
     const int count = u16(name, 2);
     const int strings = u16(name, 4);
@@ -43,7 +44,7 @@ QString postscriptNameOf(const QByteArray &name)
         const int platform = u16(name, record);
         const int length = u16(name, record + 8);
         const int at = strings + u16(name, record + 10);
-        if (u16(name, record + 6) != 6 || at + length > name.size())
+        if (u16(name, record + 6) != id || at + length > name.size())
             continue;
         if (platform == 3 || platform == 0) {
             QString out;
@@ -55,6 +56,27 @@ QString postscriptNameOf(const QByteArray &name)
             return QString::fromLatin1(name.constData() + at, length);
     }
     return {};
+}
+
+// A 'name' table of the family, style, full and PostScript names only, in Windows' UTF-16:
+// the face's own holds its licence, often tens of kilobytes, in every file again.
+QByteArray shortNameTable(const QString &family, const QString &style, const QString &postscript)
+{
+    const QList<std::pair<int, QString>> names{{1, family}, {2, style}, {4, family + u' ' + style}, {6, postscript}};
+    QByteArray records, strings;
+    for (const auto &[id, text] : names) {
+        for (int v : {3, 1, 0x409, id})
+            put16(records, v);
+        put16(records, int(text.size() * 2));
+        put16(records, int(strings.size()));
+        for (QChar c : text)
+            put16(strings, c.unicode());
+    }
+    QByteArray table;
+    put16(table, 0);
+    put16(table, int(names.size()));
+    put16(table, 6 + int(records.size()));
+    return table + records + strings;
 }
 
 // A PDF name may hold no blank, delimiter or character beyond ASCII.
@@ -326,11 +348,15 @@ bool TrueTypeFace::read(const QRawFont &font)
     const QByteArray post = font.fontTable("post");
     if (post.size() >= 8)
         m_italicAngle = qint32(qFromBigEndian<quint32>(post.constData() + 4)) / 65536.0;
-    m_name = font.fontTable("name");
-    m_os2 = os2;
-    m_postscriptName = cleanName(postscriptNameOf(m_name));
+    const QByteArray name = font.fontTable("name");
+    m_postscriptName = cleanName(nameOf(name, 6));
     if (m_postscriptName.isEmpty())
         m_postscriptName = cleanName(font.familyName() + font.styleName());
+    const QString family = nameOf(name, 1);
+    const QString style = nameOf(name, 2);
+    m_name = shortNameTable(family.isEmpty() ? font.familyName() : family, style.isEmpty() ? QStringLiteral("Regular") : style,
+                            m_postscriptName);
+    m_os2 = os2;
     return !m_postscriptName.isEmpty();
 }
 

@@ -36,7 +36,7 @@ public:
     int ascent() const { return m_ascent; }
     int descent() const { return m_descent; } ///< below the baseline, negative
     double italicAngle() const { return m_italicAngle; }
-    /// The face's own 'name' and 'OS/2' tables, which its subset carries as they are.
+    /// The face's names (a short 'name' table) and its own 'OS/2' table, which its subset carries.
     QByteArray nameTable() const { return m_name; }
     QByteArray os2Table() const { return m_os2; }
 
