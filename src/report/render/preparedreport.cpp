@@ -1,6 +1,7 @@
 #include "report/render/preparedreport.h"
 
 #include "report/render/barcode.h"
+#include "report/render/glyphsink.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
@@ -251,7 +252,8 @@ void paintRich(QPainter &p, const PreparedItem &item)
     context.palette.setColor(QPalette::Text, Qt::black);
     const double top = item.documentOffset > 0 ? clipTop(*item.document, visibleTop) : visibleTop;
     context.clip = QRectF(-item.gapX, top, item.rect.width(), std::max(0.5, bottom - top));
-    item.document->documentLayout()->draw(&p, context);
+    if (!sinkDocument(p, *item.document, context.clip, Qt::black))
+        item.document->documentLayout()->draw(&p, context);
     p.restore();
 }
 

@@ -1,5 +1,7 @@
 #include "report/render/syntheticbold.h"
 
+#include "report/render/glyphsink.h"
+
 #include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
@@ -74,7 +76,63 @@ QRawFont sameFaceBelowBold(const QRawFont &bold)
     return face;
 }
 
+// Whether the face says it is italic (OS/2 fsSelection bit 0, or the head table's macStyle bit 1):
+// an italic asked of one that does not is slanted by Qt.
+bool flaggedItalic(const QRawFont &font)
+{
+    const QByteArray os2 = font.fontTable("OS/2");
+    if (os2.size() >= 64)
+        return qFromBigEndian<quint16>(os2.constData() + 62) & 0x01;
+    const QByteArray head = font.fontTable("head");
+    return head.size() >= 46 && (qFromBigEndian<quint16>(head.constData() + 44) & 2);
+}
+
+// Hands the text to the thread's glyph sink, each face's glyphs once as drawTextOnce() draws
+// them; false where there is no sink or it does not take the text, and where Qt would make
+// something up that the glyphs do not hold (lines under or through).
+bool drawnBySink(QPainter &p, const QPointF &baseline, const QString &text)
+{
+    GlyphSink *sink = glyphSink();
+    const QFont font = p.font();
+    if (!sink || text.isEmpty() || font.underline() || font.strikeOut() || font.overline())
+        return false;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(p.layoutDirection());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QList<SinkRun> runs;
+    if (!line.isValid() || !sinkRuns(line.glyphRuns(), font, &runs) || !sink->takes(p, runs))
+        return false;
+    sink->draw(p, QPointF(baseline.x(), baseline.y() - line.ascent()), text, runs);
+    return true;
+}
+
 } // namespace
+
+bool sinkRuns(const QList<QGlyphRun> &runs, const QFont &font, QList<SinkRun> *out)
+{
+    if (font.stretch() != 0 && font.stretch() != 100)
+        return false;
+    for (const QGlyphRun &run : runs) {
+        SinkRun once{run, 0};
+        if (font.style() != QFont::StyleNormal && !flaggedItalic(run.rawFont()))
+            return false;
+        if (madeUpByQt(run.rawFont(), font.weight())) {
+            const QRawFont face = sameFaceBelowBold(run.rawFont());
+            if (!face.isValid())
+                return false;
+            once.glyphs.setRawFont(face);
+            if (lacksBold(face, font.weight()))
+                once.strokeWidth = face.pixelSize() * MadeUpBoldStrength;
+        }
+        out->append(once);
+    }
+    return true;
+}
 
 bool madeUpBold(const QFont &font)
 {
@@ -83,6 +141,8 @@ bool madeUpBold(const QFont &font)
 
 void drawTextOnce(QPainter &p, const QPointF &baseline, const QString &text)
 {
+    if (drawnBySink(p, baseline, text))
+        return;
     const QFont font = p.font();
     if (font.weight() < QFont::Bold || text.isEmpty()) {
         p.drawText(baseline, text);

@@ -3,6 +3,7 @@
 #include "pdfboldcopies_p.h"
 #include "pdfobjects_p.h"
 #include "pdfpictures_p.h"
+#include "pdftext_p.h"
 
 #include "report/export/pdf/pdfpainter.h"
 #include "report/render/preparedreport.h"
@@ -42,8 +43,9 @@ QByteArray documentInfo(QByteArrayView written, const ExportOptions &options)
 
 // The PDF as QPdfWriter paints it, the pictures as placeholders; empty when it stopped
 // (*cancelled says whether the user did).
-QByteArray paintedPdf(ExportJob &job, PdfPictures &pictures, bool *cancelled)
+QByteArray paintedPdf(ExportJob &job, PdfPictures &pictures, PdfText &text, bool *cancelled)
 {
+    const GlyphSinkScope sink(&text);
     const PreparedReport painted = pictures.withPlaceholders(job.report, job.pages);
     QByteArray pdf;
     QBuffer buffer(&pdf);
@@ -66,7 +68,8 @@ WriteOutcome writePdfFile(ExportJob &job, QString *error)
 {
     bool cancelled = false;
     PdfPictures pictures(job.options.jpegQuality);
-    const QByteArray painted = paintedPdf(job, pictures, &cancelled);
+    PdfText text;
+    const QByteArray painted = paintedPdf(job, pictures, text, &cancelled);
     if (cancelled)
         return WriteOutcome::Cancelled;
     PdfObjects objects;
@@ -75,6 +78,7 @@ WriteOutcome writePdfFile(ExportJob &job, QString *error)
         return WriteOutcome::Failed;
     }
     objects.replace(objects.infoNumber(), documentInfo(objects.body(objects.infoNumber()), job.options));
+    text.replaceIn(objects);
     mergeBoldCopies(objects);
     if (!job.stillWanted() || !pictures.replaceIn(objects, [&job] { return job.stillWanted(); }))
         return WriteOutcome::Cancelled;
