@@ -11,11 +11,11 @@ namespace zedirezov::report {
 
 namespace {
 
-// What the document's layout draws besides glyphs, or draws of them what the glyphs do not
-// hold: then the layout draws it all.
+// What the document's layout draws besides glyphs (pictures, the rich text's own objects
+// among them), or draws of them what the glyphs do not hold: then the layout draws it all.
 bool drawsMore(const QTextCharFormat &format)
 {
-    return format.isImageFormat() || format.background().style() != Qt::NoBrush || format.fontUnderline()
+    return format.isImageFormat() || format.objectType() != QTextFormat::NoObject || format.background().style() != Qt::NoBrush || format.fontUnderline()
         || format.fontStrikeOut() || format.fontOverline() || format.textOutline().style() != Qt::NoPen
         || (format.foreground().style() != Qt::NoBrush && format.foreground().style() != Qt::SolidPattern)
         || format.verticalAlignment() != QTextCharFormat::AlignNormal;
