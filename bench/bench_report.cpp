@@ -184,9 +184,9 @@ int main(int argc, char **argv)
     const double p = median(pdfTimes), i = median(imageTimes), pd = median(discTimes);
     // Every other format against the same rendering, in memory too, each timed beside its own
     // rendering so that the machine's load of the moment weighs on both alike.
-    struct Other { ExportFormat format; const char *name; double ratio; };
-    std::vector<Other> others{{ExportFormat::Html, "html", 0}, {ExportFormat::Rtf, "rtf", 0},
-                              {ExportFormat::Tiff, "tiff", 0}, {ExportFormat::Jpeg, "jpeg", 0}};
+    struct Other { ExportFormat format; const char *name; double ms = 0, renderMs = 0, ratio = 0; };
+    std::vector<Other> others{{ExportFormat::Html, "html"}, {ExportFormat::Rtf, "rtf"},
+                              {ExportFormat::Tiff, "tiff"}, {ExportFormat::Jpeg, "jpeg"}};
     for (Other &o : others) {
         const QString path = memory.filePath(QStringLiteral("report.") + formatExtension(o.format));
         exportRun(prepared, o.format, path);
@@ -195,7 +195,9 @@ int main(int argc, char **argv)
             times.push_back(exportRun(prepared, o.format, path));
             renders.push_back(imageRun(prepared));
         }
-        o.ratio = median(times) / median(renders);
+        o.ms = median(times);
+        o.renderMs = median(renders);
+        o.ratio = o.ms / o.renderMs;
     }
     QTextStream out(stdout);
     out << QStringLiteral("six pictures of 1024x768, %1 KB of JPEG; template with them embedded: %2 KB\n")
@@ -211,6 +213,9 @@ int main(int argc, char **argv)
                .arg(p, 0, 'f', 1).arg(QFileInfo(pdf).size() / 1024).arg(p / i, 0, 'f', 2)
         << QStringLiteral("the same onto the disc of %1, synced before the rename: %2 ms  ratio %3\n")
                .arg(QDir::tempPath()).arg(pd, 0, 'f', 1).arg(pd / i, 0, 'f', 2);
+    for (const Other &o : others)
+        out << QStringLiteral("exporting the prepared page as %1: %2 ms, beside renderings of %3 ms  ratio %4\n")
+                   .arg(QString::fromLatin1(o.name).toUpper()).arg(o.ms, 0, 'f', 1).arg(o.renderMs, 0, 'f', 1).arg(o.ratio, 0, 'f', 2);
     out.flush();
     zedirezov::bench::printResult("report.prepare_vs_picture_decode", std::max(e, f) / d, "<=", 0.8, "ratio");
     zedirezov::bench::printResult("report.prepare_vs_drawn_size_decode", std::max(e, f) / s, "<=", 1.3, "ratio");

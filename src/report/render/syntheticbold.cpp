@@ -3,6 +3,9 @@
 #include "report/render/glyphsink.h"
 
 #include <QGlyphRun>
+#include <QHash>
+#include <QThreadStorage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
@@ -59,10 +62,22 @@ QPainterPath glyphOutlines(const QGlyphRun &run, const QPointF &origin)
     return path;
 }
 
+// Whether Qt itself makes the bold of such a face up once in pixels, as FreeType's
+// emboldening of each glyph (cached with it), by the same MadeUpBoldStrength as the
+// stroke of drawTextOnce(): for a face that lacks a bold, below 64 pixels, not of fixed
+// pitch (the post table's isFixedPitch).
+bool emboldenedByQt(const QRawFont &face)
+{
+    if (face.pixelSize() >= 64)
+        return false;
+    const QByteArray post = face.fontTable("post");
+    return post.size() >= 16 && qFromBigEndian<quint32>(post.constData() + 12) == 0;
+}
+
 // The face a bold run was drawn from, asked for just below bold, so that Qt draws it once:
 // the same face (fontconfig's nearest to 600 is still the boldest of a regular and a bold),
 // or none where another comes.
-QRawFont sameFaceBelowBold(const QRawFont &bold)
+QRawFont findSameFaceBelowBold(const QRawFont &bold)
 {
     QFont font(bold.familyName());
     font.setStyle(bold.style());
@@ -74,6 +89,37 @@ QRawFont sameFaceBelowBold(const QRawFont &bold)
         return {};
     face.setPixelSize(bold.pixelSize());
     return face;
+}
+
+// The face below bold of a bold run, and whether Qt makes its bold up in pixels.
+struct BelowBold
+{
+    QRawFont face;
+    bool emboldenedByQt = false;
+};
+
+// Kept for each face and size met on this thread: a face found anew is a font engine made
+// anew, whose glyphs are loaded and rasterized again at every text drawn. Qt lets the faces
+// go with the thread, or the main thread's with the application, while fonts still work.
+const BelowBold &belowBold(const QRawFont &bold)
+{
+    static QThreadStorage<QHash<QString, BelowBold>> storage;
+    QHash<QString, BelowBold> &found = storage.localData();
+    const QString key = bold.familyName() + u'\n' + bold.styleName() + u'\n' + QString::number(int(bold.style()))
+                        + u'\n' + QString::number(bold.pixelSize(), 'g', 6);
+    auto it = found.constFind(key);
+    if (it != found.constEnd())
+        return *it;
+    if (found.size() >= 64)
+        found.clear();
+    BelowBold below{findSameFaceBelowBold(bold)};
+    below.emboldenedByQt = below.face.isValid() && emboldenedByQt(below.face);
+    return *found.insert(key, below);
+}
+
+QRawFont sameFaceBelowBold(const QRawFont &bold)
+{
+    return belowBold(bold).face;
 }
 
 // Whether the face says it is italic (OS/2 fsSelection bit 0, or the head table's macStyle bit 1):
@@ -163,9 +209,13 @@ void drawTextOnce(QPainter &p, const QPointF &baseline, const QString &text)
         return;
     }
     const QPointF origin(baseline.x(), baseline.y() - line.ascent());
+    // In pixels no copy can be told from the glyph: Qt's own made-up bold does there what the
+    // stroke does, from its glyph cache, without stroking each outline anew.
+    const bool pixels = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
     for (const QGlyphRun &run : runs) {
-        const QRawFont face = madeUp(run) ? sameFaceBelowBold(run.rawFont()) : QRawFont();
-        if (!face.isValid()) {
+        const BelowBold below = madeUp(run) ? belowBold(run.rawFont()) : BelowBold();
+        const QRawFont &face = below.face;
+        if (!face.isValid() || (pixels && below.emboldenedByQt && lacksBold(face, font.weight()))) {
             p.drawGlyphRun(origin, run);
             continue;
         }
