@@ -4,6 +4,7 @@
 
 #include "preparetools.h"
 #include "readertools.h"
+#include "report/export/picturefiles_p.h"
 #include "report/export/reportexporter.h"
 #include "report/export/richlines_p.h"
 #include "report/layout/preparer.h"
@@ -130,6 +131,8 @@ private slots:
     void html();
     void rtf();
     void textBesideAPicture();
+    void transparentPictureExact_data();
+    void transparentPictureExact();
 
 private:
     // The picture's red and blue halves, in 96-dpi page pixels.
@@ -279,6 +282,39 @@ void TestExportPictures::textBesideAPicture()
         for (int x = int(lines[1].rect.left()); x < int(lines[1].rect.right()); ++x)
             ink += qGray(page.pixel(x, y)) < 100;
     QVERIFY(ink > 20);
+}
+
+void TestExportPictures::transparentPictureExact_data()
+{
+    QTest::addColumn<int>("colours");
+    QTest::addColumn<bool>("palette");
+    QTest::newRow("a hatch: one colour over nothing") << 2 << true;
+    QTest::newRow("256 colours, a palette's most") << 256 << true;
+    QTest::newRow("257 colours, in true colour") << 257 << false;
+}
+
+// A picture with transparent parts is written as PNG, with a palette where it has few
+// colours: each pixel read back as it was drawn.
+void TestExportPictures::transparentPictureExact()
+{
+    QFETCH(int, colours);
+    QFETCH(bool, palette);
+    QImage image(61, 37, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int i = (y * image.width() + x) / 3 % colours; // runs of three alike
+            const QColor c = colours == 2 ? (i ? QColor(0, 0, 128, 200) : QColor(Qt::transparent))
+                                          : QColor(i % 2 ? 200 : 10, i % 7 * 30, 90, 128 + i / 2 % 128);
+            image.setPixel(x, y, qPremultiply(c.rgba()));
+        }
+    }
+    PictureFiles files(90);
+    const EncodedPicture encoded = files.encoded(image, QSizeF(image.size()));
+    QVERIFY(encoded.png);
+    QCOMPARE(encoded.bytes.at(25), palette ? 3 : 6); // IHDR's colour type: a palette, or RGBA
+    const QImage read = QImage::fromData(encoded.bytes, "PNG");
+    QCOMPARE(read.size(), image.size());
+    QCOMPARE(read.convertToFormat(QImage::Format_ARGB32), image.convertToFormat(QImage::Format_ARGB32));
 }
 
 QTEST_MAIN(TestExportPictures)
