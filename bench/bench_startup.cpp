@@ -6,6 +6,7 @@
 // Each child process writes "painted" when its window has been painted once;
 // the parent times from starting the process to that line.
 #include "benchresult.h"
+#include "app/core/fontconfigsetup.h"
 #include "app/widgets/application.h"
 #include "app/widgets/mainform.h"
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -41,12 +43,16 @@ private:
 
 int child(int argc, char *argv[], bool viewer, const QString &folder)
 {
+    // As the viewer's main() does: fontconfig's set-up beside QApplication's.
+    std::optional<zedirezov::app::FontconfigSetUp> fonts;
+    if (viewer)
+        fonts.emplace();
     QApplication app(argc, argv);
     FirstPaint watcher;
     std::unique_ptr<QLabel> label;
     std::unique_ptr<zedirezov::app::Application> application;
     if (viewer) {
-        application = std::make_unique<zedirezov::app::Application>(QStringList{folder});
+        application = std::make_unique<zedirezov::app::Application>(QStringList{folder}, fonts ? &*fonts : nullptr);
         application->start();
         application->mainForm()->installEventFilter(&watcher);
     } else {

@@ -2,6 +2,7 @@
 // patient, and the failures that reach the standard error box.
 #include "../support/filetree.h"
 #include "app/core/datamodule.h"
+#include "app/core/fontconfigsetup.h"
 #include "app/widgets/application.h"
 #include "app/widgets/mainform.h"
 #include "jetwriter.h"
@@ -18,6 +19,7 @@
 #include <QDirIterator>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGlyphRun>
 #include <QHeaderView>
 #include <QImageReader>
@@ -55,6 +57,7 @@ private slots:
     void cleanup();
     void startsOnTheBackupSet();
     void reportFontsFollowTheFirstPaint();
+    void fontsLookedUpBesideTheStart();
     void openingRightAfterTheStart();
     void searchFillsTheGrid();
     void namesFitTheirColumn();
@@ -500,6 +503,22 @@ void TestApplication::reportFontsFollowTheFirstPaint()
     const QList<QGlyphRun> runs = text.glyphRuns();
     QVERIFY(!runs.isEmpty());
     QCOMPARE(runs.constFirst().rawFont().familyName(), u"NanumGothic"_s);
+}
+
+// As main() starts: the window's face looked up on a thread of its own while the
+// first controls are made. The window draws in the face it has without, and is whole.
+void TestApplication::fontsLookedUpBesideTheStart()
+{
+    FontconfigSetUp fonts;
+    m_app = std::make_unique<Application>(QStringList{m_demo}, &fonts);
+    m_app->start();
+    m_form = m_app->mainForm();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    QCOMPARE(QFontInfo(m_form->font()).family(), QFontInfo(TMainForm::windowFont()).family());
+    QCOMPARE(QFontInfo(control<QLineEdit>("edt_name")->font()).family(), QFontInfo(m_form->font()).family());
+    QCOMPARE(control<QLineEdit>("Edt_CDPath")->text(), QDir::toNativeSeparators(m_demo + u"/dir.fy"_s));
+    QVERIFY(m_app->dataModule()->Mconnect.isConnected());
+    QTRY_VERIFY(m_form->findChild<report::ReportPreview *>(u"frxPrv"_s)); // the work after the paint
 }
 
 // A search and an opening at once, before the work that follows the first paint:

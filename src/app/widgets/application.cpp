@@ -1,6 +1,7 @@
 #include "app/widgets/application.h"
 
 #include "app/core/datamodule.h"
+#include "app/core/fontconfigsetup.h"
 #include "app/core/startup.h"
 #include "app/widgets/guarded.h"
 #include "app/widgets/mainform.h"
@@ -72,8 +73,8 @@ void initialiseApplication()
     media::limitImageAllocation();
 }
 
-Application::Application(const QStringList &arguments)
-    : m_arguments(arguments)
+Application::Application(const QStringList &arguments, FontconfigSetUp *fonts)
+    : m_arguments(arguments), m_fonts(fonts)
 {
 }
 
@@ -82,6 +83,8 @@ Application::~Application() = default;
 void Application::start()
 {
     initialiseApplication();
+    if (m_fonts)
+        m_fonts->lookUp(TMainForm::windowFont());
     const StartupFolder where = startupFolder(QCoreApplication::applicationDirPath(), m_arguments);
     m_mainForm = std::make_unique<TMainForm>(BackupSet(where.folder));
     if (!where.errorMessage.isEmpty())
@@ -98,6 +101,8 @@ void Application::start()
     // the first paint): it follows that paint.
     QObject::connect(m_mainForm.get(), &TMainForm::firstPaintDone, m_mainForm.get(),
                      [] { report::ensureFontSubstitutions(); });
+    if (m_fonts)
+        m_fonts->wait(); // done by now, and before the substitutions change
     m_mainForm->show();
 }
 

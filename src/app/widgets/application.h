@@ -10,6 +10,7 @@ class Tfd_imageform;
 
 namespace zedirezov::app {
 
+class FontconfigSetUp;
 class TDM;
 class TMainForm;
 
@@ -20,8 +21,9 @@ class TMainForm;
 class Application
 {
 public:
-    /// `arguments` without the program name: empty, or the backup-set folder.
-    explicit Application(const QStringList &arguments);
+    /// `arguments` without the program name: empty, or the backup-set folder;
+    /// `fonts`, when given, looks the window's face up on its thread, joined before the window shows.
+    explicit Application(const QStringList &arguments, FontconfigSetUp *fonts = nullptr);
     ~Application();
 
     /// Creates the objects and shows the main window.
@@ -33,6 +35,7 @@ public:
 
 private:
     QStringList m_arguments;
+    FontconfigSetUp *m_fonts = nullptr;
     std::unique_ptr<TMainForm> m_mainForm;
     std::unique_ptr<TDM> m_dataModule;
     std::unique_ptr<mediawidgets::Tfd_imageform> m_zoomWindow;

@@ -63,9 +63,7 @@ TMainForm::TMainForm(const BackupSet &backupSet, QWidget *parent)
     m_settings.backupSet = backupSet;
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("离线浏览"));
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(15);
-    setFont(font);
+    setFont(windowFont());
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
@@ -103,6 +101,13 @@ TMainForm::TMainForm(const BackupSet &backupSet, QWidget *parent)
 }
 
 TMainForm::~TMainForm() = default;
+
+QFont TMainForm::windowFont()
+{
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(15);
+    return font;
+}
 
 void TMainForm::createLeftPanel()
 {

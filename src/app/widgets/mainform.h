@@ -52,6 +52,9 @@ public:
     /// The creation handler: fixes the settings from the backup set.
     void FormCreate();
 
+    /// The face of the window and its controls: 宋体 at 15 pixels.
+    static QFont windowFont();
+
     const Settings &settings() const { return m_settings; }
 
     /// The data module and the zoom window, created after the window.
