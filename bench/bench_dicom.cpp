@@ -99,8 +99,8 @@ Timed toOneAssociation(const QString &demo, const QString &folder, QString *prob
     // JPEG Baseline taken, as Orthanc takes it: the figure is the one association's, not the decoding's.
     if (!dcmqrscp.startDcmqrscp(folder, 1, problem, {u"+xy"_s}))
         return {};
-    return batch({u"--backup-set"_s, demo, u"dicom"_s, u"--all"_s, u"--send"_s,
-                  u"127.0.0.1:%1"_s.arg(dcmqrscp.port()), u"--called-aet"_s, u"DCMQRSCP"_s});
+    return batch({u"--backup-set"_s, demo, u"dicom"_s, u"--all"_s, u"--send"_s, u"127.0.0.1:%1"_s.arg(dcmqrscp.port()),
+                  u"--called-aet"_s, u"DCMQRSCP"_s});
 }
 
 // The peak memory of `zedirezov-batch dicom --out` as /usr/bin/time -v tells
@@ -131,8 +131,9 @@ double largeClipPeakMegabytes(const QString &demo, const QString &folder, QStrin
         return -1;
     }
     QProcess run;
-    run.start(u"/usr/bin/time"_s, {u"-v"_s, QStringLiteral(ZEDIREZOV_BATCH_PROGRAM), u"--backup-set"_s, set,
-                                   u"dicom"_s, u"--id"_s, u"1"_s, u"--out"_s, QDir(folder).filePath(u"out"_s)});
+    run.start(u"/usr/bin/time"_s,
+              {u"-v"_s, QStringLiteral(ZEDIREZOV_BATCH_PROGRAM), u"--backup-set"_s, set, u"dicom"_s, u"--id"_s, u"1"_s,
+               u"--out"_s, QDir(folder).filePath(u"out"_s)});
     run.waitForFinished(-1);
     const QString err = QString::fromUtf8(run.readAllStandardError());
     const QString key = u"Maximum resident set size (kbytes): "_s;
@@ -143,7 +144,6 @@ double largeClipPeakMegabytes(const QString &demo, const QString &folder, QStrin
     }
     return err.mid(at + key.size()).section(u'\n', 0, 0).trimmed().toDouble() / 1024.0;
 }
-
 
 void printRatio(const char *key, const char *what, const Timed &t, const Timed &base, double goal)
 {
@@ -188,13 +188,13 @@ int main(int argc, char *argv[])
         }
     }
     std::printf("the demo backup set, %s\n", qPrintable(demo));
-    std::printf("  %-26s %8.1f ms\n      %s\n", "export pdf + copy (base)", base.seconds * 1e3, qPrintable(base.summary));
+    std::printf("  %-26s %8.1f ms\n      %s\n", "export pdf + copy (base)", base.seconds * 1e3,
+                qPrintable(base.summary));
     printRatio("dicom.folder_vs_export_and_copy", "dicom --out", folder, base, 1.2);
     if (pacs.status >= 0)
         printRatio("dicom.send_vs_export_and_copy", "dicom --send (Orthanc)", pacs, base, 1.5);
     else
-        std::printf("  dicom --send: not measured (%s)\n",
-                    havePacs ? qPrintable(problem) : "Orthanc is not installed");
+        std::printf("  dicom --send: not measured (%s)\n", havePacs ? qPrintable(problem) : "Orthanc is not installed");
     if (one.status >= 0)
         printRatio("dicom.send_one_association_vs_export_and_copy", "dicom --send (1 association)", one, base, 3.0);
     else

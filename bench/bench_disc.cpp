@@ -55,8 +55,8 @@ Timed baseline(const QString &demo, const QString &out)
     QElapsedTimer timer;
     timer.start();
     run({u"--backup-set"_s, demo, u"dicom"_s, u"--all"_s, u"--out"_s, out + u"/dicom"_s});
-    const QString summary = run({u"--backup-set"_s, demo, u"export"_s, u"--all"_s, u"--format"_s, u"html"_s,
-                                 u"--out"_s, out + u"/html"_s});
+    const QString summary = run(
+        {u"--backup-set"_s, demo, u"export"_s, u"--all"_s, u"--format"_s, u"html"_s, u"--out"_s, out + u"/html"_s});
     const int copied = copyStills(demo, out + u"/stills"_s);
     return {timer.nsecsElapsed() / 1e9, 0, summary + u"; %1 stills copied"_s.arg(copied)};
 }
@@ -65,7 +65,6 @@ Timed disc(const QString &demo, const QString &out)
 {
     return bench::timedBatch({u"--backup-set"_s, demo, u"disc"_s, u"--all"_s, u"--out"_s, out});
 }
-
 
 } // namespace
 

@@ -87,10 +87,19 @@ double commandSeconds(const QString &folder, int count)
     rows.reserve(count);
     for (int i = 1; i <= count; ++i) {
         const disc::DiscPatient p = patientNumber(i, random);
-        rows.append({{u"id"_s, i}, {u"csid"_s, double(20240000 + i)}, {u"name"_s, p.name}, {u"sex"_s, p.sex},
-                     {u"age"_s, p.age.chopped(1)}, {u"ageunit"_s, u"岁"_s}, {u"songjianpart"_s, p.department},
-                     {u"jianchadoc"_s, p.doctor}, {u"zhuyuannum"_s, p.numbers.at(0)}, {u"menzhennum"_s, p.numbers.at(1)},
-                     {u"jianchapart"_s, p.part}, {u"jinchasuojian"_s, p.findings}, {u"jianchajielun"_s, p.conclusion},
+        rows.append({{u"id"_s, i},
+                     {u"csid"_s, double(20240000 + i)},
+                     {u"name"_s, p.name},
+                     {u"sex"_s, p.sex},
+                     {u"age"_s, p.age.chopped(1)},
+                     {u"ageunit"_s, u"岁"_s},
+                     {u"songjianpart"_s, p.department},
+                     {u"jianchadoc"_s, p.doctor},
+                     {u"zhuyuannum"_s, p.numbers.at(0)},
+                     {u"menzhennum"_s, p.numbers.at(1)},
+                     {u"jianchapart"_s, p.part},
+                     {u"jinchasuojian"_s, p.findings},
+                     {u"jianchajielun"_s, p.conclusion},
                      {u"baogaoriqi"_s, p.examined}});
     }
     const QString set = folder + u"/set"_s;
@@ -126,14 +135,15 @@ int main(int argc, char *argv[])
     bench::printResult("discweb.per_patient_100000_vs_10000", (large / 100000) / (small / 10000), "<=", 1.5, "ratio");
     const double wholeSmall = commandSeconds(dir.filePath(u"command10000"_s), 10000);
     const double wholeLarge = commandSeconds(dir.filePath(u"command100000"_s), 100000);
-    std::printf("  disc --all from a Jet file: 10,000 patients %.2f s, 100,000 patients %.2f s\n", wholeSmall, wholeLarge);
-    bench::printResult("discweb.command_per_patient_100000_vs_10000", (wholeLarge / 100000) / (wholeSmall / 10000), "<=",
-                       1.5, "ratio");
+    std::printf("  disc --all from a Jet file: 10,000 patients %.2f s, 100,000 patients %.2f s\n", wholeSmall,
+                wholeLarge);
+    bench::printResult("discweb.command_per_patient_100000_vs_10000", (wholeLarge / 100000) / (wholeSmall / 10000),
+                       "<=", 1.5, "ratio");
     QProcess node;
     node.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    node.start(u"node"_s, {QStringLiteral(ZEDIREZOV_SOURCE_DIR "/bench/discweb.mjs"),
-                           dir.filePath(u"command100000/disc/INDEX.HTM"_s),
-                           QStandardPaths::findExecutable(u"chromium"_s)});
+    node.start(u"node"_s,
+               {QStringLiteral(ZEDIREZOV_SOURCE_DIR "/bench/discweb.mjs"),
+                dir.filePath(u"command100000/disc/INDEX.HTM"_s), QStandardPaths::findExecutable(u"chromium"_s)});
     node.waitForFinished(600000);
     std::fputs(node.readAllStandardOutput().constData(), stdout);
     return node.exitCode();

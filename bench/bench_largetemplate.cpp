@@ -189,6 +189,7 @@ int main(int argc, char *argv[])
     measure("one band", "one_band", LargeLayout::OneBand, !quick);
     measure("overlapped", "overlapped", LargeLayout::OneBandOverlapped, !quick);
     measure("many bands", "many_bands", LargeLayout::ManyBands, !quick);
-    measureExports(run(1000, LargeLayout::ManyBands, false).prepared, run(10000, LargeLayout::ManyBands, false).prepared);
+    measureExports(run(1000, LargeLayout::ManyBands, false).prepared,
+                   run(10000, LargeLayout::ManyBands, false).prepared);
     return 0;
 }

@@ -117,7 +117,8 @@ void speed(QTextStream &out)
     }
     const double one = median(at1), four = median(at4);
     out << QStringLiteral("screenful of %1x%2 of the six-picture A4 page, drawn afresh:\n")
-               .arg(preview->pageView()->viewport()->width()).arg(preview->pageView()->viewport()->height())
+               .arg(preview->pageView()->viewport()->width())
+               .arg(preview->pageView()->viewport()->height())
         << QStringLiteral("  at 1.0 (baseline): %1 ms\n").arg(one, 0, 'f', 2)
         << QStringLiteral("  at 4.0:            %1 ms\n").arg(four, 0, 'f', 2)
         << QStringLiteral("ratio 4.0 / 1.0: %1 (goal: at most 2; medians of 15 runs)\n").arg(four / one, 0, 'f', 2);
@@ -143,10 +144,12 @@ void memory(QTextStream &out)
     }
     const auto [after, peak] = memoryMb();
     out << QStringLiteral("700 pages at 10.0, scrolled over 201 places: tiles held %1 MB (limit %2 MB)\n")
-               .arg(view->tiles().bytes() / 1048576.0, 0, 'f', 1).arg(view->tiles().byteLimit() / 1048576.0, 0, 'f', 1)
+               .arg(view->tiles().bytes() / 1048576.0, 0, 'f', 1)
+               .arg(view->tiles().byteLimit() / 1048576.0, 0, 'f', 1)
         << QStringLiteral("  resident before the preview (baseline): %1 MB\n").arg(before, 0, 'f', 1)
         << QStringLiteral("  added: %1 MB now, %2 MB at the peak (goal: at most 100)\n")
-               .arg(after - before, 0, 'f', 1).arg(peak - before, 0, 'f', 1);
+               .arg(after - before, 0, 'f', 1)
+               .arg(peak - before, 0, 'f', 1);
     out.flush();
     zedirezov::bench::printResult("preview.700_pages_zoom10_peak", peak - before, "<=", 100, "MB");
     Q_UNUSED(beforePeak);
@@ -156,7 +159,8 @@ void memory(QTextStream &out)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QTextStream out(stdout);
     speed(out);

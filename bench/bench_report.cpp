@@ -51,7 +51,8 @@ double engineRun(const QByteArray &bytes, const std::vector<QByteArray> *files)
                 return;
             for (int i = 0; i < 6; ++i) {
                 QString problem;
-                report->findObject(QStringLiteral("picture%1").arg(i + 1))->setPicture(ReportPicture::fromFile((*files)[i], &problem));
+                report->findObject(QStringLiteral("picture%1").arg(i + 1))
+                    ->setPicture(ReportPicture::fromFile((*files)[i], &problem));
             }
         });
     }
@@ -105,7 +106,8 @@ PreparedReport preparedReport(const QByteArray &bytes, const std::vector<QByteAr
     if (!report)
         qFatal("%s", qPrintable(error));
     for (int i = 0; i < 6; ++i)
-        report->findObject(QStringLiteral("picture%1").arg(i + 1))->setPicture(QImage::fromData(files[i], "JPEG"), files[i]);
+        report->findObject(QStringLiteral("picture%1").arg(i + 1))
+            ->setPicture(QImage::fromData(files[i], "JPEG"), files[i]);
     return Preparer(*report, nullptr).prepare();
 }
 
@@ -168,7 +170,8 @@ int main(int argc, char **argv)
     // The image stays in memory; the PDF is written to memory too (/dev/shm), so that the two
     // compare the work, not the disc, whose sync of the file before its rename is timed apart.
     const PreparedReport prepared = preparedReport(empty, pictures);
-    QTemporaryDir memory(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/bench_report-XXXXXX") : QString());
+    QTemporaryDir memory(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/bench_report-XXXXXX")
+                                                                   : QString());
     QTemporaryDir disc;
     const QString pdf = memory.filePath(QStringLiteral("report.pdf"));
     const QString pdfOnDisc = disc.filePath(QStringLiteral("report.pdf"));
@@ -184,9 +187,16 @@ int main(int argc, char **argv)
     const double p = median(pdfTimes), i = median(imageTimes), pd = median(discTimes);
     // Every other format against the same rendering, in memory too, each timed beside its own
     // rendering so that the machine's load of the moment weighs on both alike.
-    struct Other { ExportFormat format; const char *name; double ms = 0, renderMs = 0, ratio = 0; };
-    std::vector<Other> others{{ExportFormat::Html, "html"}, {ExportFormat::Rtf, "rtf"},
-                              {ExportFormat::Tiff, "tiff"}, {ExportFormat::Jpeg, "jpeg"}};
+    struct Other
+    {
+        ExportFormat format;
+        const char *name;
+        double ms = 0, renderMs = 0, ratio = 0;
+    };
+    std::vector<Other> others{{ExportFormat::Html, "html"},
+                              {ExportFormat::Rtf, "rtf"},
+                              {ExportFormat::Tiff, "tiff"},
+                              {ExportFormat::Jpeg, "jpeg"}};
     for (Other &o : others) {
         const QString path = memory.filePath(QStringLiteral("report.") + formatExtension(o.format));
         exportRun(prepared, o.format, path);
@@ -201,28 +211,47 @@ int main(int argc, char **argv)
     }
     QTextStream out(stdout);
     out << QStringLiteral("six pictures of 1024x768, %1 KB of JPEG; template with them embedded: %2 KB\n")
-               .arg((pictures[0].size() * 6) / 1024).arg(embedded.size() / 1024)
+               .arg((pictures[0].size() * 6) / 1024)
+               .arg(embedded.size() / 1024)
         << QStringLiteral("decoding the six pictures alone (baseline):          %1 ms\n").arg(d, 0, 'f', 1)
-        << QStringLiteral("the same at the size they are drawn, %1x%2:         %3 ms\n").arg(drawn.width()).arg(drawn.height()).arg(s, 0, 'f', 1)
-        << QStringLiteral("read + prepare + render, pictures filled at print:   %1 ms  ratio %2, %3\n").arg(f, 0, 'f', 1).arg(f / d, 0, 'f', 2).arg(f / s, 0, 'f', 2)
-        << QStringLiteral("read + prepare + render, pictures in the template:   %1 ms  ratio %2, %3\n").arg(e, 0, 'f', 1).arg(e / d, 0, 'f', 2).arg(e / s, 0, 'f', 2)
-        << QStringLiteral("ratio: %1 (goal: at most 0.8), against the drawn size %2 (goal: at most 1.3); medians of 15 runs\n")
-               .arg(std::max(e, f) / d, 0, 'f', 2).arg(std::max(e, f) / s, 0, 'f', 2)
+        << QStringLiteral("the same at the size they are drawn, %1x%2:         %3 ms\n")
+               .arg(drawn.width())
+               .arg(drawn.height())
+               .arg(s, 0, 'f', 1)
+        << QStringLiteral("read + prepare + render, pictures filled at print:   %1 ms  ratio %2, %3\n")
+               .arg(f, 0, 'f', 1)
+               .arg(f / d, 0, 'f', 2)
+               .arg(f / s, 0, 'f', 2)
+        << QStringLiteral("read + prepare + render, pictures in the template:   %1 ms  ratio %2, %3\n")
+               .arg(e, 0, 'f', 1)
+               .arg(e / d, 0, 'f', 2)
+               .arg(e / s, 0, 'f', 2)
+        << QStringLiteral(
+               "ratio: %1 (goal: at most 0.8), against the drawn size %2 (goal: at most 1.3); medians of 15 runs\n")
+               .arg(std::max(e, f) / d, 0, 'f', 2)
+               .arg(std::max(e, f) / s, 0, 'f', 2)
         << QStringLiteral("rendering the prepared page to a 96-dpi image (baseline): %1 ms\n").arg(i, 0, 'f', 1)
         << QStringLiteral("exporting the prepared page as PDF: %1 ms, %2 KB  ratio %3 (goal: at most 1.5)\n")
-               .arg(p, 0, 'f', 1).arg(QFileInfo(pdf).size() / 1024).arg(p / i, 0, 'f', 2)
+               .arg(p, 0, 'f', 1)
+               .arg(QFileInfo(pdf).size() / 1024)
+               .arg(p / i, 0, 'f', 2)
         << QStringLiteral("the same onto the disc of %1, synced before the rename: %2 ms  ratio %3\n")
-               .arg(QDir::tempPath()).arg(pd, 0, 'f', 1).arg(pd / i, 0, 'f', 2);
+               .arg(QDir::tempPath())
+               .arg(pd, 0, 'f', 1)
+               .arg(pd / i, 0, 'f', 2);
     for (const Other &o : others)
         out << QStringLiteral("exporting the prepared page as %1: %2 ms, beside renderings of %3 ms  ratio %4\n")
-                   .arg(QString::fromLatin1(o.name).toUpper()).arg(o.ms, 0, 'f', 1).arg(o.renderMs, 0, 'f', 1).arg(o.ratio, 0, 'f', 2);
+                   .arg(QString::fromLatin1(o.name).toUpper())
+                   .arg(o.ms, 0, 'f', 1)
+                   .arg(o.renderMs, 0, 'f', 1)
+                   .arg(o.ratio, 0, 'f', 2);
     out.flush();
     zedirezov::bench::printResult("report.prepare_vs_picture_decode", std::max(e, f) / d, "<=", 0.8, "ratio");
     zedirezov::bench::printResult("report.prepare_vs_drawn_size_decode", std::max(e, f) / s, "<=", 1.3, "ratio");
     zedirezov::bench::printResult("report.pdf_vs_image_render", p / i, "<=", 1.5, "ratio");
     zedirezov::bench::printResult("report.pdf_on_disc_vs_image_render", pd / i, "ratio");
     for (const Other &o : others)
-        zedirezov::bench::printResult(qPrintable(QStringLiteral("report.%1_vs_image_render").arg(QLatin1StringView(o.name))),
-                                      o.ratio, "ratio");
+        zedirezov::bench::printResult(
+            qPrintable(QStringLiteral("report.%1_vs_image_render").arg(QLatin1StringView(o.name))), o.ratio, "ratio");
     return 0;
 }

@@ -100,7 +100,8 @@ double expressionAdditions()
 double scriptAdditions()
 {
     ReportTemplate t;
-    t.scriptText = u"var s, i: Integer;\nbegin\n  s := 0;\n  for i := 1 to %1 do\n    s := s + 1;\nend."_s.arg(kAdditions);
+    t.scriptText = u"var s, i: Integer;\nbegin\n  s := 0;\n  for i := 1 to %1 do\n    s := s + 1;\nend."_s.arg(
+        kAdditions);
     ReportScript script(t);
     Host host;
     QElapsedTimer timer;
@@ -157,7 +158,8 @@ int main(int argc, char **argv)
         loop.push_back(scriptAdditions());
     }
     const double loopMs = median(loop), evaluatorMs = median(evaluator);
-    std::printf("one million additions: %.1f ms in a script loop, %.1f ms by the expression evaluator: ratio %.2f (goal at most 2)\n",
+    std::printf("one million additions: %.1f ms in a script loop, %.1f ms by the expression evaluator: ratio %.2f "
+                "(goal at most 2)\n",
                 loopMs, evaluatorMs, loopMs / evaluatorMs);
     zedirezov::bench::printResult("script.loop_vs_evaluator", loopMs / evaluatorMs, "<=", 2, "ratio");
     return 0;

@@ -63,8 +63,10 @@ QHash<QString, QVariant> patientRow(int i, QRandomGenerator &r)
             {u"songjianpart"_s, depts[r.bounded(int(depts.size()))]},
             {u"patientsource"_s, inpatient ? u"住院"_s : u"门诊"_s},
             {u"bednum"_s, inpatient ? QVariant(u"%1床"_s.arg(1 + r.bounded(59))) : QVariant()},
-            {u"zhuyuannum"_s, inpatient ? QVariant(u"ZY%1"_s.arg(int(r.bounded(1000000)), 6, 10, QLatin1Char('0'))) : QVariant()},
-            {u"menzhennum"_s, inpatient ? QVariant() : QVariant(u"MZ%1"_s.arg(int(r.bounded(1000000)), 6, 10, QLatin1Char('0')))},
+            {u"zhuyuannum"_s,
+             inpatient ? QVariant(u"ZY%1"_s.arg(int(r.bounded(1000000)), 6, 10, QLatin1Char('0'))) : QVariant()},
+            {u"menzhennum"_s,
+             inpatient ? QVariant() : QVariant(u"MZ%1"_s.arg(int(r.bounded(1000000)), 6, 10, QLatin1Char('0')))},
             {u"shenqingdoc"_s, pick(r, surnames) + u"医生"_s},
             {u"jianchadoc"_s, pick(r, surnames) + pick(r, given)},
             {u"baogaodoc"_s, pick(r, surnames) + pick(r, given)},
@@ -186,26 +188,30 @@ double measureGrid(data::PatientDatabase &db, double baseline, int rows)
         data::searchPatients(db, {});
         painted();
     });
-    report("search.grid_first_screen", "grid: search, first screen painted", first, baseline, 0.2, db.model().rowCount());
+    report("search.grid_first_screen", "grid: search, first screen painted", first, baseline, 0.2,
+           db.model().rowCount());
     reportShown("search.grid_last_screen", "grid: the last screen painted", seconds([&] {
                     grid.scrollToBottom();
                     painted();
-                }), baseline);
+                }),
+                baseline);
     reportShown("search.grid_middle_screen", "grid: a screen in the middle painted", seconds([&] {
                     grid.scrollTo(db.model().index(db.model().rowCount() / 2 + 7, 0), QAbstractItemView::PositionAtTop);
                     painted();
-                }), baseline);
+                }),
+                baseline);
     db.query().close();
     db.query().open();
     // As the window follows the query's current row: the row selected, scrolled to.
     reportShown("search.grid_locate_last_id", "grid: locating the last id, painted", seconds([&] {
                     db.query().locate(u"id", rows);
                     const QModelIndex index = db.model().index(db.query().currentRow(), 0);
-                    grid.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
-                                                                      | QItemSelectionModel::Rows);
+                    grid.selectionModel()->setCurrentIndex(
+                        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
                     grid.scrollTo(index);
                     painted();
-                }), baseline);
+                }),
+                baseline);
     return first;
 }
 
@@ -306,8 +312,8 @@ void reportFirstScreen(data::PatientDatabase &db, double atTenThousand, double a
     int hits = 0;
     const double lag = hitPaintedAfterFound(db, byName, &hits);
     printResult("search.hit_painted_after_found", lag * 1000, "<=", 50, "ms");
-    std::printf("%-36s %8.4f s  the longest of %d hits (goal <= 50 ms) %s\n", "window: a hit painted after found",
-                lag, hits, lag <= 0.05 ? "ok" : "MISSED");
+    std::printf("%-36s %8.4f s  the longest of %d hits (goal <= 50 ms) %s\n", "window: a hit painted after found", lag,
+                hits, lag <= 0.05 ? "ok" : "MISSED");
 }
 
 // The first screen at 10,000 patients, the baseline of the larger sizes.
@@ -369,8 +375,8 @@ bool measure(const QString &path, int rows, double firstScreenAt10000)
     db.query().close();
     db.query().open();
     bool located = false;
-    reportShown("search.locate_last_id", "re-opened, locating the last id", seconds([&] { located = db.query().locate(u"id", rows); }),
-                baseline);
+    reportShown("search.locate_last_id", "re-opened, locating the last id",
+                seconds([&] { located = db.query().locate(u"id", rows); }), baseline);
     if (!located || db.query().currentRow() != db.query().rowCount() - 1)
         std::printf("  the last id was not located\n");
     reportShown("search.show_located_row", "then showing the located row",
@@ -387,7 +393,8 @@ bool measure(const QString &path, int rows, double firstScreenAt10000)
     const double every = seconds([&] { showRows(db.model(), 0, db.model().rowCount()); });
     g_figures.append({"then showing every row", every / baseline, 0, false, every});
     std::printf("%-36s %8.3f s  ratio %.3f\n", "then showing every row", every, every / baseline);
-    memory("search.open_query_all_rows_mb", "open query after every row", db.query().memoryBytes(), rssKiB() - rssBefore);
+    memory("search.open_query_all_rows_mb", "open query after every row", db.query().memoryBytes(),
+           rssKiB() - rssBefore);
 
     data::SearchFields byName;
     byName.name = u"欧阳测试"_s;
@@ -401,7 +408,6 @@ bool measure(const QString &path, int rows, double firstScreenAt10000)
     reportFirstScreen(db, firstScreenAt10000, atOnce);
     return true;
 }
-
 
 // The ratios of each line at every size, beside each other: at the larger sizes they
 // should stay where they are at the first one.

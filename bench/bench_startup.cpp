@@ -107,7 +107,8 @@ int main(int argc, char *argv[])
         viewer.push_back(timeChild(self, {u"--child-viewer"_s, demo}));
     }
     const double v = median(viewer), b = median(baseline);
-    std::printf("platform %s\n", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "default" : qgetenv("QT_QPA_PLATFORM").constData());
+    std::printf("platform %s\n",
+                qgetenv("QT_QPA_PLATFORM").isEmpty() ? "default" : qgetenv("QT_QPA_PLATFORM").constData());
     std::printf("bare window, first paint:   %7.1f ms (median of %d)\n", b, kRuns);
     std::printf("viewer on the demo set:     %7.1f ms (median of %d)\n", v, kRuns);
     std::printf("ratio viewer / bare window: %7.2f\n", v / b);

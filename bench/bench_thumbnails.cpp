@@ -164,17 +164,20 @@ int main(int argc, char **argv)
         visible << last.visibleMs;
         all << last.allMs;
     }
-    const auto median = [](QList<double> v) { std::sort(v.begin(), v.end()); return v.at(v.size() / 2); };
+    const auto median = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.at(v.size() / 2);
+    };
     const double base = median(loop);
     std::printf("cores: %d\n", QThread::idealThreadCount());
     std::printf("baseline: %d stills of 1024x768 decoded at full size on one thread: %.1f ms (median of %d)\n",
                 stillCount, base, rounds);
     std::printf("for reference: the same loop at thumbnail scale: %.1f ms, ratio %.3f\n", median(scaledLoop),
                 median(scaledLoop) / base);
-    std::printf("opening up to the %d visible thumbnails painted: %.1f ms, ratio %.3f (goal <= 0.3)\n",
-                last.visible, median(visible), median(visible) / base);
-    std::printf("opening up to all %d thumbnails decoded: %.1f ms, ratio %.3f (goal <= 0.6)\n", stillCount,
-                median(all), median(all) / base);
+    std::printf("opening up to the %d visible thumbnails painted: %.1f ms, ratio %.3f (goal <= 0.3)\n", last.visible,
+                median(visible), median(visible) / base);
+    std::printf("opening up to all %d thumbnails decoded: %.1f ms, ratio %.3f (goal <= 0.6)\n", stillCount, median(all),
+                median(all) / base);
     std::printf("strip pictures: %.2f MB (goal < 10 MB)\n", last.pictureBytes / 1048576.0);
     zedirezov::bench::printResult("thumbnails.visible_vs_decode_loop", median(visible) / base, "<=", 0.3, "ratio");
     zedirezov::bench::printResult("thumbnails.all_vs_decode_loop", median(all) / base, "<=", 0.6, "ratio");

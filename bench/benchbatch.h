@@ -15,8 +15,8 @@ namespace zedirezov::bench {
 struct Timed
 {
     double seconds = 0;
-    int status = -1;  ///< the exit status; -1 for no run
-    QString summary;  ///< the last line on standard error
+    int status = -1; ///< the exit status; -1 for no run
+    QString summary; ///< the last line on standard error
 };
 
 inline Timed timedBatch(const QStringList &args)

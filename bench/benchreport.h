@@ -22,7 +22,8 @@ inline QByteArray examinationPicture(int seed)
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            const int g = qBound(0, (x * 255 / 1024 + y * 128 / 768 + seed * 20) % 256 + int(random.bounded(40)) - 20, 255);
+            const int g = qBound(0, (x * 255 / 1024 + y * 128 / 768 + seed * 20) % 256 + int(random.bounded(40)) - 20,
+                                 255);
             line[x] = qRgb(g, g, g);
         }
     }
@@ -50,7 +51,9 @@ inline QByteArray picturePropData(const QByteArray &jpeg)
     char size[4];
     qToLittleEndian<quint32>(quint32(jpeg.size()), size);
     payload += QByteArray(size, 4) + jpeg;
-    QByteArray prop("\x04" "Data" "\x0A");
+    QByteArray prop("\x04"
+                    "Data"
+                    "\x0A");
     qToLittleEndian<quint32>(quint32(payload.size()), size);
     prop += QByteArray(size, 4) + payload;
     return prop.toHex().toUpper();
@@ -70,17 +73,24 @@ inline QByteArray sixPictureTemplate(const std::vector<QByteArray> &embedded, bo
     xml += stretched ? QByteArray(" Stretched=\"True\">") : QByteArray(">");
     for (int i = 0; i < 6; ++i) {
         xml += QStringLiteral("<TfrxPictureView Name=\"Picture%1\" Left=\"%2\" Top=\"%3\" Width=\"350\" Height=\"262\"")
-                   .arg(i + 1).arg(i % 2 * 365).arg(i / 2 * 270).toUtf8();
+                   .arg(i + 1)
+                   .arg(i % 2 * 365)
+                   .arg(i / 2 * 270)
+                   .toUtf8();
         xml += embedded.empty() ? QByteArray("/>") : " Picture.PropData=\"" + picturePropData(embedded[i]) + "\"/>";
     }
-    const QString line = QStringLiteral("超声所见：肝脏大小形态正常，包膜光滑，实质回声均匀，血管走行清晰。胆囊大小正常，壁光滑。");
+    const QString line = QStringLiteral(
+        "超声所见：肝脏大小形态正常，包膜光滑，实质回声均匀，血管走行清晰。胆囊大小正常，壁光滑。");
     const QString stretch = stretched ? QStringLiteral(" StretchMode=\"smActualHeight\"") : QString();
     // Twelve lines of text in all, under the pictures and above the bottom margin: a band
     // taller than the page would go on over a second one.
     for (int i = 0; i < 12 / lineRepeats; ++i) {
         xml += QStringLiteral("<TfrxMemoView Name=\"Text%1\" Left=\"0\" Top=\"%2\" Width=\"718\" Height=\"%3\" "
                               "Font.Height=\"-13\" Font.Name=\"宋体\"%4 Text=\"%5\"/>")
-                   .arg(i + 1).arg(818 + i * 19 * lineRepeats).arg(19 * lineRepeats - 0.1).arg(stretch, line.repeated(lineRepeats))
+                   .arg(i + 1)
+                   .arg(818 + i * 19 * lineRepeats)
+                   .arg(19 * lineRepeats - 0.1)
+                   .arg(stretch, line.repeated(lineRepeats))
                    .toUtf8();
     }
     xml += "</TfrxMasterData></TfrxReportPage></TfrxReport>";

@@ -16,20 +16,11 @@ QString escapeField(const QString &value)
     escaped.reserve(value.size());
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case u'\\':
-            escaped += u"\\\\";
-            break;
-        case u'\t':
-            escaped += u"\\t";
-            break;
-        case u'\n':
-            escaped += u"\\n";
-            break;
-        case u'\r':
-            escaped += u"\\r";
-            break;
-        default:
-            escaped += c;
+        case u'\\': escaped += u"\\\\"; break;
+        case u'\t': escaped += u"\\t"; break;
+        case u'\n': escaped += u"\\n"; break;
+        case u'\r': escaped += u"\\r"; break;
+        default: escaped += c;
         }
     }
     return escaped;

@@ -27,7 +27,7 @@ int runDetails(const BatchContext &context, const QStringList &args)
     const auto dm = openPatient(context.backupSet, id);
     // Lines written before a failure are printed, as the details page keeps them.
     view::writePatientDetails([&](const QString &column) { return dm->query().field(column).text(); },
-                            [&](const QString &line) { writeLine(context.out, line); });
+                              [&](const QString &line) { writeLine(context.out, line); });
     return ExitOk;
 }
 

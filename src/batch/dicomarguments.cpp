@@ -30,8 +30,8 @@ QString issuerOf(const QStringList &args, qsizetype &i)
     for (const QChar c : issuer)
         plain = plain && c.category() != QChar::Other_Control && c != u'\\';
     if (!plain)
-        throw UsageError{u"--issuer needs a text of 1 to 64 bytes of UTF-8 without \\ or control characters, not %1"_s
-                             .arg(issuer)};
+        throw UsageError{
+            u"--issuer needs a text of 1 to 64 bytes of UTF-8 without \\ or control characters, not %1"_s.arg(issuer)};
     return issuer.trimmed();
 }
 

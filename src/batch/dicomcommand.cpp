@@ -101,12 +101,9 @@ QList<PatientTask> patientTasks(const DicomArguments &a, const app::Settings &se
 int kindIndex(dicom::DicomObject::Kind kind)
 {
     switch (kind) {
-    case dicom::DicomObject::Kind::Still:
-        return 0;
-    case dicom::DicomObject::Kind::Clip:
-        return 1;
-    case dicom::DicomObject::Kind::Report:
-        return 2;
+    case dicom::DicomObject::Kind::Still: return 0;
+    case dicom::DicomObject::Kind::Clip: return 1;
+    case dicom::DicomObject::Kind::Report: return 2;
     }
     return 0;
 }
@@ -180,8 +177,8 @@ PatientResult archivePatient(const PatientTask &task, const ExportOutcome &repor
         if (outcomes.at(i).stored)
             ++r.stored[kindIndex(object.kind)];
         else
-            r.errors.append(u"%1 %2 not stored: %3"_s.arg(dicom::kindName(object.kind),
-                                                          QDir::toNativeSeparators(object.source), outcomes.at(i).error));
+            r.errors.append(u"%1 %2 not stored: %3"_s.arg(
+                dicom::kindName(object.kind), QDir::toNativeSeparators(object.source), outcomes.at(i).error));
         r.records.append(recordOf(object, outcomes.at(i), destination.sends(), r.send));
     }
     return r;
@@ -212,8 +209,8 @@ int runDicomArchive(const BatchContext &context, const DicomArguments &a, const 
     QList<ExportTask> exportTasks;
     for (const PatientTask &task : tasks)
         exportTasks.append(task.exportTask);
-    const ExportJob job{context.backupSet, jobSearch(a.patients), ExportFormat::Pdf, reports.path(),
-                        settings.HospitalName, settings.LogoFile, QThread::idealThreadCount()};
+    const ExportJob job{context.backupSet,     jobSearch(a.patients), ExportFormat::Pdf,          reports.path(),
+                        settings.HospitalName, settings.LogoFile,     QThread::idealThreadCount()};
     DicomTally tally(context.out, context.err, int(tasks.size()), context.errIsTerminal, a.recordFile);
     struct Archived
     {
@@ -252,8 +249,8 @@ int runDicomArchive(const BatchContext &context, const DicomArguments &a, const 
             tally.notSent(talliedOf(tasks.at(i)));
             return;
         }
-        inFlight.emplace_back(i, std::async(limit > 1 ? std::launch::async : std::launch::deferred, archiveOne, i,
-                                            report));
+        inFlight.emplace_back(
+            i, std::async(limit > 1 ? std::launch::async : std::launch::deferred, archiveOne, i, report));
         while (!inFlight.empty() && (inFlight.size() >= limit || firstIsDone()))
             tellFirst();
     };
@@ -281,10 +278,7 @@ int runDicomArchive(const BatchContext &context, const DicomArguments &a, const 
 
 BatchCommand dicomCommand()
 {
-    return {u"dicom"_s,
-            patientChoiceUsage()
-                + dicomUsage(),
-            runDicom};
+    return {u"dicom"_s, patientChoiceUsage() + dicomUsage(), runDicom};
 }
 
 } // namespace zedirezov::batch

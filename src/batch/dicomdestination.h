@@ -25,9 +25,9 @@ struct DicomArguments;
 /// What sending a study told beside each object's outcome.
 struct SendNotes
 {
-    QStringList notes;         ///< the peer's refusals and how the run went on
-    bool stalled = false;      ///< the peer stopped answering
-    bool notVerified = false;  ///< --verify could not ask the peer
+    QStringList notes;        ///< the peer's refusals and how the run went on
+    bool stalled = false;     ///< the peer stopped answering
+    bool notVerified = false; ///< --verify could not ask the peer
     QString checkText;
 };
 

@@ -62,7 +62,8 @@ bool StallCount::told(bool stalled)
 QString StallCount::text(const QString &pacs, int timeoutSeconds)
 {
     return u"PACS %1 不再应答（the peer stopped answering）：连续两位病人的检查在 %2 秒内无进展，未能存储；"
-           u"已停止发送，其余病人未发送。"_s.arg(pacs).arg(timeoutSeconds);
+           u"已停止发送，其余病人未发送。"_s.arg(pacs)
+               .arg(timeoutSeconds);
 }
 
 } // namespace zedirezov::batch

@@ -105,7 +105,7 @@ void DicomTally::summary(const QString &dicomdir)
         m_err << line;
     if (m_notVerified > 0)
         m_err << u"warning: not verified: %1 (%2)\n"_s.arg(m_checkText,
-                                                            countText(m_notVerified, u"patient"_s, u"patients"_s));
+                                                           countText(m_notVerified, u"patient"_s, u"patients"_s));
     m_err << u"%1: %2 archived (%3 with warnings), %4 not completely archived; %5 stored%6\n"_s.arg(
         countText(m_total, u"patient"_s, u"patients"_s), QString::number(qMax(0, m_total - m_failed)),
         QString::number(m_withWarnings), QString::number(qMin(m_failed, m_total)),

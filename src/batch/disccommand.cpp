@@ -39,8 +39,8 @@ void refuseInsideBackupSet(const QString &out, const BackupSet &set)
     const QString disc = QDir::cleanPath(QFileInfo(out).absoluteFilePath());
     const QString backup = QDir::cleanPath(QFileInfo(set.folder()).absoluteFilePath());
     if (disc == backup || disc.startsWith(backup + u'/') || backup.startsWith(disc + u'/'))
-        throw Failure(u"输出文件夹 %1 与备份集 %2 重叠：光盘不写入备份集。"_s.arg(
-            QDir::toNativeSeparators(disc), QDir::toNativeSeparators(backup)));
+        throw Failure(u"输出文件夹 %1 与备份集 %2 重叠：光盘不写入备份集。"_s.arg(QDir::toNativeSeparators(disc),
+                                                                                  QDir::toNativeSeparators(backup)));
 }
 
 // The reports as the HTML export draws them, into `folder`: each row's page, by its id.
@@ -51,11 +51,17 @@ QHash<QString, QString> exportHtmlReports(const BackupSet &set, const PatientCho
     data::Query &query = dm->query();
     QList<ExportTask> tasks;
     for (const int row : chosenRows(query, choice)) {
-        const dicom::StudyAttributes attributes = dicom::studyAttributesOf(query, row, QString(), settings.HospitalName);
+        const dicom::StudyAttributes attributes = dicom::studyAttributesOf(query, row, QString(),
+                                                                           settings.HospitalName);
         const QString id = idText(query, row);
         tasks.append({row, id, u"R"_s + id, dicom::documentDateTime(attributes)});
     }
-    const ExportJob job{set, jobSearch(choice), ExportFormat::Html, folder, settings.HospitalName, settings.LogoFile,
+    const ExportJob job{set,
+                        jobSearch(choice),
+                        ExportFormat::Html,
+                        folder,
+                        settings.HospitalName,
+                        settings.LogoFile,
                         QThread::idealThreadCount()};
     QHash<QString, QString> pages;
     runExportJob(job, tasks, {{}, [&](int task, const ExportOutcome &outcome) {
@@ -144,8 +150,8 @@ QStringList chosenIds(const BackupSet &set, const PatientChoice &choice)
 void requireEmpty(const QString &folder)
 {
     if (!QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        throw Failure(u"输出文件夹 %1 不是空的：光盘只写入空文件夹，以免混入其他内容。"_s.arg(
-            QDir::toNativeSeparators(folder)));
+        throw Failure(
+            u"输出文件夹 %1 不是空的：光盘只写入空文件夹，以免混入其他内容。"_s.arg(QDir::toNativeSeparators(folder)));
 }
 
 int worstOf(int a, int b)

@@ -43,14 +43,10 @@ QString dCharacters(const QString &text)
 qint64 discMediumBytes(dicom::Medium medium)
 {
     switch (medium) {
-    case dicom::Medium::Cd:
-        return 737'280'000;     // 360,000 sectors of 2,048 bytes: "700 MB"
-    case dicom::Medium::Dvd:
-        return 4'700'372'992;   // single-layer DVD±R: "4.7 GB"
-    case dicom::Medium::Bd:
-        return 25'025'314'816;  // single-layer BD-R: "25 GB"
-    case dicom::Medium::Usb:
-        break;
+    case dicom::Medium::Cd: return 737'280'000;    // 360,000 sectors of 2,048 bytes: "700 MB"
+    case dicom::Medium::Dvd: return 4'700'372'992; // single-layer DVD±R: "4.7 GB"
+    case dicom::Medium::Bd: return 25'025'314'816; // single-layer BD-R: "25 GB"
+    case dicom::Medium::Usb: break;
     }
     return -1;
 }
@@ -63,9 +59,8 @@ QString discVolumeId(const QDate &written, const QStringList &ultrasoundNumbers)
         if (!number.trimmed().isEmpty())
             numbers.append(dCharacters(number.trimmed()));
     // Numbers of equal length sort as numbers; a longer one after.
-    std::sort(numbers.begin(), numbers.end(), [](const QString &a, const QString &b) {
-        return a.size() != b.size() ? a.size() < b.size() : a < b;
-    });
+    std::sort(numbers.begin(), numbers.end(),
+              [](const QString &a, const QString &b) { return a.size() != b.size() ? a.size() < b.size() : a < b; });
     numbers.removeDuplicates();
     if (!numbers.isEmpty())
         id += u'_' + numbers.first();
@@ -92,8 +87,8 @@ void refuseIsoPath(const QString &isoPath, const QString &outFolder, const QStri
         throw Failure(u"光盘映像 %1 在光盘文件夹 %2 之中：映像会把自己也收进去，请写在文件夹之外。"_s.arg(
             QDir::toNativeSeparators(iso), QDir::toNativeSeparators(out)));
     if (within(iso, set))
-        throw Failure(u"光盘映像 %1 在备份集 %2 之中：光盘不写入备份集。"_s.arg(
-            QDir::toNativeSeparators(iso), QDir::toNativeSeparators(set)));
+        throw Failure(u"光盘映像 %1 在备份集 %2 之中：光盘不写入备份集。"_s.arg(QDir::toNativeSeparators(iso),
+                                                                                QDir::toNativeSeparators(set)));
     const QString parent = QFileInfo(iso).absolutePath();
     if (!QFileInfo(parent).isDir())
         throw Failure(u"光盘映像的文件夹 %1 不存在。"_s.arg(QDir::toNativeSeparators(parent)));

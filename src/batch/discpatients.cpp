@@ -77,8 +77,7 @@ ArchivedForDisc archivedForDisc(const QString &folder, const QByteArray &reportP
     return archived;
 }
 
-disc::DiscPatient discPatientOf(data::Query &query, int row, const ArchivedForDisc &archived,
-                                const QString &reportHtml)
+disc::DiscPatient discPatientOf(data::Query &query, int row, const ArchivedForDisc &archived, const QString &reportHtml)
 {
     disc::DiscPatient p;
     p.csid = textOf(query, row, u"csid"_s);

@@ -111,8 +111,7 @@ class ExportTally
 public:
     ExportTally(QTextStream &out, QTextStream &err, bool terminal)
         : m_out(out), m_err(err), m_progress(err, u"exporting"_s, terminal)
-    {
-    }
+    {}
 
     void progress(int finished, int total) { m_progress.show(finished, total); }
 
@@ -178,8 +177,8 @@ int runExport(const BatchContext &context, const QStringList &args)
     bool damaged = false;
     const QList<ExportTask> tasks = exportTasks(a, context, damaged);
     const app::Settings settings = app::readSettings(context.backupSet);
-    const ExportJob job{context.backupSet, jobSearch(a.patients), a.format,
-                        QDir(a.outFolder).absolutePath(), settings.HospitalName, settings.LogoFile, a.jobs};
+    const ExportJob job{context.backupSet,     jobSearch(a.patients), a.format, QDir(a.outFolder).absolutePath(),
+                        settings.HospitalName, settings.LogoFile,     a.jobs};
     ExportTally tally(context.out, context.err, context.errIsTerminal);
     runExportJob(job, tasks,
                  {[&](int finished, int total) { tally.progress(finished, total); },
@@ -192,8 +191,7 @@ int runExport(const BatchContext &context, const QStringList &args)
 
 BatchCommand exportCommand()
 {
-    return {u"export"_s,
-            patientChoiceUsage() + u" [--format pdf|tiff|rtf|bmp|jpeg|html] --out FOLDER [--jobs N]"_s,
+    return {u"export"_s, patientChoiceUsage() + u" [--format pdf|tiff|rtf|bmp|jpeg|html] --out FOLDER [--jobs N]"_s,
             runExport};
 }
 

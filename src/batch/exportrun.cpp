@@ -86,7 +86,7 @@ private:
 class Turn
 {
 public:
-    Turn(NameTurns &turns, int task) : m_turns(turns), m_task(task) { }
+    Turn(NameTurns &turns, int task) : m_turns(turns), m_task(task) {}
     ~Turn()
     {
         if (!m_taken)
@@ -118,7 +118,8 @@ QString noReportText(const QString &id, const app::PatientReport &prepared, cons
     if (prepared.templateName.isEmpty())
         return text + u"记录未指定报表模板。"_s;
     if (prepared.templatePath.isEmpty())
-        return text + u"%2 中没有报表模板 %1。"_s.arg(prepared.templateName, QDir::toNativeSeparators(set.templateFolder()));
+        return text
+            + u"%2 中没有报表模板 %1。"_s.arg(prepared.templateName, QDir::toNativeSeparators(set.templateFolder()));
     return text + u"报表模板 %1 没有可打印的内容。"_s.arg(QDir::toNativeSeparators(prepared.templatePath));
 }
 
@@ -128,21 +129,20 @@ class PatientExporter
 {
 public:
     explicit PatientExporter(const ExportJob &job)
-        : m_job(job), m_database(openSearch(job.backupSet, job.search)),
-          m_settings{job.backupSet, job.hospitalName, job.logoFile, true,
-                     [set = job.backupSet](const QString &stored) {
+        : m_job(job),
+          m_database(openSearch(job.backupSet, job.search)),
+          m_settings{job.backupSet, job.hospitalName, job.logoFile, true, [set = job.backupSet](const QString &stored) {
                          return media::resolveImageFolderWithoutDialog(stored, set);
                      }}
-    {
-    }
+    {}
 
     ExportOutcome run(const ExportTask &task, Turn &turn)
     {
         data::Query &query = m_database->query();
         query.setCurrentRow(task.row);
         if (query.currentRow() != task.row || idText(query, task.row) != task.id)
-            throw jet::DamagedFile(u"数据库文件 %1 在读取期间被改动。"_s.arg(
-                QDir::toNativeSeparators(m_job.backupSet.databaseFile())));
+            throw jet::DamagedFile(
+                u"数据库文件 %1 在读取期间被改动。"_s.arg(QDir::toNativeSeparators(m_job.backupSet.databaseFile())));
         app::PatientReportSettings settings = m_settings;
         settings.preparedAt = task.dated;
         const app::PatientReport prepared = app::preparePatientReport(query, settings);
@@ -179,7 +179,7 @@ private:
 class Board
 {
 public:
-    explicit Board(qsizetype tasks) : m_outcomes(tasks) { }
+    explicit Board(qsizetype tasks) : m_outcomes(tasks) {}
 
     void put(int task, ExportOutcome outcome)
     {
@@ -231,7 +231,7 @@ QString exceptionText(const std::exception_ptr &error)
 class DatabaseFault
 {
 public:
-    explicit DatabaseFault(qsizetype tasks) : m_tasks(tasks) { }
+    explicit DatabaseFault(qsizetype tasks) : m_tasks(tasks) {}
     bool raised() const { return m_raised; }
     /// The messages of the task that met the fault: the fault for the first, none after.
     QStringList raise(const QString &text)
@@ -259,8 +259,8 @@ ExportOutcome runTask(PatientExporter &exporter, const ExportTask &task, Turn &t
 
 // A worker: takes the next task until none is left. A worker whose database
 // cannot be read raises the fault.
-void work(const ExportJob &job, const QList<ExportTask> &tasks, std::atomic<int> &next, NameTurns &turns,
-          Board &board, DatabaseFault &fault)
+void work(const ExportJob &job, const QList<ExportTask> &tasks, std::atomic<int> &next, NameTurns &turns, Board &board,
+          DatabaseFault &fault)
 {
     std::unique_ptr<PatientExporter> exporter;
     QString openError;

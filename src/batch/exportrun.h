@@ -22,10 +22,10 @@ struct ExportJob
     BackupSet backupSet;
     data::SearchFields search; ///< the search whose rows the tasks name
     ExportFormat format = ExportFormat::Pdf;
-    QString folder;            ///< where the files go
+    QString folder; ///< where the files go
     QString hospitalName;
     QString logoFile;
-    int jobs = 1;              ///< worker threads
+    int jobs = 1; ///< worker threads
 };
 
 /// One patient to export: a row of the job's search, the id it holds and the

@@ -29,7 +29,7 @@ QString nameRoot(const QString &baseName);
 class FileNameClaims
 {
 public:
-    explicit FileNameClaims(ExportFormat format) : m_format(format) { }
+    explicit FileNameClaims(ExportFormat format) : m_format(format) {}
 
     /// Claims the files of a report and returns them, the first being the target.
     QStringList claim(const QString &baseName, int pageCount);

@@ -13,7 +13,7 @@
 namespace zedirezov::data {
 class PatientDatabase;
 class Query;
-}
+} // namespace zedirezov::data
 
 namespace zedirezov::batch {
 

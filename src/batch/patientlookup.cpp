@@ -13,7 +13,8 @@ namespace zedirezov::batch {
 
 std::unique_ptr<data::PatientDatabase> openSearch(const BackupSet &set, const data::SearchFields &fields)
 {
-    auto dm = std::make_unique<data::PatientDatabase>(data::ConnectionSettings{set.databaseFile(), data::databasePasswordSetting()});
+    auto dm = std::make_unique<data::PatientDatabase>(
+        data::ConnectionSettings{set.databaseFile(), data::databasePasswordSetting()});
     // A failed connection is told as a search on it is in the window: with
     // the file and the provider's own text.
     try {
@@ -64,9 +65,9 @@ bool takeSearchOption(const QStringList &args, qsizetype &i, data::SearchFields 
 {
     const QString &arg = args.at(i);
     QString *target = arg == u"--name" ? &fields.name
-        : arg == u"--doctor"            ? &fields.doctor
-        : arg == u"--csid"              ? &fields.csid
-                                        : nullptr;
+        : arg == u"--doctor"           ? &fields.doctor
+        : arg == u"--csid"             ? &fields.csid
+                                       : nullptr;
     if (!target)
         return false;
     if (++i >= args.size())

@@ -8,7 +8,7 @@ namespace zedirezov::data {
 class PatientDatabase;
 class Query;
 struct SearchFields;
-}
+} // namespace zedirezov::data
 
 namespace zedirezov::batch {
 

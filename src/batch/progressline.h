@@ -13,8 +13,7 @@ class ProgressLine
 public:
     ProgressLine(QTextStream &err, const QString &doing, bool terminal)
         : m_err(err), m_doing(doing), m_terminal(terminal)
-    {
-    }
+    {}
 
     void show(int finished, int total)
     {

@@ -8,8 +8,7 @@ namespace zedirezov {
 
 BackupSet::BackupSet(const QString &folder)
     : m_folder(folder.isEmpty() ? QString() : paths::withTrailingSeparator(QDir::toNativeSeparators(folder)))
-{
-}
+{}
 
 QString BackupSet::file(QStringView windowsRelative) const
 {

@@ -43,8 +43,7 @@ inline QString pictureErrorText(bool emptyFile, int readerError, const QString &
         return QStringLiteral("不是能识别的图片格式");
     case 4: // InvalidDataError
         return QStringLiteral("图片数据已损坏");
-    default:
-        return decoderText;
+    default: return decoderText;
     }
 }
 

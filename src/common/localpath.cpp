@@ -132,7 +132,8 @@ QStringList regularFileNames(const QString &folder)
         bool regular = entry->d_type == DT_REG;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
             // A link counts as what it ends at; a dangling one as nothing.
-            struct stat st {};
+            struct stat st
+            {};
             regular = ::fstatat(::dirfd(dir), name, &st, 0) == 0 && S_ISREG(st.st_mode);
         }
         if (regular)

@@ -22,8 +22,8 @@ static QString matchComponent(const QString &parent, const QString &name)
     if (QFileInfo::exists(parent + name))
         return name;
     const QDir dir(parent.isEmpty() ? QStringLiteral(".") : parent);
-    const QStringList entries =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                              QDir::Name);
     for (const QString &entry : entries) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return entry;

@@ -57,7 +57,8 @@ QString notRegularReason(const QString &path)
 {
     if (path.isEmpty())
         return u"不存在"_s;
-    struct stat st {};
+    struct stat st
+    {};
     // stat() follows a link to its end: a link counts as what it points to.
     if (::stat(encodeLocalPath(path).constData(), &st) != 0)
         return reasonOfErrno(errno);
@@ -79,7 +80,8 @@ bool openRegularFile(QFile &file, const QString &path, QString *reason)
         setReason(reason, what.isEmpty() ? reasonOfErrno(error) : what);
         return false;
     }
-    struct stat st {};
+    struct stat st
+    {};
     const QString why = ::fstat(fd, &st) != 0 ? reasonOfErrno(errno) : reasonOfMode(st.st_mode);
     if (!why.isEmpty()) {
         ::close(fd);

@@ -112,8 +112,7 @@ bool handledSignals(sigset_t &set)
 void waitForSignal(sigset_t set)
 {
     int signal = 0;
-    while (sigwait(&set, &signal) != 0) {
-    }
+    while (sigwait(&set, &signal) != 0) {}
     pathsMutex.lock(); // never unlocked: the process ends here
     killNotedProcesses();
     removeNoted();

@@ -12,8 +12,7 @@ namespace zedirezov::data {
 
 PatientDatabase::PatientDatabase(ConnectionSettings settings)
     : m_settings(std::move(settings)), m_query(&m_connection), m_model(&m_query)
-{
-}
+{}
 
 void PatientDatabase::open(bool connect)
 {

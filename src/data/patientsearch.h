@@ -9,9 +9,9 @@ class PatientDatabase;
 /// What the search panel holds: the three fields as typed and the group box.
 struct SearchFields
 {
-    QString name;   ///< edt_name
-    QString doctor; ///< Edt_Doc
-    QString csid;   ///< Edt_CSID
+    QString name;               ///< edt_name
+    QString doctor;             ///< Edt_Doc
+    QString csid;               ///< Edt_CSID
     bool groupByDoctor = false; ///< Check_GroupDoc
 };
 

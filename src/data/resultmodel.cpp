@@ -80,10 +80,8 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
             return QString();
         }
     }
-    case Qt::TextAlignmentRole:
-        return int(gridColumns().at(index.column()).alignment | Qt::AlignVCenter);
-    default:
-        return {};
+    case Qt::TextAlignmentRole: return int(gridColumns().at(index.column()).alignment | Qt::AlignVCenter);
+    default: return {};
     }
 }
 
@@ -93,16 +91,11 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
         return {};
     const GridColumn &column = gridColumns().at(section);
     switch (role) {
-    case Qt::DisplayRole:
-        return column.title;
-    case Qt::TextAlignmentRole:
-        return int(Qt::AlignCenter);
-    case WidthRole:
-        return column.width;
-    case FieldRole:
-        return column.field;
-    default:
-        return {};
+    case Qt::DisplayRole: return column.title;
+    case Qt::TextAlignmentRole: return int(Qt::AlignCenter);
+    case WidthRole: return column.width;
+    case FieldRole: return column.field;
+    default: return {};
     }
 }
 

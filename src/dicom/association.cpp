@@ -68,7 +68,7 @@ private:
 class WatchedLayer : public DcmTransportLayer
 {
 public:
-    explicit WatchedLayer(std::shared_ptr<StallWatch> watch) : m_watch(std::move(watch)) { }
+    explicit WatchedLayer(std::shared_ptr<StallWatch> watch) : m_watch(std::move(watch)) {}
 
     DcmTransportConnection *createConnection(DcmNativeSocketType socket, OFBool secure) override
     {
@@ -134,7 +134,7 @@ QString rejectionText(int result, int source, int reason)
     default: why = u"未说明原因"_s; break;
     }
     return u"对方%1了关联，来源：%2，原因：%3"_s.arg(results[result >= 1 && result <= 2 ? result : 0],
-                                                   sources[source >= 1 && source <= 3 ? source : 0], why);
+                                                     sources[source >= 1 && source <= 3 ? source : 0], why);
 }
 
 std::unique_ptr<Association> Association::open(const AssociationSetup &setup, Refusal &refusal)
@@ -209,8 +209,8 @@ quint8 Association::contextFor(const QString &abstractSyntax, const QString &tra
     for (const QString &syntax : {transferSyntax, QString::fromLatin1(UID_LittleEndianExplicitTransferSyntax),
                                   QString::fromLatin1(UID_LittleEndianImplicitTransferSyntax)}) {
         // DCMTK answers with a context of another transfer syntax when none has this one: checked here.
-        const T_ASC_PresentationContextID id =
-            ASC_findAcceptedPresentationContextID(m_association, sopClass.constData(), syntax.toLatin1().constData());
+        const T_ASC_PresentationContextID id = ASC_findAcceptedPresentationContextID(
+            m_association, sopClass.constData(), syntax.toLatin1().constData());
         T_ASC_PresentationContext context;
         if (id != 0 && ASC_findAcceptedPresentationContext(m_association->params, id, &context).good()
             && syntax == QLatin1StringView(context.acceptedTransferSyntax)) {
@@ -232,14 +232,12 @@ void Association::broke(DimseAnswer &answer, const OFCondition &condition)
         answer.error = m_watch->trippedText();
 }
 
-DimseAnswer Association::store(const QString &path, const QString &sopClass, const QString &sopInstance,
-                               quint8 context)
+DimseAnswer Association::store(const QString &path, const QString &sopClass, const QString &sopInstance, quint8 context)
 {
     T_DIMSE_C_StoreRQ request{};
     request.MessageID = m_nextMessageId++;
     qstrncpy(request.AffectedSOPClassUID, sopClass.toLatin1().constData(), sizeof request.AffectedSOPClassUID);
-    qstrncpy(request.AffectedSOPInstanceUID, sopInstance.toLatin1().constData(),
-             sizeof request.AffectedSOPInstanceUID);
+    qstrncpy(request.AffectedSOPInstanceUID, sopInstance.toLatin1().constData(), sizeof request.AffectedSOPInstanceUID);
     request.DataSetType = DIMSE_DATASET_PRESENT;
     request.Priority = DIMSE_PRIORITY_MEDIUM;
     T_DIMSE_C_StoreRSP response{};
@@ -247,8 +245,8 @@ DimseAnswer Association::store(const QString &path, const QString &sopClass, con
     DimseAnswer answer;
     m_watch->arm(m_exchangeSeconds);
     const OFCondition sent = DIMSE_storeUser(m_association, context, &request, QFile::encodeName(path).constData(),
-                                             nullptr, nullptr, nullptr, DIMSE_BLOCKING, 0, &response, &detail,
-                                             nullptr, long(QFileInfo(path).size()));
+                                             nullptr, nullptr, nullptr, DIMSE_BLOCKING, 0, &response, &detail, nullptr,
+                                             long(QFileInfo(path).size()));
     m_watch->disarm();
     delete detail;
     if (sent.bad())
@@ -306,8 +304,8 @@ DimseAnswer Association::find(quint8 context, const QString &sopClass, DcmDatase
     int count = 0;
     DimseAnswer answer;
     m_watch->arm(m_exchangeSeconds);
-    const OFCondition found = DIMSE_findUser(m_association, context, &request, &query, count, collectMatch,
-                                             &matches, DIMSE_BLOCKING, 0, &response, &detail);
+    const OFCondition found = DIMSE_findUser(m_association, context, &request, &query, count, collectMatch, &matches,
+                                             DIMSE_BLOCKING, 0, &response, &detail);
     m_watch->disarm();
     delete detail;
     if (found.bad())

@@ -11,8 +11,7 @@ namespace zedirezov::dicom {
 
 AssociationPool::AssociationPool(AssociationSetup setup, int limit, int retrySeconds)
     : m_setup(std::move(setup)), m_retrySeconds(retrySeconds), m_limit(std::max(1, limit))
-{
-}
+{}
 
 AssociationPool::~AssociationPool()
 {

@@ -123,8 +123,8 @@ QByteArray ClipFrameReader::readAt(qint64 offset, qint64 size)
     QByteArray bytes = readFileAt(m_file, offset, size);
     if (bytes.size() != size)
         throw Failure(u"无法读取 %1：%2"_s.arg(QDir::toNativeSeparators(m_frames.path),
-                                                   m_file.error() == QFile::NoError ? u"文件在归档时变短了"_s
-                                                                                    : m_file.errorString()));
+                                               m_file.error() == QFile::NoError ? u"文件在归档时变短了"_s
+                                                                                : m_file.errorString()));
     return bytes;
 }
 
@@ -153,8 +153,7 @@ bool ClipFrameReader::copyFragment(qsizetype index, QIODevice &out)
     const ClipFrame &f = m_frames.frames.at(index);
     const qint64 split = f.lacksHuffmanTables ? f.scanStart : f.size;
     const QByteArray &tables = standardHuffmanTablesSegment();
-    if (!copyRange(f.offset, split, out)
-        || (f.lacksHuffmanTables && out.write(tables) != tables.size())
+    if (!copyRange(f.offset, split, out) || (f.lacksHuffmanTables && out.write(tables) != tables.size())
         || !copyRange(f.offset + split, qint64(f.size) - split, out))
         return false;
     const quint64 unpadded = quint64(f.size) + (f.lacksHuffmanTables ? tables.size() : 0);

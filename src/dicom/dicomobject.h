@@ -13,9 +13,9 @@ namespace zedirezov::dicom {
 /// object is written.
 struct ClipFrame
 {
-    qint64 offset = 0;      ///< of the JPEG stream in the file
-    quint32 size = 0;       ///< its stored bytes
-    quint32 scanStart = 0;  ///< offset of its first SOS marker, where missing Huffman tables go
+    qint64 offset = 0;               ///< of the JPEG stream in the file
+    quint32 size = 0;                ///< its stored bytes
+    quint32 scanStart = 0;           ///< offset of its first SOS marker, where missing Huffman tables go
     bool lacksHuffmanTables = false; ///< the standard tables are put in before its scan
 
     /// The bytes of its fragment: the standard tables put in where missing, padded to an even length.
@@ -27,7 +27,7 @@ struct ClipFrames
 {
     QString path;
     QList<ClipFrame> frames;
-    int width = 0;      ///< of every frame, from the first frame's header
+    int width = 0; ///< of every frame, from the first frame's header
     int height = 0;
     int components = 0; ///< 1 or 3
 };
@@ -37,7 +37,7 @@ struct DicomObject
 {
     enum class Kind { Still, Report, Clip };
     Kind kind = Kind::Still;
-    QString source;            ///< the file it was made from; the report's title for the report
+    QString source; ///< the file it was made from; the report's title for the report
     QString sopClassUid;
     QString sopInstanceUid;
     QString transferSyntaxUid; ///< the one its data set is held in

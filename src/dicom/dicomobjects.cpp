@@ -19,12 +19,9 @@ namespace zedirezov::dicom {
 QString kindName(DicomObject::Kind kind)
 {
     switch (kind) {
-    case DicomObject::Kind::Still:
-        return u"still"_s;
-    case DicomObject::Kind::Report:
-        return u"report"_s;
-    case DicomObject::Kind::Clip:
-        return u"clip"_s;
+    case DicomObject::Kind::Still: return u"still"_s;
+    case DicomObject::Kind::Report: return u"report"_s;
+    case DicomObject::Kind::Clip: return u"clip"_s;
     }
     return {};
 }
@@ -203,8 +200,7 @@ DicomObject jpegStillObject(const StudyContext &study, const QString &uid, int n
     putImagePixel(ds, info.components, photometricOf(info), info.width, info.height);
     putLossy(ds);
     putEncapsulatedFrames(ds, {jpeg});
-    return objectOf(std::move(file), DicomObject::Kind::Still, uid, UID_SecondaryCaptureImageStorage,
-                    EXS_JPEGProcess1);
+    return objectOf(std::move(file), DicomObject::Kind::Still, uid, UID_SecondaryCaptureImageStorage, EXS_JPEGProcess1);
 }
 
 DicomObject uncompressedStillObject(const StudyContext &study, const QString &uid, int number, const QImage &image)
@@ -253,8 +249,7 @@ DicomObject clipObject(const StudyContext &study, const QString &uid, int number
 {
     auto file = std::make_unique<DcmFileFormat>();
     DcmDataset &ds = *file->getDataset();
-    putCommon(ds, study, study.clipSeriesUid, kClipSeries, u"US"_s, UID_UltrasoundMultiframeImageStorage, uid,
-              number);
+    putCommon(ds, study, study.clipSeriesUid, kClipSeries, u"US"_s, UID_UltrasoundMultiframeImageStorage, uid, number);
     put(ds, DCM_ImageType, u"ORIGINAL\\PRIMARY"_s);
     putImagePixel(ds, info.components, photometricOf(info), info.width, info.height);
     put(ds, DCM_NumberOfFrames, QString::number(frames->frames.size()));

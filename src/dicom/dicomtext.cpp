@@ -39,7 +39,7 @@ QString cutToBytes(const QString &text, int bytes)
 }
 
 // `text` with each character for which `replace` holds made a space.
-template<typename Replace>
+template <typename Replace>
 QString withSpaces(QStringView text, Replace replace)
 {
     QString out;
@@ -64,10 +64,10 @@ QString dicomString(QStringView text, QLatin1StringView vr)
 {
     const bool freeText = isFreeText(vr);
     const QString mended = withSpaces(text, [freeText](QChar c) {
-        if (c.category() == QChar::Other_Control)
-            return !(freeText && isLineControl(c.unicode()));
-        return c == u'\\' && !freeText;
-    }).trimmed();
+                               if (c.category() == QChar::Other_Control)
+                                   return !(freeText && isLineControl(c.unicode()));
+                               return c == u'\\' && !freeText;
+                           }).trimmed();
     const int maximum = maximumValueLength(vr);
     return maximum > 0 ? cutToBytes(mended, maximum).trimmed() : mended;
 }

@@ -15,7 +15,7 @@ class StudyUids
 {
 public:
     /// `key`: the examination's identity as UidSource::studyUids() makes it.
-    explicit StudyUids(QByteArray key) : m_key(std::move(key)) { }
+    explicit StudyUids(QByteArray key) : m_key(std::move(key)) {}
 
     QString study() const;
     /// "stills", "clips" or "report": a series of the study.
@@ -46,7 +46,7 @@ class UidSource
 {
 public:
     /// `hospital`: the hospital name of the backup set's Autorun.inf, as read.
-    explicit UidSource(QString hospital) : m_hospital(std::move(hospital)) { }
+    explicit UidSource(QString hospital) : m_hospital(std::move(hospital)) {}
 
     StudyUids studyUids(const StudyAttributes &attributes) const;
 

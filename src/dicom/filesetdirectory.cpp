@@ -100,14 +100,10 @@ void throwDcmtk(const QString &path, const OFCondition &status)
 DicomDirInterface::E_ApplicationProfile profileOf(Medium medium)
 {
     switch (medium) {
-    case Medium::Cd:
-        return DicomDirInterface::AP_GeneralPurpose;
-    case Medium::Bd:
-        return DicomDirInterface::AP_GeneralPurposeBDJPEG;
-    case Medium::Usb:
-        return DicomDirInterface::AP_USBandFlashJPEG;
-    case Medium::Dvd:
-        break;
+    case Medium::Cd: return DicomDirInterface::AP_GeneralPurpose;
+    case Medium::Bd: return DicomDirInterface::AP_GeneralPurposeBDJPEG;
+    case Medium::Usb: return DicomDirInterface::AP_USBandFlashJPEG;
+    case Medium::Dvd: break;
     }
     return DicomDirInterface::AP_GeneralPurposeDVDJPEG;
 }
@@ -120,8 +116,7 @@ void buildDraft(const QString &folder, const QList<FileSetEntry> &entries, const
     // the content's, else the clock's, which settleDraft() then replaces.
     dir.enableInventMode(OFTrue);
     dir.disableBackupMode();
-    OFCondition status = dir.createNewDicomDir(profileOf(medium), fileNameOf(draft),
-                                               "ZEDIREZOV");
+    OFCondition status = dir.createNewDicomDir(profileOf(medium), fileNameOf(draft), "ZEDIREZOV");
     if (status.bad())
         throwDcmtk(QDir(folder).filePath(u"DICOMDIR"_s), status);
     for (const FileSetEntry &entry : entries) {
@@ -275,7 +270,7 @@ void renameOver(const QString &from, const QString &to)
     // rename(2) replaces the file at once: a reader finds the old one or the new one, never none.
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         throw Failure(u"无法将 %1 改名为 %2：%3"_s.arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to),
-                                                      qt_error_string(errno)));
+                                                       qt_error_string(errno)));
 #endif
 }
 

@@ -87,8 +87,7 @@ QString saveObject(const DicomObject &object, const QString &path, const QString
         renameOver(part, path);
     } catch (const Failure &failure) {
         const QString reason = systemReason(part);
-        error = reason.isEmpty() ? failure.text()
-                                 : u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(path), reason);
+        error = reason.isEmpty() ? failure.text() : u"无法写入 %1：%2"_s.arg(QDir::toNativeSeparators(path), reason);
         QFile::remove(part);
     } catch (...) { // out of memory: nothing of the object is left either
         QFile::remove(part);
@@ -128,8 +127,7 @@ QList<FileSetWriter::Written> FileSetWriter::writeEach(const ArchivedStudy &stud
     for (const QString &folder : made)
         temporarypaths::addFolderWhileEmpty(folder);
     if (!root.mkpath(relativeFolder)) {
-        const QString error =
-            u"无法创建文件夹 %1"_s.arg(QDir::toNativeSeparators(root.filePath(relativeFolder)));
+        const QString error = u"无法创建文件夹 %1"_s.arg(QDir::toNativeSeparators(root.filePath(relativeFolder)));
         for (qsizetype i = 0; i < study.objects.size(); ++i)
             written.append({QString(), error});
     }

@@ -65,7 +65,7 @@ void FolderLock::lock()
 
 #else
 
-FolderLock::FolderLock(const QString &folder) : m_folder(folder) { }
+FolderLock::FolderLock(const QString &folder) : m_folder(folder) {}
 
 FolderLock::~FolderLock() = default;
 
@@ -74,7 +74,7 @@ bool FolderLock::tryLock()
     return true;
 }
 
-void FolderLock::lock() { }
+void FolderLock::lock() {}
 
 #endif
 

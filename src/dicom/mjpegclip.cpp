@@ -70,7 +70,7 @@ void readHeaderChunk(Walk &w, const QByteArray &id, qint64 body, quint32 size)
 bool isFrameChunk(const Walk &w, const QByteArray &id)
 {
     return w.videoHeaderSeen && id.size() == 4 && id.left(2) == w.videoStream
-           && (id.endsWith("dc") || id.endsWith("db"));
+        && (id.endsWith("dc") || id.endsWith("db"));
 }
 
 // The chunks between `begin` and `end`, lists walked into; false for a chunk

@@ -22,7 +22,7 @@ struct AviClip
     double frameTimeMs = 0; ///< the main header's microseconds per frame, else the stream's dwScale/dwRate; 0 unknown
     int width = 0;
     int height = 0;
-    QString error;          ///< why the file is no readable AVI; empty when it is
+    QString error; ///< why the file is no readable AVI; empty when it is
 };
 
 /// Reads the RIFF structure of an AVI file, headers only (the file is sought

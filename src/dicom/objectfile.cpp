@@ -32,9 +32,8 @@ constexpr quint64 kMaxValueLength = 0xFFFFFFFEu;
 
 void save(DcmFileFormat &file, const QString &path, E_TransferSyntax syntax, E_GrpLenEncoding groupLength)
 {
-    const OFCondition saved = file.saveFile(OFFilename(QFile::encodeName(path).constData()), syntax,
-                                            EET_ExplicitLength, groupLength, EPD_withoutPadding, 0, 0,
-                                            EWM_fileformat);
+    const OFCondition saved = file.saveFile(OFFilename(QFile::encodeName(path).constData()), syntax, EET_ExplicitLength,
+                                            groupLength, EPD_withoutPadding, 0, 0, EWM_fileformat);
     if (saved.bad())
         cannotWrite(path, QString::fromLocal8Bit(saved.text()));
 }
@@ -150,8 +149,7 @@ void appendEncapsulated(QFile &out, const ClipFrames &frames)
 
 quint64 nativeLength(const ClipFrames &frames)
 {
-    return quint64(frames.frames.size()) * quint64(frames.width) * quint64(frames.height)
-           * quint64(frames.components);
+    return quint64(frames.frames.size()) * quint64(frames.width) * quint64(frames.height) * quint64(frames.components);
 }
 
 // Pixel Data uncompressed, each frame decoded in its turn: RGB, or MONOCHROME2
@@ -192,13 +190,17 @@ void writeClipObject(const DicomObject &object, const QString &path, const QStri
         cannotWrite(path, u"视频不能以传输语法 %1 写入"_s.arg(syntaxUid));
     const ClipFrames &frames = *object.frames;
     if (native && nativeLength(frames) > kMaxValueLength)
-        throw Failure(u"无法以未压缩形式写入 %1：视频 %2 解压后有 %3 字节，超过 DICOM 像素数据的上限 4 GB"_s.arg(
-            QDir::toNativeSeparators(path), QDir::toNativeSeparators(frames.path)).arg(nativeLength(frames)));
+        throw Failure(u"无法以未压缩形式写入 %1：视频 %2 解压后有 %3 字节，超过 DICOM 像素数据的上限 4 GB"_s
+                          .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(frames.path))
+                          .arg(nativeLength(frames)));
     DcmFileFormat header(*object.file);
     if (native && frames.components == 3)
         header.getDataset()->putAndInsertString(DCM_PhotometricInterpretation, "RGB");
     // No group lengths: the Pixel Data appended below would make them wrong.
-    save(header, path, implicitVr ? EXS_LittleEndianImplicit : native ? EXS_LittleEndianExplicit : EXS_JPEGProcess1,
+    save(header, path,
+         implicitVr   ? EXS_LittleEndianImplicit
+             : native ? EXS_LittleEndianExplicit
+                      : EXS_JPEGProcess1,
          EGL_withoutGL);
     QFile out(path);
     // The file DCMTK just wrote, never one made anew: removed meanwhile (a signal

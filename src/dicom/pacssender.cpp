@@ -60,8 +60,8 @@ QList<QStringList> storeContexts(bool verify)
     QList<QStringList> contexts;
     for (const char *uid : {UID_SecondaryCaptureImageStorage, UID_UltrasoundMultiframeImageStorage})
         contexts.append({QString::fromLatin1(uid), kJpeg});
-    for (const char *uid : {UID_SecondaryCaptureImageStorage, UID_UltrasoundMultiframeImageStorage,
-                            UID_EncapsulatedPDFStorage})
+    for (const char *uid :
+         {UID_SecondaryCaptureImageStorage, UID_UltrasoundMultiframeImageStorage, UID_EncapsulatedPDFStorage})
         contexts.append({QString::fromLatin1(uid), kExplicit, kImplicit});
     if (verify)
         contexts.append({kFindModel, kExplicit, kImplicit});
@@ -105,8 +105,10 @@ PacsSender::~PacsSender() = default;
 
 void PacsSender::echo() const
 {
-    const AssociationSetup setup{m_address, {{QString::fromLatin1(UID_VerificationSOPClass), kImplicit}},
-                                 m_address.connectTimeoutSeconds, m_address.connectTimeoutSeconds};
+    const AssociationSetup setup{m_address,
+                                 {{QString::fromLatin1(UID_VerificationSOPClass), kImplicit}},
+                                 m_address.connectTimeoutSeconds,
+                                 m_address.connectTimeoutSeconds};
     // A peer at its limit of associations may be just letting the last one go.
     const QDeadlineTimer deadline{std::chrono::seconds(m_address.connectTimeoutSeconds)};
     Refusal refusal;
@@ -141,8 +143,8 @@ PacsSender::Attempt PacsSender::storeOnce(Association &association, const DicomO
     const quint8 context = association.contextFor(object.sopClassUid, object.transferSyntaxUid, syntax);
     if (context == 0) {
         const QByteArray uid = object.sopClassUid.toLatin1();
-        return {u"对方不接受 %1"_s.arg(QString::fromLatin1(dcmFindNameOfUID(uid.constData(), uid.constData()))),
-                false, false};
+        return {u"对方不接受 %1"_s.arg(QString::fromLatin1(dcmFindNameOfUID(uid.constData(), uid.constData()))), false,
+                false};
     }
     const QString path = QDir(m_files->path()).filePath(object.sopInstanceUid + u".dcm"_s);
     try {
@@ -262,14 +264,15 @@ void PacsSender::verify(Association &association, const ArchivedStudy &study, St
         const DimseAnswer answer = association.find(context, kFindModel, query, 0x00080018u, found);
         if (!answer.error.isEmpty() || answer.status != 0) {
             sent.checkText = u"对方未回答查询（C-FIND）：%1"_s.arg(answer.error.isEmpty() ? statusText(answer.status)
-                                                                                     : answer.error);
+                                                                                          : answer.error);
             return;
         }
         instances.insert(found.cbegin(), found.cend());
     }
     for (qsizetype i = 0; i < sent.objects.size(); ++i) {
         StoreOutcome &outcome = sent.objects[i];
-        if (outcome.stored && !held[valueOf(study.objects.at(i), DCM_SeriesInstanceUID)].count(outcome.sopInstanceUid)) {
+        if (outcome.stored
+            && !held[valueOf(study.objects.at(i), DCM_SeriesInstanceUID)].count(outcome.sopInstanceUid)) {
             outcome.stored = false;
             outcome.error = u"对方确认了存储，查询（C-FIND）却找不到它"_s;
         }

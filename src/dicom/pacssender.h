@@ -7,7 +7,6 @@
 #include <atomic>
 #include <memory>
 
-
 namespace zedirezov {
 class TemporaryFolder;
 }
@@ -47,7 +46,7 @@ struct StoreOutcome
 {
     QString sopInstanceUid;
     bool stored = false;
-    QString error;    ///< why not, after the retry; empty when stored
+    QString error; ///< why not, after the retry; empty when stored
     int attempts = 0;
 };
 
@@ -59,7 +58,7 @@ struct StudySent
     QStringList notes;           ///< refusals met, and how the run went on
     bool stalled = false;        ///< not stored because the peer stopped answering
     Check check = Check::NotAsked;
-    QString checkText;           ///< why not verified
+    QString checkText; ///< why not verified
 };
 
 /// Sends examinations to a PACS with DCMTK: a C-ECHO first, then each study

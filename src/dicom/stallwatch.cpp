@@ -29,8 +29,7 @@ constexpr auto kLookEvery = std::chrono::milliseconds(100);
 
 StallWatch::StallWatch(std::shared_ptr<const std::atomic<bool>> cancelled)
     : m_cancelled(std::move(cancelled)), m_thread([this] { run(); })
-{
-}
+{}
 
 StallWatch::~StallWatch()
 {
@@ -97,12 +96,9 @@ QString StallWatch::trippedText() const
     const std::lock_guard lock(m_mutex);
     const qint64 seconds = m_limitMsecs / 1000;
     switch (m_trip) {
-    case Trip::Silent:
-        return u"对方不再应答：%1 秒内毫无数据往来"_s.arg(seconds);
-    case Trip::Slow:
-        return u"对方不再应答：%1 秒内传输不足 %2 字节/秒"_s.arg(seconds).arg(kFloorBytesPerSecond);
-    case Trip::Cancelled:
-        break;
+    case Trip::Silent: return u"对方不再应答：%1 秒内毫无数据往来"_s.arg(seconds);
+    case Trip::Slow: return u"对方不再应答：%1 秒内传输不足 %2 字节/秒"_s.arg(seconds).arg(kFloorBytesPerSecond);
+    case Trip::Cancelled: break;
     }
     return u"对方不再应答，已停止发送"_s;
 }

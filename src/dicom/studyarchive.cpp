@@ -95,7 +95,7 @@ void addClip(ArchivedStudy &study, const StudyContext &context, const StudyUids 
 
 // Runs `add` for one object; out of memory, the object is left out with a
 // warning naming the patient and the file, and the study's others are made.
-template<typename Add>
+template <typename Add>
 void guardedAdd(ArchivedStudy &study, const StudyAttributes &patient, const QString &path, Add add)
 {
     try {
@@ -103,7 +103,7 @@ void guardedAdd(ArchivedStudy &study, const StudyAttributes &patient, const QStr
     } catch (const std::bad_alloc &) {
         study.leaveOut(path, u"内存不足"_s,
                        u"内存不足：患者 %1（%2）的 %3 未归档"_s.arg(patient.patientName, patient.patientId,
-                                                                 QDir::toNativeSeparators(path)));
+                                                                    QDir::toNativeSeparators(path)));
     }
 }
 

@@ -16,9 +16,9 @@ class UidSource;
 struct StudySources
 {
     StudyAttributes attributes;
-    QString folder;      ///< the patient folder; empty when the row names none
+    QString folder;       ///< the patient folder; empty when the row names none
     QByteArray reportPdf; ///< the exported report; empty when there is none
-    QString reportTitle; ///< `ExportFileName`
+    QString reportTitle;  ///< `ExportFileName`
 };
 
 /// One examination as DICOM objects: the stills (in the strip's order), the

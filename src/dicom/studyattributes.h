@@ -25,22 +25,22 @@ struct OtherPatientId
 /// builders make them fit their attributes (dicomtext.h).
 struct StudyAttributes
 {
-    QString rowId;              ///< the row's `id`, for the UIDs
-    QString csid;               ///< the row's `csid`, for the UIDs
-    QString patientName;        ///< the Chinese name as stored
-    QString storedSex;          ///< `sex` as stored, for the UIDs
-    QString patientId;          ///< `csid`, or the column named for it
-    QString issuerOfPatientId;  ///< --issuer; empty: left out
+    QString rowId;                         ///< the row's `id`, for the UIDs
+    QString csid;                          ///< the row's `csid`, for the UIDs
+    QString patientName;                   ///< the Chinese name as stored
+    QString storedSex;                     ///< `sex` as stored, for the UIDs
+    QString patientId;                     ///< `csid`, or the column named for it
+    QString issuerOfPatientId;             ///< --issuer; empty: left out
     QList<OtherPatientId> otherPatientIds; ///< `csid`, the outpatient and inpatient numbers the row holds
-    QString sex;                ///< "M", "F" or empty when unknown
-    QString age;                ///< "035Y"…; empty when the row gives none
-    QString studyDate;          ///< "YYYYMMDD"; empty without a report date
-    QString studyTime;          ///< "HHMMSS"; empty without a report date
-    QString referringPhysician; ///< `shenqingdoc`
-    QString studyDescription;   ///< `jianchapart`
-    QString institutionName;    ///< the hospital of Autorun.inf
-    QString room;               ///< `WorkRoomName`; empty where the table lacks it
-    QString deviceModel;        ///< `shebeixinghao`, Manufacturer's Model Name; empty where the table lacks it
+    QString sex;                           ///< "M", "F" or empty when unknown
+    QString age;                           ///< "035Y"…; empty when the row gives none
+    QString studyDate;                     ///< "YYYYMMDD"; empty without a report date
+    QString studyTime;                     ///< "HHMMSS"; empty without a report date
+    QString referringPhysician;            ///< `shenqingdoc`
+    QString studyDescription;              ///< `jianchapart`
+    QString institutionName;               ///< the hospital of Autorun.inf
+    QString room;                          ///< `WorkRoomName`; empty where the table lacks it
+    QString deviceModel; ///< `shebeixinghao`, Manufacturer's Model Name; empty where the table lacks it
 };
 
 /// Patient's Sex of the stored text: 男 "M", 女 "F", anything else empty

@@ -45,8 +45,8 @@ void placePart(const QString &part, const QString &path)
         const QString reason = qt_error_string(errno);
         QFile::remove(part);
         temporarypaths::forget(part);
-        throw Failure(u"无法将 %1 改名为 %2：%3"_s.arg(QDir::toNativeSeparators(part), QDir::toNativeSeparators(path),
-                                                      reason));
+        throw Failure(
+            u"无法将 %1 改名为 %2：%3"_s.arg(QDir::toNativeSeparators(part), QDir::toNativeSeparators(path), reason));
     }
     temporarypaths::forget(part);
 }

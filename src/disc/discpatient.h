@@ -44,7 +44,7 @@ struct DiscPatient
     QStringList details; ///< the details sheet, line by line
     QString reportHtml;  ///< the HTML export of the report, a file; empty for none
     QByteArray reportPdf;
-    QStringList stills; ///< full paths of the original JPEGs, in the strip's order
+    QStringList stills;               ///< full paths of the original JPEGs, in the strip's order
     QList<LeftOutFile> leftOutStills; ///< those the DICOM part left out, not on the disc either
     QList<DiscClip> clips;            ///< the archived clips, in name order
     QList<LeftOutFile> leftOutClips;  ///< those the DICOM part left out, not on the disc either
@@ -54,8 +54,8 @@ struct DiscPatient
 struct DiscInfo
 {
     QString hospital;
-    QString title;      ///< --title; may be empty
-    QString medium;     ///< "CD", "DVD", "BD" or "USB"
+    QString title;  ///< --title; may be empty
+    QString medium; ///< "CD", "DVD", "BD" or "USB"
     QDateTime written;
     int studies = 0;
 };

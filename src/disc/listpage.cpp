@@ -16,7 +16,7 @@ struct ListColumn
 };
 
 constexpr ListColumn listColumns[] = {
-    {u"c", u"超声号"}, {u"n", u"姓名"}, {u"s", u"性别"}, {u"a", u"年龄"},
+    {u"c", u"超声号"},   {u"n", u"姓名"},     {u"s", u"性别"},     {u"a", u"年龄"},
     {u"d", u"送检科室"}, {u"o", u"检查医生"}, {u"t", u"检查日期"},
 };
 
@@ -77,8 +77,8 @@ QString listData(const QList<DiscPatient> &patients)
         data += u"{\"p\":%1"_s.arg(jsonString(u"IHE_PDI/"_s + patientPageName(int(i))));
         for (qsizetype c = 0; c < cells.size(); ++c)
             data += u",\"%1\":%2"_s.arg(QString::fromUtf16(listColumns[c].key), jsonString(cells.at(c)));
-        data += u",\"k\":%1"_s.arg(jsonString(p.examined.isValid() ? p.examined.toString(u"yyyyMMddHHmmss"_s)
-                                                                   : QString()));
+        data += u",\"k\":%1"_s.arg(
+            jsonString(p.examined.isValid() ? p.examined.toString(u"yyyyMMddHHmmss"_s) : QString()));
         data += u",\"x\":[%1,%2,%3,%4,%5,%6]},\n"_s.arg(
             jsonString(p.numbers.join(u' ')), jsonString(p.doctors.join(u' ')), jsonString(p.department),
             jsonString(p.part), jsonString(p.findings), jsonString(p.conclusion));

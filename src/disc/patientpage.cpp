@@ -44,7 +44,7 @@ QString stillsSection(const DiscPatient &p, const PageParts &parts)
         parts.stills.size());
     for (const PageStill &still : parts.stills)
         section += u"<a class=\"still\" href=\"%1\"><img src=\"%2\" alt=\"图像\" /></a>"_s.arg(still.original,
-                                                                                           still.thumbnail);
+                                                                                               still.thumbnail);
     return section + u"</div>"_s + leftOutList(p.leftOutStills) + u"</section>\n"_s;
 }
 
@@ -60,7 +60,7 @@ QString clipsSection(const DiscPatient &p, const PageParts &parts)
     for (const PageClip &clip : parts.clips.shown)
         section += u"<figure class=\"clip\"><video controls=\"controls\" preload=\"metadata\" src=\"%1\"></video>"
                    u"<figcaption><a href=\"%1\">%2（MP4 文件）</a></figcaption></figure>"_s.arg(clip.mp4,
-                                                                                             html(clip.fileName));
+                                                                                                html(clip.fileName));
     return section + u"</div>"_s + leftOutList(leftOut) + u"</section>\n"_s;
 }
 
@@ -73,7 +73,7 @@ QString patientPage(const DiscInfo &info, const DiscPatient &patient, const Page
         page.replace(u"</head>"_s, u"<style>\n"_s + parts.reportStyle + u"</style>\n</head>"_s);
     page += u"<p class=\"noprint\"><a id=\"back\" href=\"../INDEX.HTM\">← 返回病人列表</a></p>\n"_s;
     page += u"<h1 class=\"noprint\">%1 <span class=\"csid\">%2</span></h1>\n"_s.arg(html(patient.name),
-                                                                                 html(patient.csid));
+                                                                                    html(patient.csid));
     page += u"<div class=\"noprint\">"_s + detailsSection(patient) + u"</div>"_s;
     page += reportSection(parts) + stillsSection(patient, parts) + clipsSection(patient, parts);
     return page + pageEnd(u"../"_s, {u"PAGE.JS"_s});

@@ -83,7 +83,7 @@ QByteArray readmeText(const DiscInfo &info, const QList<DiscPatient> &patients)
     QStringList lines = whatItHolds(info, patients);
     lines << QString() << howToOpen() << QString() << layout() << QString() << departures() << QString();
     lines << u"由 zedirezov-batch %1 于 %2 写入。"_s.arg(QStringLiteral(ZEDIREZOV_VERSION),
-                                                      info.written.toString(u"yyyy-MM-dd HH:mm"_s));
+                                                         info.written.toString(u"yyyy-MM-dd HH:mm"_s));
     return "\xEF\xBB\xBF" + (lines.join(u"\r\n"_s) + u"\r\n"_s).toUtf8();
 }
 

@@ -80,8 +80,9 @@ Run runXorriso(const QStringList &commands)
     const QString program = QStandardPaths::findExecutable(u"xorriso"_s);
     if (program.isEmpty())
         return {{}, u"找不到程序 xorriso（Debian 的 xorriso 软件包）"_s};
-    QStringList arguments{u"-no_rc"_s, u"-return_with"_s, u"SORRY"_s, u"32"_s, u"-local_charset"_s, u"UTF-8"_s,
-                          u"-disk_pattern"_s, u"off"_s, u"-iso_rr_pattern"_s, u"off"_s};
+    QStringList arguments{u"-no_rc"_s,          u"-return_with"_s, u"SORRY"_s,         u"32"_s,
+                          u"-local_charset"_s,  u"UTF-8"_s,        u"-disk_pattern"_s, u"off"_s,
+                          u"-iso_rr_pattern"_s, u"off"_s};
     arguments += commands;
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -117,14 +118,24 @@ Run runXorriso(const QStringList &commands)
 
 QStringList treeCommands(const QString &folder, const QString &part, const QString &volumeId)
 {
-    return {u"-outdev"_s, u"stdio:"_s + part, u"-compliance"_s, u"iso_9660_level=1"_s, u"-joliet"_s, u"on"_s,
-            u"-volid"_s, volumeId, u"-map"_s, folder, u"/"_s};
+    return {u"-outdev"_s,
+            u"stdio:"_s + part,
+            u"-compliance"_s,
+            u"iso_9660_level=1"_s,
+            u"-joliet"_s,
+            u"on"_s,
+            u"-volid"_s,
+            volumeId,
+            u"-map"_s,
+            folder,
+            u"/"_s};
 }
 
 // The image's bytes as xorriso lays it out, nothing written: "Image size   : 288s".
 qint64 imageBytes(const QString &folder, const QString &part, const QString &volumeId, QString *error)
 {
-    const Run run = runXorriso(treeCommands(folder, part, volumeId) + QStringList{u"-print_size"_s, u"-rollback_end"_s});
+    const Run run = runXorriso(treeCommands(folder, part, volumeId)
+                               + QStringList{u"-print_size"_s, u"-rollback_end"_s});
     static const QRegularExpression size(uR"(Image size\s*:\s*(\d+)s)"_s);
     const QRegularExpressionMatch m = size.match(QString::fromUtf8(run.out));
     if (!run.error.isEmpty() || !m.hasMatch()) {
@@ -192,7 +203,8 @@ QString refusal(const QString &folder, const QString &iso, const QString &part, 
     const QString narrower = u"请用 --per-patient 为每位病人各写一张光盘，或缩小所选的病人范围"_s;
     if (tree.largestBytes > kLargestFile)
         return u"文件 %1 有 %2，超过 ISO 9660 光盘映像中单个文件的上限 4 GiB（%3 字节）：%4"_s.arg(
-            native(tree.largest), sizeText(tree.largestBytes), QLocale(QLocale::Chinese, QLocale::China).toString(kLargestFile), narrower);
+            native(tree.largest), sizeText(tree.largestBytes),
+            QLocale(QLocale::Chinese, QLocale::China).toString(kLargestFile), narrower);
     QString error;
     const qint64 bytes = imageBytes(folder, part, volumeId, &error);
     if (bytes < 0)
@@ -220,7 +232,7 @@ QString writeIsoImage(const QString &folder, const QString &isoPath, const QStri
     const QFileInfo target(isoPath);
     const QString iso = target.absoluteFilePath();
     const QString part = target.absolutePath() + u"/."_s + target.fileName() + u'.'
-                         + QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 36);
+        + QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 36);
     temporarypaths::add(part); // already for the sizing run, which names it too
     QString why = refusal(tree, iso, part, volumeId, mediumBytes);
     if (why.isEmpty())

@@ -26,7 +26,10 @@ namespace zedirezov::media {
 
 namespace {
 
-struct FormatInputFree { void operator()(AVFormatContext *c) const { avformat_close_input(&c); } };
+struct FormatInputFree
+{
+    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
+};
 struct FormatOutputFree
 {
     void operator()(AVFormatContext *c) const
@@ -36,10 +39,22 @@ struct FormatOutputFree
         avformat_free_context(c);
     }
 };
-struct CodecFree { void operator()(AVCodecContext *c) const { avcodec_free_context(&c); } };
-struct FrameFree { void operator()(AVFrame *f) const { av_frame_free(&f); } };
-struct PacketFree { void operator()(AVPacket *p) const { av_packet_free(&p); } };
-struct ScaleFree { void operator()(SwsContext *s) const { sws_freeContext(s); } };
+struct CodecFree
+{
+    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
+};
+struct FrameFree
+{
+    void operator()(AVFrame *f) const { av_frame_free(&f); }
+};
+struct PacketFree
+{
+    void operator()(AVPacket *p) const { av_packet_free(&p); }
+};
+struct ScaleFree
+{
+    void operator()(SwsContext *s) const { sws_freeContext(s); }
+};
 
 QString avText(int code)
 {
@@ -65,8 +80,7 @@ class Transcoder
 public:
     Transcoder(const QString &aviPath, const QString &partPath, const QString &target, double frameTimeMs)
         : m_avi(aviPath), m_part(partPath), m_target(target), m_frameTimeMs(frameTimeMs)
-    {
-    }
+    {}
 
     QString run();
 
@@ -146,7 +160,8 @@ QString Transcoder::openOutput(const AVFrame &first)
     e->pix_fmt = AV_PIX_FMT_YUV420P;
     e->time_base = m_timeBase;
     e->framerate = rate;
-    e->gop_size = rate.num > 0 && rate.den > 0 ? qBound(1, int(2 * av_q2d(rate) + 0.5), 600) : 50; // a seek point every 2 s
+    e->gop_size = rate.num > 0 && rate.den > 0 ? qBound(1, int(2 * av_q2d(rate) + 0.5), 600)
+                                               : 50; // a seek point every 2 s
     e->color_range = AVCOL_RANGE_MPEG;
     e->colorspace = AVCOL_SPC_SMPTE170M;
     e->thread_count = 1;
@@ -290,7 +305,7 @@ QString transcodeClipToMp4(const QString &aviPath, const QString &mp4Path, doubl
     av_log_set_level(AV_LOG_QUIET); // the reasons are returned; the libraries' chatter is not the user's
     const QFileInfo target(mp4Path);
     const QString part = target.absolutePath() + u"/."_s + target.fileName() + u'.'
-                         + QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 36);
+        + QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFull, 36);
     temporarypaths::add(part);
     QString why = Transcoder(aviPath, part, mp4Path, frameTimeMs).run();
     if (why.isEmpty() && !synced(part))

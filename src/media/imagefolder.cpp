@@ -48,8 +48,7 @@ QString joinPatientFolder(const QString &root, const QString &name)
     const QString exact = root + QDir::separator() + name;
     if (name.isEmpty() || QFileInfo::exists(exact))
         return exact;
-    const QStringList entries =
-        QDir(root).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList entries = QDir(root).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &entry : entries) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return root + QDir::separator() + entry;

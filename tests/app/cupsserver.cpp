@@ -18,8 +18,8 @@ QString findTool(const QString &name)
 {
     QString path = QStandardPaths::findExecutable(name);
     if (path.isEmpty())
-        path = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
-                                                     QStringLiteral("/sbin")});
+        path = QStandardPaths::findExecutable(
+            name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin")});
     return path;
 }
 
@@ -28,10 +28,8 @@ const QString kPpd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
 } // namespace
 
 CupsServer::CupsServer(const QString &folder)
-    : m_folder(QDir(folder).absolutePath())
-    , m_socket(m_folder + QStringLiteral("/cups.sock"))
-{
-}
+    : m_folder(QDir(folder).absolutePath()), m_socket(m_folder + QStringLiteral("/cups.sock"))
+{}
 
 CupsServer::~CupsServer()
 {
@@ -65,8 +63,8 @@ bool CupsServer::writeConfiguration(QString *problem)
             return false;
         }
     }
-    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
     QFile::setPermissions(m_folder, open);
     QFile::setPermissions(QFileInfo(m_folder).absolutePath(), open); // the test's temporary folder
     QFile files(m_folder + QStringLiteral("/cups-files.conf"));
@@ -97,7 +95,8 @@ bool CupsServer::start(QString *problem)
     qunsetenv("LPDEST");
     qunsetenv("PRINTER");
     const QString cupsd = findTool(QStringLiteral("cupsd"));
-    if (cupsd.isEmpty() || findTool(QStringLiteral("lpadmin")).isEmpty() || findTool(QStringLiteral("lpstat")).isEmpty()) {
+    if (cupsd.isEmpty() || findTool(QStringLiteral("lpadmin")).isEmpty()
+        || findTool(QStringLiteral("lpstat")).isEmpty()) {
         *problem = QStringLiteral("cupsd, lpadmin or lpstat is not installed (package cups)");
         return false;
     }
@@ -109,8 +108,9 @@ bool CupsServer::start(QString *problem)
         return false;
     m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
     m_cupsd.setStandardOutputFile(m_folder + QStringLiteral("/cupsd.out"));
-    m_cupsd.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), m_folder + QStringLiteral("/cupsd.conf"),
-                          QStringLiteral("-s"), m_folder + QStringLiteral("/cups-files.conf")});
+    m_cupsd.start(cupsd,
+                  {QStringLiteral("-f"), QStringLiteral("-c"), m_folder + QStringLiteral("/cupsd.conf"),
+                   QStringLiteral("-s"), m_folder + QStringLiteral("/cups-files.conf")});
     QElapsedTimer waited;
     waited.start();
     // "lpstat -r" exits 0 either way: its text tells.
@@ -133,8 +133,9 @@ bool CupsServer::start(QString *problem)
 bool CupsServer::addQueue(const QString &name)
 {
     int status = 0;
-    const QString out = tool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-                                                         QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), kPpd},
+    const QString out = tool(QStringLiteral("lpadmin"),
+                             {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                              QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), kPpd},
                              &status);
     if (status != 0)
         qWarning("lpadmin -p %s: %s", qPrintable(name), qPrintable(out));
@@ -161,7 +162,8 @@ QStringList CupsServer::completedJobs(const QString &queue) const
 {
     static const QRegularExpression job(QStringLiteral("^(\\S+)-\\d+\\s"));
     QStringList jobs;
-    const QString out = tool(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o")});
+    const QString out = tool(QStringLiteral("lpstat"),
+                             {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o")});
     for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts)) {
         const QRegularExpressionMatch m = job.match(line);
         if (m.hasMatch() && (queue.isEmpty() || m.captured(1) == queue))
@@ -198,7 +200,8 @@ QStringList CupsServer::outputs() const
 QStringList CupsServer::outputsSince(const QDateTime &since) const
 {
     QStringList found;
-    const QFileInfoList files = QDir(cupsPdfOutputFolder()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    const QFileInfoList files =
+        QDir(cupsPdfOutputFolder()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
     for (const QFileInfo &file : files) {
         if (!since.isValid() || file.lastModified() >= since)
             found << file.absoluteFilePath();

@@ -88,7 +88,10 @@ private:
     void openRow(int row);
     // The window's controls, found by their objectName.
     template <typename T>
-    T *control(const char *name) const { return testsupport::control<T>(m_form, name); }
+    T *control(const char *name) const
+    {
+        return testsupport::control<T>(m_form, name);
+    }
     ResultGrid *resultGrid() const { return control<ResultGrid>("DBGridX"); }
     QTextEdit *detailsText() const { return control<QTextEdit>("RE"); }
     report::ReportPreview *preview() const { return control<report::ReportPreview>("frxPrv"); }
@@ -159,9 +162,9 @@ void TestApplication::startsOnTheBackupSet()
         titles << resultGrid()->model()->headerData(c, Qt::Horizontal).toString();
         widths << resultGrid()->horizontalHeader()->sectionSize(c);
     }
-    QCOMPARE(titles, (QStringList{u"超声号"_s, u"姓名"_s, u"性别"_s, u"年龄"_s, u"单位"_s, u"送检部位"_s,
-                                  u"病人来源"_s, u"床号"_s, u"住院号"_s, u"门诊号"_s, u"申请医师"_s,
-                                  u"jianchadoc"_s, u"收费"_s}));
+    QCOMPARE(titles,
+             (QStringList{u"超声号"_s, u"姓名"_s, u"性别"_s, u"年龄"_s, u"单位"_s, u"送检部位"_s, u"病人来源"_s,
+                          u"床号"_s, u"住院号"_s, u"门诊号"_s, u"申请医师"_s, u"jianchadoc"_s, u"收费"_s}));
     QCOMPARE(widths, (QList<int>{146, 50, 32, 35, 50, 50, 50, 50, 50, 50, 52, 50, 50}));
     QVERIFY(resultGrid()->horizontalHeader()->sectionsMovable());
 }
@@ -249,8 +252,8 @@ void TestApplication::userColumnsOutliveSearchAndOpening()
     start(m_demo);
     search();
     QHeaderView *titles = resultGrid()->horizontalHeader();
-    titles->resizeSection(1, 83);  // 姓名 wider
-    titles->resizeSection(11, 74); // jianchadoc whole
+    titles->resizeSection(1, 83);                   // 姓名 wider
+    titles->resizeSection(11, 74);                  // jianchadoc whole
     titles->moveSection(titles->visualIndex(2), 0); // 性别 first
     const auto layout = [titles] {
         QStringList columns;
@@ -397,7 +400,7 @@ void TestApplication::emptyImagePathKeepsTheStrip()
 {
     start(m_demo);
     search();
-    openRow(0); // six stills and a clip
+    openRow(0);  // six stills and a clip
     openRow(13); // id 14 has no stored image path
     QVERIFY(detailsText()->toPlainText().contains(u"【超 声 号】:20240014"_s));
     QCOMPARE(strip()->ThumbnailImages().size(), 6);
@@ -431,10 +434,10 @@ void TestApplication::missingColumnStopsTheOpening()
     jetwriter::Database db;
     db.setPassword(u"5170264"_s);
     QList<jetwriter::Column> columns;
-    const QStringList names{u"id"_s, u"csid"_s, u"name"_s, u"sex"_s, u"age"_s, u"ageunit"_s, u"songjianpart"_s,
-                            u"patientsource"_s, u"bednum"_s, u"zhuyuannum"_s, u"menzhennum"_s, u"shenqingdoc"_s,
-                            u"jianchadoc"_s, u"baogaodoc"_s, u"shenhedoc"_s, u"jianyi"_s, u"yinyangxing"_s,
-                            u"shebeixinghao"_s, u"baogaoriqi"_s};
+    const QStringList names{u"id"_s,         u"csid"_s,         u"name"_s,          u"sex"_s,       u"age"_s,
+                            u"ageunit"_s,    u"songjianpart"_s, u"patientsource"_s, u"bednum"_s,    u"zhuyuannum"_s,
+                            u"menzhennum"_s, u"shenqingdoc"_s,  u"jianchadoc"_s,    u"baogaodoc"_s, u"shenhedoc"_s,
+                            u"jianyi"_s,     u"yinyangxing"_s,  u"shebeixinghao"_s, u"baogaoriqi"_s};
     for (const QString &n : names)
         columns << jetwriter::Column{n, n == u"id"_s ? ColumnType::LongInteger : ColumnType::Text};
     QVariantList row;
@@ -639,8 +642,9 @@ void TestApplication::wrongPasswordAtStartup()
     search();
     QTRY_VERIFY_WITH_TIMEOUT(!told->text.isEmpty(), 30000);
     QCOMPARE(told->name, u"StandardErrorBox"_s);
-    QCOMPARE(told->text, u"未连接数据库文件 %1，无法查询：数据库密码不正确。"_s.arg(
-                             QDir::toNativeSeparators(m_demo + u"/dir.fy"_s)));
+    QCOMPARE(
+        told->text,
+        u"未连接数据库文件 %1，无法查询：数据库密码不正确。"_s.arg(QDir::toNativeSeparators(m_demo + u"/dir.fy"_s)));
     QVERIFY(!told->text.contains(u"not-the-one"_s));
     QTest::qWait(200);
     QVERIFY(!QApplication::activeModalWidget());
@@ -658,8 +662,9 @@ void TestApplication::missingDatabaseToldAtSearch()
     auto told = expectBox();
     search();
     QTRY_VERIFY_WITH_TIMEOUT(!told->text.isEmpty(), 30000);
-    QCOMPARE(told->text, u"未连接数据库，无法查询：数据库文件 %1 是文件夹，不是文件。"_s.arg(
-                             QDir::toNativeSeparators(empty.path() + u"/dir.fy"_s)));
+    QCOMPARE(told->text,
+             u"未连接数据库，无法查询：数据库文件 %1 是文件夹，不是文件。"_s.arg(
+                 QDir::toNativeSeparators(empty.path() + u"/dir.fy"_s)));
     QCOMPARE(resultGrid()->model()->columnCount(), 0);
     openRow(0); // nothing happens before a successful search
     QVERIFY(detailsText()->toPlainText().isEmpty());
@@ -703,7 +708,8 @@ void TestApplication::pathButtonMovesTheBackupSet()
         static_cast<QDialog *>(d)->accept();
     });
     QTest::mouseClick(control<QToolButton>("SpeedButton1"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>("Edt_CDPath")->text(), QDir::toNativeSeparators(other + u"/dir.fy"_s), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>("Edt_CDPath")->text(), QDir::toNativeSeparators(other + u"/dir.fy"_s),
+                              30000);
     QCOMPARE(resultGrid()->model()->rowCount(), 0); // empty until the next search
     QVERIFY(m_app->dataModule()->Mconnect.isConnected());
     QCOMPARE(m_form->settings().ExeDir(), QDir::toNativeSeparators(other + u'/'));

@@ -64,7 +64,10 @@ private:
     QList<modaldialogs::BoxSeen> m_seen;
 };
 
-QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 } // namespace
 
@@ -96,7 +99,10 @@ private:
     bool waitForBox(const QString &part);
     // The window's controls, found by their objectName.
     template <typename T>
-    T *control(const char *name) const { return testsupport::control<T>(m_form, name); }
+    T *control(const char *name) const
+    {
+        return testsupport::control<T>(m_form, name);
+    }
     ResultGrid *resultGrid() const { return control<ResultGrid>("DBGridX"); }
     QTextEdit *detailsText() const { return control<QTextEdit>("RE"); }
     report::ReportPreview *preview() const { return control<report::ReportPreview>("frxPrv"); }
@@ -179,15 +185,17 @@ void TestBadDisc::damage_data()
     QTest::newRow("dir.fy a fifo") << u"db fifo"_s << u"数据库文件 %1 是管道，不是普通文件。"_s.arg(db);
     QTest::newRow("dir.fy /dev/zero") << u"db /dev/zero"_s << u"数据库文件 %1 是设备，不是普通文件。"_s.arg(db);
     QTest::newRow("dir.fy empty") << u"db empty"_s << u"数据库文件 %1 是空的。"_s.arg(db);
-    QTest::newRow("dir.fy truncated") << u"db truncated"_s << u"数据库文件 %1 不完整（已截断）：只有 14436 字节，从第 3 页起缺失，应至少有 16384 字节。"_s.arg(db);
+    QTest::newRow("dir.fy truncated")
+        << u"db truncated"_s
+        << u"数据库文件 %1 不完整（已截断）：只有 14436 字节，从第 3 页起缺失，应至少有 16384 字节。"_s.arg(db);
     QTest::newRow("dir.fy cut at a page boundary")
-        << u"db cut at a page"_s << u"数据库文件 %1 不完整（已截断）：只有 24576 字节，从第 6 页起缺失，应至少有 28672 字节。"_s.arg(db);
+        << u"db cut at a page"_s
+        << u"数据库文件 %1 不完整（已截断）：只有 24576 字节，从第 6 页起缺失，应至少有 28672 字节。"_s.arg(db);
     QTest::newRow("dir.fy corrupted") << u"db corrupted"_s << u"数据库文件 %1 在第 2 页损坏。"_s.arg(db);
     QTest::newRow("dir.fy another format") << u"db another format"_s << u"%1 不是 Jet 数据库。"_s.arg(db);
-    QTest::newRow("dir.fy another password") << u"db another password"_s
-                                             << u"未连接数据库文件 %1，无法查询：数据库密码不正确。"_s.arg(db);
-    QTest::newRow("dir.fy without patient") << u"db without patient"_s
-                                            << u"数据库文件 %1 中没有表 patient。"_s.arg(db);
+    QTest::newRow("dir.fy another password")
+        << u"db another password"_s << u"未连接数据库文件 %1，无法查询：数据库密码不正确。"_s.arg(db);
+    QTest::newRow("dir.fy without patient") << u"db without patient"_s << u"数据库文件 %1 中没有表 patient。"_s.arg(db);
     // A patient of the set: the one opened first, the other opening next.
     QTest::newRow("dir.fy columns missing") << u"db columns missing"_s << u"Field 'name' not found."_s;
     const QString fr3 = u"{set}/reportformat/a4p2.fr3"_s;
@@ -267,8 +275,12 @@ void TestBadDisc::damage()
         const auto thumbs = strip()->ThumbnailImages();
         QCOMPARE(thumbs.size(), 2);
         QTest::mouseDClick(thumbs.at(1), Qt::LeftButton);
-        auto *zoom = qobject_cast<mediawidgets::ZoomWindow *>(
-            [] { for (QWidget *w : QApplication::topLevelWidgets()) if (w->objectName() == u"fd_imageform") return w; return static_cast<QWidget *>(nullptr); }());
+        auto *zoom = qobject_cast<mediawidgets::ZoomWindow *>([] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->objectName() == u"fd_imageform")
+                    return w;
+            return static_cast<QWidget *>(nullptr);
+        }());
         QVERIFY(zoom);
         QTRY_VERIFY(zoom->pictureBox()->isUnreadable());
         QVERIFY(!zoom->pictureBox()->reason().isEmpty());
@@ -289,13 +301,14 @@ void TestBadDisc::damagedDataPage()
 {
     const QString db = m_set + u"/dir.fy"_s;
     testing::damagedset::writeManyPatients(db, 30);
-    const QList<testing::damagedset::DataPage> pages =
-        testing::damagedset::tableDataPages(testing::damagedset::readBytes(db));
+    const QList<testing::damagedset::DataPage> pages = testing::damagedset::tableDataPages(
+        testing::damagedset::readBytes(db));
     QVERIFY(pages.size() >= 3);
     const testing::damagedset::DataPage hit = pages.at(1);
     testing::damagedset::zeroPageType(db, hit.page);
     const QString message = u"数据库文件 %1 在第 %2 页损坏：表 patient 的页映射列有该页，"
-                            "该页却不是数据页（页类型 0x00）；该页上的行未列出。"_s.arg(native(db)).arg(hit.page);
+                            "该页却不是数据页（页类型 0x00）；该页上的行未列出。"_s.arg(native(db))
+                                .arg(hit.page);
 
     startOnTheSet();
     if (QTest::currentTestFailed())
@@ -336,12 +349,12 @@ void TestBadDisc::command_data()
     QTest::addColumn<QString>("what");
     QTest::addColumn<QByteArray>("item"); // the report page's command
     QTest::addColumn<QString>("message"); // a part of the box's text; {target} stands for the folder
-    QTest::newRow("export into a folder under a file") << u"under a file"_s << QByteArray("TBItem1")
-                                                       << u"不能写入 {target}/"_s;
-    QTest::newRow("export into a read-only folder") << u"read-only"_s << QByteArray("TBItem1")
-                                                    << u"不能写入 {target}"_s;
-    QTest::newRow("export as pictures into a read-only folder") << u"read-only"_s << QByteArray("TBItem13")
-                                                                << u"不能写入 {target}"_s;
+    QTest::newRow("export into a folder under a file")
+        << u"under a file"_s << QByteArray("TBItem1") << u"不能写入 {target}/"_s;
+    QTest::newRow("export into a read-only folder")
+        << u"read-only"_s << QByteArray("TBItem1") << u"不能写入 {target}"_s;
+    QTest::newRow("export as pictures into a read-only folder")
+        << u"read-only"_s << QByteArray("TBItem13") << u"不能写入 {target}"_s;
     QTest::newRow("no printer") << QString() << QByteArray("TBItem3") << u"在你的系统没有安装打印机"_s;
 }
 
@@ -355,7 +368,10 @@ void TestBadDisc::command()
     const QString out = m_dir->filePath(u"out"_s);
     QVERIFY(QDir().mkpath(out));
     QString target = out + u"/disc"_s;
-    auto unmount = qScopeGuard([&] { if (what == u"read-only") QProcess::execute(u"umount"_s, {target}); });
+    auto unmount = qScopeGuard([&] {
+        if (what == u"read-only")
+            QProcess::execute(u"umount"_s, {target});
+    });
     if (what == u"under a file") {
         target = out + u"/blocker"_s;
         QVERIFY(testing::damagedset::writeBytes(target, QByteArray()));

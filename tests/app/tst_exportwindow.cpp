@@ -40,8 +40,8 @@ public:
     explicit ProgressSeen(const QString &shotFile) : m_shot(shotFile) { qApp->installEventFilter(this); }
     ~ProgressSeen() override { qApp->removeEventFilter(this); }
 
-    QList<int> drawn;    ///< its value at each paint of it
-    bool exposed = true; ///< on the screen at each of them
+    QList<int> drawn;      ///< its value at each paint of it
+    bool exposed = true;   ///< on the screen at each of them
     bool overMain = false; ///< window-modal over the main window
     bool shot = false;
 

@@ -41,7 +41,8 @@ namespace {
 std::shared_ptr<report::PreparedReport> previewReport()
 {
     QString error;
-    auto tpl = report::TemplateReader::load(QStringLiteral(ZEDIREZOV_SOURCE_DIR "/tests/report/data/preview.fr3"), &error);
+    auto tpl = report::TemplateReader::load(QStringLiteral(ZEDIREZOV_SOURCE_DIR "/tests/report/data/preview.fr3"),
+                                            &error);
     if (!tpl)
         qFatal("%s", qPrintable(error));
     report::MapDataProvider data;
@@ -243,16 +244,18 @@ void TestMainForm::toolbarItemsInOrder()
     const auto actions = child<QToolBar>("TBToolbar1")->actions();
     for (const QAction *a : actions)
         items << (a->isSeparator() ? u"|"_s : a->text());
-    QCOMPARE(items, (QStringList{u"缩小"_s, u"放大"_s, u"100%"_s, u"|"_s, u"整页显示"_s, u"页面宽度"_s,
-                                 u"多页显示"_s, u"|"_s, u"导出"_s, u"|"_s, u"打印"_s}));
+    QCOMPARE(items,
+             (QStringList{u"缩小"_s, u"放大"_s, u"100%"_s, u"|"_s, u"整页显示"_s, u"页面宽度"_s, u"多页显示"_s, u"|"_s,
+                          u"导出"_s, u"|"_s, u"打印"_s}));
     const QAction *exportItem = actions.at(8);
     QVERIFY(exportItem->menu());
     QStringList formats;
     const auto exportActions = exportItem->menu()->actions();
     for (const QAction *a : exportActions)
         formats << a->text() + u'=' + a->objectName();
-    QCOMPARE(formats, (QStringList{u"PDF=TBItem1"_s, u"TIFF=TBItem2"_s, u"WORD=TBItem11"_s,
-                                   u"BMP=TBItem12"_s, u"JPG=TBItem13"_s, u"html=TBItem14"_s}));
+    QCOMPARE(formats,
+             (QStringList{u"PDF=TBItem1"_s, u"TIFF=TBItem2"_s, u"WORD=TBItem11"_s, u"BMP=TBItem12"_s, u"JPG=TBItem13"_s,
+                          u"html=TBItem14"_s}));
 }
 
 void TestMainForm::toolbarFitsItsFont()
@@ -344,9 +347,9 @@ void TestMainForm::startupState()
             w = w->nextInFocusChain();
         order << w->objectName();
     }
-    QCOMPARE(order, (QStringList{u"Edt_CDPath"_s, u"edt_name"_s, u"Edt_Doc"_s, u"Edt_CSID"_s,
-                                 u"Check_GroupDoc"_s, u"Check_View_Report"_s, u"Check_View_All"_s,
-                                 u"Butt_Select"_s, u"suiButton2"_s}));
+    QCOMPARE(order,
+             (QStringList{u"Edt_CDPath"_s, u"edt_name"_s, u"Edt_Doc"_s, u"Edt_CSID"_s, u"Check_GroupDoc"_s,
+                          u"Check_View_Report"_s, u"Check_View_All"_s, u"Butt_Select"_s, u"suiButton2"_s}));
 }
 
 void TestMainForm::viewSwitch()
@@ -600,7 +603,8 @@ void TestMainForm::actionsFollowThePages()
     // The zoom commands always, the exports and the print only with pages.
     const auto expected = [](bool pages) {
         QStringList on{u"TBItem10+"_s, u"TBItem9+"_s, u"TBItem8+"_s, u"TBItem7+"_s, u"TBItem6+"_s, u"TBItem5+"_s};
-        for (const char *name : {"TBSubmenuItem1", "TBItem1", "TBItem2", "TBItem11", "TBItem12", "TBItem13", "TBItem14", "TBItem3"})
+        for (const char *name :
+             {"TBSubmenuItem1", "TBItem1", "TBItem2", "TBItem11", "TBItem12", "TBItem13", "TBItem14", "TBItem3"})
             on << QLatin1StringView(name) + (pages ? u"+"_s : u"-"_s);
         on.sort();
         return on.join(u' ');

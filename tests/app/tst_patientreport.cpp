@@ -75,8 +75,8 @@ void TestPatientReport::templatePath_data()
     QTest::addColumn<QString>("repFormat");
     QTest::addColumn<QString>("found"); // below the set's folder; empty: no template
     QTest::newRow("plain name") << u"set"_s << u"a4p1.fr3"_s << u"reportformat/a4p1.fr3"_s;
-    QTest::newRow("workstation prefix")
-        << u"set"_s << u"D:\\ploxdata\\reportformat\\a4p1.fr3"_s << u"reportformat/a4p1.fr3"_s;
+    QTest::newRow("workstation prefix") << u"set"_s << u"D:\\ploxdata\\reportformat\\a4p1.fr3"_s
+                                        << u"reportformat/a4p1.fr3"_s;
     QTest::newRow("upper case on disc") << u"set"_s << u"a4p2.fr3"_s << u"reportformat/A4P2.FR3"_s;
     QTest::newRow("prefix, upper case on disc")
         << u"set"_s << u"D:\\ploxdata\\reportformat\\a4p2.fr3"_s << u"reportformat/A4P2.FR3"_s;
@@ -107,8 +107,8 @@ void TestPatientReport::unreadableTemplate_data()
     QTest::addColumn<QString>("repFormat");
     QTest::addColumn<QString>("told"); // {file} stands for the template's path; empty: nothing told
     QTest::newRow("a fifo") << u"pipe.fr3"_s << u"报表模板 {file} 是管道，不是普通文件。"_s;
-    QTest::newRow("a fifo, prefix, other case") << u"D:\\ploxdata\\reportformat\\PIPE.FR3"_s
-                                                << u"报表模板 {file} 是管道，不是普通文件。"_s;
+    QTest::newRow("a fifo, prefix, other case")
+        << u"D:\\ploxdata\\reportformat\\PIPE.FR3"_s << u"报表模板 {file} 是管道，不是普通文件。"_s;
     QTest::newRow("a folder") << u"old"_s << u"报表模板 {file} 是文件夹，不是文件。"_s;
     QTest::newRow("a file") << u"a4p1.fr3"_s << QString();
     QTest::newRow("missing: silent") << u"a4p6.fr3"_s << QString();

@@ -62,12 +62,15 @@ using Adjust = std::function<void(report::ExportDialog *)>;
 
 // Answers the options dialog (after `adjust`), then the save dialog with
 // `typed` in `folder` (the suggested name when `typed` is empty).
-std::shared_ptr<DialogsSeen> answerExport(const QString &folder, Answer options, Answer save,
-                                          const QString &typed = {}, Adjust adjust = {})
+std::shared_ptr<DialogsSeen> answerExport(const QString &folder, Answer options, Answer save, const QString &typed = {},
+                                          Adjust adjust = {})
 {
     auto seen = std::make_shared<DialogsSeen>();
     onModal<report::ExportDialog>([=](report::ExportDialog *d) {
-        auto guard = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
+        auto guard = qScopeGuard([d] {
+            if (d->isVisible())
+                d->reject();
+        });
         seen->optionsName = d->objectName();
         seen->optionsCaption = d->windowTitle();
         if (adjust)
@@ -77,7 +80,10 @@ std::shared_ptr<DialogsSeen> answerExport(const QString &folder, Answer options,
             return;
         }
         onModal<QFileDialog>([=](QFileDialog *f) {
-            auto fileGuard = qScopeGuard([f] { if (f->isVisible()) f->reject(); });
+            auto fileGuard = qScopeGuard([f] {
+                if (f->isVisible())
+                    f->reject();
+            });
             seen->saveShown = true;
             seen->startName = f->findChild<QLineEdit *>(u"fileNameEdit"_s)->text();
             seen->confirmsOverwrite = !f->testOption(QFileDialog::DontConfirmOverwrite);
@@ -102,7 +108,10 @@ std::shared_ptr<bool> answerPageList(const QString &list, const std::shared_ptr<
 {
     auto stillOpen = std::make_shared<bool>(false);
     onModal<report::ExportDialog>([=](report::ExportDialog *d) {
-        auto guard = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
+        auto guard = qScopeGuard([d] {
+            if (d->isVisible())
+                d->reject();
+        });
         d->findChild<QRadioButton *>(u"pageListButton"_s)->click();
         d->findChild<QLineEdit *>(u"pageListEdit"_s)->setText(list);
         answerBox(box);
@@ -117,9 +126,7 @@ std::shared_ptr<bool> answerPageList(const QString &list, const std::shared_ptr<
 class ShowWatcher : public QObject
 {
 public:
-    ShowWatcher(const QString &name, std::function<void(QWidget *)> fn)
-        : m_name(name)
-        , m_fn(std::move(fn))
+    ShowWatcher(const QString &name, std::function<void(QWidget *)> fn) : m_name(name), m_fn(std::move(fn))
     {
         qApp->installEventFilter(this);
     }
@@ -132,7 +139,13 @@ protected:
         if (!m_fired && event->type() == QEvent::Show && watched->isWidgetType() && watched->objectName() == m_name) {
             m_fired = true;
             QPointer<QWidget> widget = static_cast<QWidget *>(watched);
-            QMetaObject::invokeMethod(this, [this, widget] { if (widget) m_fn(widget); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, widget] {
+                    if (widget)
+                        m_fn(widget);
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
@@ -185,7 +198,6 @@ QString pdfInfo(const QString &pdf, const QString &key)
 
 } // namespace
 
-
 class TestReportCommands : public QObject
 {
     Q_OBJECT
@@ -231,7 +243,10 @@ private:
     QString exportName() const { return m_form->settings().ExportFileName; }
     // The window's controls, found by their objectName.
     template <typename T>
-    T *control(const char *name) const { return testsupport::control<T>(m_form, name); }
+    T *control(const char *name) const
+    {
+        return testsupport::control<T>(m_form, name);
+    }
     report::ReportPreview *preview() const { return control<report::ReportPreview>("frxPrv"); }
     bool useQueues(const QStringList &queues);
     QStringList printAndCollect(const std::function<void()> &print, int sheets);
@@ -316,7 +331,8 @@ void TestReportCommands::exportWritesTheSuggestedName_data()
                          << QStringList{u"-2.bmp"_s, u"-3.bmp"_s, u".bmp"_s};
     QTest::newRow("JPG") << QByteArray("TBItem13") << u"frxJPEGExport1"_s << u"导出为 JPEG"_s
                          << QStringList{u"-2.jpg"_s, u"-3.jpg"_s, u".jpg"_s};
-    QTest::newRow("html") << QByteArray("TBItem14") << u"frxHTMLExport1"_s << u"导出为 HTML"_s << QStringList{u".html"_s};
+    QTest::newRow("html") << QByteArray("TBItem14") << u"frxHTMLExport1"_s << u"导出为 HTML"_s
+                          << QStringList{u".html"_s};
 }
 
 void TestReportCommands::exportWritesTheSuggestedName()
@@ -436,10 +452,10 @@ void TestReportCommands::existingFileIsReplacedWithoutAsking()
 void TestReportCommands::exportOptionsReachTheFiles_data()
 {
     QTest::addColumn<QByteArray>("item");
-    QTest::addColumn<QString>("pages");  // "current", or a list
-    QTest::addColumn<int>("dpi");        // 0 = as the dialog offers it
+    QTest::addColumn<QString>("pages"); // "current", or a list
+    QTest::addColumn<int>("dpi");       // 0 = as the dialog offers it
     QTest::addColumn<int>("files");
-    QTest::addColumn<QSize>("size");     // of the first image
+    QTest::addColumn<QSize>("size"); // of the first image
     QTest::newRow("JPEG pages 1,3") << QByteArray("TBItem13") << u"1,3"_s << 0 << 2 << QSize(794, 1123);
     QTest::newRow("JPEG pages 2-") << QByteArray("TBItem13") << u"2-"_s << 0 << 2 << QSize(794, 1123);
     QTest::newRow("BMP current page at 48 dpi") << QByteArray("TBItem12") << u"current"_s << 48 << 1 << QSize(397, 561);
@@ -542,8 +558,9 @@ void TestReportCommands::cancelWritesNothing_data()
 {
     QTest::addColumn<QByteArray>("item");
     QTest::addColumn<QString>("step");
-    const std::pair<const char *, const char *> items[] = {{"TBItem1", "PDF"},  {"TBItem2", "TIFF"}, {"TBItem11", "WORD"},
-                                                           {"TBItem12", "BMP"}, {"TBItem13", "JPG"}, {"TBItem14", "html"}};
+    const std::pair<const char *, const char *> items[] = {{"TBItem1", "PDF"},   {"TBItem2", "TIFF"},
+                                                           {"TBItem11", "WORD"}, {"TBItem12", "BMP"},
+                                                           {"TBItem13", "JPG"},  {"TBItem14", "html"}};
     for (const auto &[item, caption] : items) {
         for (const char *step : {"options", "save", "progress"})
             QTest::addRow("%s, %s dialog", caption, step) << QByteArray(item) << QString::fromLatin1(step);
@@ -560,9 +577,8 @@ void TestReportCommands::cancelWritesNothing()
     const Answer save = step == u"save"_s ? Answer::Cancel : Answer::Accept;
     auto seen = answerExport(m_out, options, save);
     // The progress window's cancel button, pressed as soon as it shows.
-    ShowWatcher progress(u"ExportProgress"_s, [](QWidget *w) {
-        static_cast<QProgressDialog *>(w)->findChild<QPushButton *>()->click();
-    });
+    ShowWatcher progress(u"ExportProgress"_s,
+                         [](QWidget *w) { static_cast<QProgressDialog *>(w)->findChild<QPushButton *>()->click(); });
     if (step != u"progress"_s)
         qApp->removeEventFilter(&progress);
     QVERIFY(trigger(item.constData()));
@@ -650,7 +666,9 @@ void TestReportCommands::suggestedNameFitsAFatDisc()
     const QString set = m_out + u"/set"_s;
     QVERIFY(testsupport::copyTree(m_demo + u"/reportformat"_s, set + u"/reportformat"_s));
     testing::writePatientDatabase(set + u"/dir.fy"_s,
-                                  {{{u"id"_s, 1}, {u"name"_s, u"Li Na"_s}, {u"rep_format"_s, u"a4p1.fr3"_s},
+                                  {{{u"id"_s, 1},
+                                    {u"name"_s, u"Li Na"_s},
+                                    {u"rep_format"_s, u"a4p1.fr3"_s},
                                     {u"baogaoriqi"_s, QDateTime(QDate(2024, 3, 4), QTime(8, 31, 34))}}});
     start(set);
     QVERIFY(openPatient(u"Li Na"_s));
@@ -753,7 +771,8 @@ void TestReportCommands::printPlanFollowsTheTemplate_data()
     QTest::newRow("the template's range") << 5 << u"1,3-4"_s << false << u"pmDefault"_s << 0 << u"1|3|4"_s << false;
     QTest::newRow("reverse order") << 3 << QString() << true << u"pmDefault"_s << 0 << u"3|2|1"_s << false;
     QTest::newRow("range reversed") << 5 << u"2-"_s << true << u"pmDefault"_s << 0 << u"5|4|3|2"_s << false;
-    QTest::newRow("a range that fits no page prints all") << 2 << u"7"_s << false << u"pmDefault"_s << 0 << u"1|2"_s << false;
+    QTest::newRow("a range that fits no page prints all")
+        << 2 << u"7"_s << false << u"pmDefault"_s << 0 << u"1|2"_s << false;
     QTest::newRow("two pages a sheet") << 3 << QString() << false << u"pmJoin"_s << 2 << u"1,2|3"_s << true;
     QTest::newRow("four a sheet, reversed") << 5 << QString() << true << u"pmScale"_s << 4 << u"5,4,3,2|1"_s << true;
     QTest::newRow("scaled, one a sheet") << 2 << QString() << false << u"pmScale"_s << 0 << u"1|2"_s << true;
@@ -786,7 +805,6 @@ void TestReportCommands::printPlanFollowsTheTemplate()
     QCOMPARE(got.join(u'|'), sheets);
     QCOMPARE(plan.scaled, scaled);
 }
-
 
 void TestReportCommands::noPrinterIsTold()
 {
@@ -840,12 +858,15 @@ QStringList TestReportCommands::printAndCollect(const std::function<void()> &pri
 // 40 dpi in blocks of 8 x 8 pixels, so that each rasteriser's antialiasing
 // does not count: 0 is the same ink in the same places, 1 the inverse; -1
 // when the sheet cannot be rendered or is blank.
-double TestReportCommands::printedDifference(const QString &pdf, int sheet, const report::PreparedReport &report, int page)
+double TestReportCommands::printedDifference(const QString &pdf, int sheet, const report::PreparedReport &report,
+                                             int page)
 {
     const QString prefix = m_dir.filePath(u"sheet"_s);
     int status = 0;
-    const QString out = run(u"pdftoppm"_s, {u"-f"_s, QString::number(sheet), u"-l"_s, QString::number(sheet), u"-r"_s, u"40"_s,
-                                            u"-png"_s, u"-singlefile"_s, pdf, prefix}, &status);
+    const QString out = run(u"pdftoppm"_s,
+                            {u"-f"_s, QString::number(sheet), u"-l"_s, QString::number(sheet), u"-r"_s, u"40"_s,
+                             u"-png"_s, u"-singlefile"_s, pdf, prefix},
+                            &status);
     const QImage printed = QImage(prefix + u".png"_s).convertToFormat(QImage::Format_Grayscale8);
     QFile::remove(prefix + u".png"_s);
     if (status != 0 || printed.isNull()) {
@@ -854,7 +875,8 @@ double TestReportCommands::printedDifference(const QString &pdf, int sheet, cons
     }
     const QSize blocks(printed.width() / 8, printed.height() / 8);
     const QImage a = printed.scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QImage b = report.renderPage(page, 40).convertToFormat(QImage::Format_Grayscale8)
+    const QImage b = report.renderPage(page, 40)
+                         .convertToFormat(QImage::Format_Grayscale8)
                          .scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     double difference = 0;
     int inked = 0;
@@ -871,11 +893,13 @@ double TestReportCommands::printedDifference(const QString &pdf, int sheet, cons
     return difference / (255.0 * a.width() * a.height());
 }
 
-void TestReportCommands::comparePrintedPage(const QString &pdf, int sheet, const report::PreparedReport &report, int page)
+void TestReportCommands::comparePrintedPage(const QString &pdf, int sheet, const report::PreparedReport &report,
+                                            int page)
 {
     const double difference = printedDifference(pdf, sheet, report, page);
     QVERIFY(difference >= 0);
-    QVERIFY2(difference < 0.03, qPrintable(u"sheet %1 differs from page %2 by %3"_s.arg(sheet).arg(page + 1).arg(difference)));
+    QVERIFY2(difference < 0.03,
+             qPrintable(u"sheet %1 differs from page %2 by %3"_s.arg(sheet).arg(page + 1).arg(difference)));
 }
 
 void TestReportCommands::printsOnTheDefaultQueue()
@@ -951,8 +975,7 @@ void TestReportCommands::printRefusesOpeningAndCommands()
         m_form->DBGridXDblClick();
         m_form->TBItem1Click();
         m_form->TBItem3Click();
-        *refused = preview()->report() == pages && exportName() == name
-            && !m_form->findChild<report::ExportDialog *>();
+        *refused = preview()->report() == pages && exportName() == name && !m_form->findChild<report::ExportDialog *>();
     });
     const QStringList pdfs = printAndCollect([this] { QVERIFY(trigger("TBItem3")); }, 3);
     QVERIFY(progress.fired());

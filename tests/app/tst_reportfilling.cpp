@@ -68,9 +68,9 @@ struct Fixture
     Fixture()
     {
         // Every column the demo templates print, empty unless a case sets it.
-        for (const char *column : {"sex", "age", "ageunit", "csid", "songjianpart", "patientsource", "bednum",
-                                   "zhuyuannum", "menzhennum", "shenqingdoc", "jianchapart", "linchuanzhenduan",
-                                   "jianyi", "jianchadoc", "baogaodoc", "shenhedoc"})
+        for (const char *column :
+             {"sex", "age", "ageunit", "csid", "songjianpart", "patientsource", "bednum", "zhuyuannum", "menzhennum",
+              "shenqingdoc", "jianchapart", "linchuanzhenduan", "jianyi", "jianchadoc", "baogaodoc", "shenhedoc"})
             data.setValue(u"db"_s, QString::fromLatin1(column), QString());
         QDir(dir.path()).mkpath(u"病人图像/P001"_s);
         setRow(u"a4p2.fr3"_s, u"D:\\ploxdata\\image\\P001"_s);
@@ -208,7 +208,7 @@ void TestFilling::demoTemplates()
     QVERIFY(texts.contains(kHospital));
     QVERIFY(texts.contains(u"超声检查报告单"_s));
     QVERIFY(texts.contains(u"姓名：王芳"_s));
-    QVERIFY(texts.contains(u"2009-12-31"_s));  // the report date in its display format, without the time
+    QVERIFY(texts.contains(u"2009-12-31"_s)); // the report date in its display format, without the time
     QVERIFY(!texts.contains(u"15:24"_s));
 }
 
@@ -222,23 +222,23 @@ void TestFilling::pictures_data()
 
     const QList<int> all{1, 2, 3, 4, 5, 6};
     const QString plain = u"rpt%1.jpg"_s;
-    QTest::newRow("a4p5 takes five in order") << u"a4p5.fr3"_s << u"a4p5.fr3"_s << QList<int>{1, 2, 3, 4, 5}
-                                              << plain << QList<int>{1, 2, 3, 4, 5, 0};
+    QTest::newRow("a4p5 takes five in order")
+        << u"a4p5.fr3"_s << u"a4p5.fr3"_s << QList<int>{1, 2, 3, 4, 5} << plain << QList<int>{1, 2, 3, 4, 5, 0};
     QTest::newRow("b5p3 with only rpt2") << u"b5p3.fr3"_s << u"b5p3.fr3"_s << QList<int>{2} << plain
                                          << QList<int>{0, 2, 0, 0, 0, 0};
     QTest::newRow("a4p1 with six files") << u"a4p1.fr3"_s << u"a4p1.fr3"_s << all << plain
                                          << QList<int>{1, 0, 0, 0, 0, 0};
     QTest::newRow("b5p6 takes six") << u"b5p6.fr3"_s << u"b5p6.fr3"_s << all << plain << all;
-    QTest::newRow("A4P1.FR3 in capitals takes none") << u"a4p1.fr3"_s << u"A4P1.FR3"_s << all << plain
-                                                     << QList<int>{0, 0, 0, 0, 0, 0};
-    QTest::newRow("workstation folder removed") << u"a4p2.fr3"_s << u"D:\\ploxdata\\reportformat\\a4p2.fr3"_s
-                                                << all << plain << QList<int>{1, 2, 0, 0, 0, 0};
+    QTest::newRow("A4P1.FR3 in capitals takes none")
+        << u"a4p1.fr3"_s << u"A4P1.FR3"_s << all << plain << QList<int>{0, 0, 0, 0, 0, 0};
+    QTest::newRow("workstation folder removed")
+        << u"a4p2.fr3"_s << u"D:\\ploxdata\\reportformat\\a4p2.fr3"_s << all << plain << QList<int>{1, 2, 0, 0, 0, 0};
     QTest::newRow("workstation folder in other case stays")
         << u"a4p2.fr3"_s << u"d:\\PloxData\\reportformat\\a4p2.fr3"_s << all << plain << QList<int>{0, 0, 0, 0, 0, 0};
-    QTest::newRow("unknown template name") << u"a4p2.fr3"_s << u"x.fr3"_s << all << plain
-                                           << QList<int>{0, 0, 0, 0, 0, 0};
-    QTest::newRow("files in capitals are found") << u"a4p3.fr3"_s << u"a4p3.fr3"_s << all << u"RPT%1.JPG"_s
-                                                 << QList<int>{1, 2, 3, 0, 0, 0};
+    QTest::newRow("unknown template name")
+        << u"a4p2.fr3"_s << u"x.fr3"_s << all << plain << QList<int>{0, 0, 0, 0, 0, 0};
+    QTest::newRow("files in capitals are found")
+        << u"a4p3.fr3"_s << u"a4p3.fr3"_s << all << u"RPT%1.JPG"_s << QList<int>{1, 2, 3, 0, 0, 0};
 }
 
 void TestFilling::pictures()
@@ -284,14 +284,13 @@ void TestFilling::exportFileName_data()
     QTest::addColumn<bool>("ownFormats");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("midnight") << QVariant(QDateTime(QDate(2009, 12, 31), QTime(0, 0))) << false
-                              << u"2009-12-31王芳"_s;
+    QTest::newRow("midnight") << QVariant(QDateTime(QDate(2009, 12, 31), QTime(0, 0))) << false << u"2009-12-31王芳"_s;
     QTest::newRow("time of day") << QVariant(QDateTime(QDate(2009, 12, 31), QTime(15, 24, 5))) << false
                                  << u"2009-12-31 15:24:05王芳"_s;
     QTest::newRow("no date") << QVariant(QMetaType::fromType<QDateTime>()) << false << u"1899-12-30王芳"_s;
     QTest::newRow("a date alone") << QVariant(QDate(2010, 1, 5)) << false << u"2010-1-5王芳"_s;
-    QTest::newRow("the data layer's formats") << QVariant(QDateTime(QDate(2009, 3, 7), QTime(9, 5, 0))) << true
-                                              << u"2009/03/07 09:05王芳"_s;
+    QTest::newRow("the data layer's formats")
+        << QVariant(QDateTime(QDate(2009, 3, 7), QTime(9, 5, 0))) << true << u"2009/03/07 09:05王芳"_s;
 }
 
 void TestFilling::exportFileName()
@@ -352,7 +351,7 @@ void TestFilling::withoutHostname()
     QCOMPARE(prepared.pageCount(), 1);
     QCOMPARE(prepared.errors, QStringList());
     QCOMPARE(report->findObject(u"hospital")->text, u"医院名称"_s);
-    QCOMPARE(picturesOf(*report), (QList<int>{0, 0, 0, 0, 0, 0}));  // no rpt files written
+    QCOMPARE(picturesOf(*report), (QList<int>{0, 0, 0, 0, 0, 0})); // no rpt files written
 }
 
 // An object named "Rich1" that is a plain text object is left alone.
@@ -361,7 +360,7 @@ void TestFilling::rich1AsPlainMemo()
     Fixture f;
     auto report = loadTemplate(u"a4p2.fr3"_s, "Name=\"Rich1\"", "Name=\"RichA\"");
     QVERIFY(report);
-    ReportObject *memo = report->findObject(u"Memo2");  // "姓名：[db."name"]"
+    ReportObject *memo = report->findObject(u"Memo2"); // "姓名：[db."name"]"
     QVERIFY(memo && memo->kind == ObjectKind::Memo);
     memo->name = u"Rich1"_s;
     const PreparedReport prepared = f.prepare(*report, f.settings(true));
@@ -526,7 +525,8 @@ void TestFilling::badPictureFiles()
     QCOMPARE(prepared.pageCount(), 1);
     const QStringList errors = prepared.errors.filter(u"无法读取图片"_s);
     QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors.first().startsWith(u"无法读取图片“%1”："_s.arg(QDir::toNativeSeparators(path))), qPrintable(errors.first()));
+    QVERIFY2(errors.first().startsWith(u"无法读取图片“%1”："_s.arg(QDir::toNativeSeparators(path))),
+             qPrintable(errors.first()));
     QVERIFY2(errors.first().contains(reason), qPrintable(errors.first()));
     QCOMPARE(picturesOf(*report), (QList<int>{1, 0, 3, 0, 0, 0}));
     QCOMPARE(report->findObject(u"logo")->picture.isNull(), logo);
@@ -595,7 +595,8 @@ void TestFilling::nothingPrintedNothingDone()
     QString error;
     auto report = TemplateReader::read(
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"4.7\">\n"
-        "  <TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\"/>\n</TfrxReport>\n", &error);
+        "  <TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\"/>\n</TfrxReport>\n",
+        &error);
     QVERIFY2(report, qPrintable(error));
     DataSetFillingRow row(f.data);
     ReportFilling filling(row, f.settings());

@@ -118,7 +118,8 @@ private:
     QStringList wholeScan(const QString &database, const data::SearchFields &fields);
     void waitForTheEnd();
     void openRow(int row);
-    template <typename T> T *child(const char *name) const
+    template <typename T>
+    T *child(const char *name) const
     {
         return m_form->findChild<T *>(QLatin1StringView(name));
     }

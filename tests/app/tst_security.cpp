@@ -151,12 +151,10 @@ void TestSecurity::storedPathStaysInTheImagesRoot()
     QFETCH(QString, name);
     const BackupSet set(m_set);
     const QString root = QDir::cleanPath(m_set + u"/病人图像"_s);
-    const media::ImageRootDialogs never{[](const QString &, const QString &) -> QString {
-                                            qFatal("no question for a root that exists");
-                                        },
-                                        [] {}};
-    for (const QString &stored : {hostile(name), u"D:\\ploxdata\\病人图像\\"_s + hostile(name),
-                                  hostile(name) + u"\\P1"_s}) {
+    const media::ImageRootDialogs never{
+        [](const QString &, const QString &) -> QString { qFatal("no question for a root that exists"); }, [] {}};
+    for (const QString &stored :
+         {hostile(name), u"D:\\ploxdata\\病人图像\\"_s + hostile(name), hostile(name) + u"\\P1"_s}) {
         const QString folder = media::resolveImageFolder(stored, set, never);
         if (folder.isEmpty())
             continue; // names no folder
@@ -170,8 +168,8 @@ void TestSecurity::templateNameStaysInTheTemplateFolder()
     QFETCH(QString, name);
     const BackupSet set(m_set);
     const QString folder = QDir::cleanPath(m_set + u"/reportformat"_s);
-    for (const QString &repFormat : {hostile(name), u"D:\\ploxdata\\reportformat\\"_s + hostile(name),
-                                     hostile(name) + u".fr3"_s}) {
+    for (const QString &repFormat :
+         {hostile(name), u"D:\\ploxdata\\reportformat\\"_s + hostile(name), hostile(name) + u".fr3"_s}) {
         const QString path = app::templatePathFor(set, repFormat);
         if (!path.isEmpty())
             QVERIFY2(QFileInfo(QDir::cleanPath(path)).absolutePath() == folder, qPrintable(path));
@@ -235,8 +233,8 @@ void TestSecurity::patientNamesExportOnlyIntoTheFolder()
     const QStringList before = filesBelow(m_dir->path());
     QString o, e;
     QTextStream outStream(&o), errStream(&e);
-    const int status = batch::runBatch({u"--backup-set"_s, m_set, u"export"_s, u"--all"_s, u"--out"_s, out},
-                                       outStream, errStream);
+    const int status = batch::runBatch({u"--backup-set"_s, m_set, u"export"_s, u"--all"_s, u"--out"_s, out}, outStream,
+                                       errStream);
     outStream.flush();
     errStream.flush();
     QVERIFY2(status == 0, qPrintable(e));
@@ -273,7 +271,8 @@ void TestSecurity::patientNamesExportOnlyIntoTheChosenFolderThroughTheWindow()
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
         QTRY_VERIFY_WITH_TIMEOUT(control<report::ReportPreview>(form, "frxPrv")->report()->pageCount() > 0
-                                     && form->settings().ExportFileName != previous, 30000);
+                                     && form->settings().ExportFileName != previous,
+                                 30000);
         previous = form->settings().ExportFileName;
         auto suggested = exportdialogs::answerExport(out);
         auto *pdf = form->findChild<QAction *>(u"TBItem1"_s);
@@ -282,8 +281,9 @@ void TestSecurity::patientNamesExportOnlyIntoTheChosenFolderThroughTheWindow()
         QTRY_VERIFY_WITH_TIMEOUT(!suggested->isEmpty(), 30000);
         // Named after the patient; a quote would make the dialog read a list of names.
         QCOMPARE(*suggested, report::safeFileBaseName(previous).replace(u'"', u'_') + u".pdf"_s);
-        QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(out + u'/' + *suggested), qPrintable(
-            u"%1 not in %2"_s.arg(*suggested, filesBelow(m_dir->path()).join(u"\n"_s))), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            QFileInfo::exists(out + u'/' + *suggested),
+            qPrintable(u"%1 not in %2"_s.arg(*suggested, filesBelow(m_dir->path()).join(u"\n"_s))), 30000);
         QVERIFY(!QApplication::activeModalWidget());
         suggestedNames << *suggested;
     }
@@ -312,9 +312,9 @@ void TestSecurity::passwordIsNeverShown()
     QString everything;
     for (const QString &password : {wrong, right}) {
         qputenv("ZEDIREZOV_DATABASE_PASSWORD", password.toUtf8());
-        for (const QStringList &args : {QStringList{u"list"_s}, QStringList{u"details"_s, u"--id"_s, u"1"_s},
-                                        QStringList{u"export"_s, u"--id"_s, u"1"_s, u"--out"_s, m_dir->path()},
-                                        QStringList{u"--backup-set"_s}}) {
+        for (const QStringList &args :
+             {QStringList{u"list"_s}, QStringList{u"details"_s, u"--id"_s, u"1"_s},
+              QStringList{u"export"_s, u"--id"_s, u"1"_s, u"--out"_s, m_dir->path()}, QStringList{u"--backup-set"_s}}) {
             QString o, e;
             QTextStream outStream(&o), errStream(&e);
             batch::runBatch(QStringList{u"--backup-set"_s, m_set} + args, outStream, errStream);
@@ -347,7 +347,8 @@ void TestSecurity::templatePictureLinksReadNothing()
     int n = 0;
     for (const QString &link : {png, u"..\\..\\outside.png"_s, u"../outside.png"_s, fifo, u"file://"_s + png}) {
         links += u"<TfrxPictureView Name=\"Link%1\" Left=\"1\" Top=\"1\" Width=\"77\" Height=\"55\" FileLink=\"%2\" "
-                 "ImageFile=\"%2\" FileName=\"%2\"/>"_s.arg(++n).arg(link.toHtmlEscaped());
+                 "ImageFile=\"%2\" FileName=\"%2\"/>"_s.arg(++n)
+                     .arg(link.toHtmlEscaped());
     }
     fr3 = testing::damagedset::withObjects(fr3, 1, links.replace(u"%"_s, u"%%"_s).replace(u"%%1"_s, u"%1"_s));
     QString error;

@@ -55,8 +55,7 @@ void TestSettings::profileValues_data()
     QTest::newRow("case of section and key") << QByteArray("[AutoRun]\r\nHostName=X\r\n") << u"X"_s;
     QTest::newRow("GBK value") << gbk(u"[autorun]\r\nhostname=北京协和医院\r\n"_s) << u"北京协和医院"_s;
     // 盶 is B1 5C: its second byte is a backslash; 乗 ends in 0x5D (']').
-    QTest::newRow("GBK trail bytes like separators")
-        << gbk(u"[autorun]\r\nhostname=盶]院\r\n"_s) << u"盶]院"_s;
+    QTest::newRow("GBK trail bytes like separators") << gbk(u"[autorun]\r\nhostname=盶]院\r\n"_s) << u"盶]院"_s;
     QTest::newRow("other section") << QByteArray("[other]\r\nhostname=X\r\n") << fallback;
     QTest::newRow("blanks around equals") << QByteArray("[autorun]\r\n hostname = A B \r\n") << u"A B"_s;
     QTest::newRow("quoted value") << QByteArray("[autorun]\r\nhostname=\"A B\"\r\n") << u"A B"_s;
@@ -73,10 +72,14 @@ void TestSettings::profileValues_data()
     QTest::newRow("GBK that is also valid UTF-8") << gbk(u"[autorun]\r\nhostname=医院\r\n"_s) << u"医院"_s;
     const QByteArray latin = u"[autorun]\r\nhostname=Café\r\n"_s.toUtf8();
     QTest::newRow("UTF-8 letters GBK reads as Chinese") << latin << decodeGbk("Caf\xC3\xA9");
-    QTest::newRow("UTF-8 broken by one byte") << name.toUtf8().replace("\xE5\x8C\x97", "\xE5\x8C") << decodeGbk(name.toUtf8().replace("\xE5\x8C\x97", "\xE5\x8C")).section(u'=', 1).trimmed();
+    QTest::newRow("UTF-8 broken by one byte")
+        << name.toUtf8().replace("\xE5\x8C\x97", "\xE5\x8C")
+        << decodeGbk(name.toUtf8().replace("\xE5\x8C\x97", "\xE5\x8C")).section(u'=', 1).trimmed();
     QTest::newRow("binary") << QByteArray("\x00\x01\xFF\xFE[autorun]\x00hostname=\x80\x80", 26) << fallback;
-    QTest::newRow("1 MB line before the section") << QByteArray(1 << 20, 'x') + "\r\n[autorun]\r\nhostname=A\r\n" << u"A"_s;
-    QTest::newRow("1 MB value") << "[autorun]\r\nhostname=" + QByteArray(1 << 20, 'x') << QString(ProfileFile::kMaxValueBytes, u'x');
+    QTest::newRow("1 MB line before the section") << QByteArray(1 << 20, 'x') + "\r\n[autorun]\r\nhostname=A\r\n"
+                                                  << u"A"_s;
+    QTest::newRow("1 MB value") << "[autorun]\r\nhostname=" + QByteArray(1 << 20, 'x')
+                                << QString(ProfileFile::kMaxValueBytes, u'x');
 }
 
 void TestSettings::profileValues()
@@ -134,9 +137,10 @@ void TestSettings::settingsOfBackupSet_data()
     QTest::newRow("no Autorun.inf") << QByteArray() << u"医院名称"_s << u"cross.bmp"_s;
     QTest::newRow("disc autorun keys only")
         << QByteArray("[autorun]\r\nopen=a.exe\r\nicon=a.ico\r\n") << u"医院名称"_s << u"cross.bmp"_s;
-    QTest::newRow("cross empty: the folder itself") << QByteArray("[autorun]\r\ncross=\r\n") << u"医院名称"_s << QString();
-    QTest::newRow("cross with a subfolder") << QByteArray("[autorun]\r\ncross=logo\\a.bmp\r\n") << u"医院名称"_s
-                                            << u"logo/a.bmp"_s;
+    QTest::newRow("cross empty: the folder itself")
+        << QByteArray("[autorun]\r\ncross=\r\n") << u"医院名称"_s << QString();
+    QTest::newRow("cross with a subfolder")
+        << QByteArray("[autorun]\r\ncross=logo\\a.bmp\r\n") << u"医院名称"_s << u"logo/a.bmp"_s;
     QTest::newRow("cross with a full path stays relative")
         << QByteArray("[autorun]\r\ncross=D:\\logo.bmp\r\n") << u"医院名称"_s << u"D:/logo.bmp"_s;
 }
@@ -220,8 +224,7 @@ void TestSettings::startupFolder()
     QFETCH(bool, usesGiven);
     QTemporaryDir program, disc;
     const QString given = folderExists ? disc.path() : disc.filePath(u"none"_s);
-    const StartupFolder where =
-        app::startupFolder(program.path(), giveFolder ? QStringList{given} : QStringList{});
+    const StartupFolder where = app::startupFolder(program.path(), giveFolder ? QStringList{given} : QStringList{});
     const QString expected = QDir::toNativeSeparators((usesGiven ? given : program.path()) + u'/');
     QCOMPARE(where.folder, expected);
     QCOMPARE(where.errorMessage.isEmpty(), !giveFolder || folderExists);
@@ -243,8 +246,8 @@ void TestSettings::errorText_data()
     QTest::newRow("slash sorts after") << u"a/"_s << u"a/."_s;
     QTest::newRow("Chinese") << u"数据库文件已损坏"_s << u"数据库文件已损坏."_s;
     QTest::newRow("ideographic full stop kept") << u"错误。"_s << u"错误。"_s;
-    QTest::newRow("start-up folder message")
-        << u"备份集文件夹 /x 不存在，将使用程序所在的文件夹。"_s << u"备份集文件夹 /x 不存在，将使用程序所在的文件夹。"_s;
+    QTest::newRow("start-up folder message") << u"备份集文件夹 /x 不存在，将使用程序所在的文件夹。"_s
+                                             << u"备份集文件夹 /x 不存在，将使用程序所在的文件夹。"_s;
     QTest::newRow("fullwidth full stop kept") << u"错误．"_s << u"错误．"_s;
     QTest::newRow("halfwidth ideographic stop kept") << u"错误｡"_s << u"错误｡"_s;
     QTest::newRow("ideographic comma gets a stop") << u"错误、"_s << u"错误、."_s;

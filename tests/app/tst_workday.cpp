@@ -78,14 +78,19 @@ struct FileState
 QString describe(const FileState &s)
 {
     return u"%1 bytes, mode %2, modified %3.%4, changed %5.%6, sha256 %7"_s.arg(s.size)
-        .arg(s.mode, 0, 8).arg(s.modified.tv_sec).arg(s.modified.tv_nsec, 9, 10, QLatin1Char('0'))
-        .arg(s.changed.tv_sec).arg(s.changed.tv_nsec, 9, 10, QLatin1Char('0')).arg(QString::fromLatin1(s.sha256.toHex()));
+        .arg(s.mode, 0, 8)
+        .arg(s.modified.tv_sec)
+        .arg(s.modified.tv_nsec, 9, 10, QLatin1Char('0'))
+        .arg(s.changed.tv_sec)
+        .arg(s.changed.tv_nsec, 9, 10, QLatin1Char('0'))
+        .arg(QString::fromLatin1(s.sha256.toHex()));
 }
 
 FileState stateOf(const QString &path)
 {
     FileState s;
-    struct stat st{};
+    struct stat st
+    {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return s;
     s.size = st.st_size;
@@ -194,9 +199,10 @@ void TestWorkday::initTestCase()
     // The user must reach every folder on the way; QTemporaryDir makes its own 0700.
     m_root = m_dir.path();
     QVERIFY(makeUser(m_root + u"/home"_s));
-    QVERIFY(QFile::setPermissions(m_root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                              | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                              | QFileDevice::ExeOther));
+    QVERIFY(QFile::setPermissions(m_root,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                      | QFileDevice::ExeOther));
     m_cups = std::make_unique<CupsServer>(m_root + u"/cups"_s);
     if (!m_cups->start(&m_cupsProblem) || !m_cups->addQueue(u"PDF"_s) || !m_cups->setDefault(u"PDF"_s))
         m_cups.reset();
@@ -213,9 +219,9 @@ void TestWorkday::cleanupTestCase()
 bool TestWorkday::makeUser(const QString &home)
 {
     removeLeftUsers();
-    const int status = QProcess::execute(u"useradd"_s, {u"--system"_s, u"--user-group"_s, u"--no-create-home"_s,
-                                                         u"--home-dir"_s, home, u"--shell"_s, u"/usr/sbin/nologin"_s,
-                                                         userName()});
+    const int status = QProcess::execute(u"useradd"_s,
+                                         {u"--system"_s, u"--user-group"_s, u"--no-create-home"_s, u"--home-dir"_s,
+                                          home, u"--shell"_s, u"/usr/sbin/nologin"_s, userName()});
     const passwd *user = getpwnam(QFile::encodeName(userName()).constData());
     if (status != 0 || !user)
         return false;
@@ -264,8 +270,9 @@ void TestWorkday::nothingWrittenNothingLost()
     day.setProcessEnvironment(env); // CUPS_SERVER: the test's scheduler, set by its start()
     day.setWorkingDirectory(work);
     day.setProcessChannelMode(QProcess::MergedChannels);
-    day.start(u"setpriv"_s, {u"--reuid=%1"_s.arg(m_uid), u"--regid=%1"_s.arg(m_gid), u"--clear-groups"_s, u"--"_s,
-                             QStringLiteral(ZEDIREZOV_WORKDAY_DRIVER), backupSet, exportFolder});
+    day.start(u"setpriv"_s,
+              {u"--reuid=%1"_s.arg(m_uid), u"--regid=%1"_s.arg(m_gid), u"--clear-groups"_s, u"--"_s,
+               QStringLiteral(ZEDIREZOV_WORKDAY_DRIVER), backupSet, exportFolder});
     QVERIFY(day.waitForStarted());
     const bool finished = day.waitForFinished(600000);
     const QString told = QString::fromLocal8Bit(day.readAll());
@@ -289,12 +296,14 @@ void TestWorkday::nothingWrittenNothingLost()
     const QMap<QString, FileState> setAfter = snapshot(backupSet);
     QCOMPARE(setAfter.keys(), setBefore.keys());
     for (auto it = setBefore.cbegin(); it != setBefore.cend(); ++it)
-        QVERIFY2(setAfter.value(it.key()) == it.value(),
-                 qPrintable(u"%1: was %2, is %3"_s.arg(it.key(), describe(it.value()), describe(setAfter.value(it.key())))));
+        QVERIFY2(
+            setAfter.value(it.key()) == it.value(),
+            qPrintable(u"%1: was %2, is %3"_s.arg(it.key(), describe(it.value()), describe(setAfter.value(it.key())))));
     // Nothing beside it, in the home folder or the working folder but the export and the cache.
-    for (const auto &[before, folder, allowed] : {std::tuple{discBefore, disc, QStringList()},
-                                                  std::tuple{homeBefore, home, QStringList{exportFolder, cache, printed}},
-                                                  std::tuple{workBefore, work, QStringList()}}) {
+    for (const auto &[before, folder, allowed] :
+         {std::tuple{discBefore, disc, QStringList()},
+          std::tuple{homeBefore, home, QStringList{exportFolder, cache, printed}},
+          std::tuple{workBefore, work, QStringList()}}) {
         const QStringList added = appeared(before, entries(folder), allowed);
         QVERIFY2(added.isEmpty(), qPrintable(u"written: "_s + added.join(u", "_s)));
     }

@@ -75,7 +75,8 @@ private:
 bool Day::trigger(const char *item)
 {
     auto *action = m_form->findChild<QAction *>(QLatin1StringView(item));
-    if (!check(action && action->isEnabled(), u"the toolbar item %1 is there and enabled"_s.arg(QLatin1StringView(item))))
+    if (!check(action && action->isEnabled(),
+               u"the toolbar item %1 is there and enabled"_s.arg(QLatin1StringView(item))))
         return false;
     action->trigger();
     return true;
@@ -105,17 +106,17 @@ bool Day::zoomStill()
     if (!strip || strip->thumbnails().isEmpty())
         return false;
     QTest::mouseDClick(strip->thumbnails().constFirst(), Qt::LeftButton);
-    auto *zoom = qobject_cast<mediawidgets::ZoomWindow *>(
-        [] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->objectName() == u"fd_imageform")
-                    return w;
-            return static_cast<QWidget *>(nullptr);
-        }());
+    auto *zoom = qobject_cast<mediawidgets::ZoomWindow *>([] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == u"fd_imageform")
+                return w;
+        return static_cast<QWidget *>(nullptr);
+    }());
     if (!check(zoom && zoom->isVisible(), u"the zoom window shows the still"_s))
         return false;
-    const bool full = check(QTest::qWaitFor([&] { return !strip->isDecodingZoomPicture() && !zoom->isShowingPreview(); }, 20000),
-                            u"the still's full picture arrives"_s);
+    const bool full = check(
+        QTest::qWaitFor([&] { return !strip->isDecodingZoomPicture() && !zoom->isShowingPreview(); }, 20000),
+        u"the still's full picture arrives"_s);
     zoom->close();
     return full;
 }
@@ -124,9 +125,15 @@ bool Day::zoomStill()
 void answerExport(const QString &folder, bool *saved)
 {
     onModal<report::ExportDialog>([=](report::ExportDialog *d) {
-        auto guard = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
+        auto guard = qScopeGuard([d] {
+            if (d->isVisible())
+                d->reject();
+        });
         onModal<QFileDialog>([=](QFileDialog *f) {
-            auto fileGuard = qScopeGuard([f] { if (f->isVisible()) f->reject(); });
+            auto fileGuard = qScopeGuard([f] {
+                if (f->isVisible())
+                    f->reject();
+            });
             auto *name = f->findChild<QLineEdit *>(u"fileNameEdit"_s);
             name->setText(folder + u'/' + name->text());
             *saved = true;
@@ -146,7 +153,8 @@ void Day::exportAll()
             continue;
         check(saved && QDir(m_exportFolder).entryList(QDir::Files).size() > before,
               u"the export %1 wrote into the export folder"_s.arg(QLatin1StringView(item)));
-        check(!QApplication::activeModalWidget(), u"no dialog is left after the export %1"_s.arg(QLatin1StringView(item)));
+        check(!QApplication::activeModalWidget(),
+              u"no dialog is left after the export %1"_s.arg(QLatin1StringView(item)));
     }
 }
 
@@ -188,7 +196,7 @@ int Day::run()
             continue;
         auto *preview = m_form->findChild<report::ReportPreview *>(u"frxPrv"_s);
         if (preview->pageCount() == 0)
-            continue; // a patient without a report
+            continue;       // a patient without a report
         trigger("TBItem9"); // 放大
         trigger("TBItem9");
         trigger("TBItem7"); // 整页显示

@@ -86,10 +86,12 @@ void TestArchiveLog::readByCsvReader()
     QCOMPARE(bytes.count('\n'), 4);
 
     QProcess reader;
-    reader.start(python, {u"-c"_s, u"import csv,json,sys\n"
-                                   "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
-                                   "    print(json.dumps(list(csv.reader(f))))"_s,
-                          path});
+    reader.start(python,
+                 {u"-c"_s,
+                  u"import csv,json,sys\n"
+                  "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                  "    print(json.dumps(list(csv.reader(f))))"_s,
+                  path});
     QVERIFY(reader.waitForFinished(30000));
     QCOMPARE(reader.exitCode(), 0);
     const QJsonArray read = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
@@ -117,9 +119,10 @@ QJsonArray TestArchiveLog::readCsv(const QString &path)
 {
     QProcess reader;
     reader.start(QStandardPaths::findExecutable(u"python3"_s),
-                 {u"-c"_s, u"import csv,json,sys\n"
-                           "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
-                           "    print(json.dumps(list(csv.reader(f))))"_s,
+                 {u"-c"_s,
+                  u"import csv,json,sys\n"
+                  "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                  "    print(json.dumps(list(csv.reader(f))))"_s,
                   path});
     reader.waitForFinished(30000);
     return QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
@@ -144,8 +147,8 @@ void TestArchiveLog::recordOfADicomRun()
         still.write("not a picture");
     }
     const QString record = dir.filePath(u"record.csv"_s);
-    const testing::BatchRun run = testing::runBatchCommand(
-        {u"--backup-set"_s, set, u"dicom"_s, u"--id"_s, u"1"_s, u"--out"_s, dir.filePath(u"out"_s), u"--report"_s, record});
+    const testing::BatchRun run = testing::runBatchCommand({u"--backup-set"_s, set, u"dicom"_s, u"--id"_s, u"1"_s,
+                                                            u"--out"_s, dir.filePath(u"out"_s), u"--report"_s, record});
     QVERIFY2(run.status == 3, qPrintable(run.err));
     const QStringList written = run.out.split(u'\n', Qt::SkipEmptyParts);
     const QJsonArray rows = readCsv(record);

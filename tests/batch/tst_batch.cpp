@@ -60,11 +60,12 @@ private Q_SLOTS:
         const QString row1 = u"1\t20240001\t王芳\t女\t\t\t\t\t\t\t\t\t张三\t120"_s;
         const QString row10 = u"10\t20240010\t王芳\t女\t\t\t\t\t\t\t\t\t李四\t120"_s;
         QTest::newRow("by name") << QStringList{u"list"_s, u"--name"_s, u"王芳"_s} << QStringList{row1, row10};
-        QTest::newRow("name and doctor")
-            << QStringList{u"list"_s, u"--name"_s, u"王芳"_s, u"--doctor"_s, u"李四"_s} << QStringList{row10};
+        QTest::newRow("name and doctor") << QStringList{u"list"_s, u"--name"_s, u"王芳"_s, u"--doctor"_s, u"李四"_s}
+                                         << QStringList{row10};
         QTest::newRow("by csid") << QStringList{u"list"_s, u"--csid"_s, u"20240001"_s} << QStringList{row1};
-        QTest::newRow("escapes") << QStringList{u"list"_s, u"--csid"_s, u"20240002"_s}
-                                 << QStringList{u"2\t20240002\t张三\t女\t\t\t外科\\r\\n二病区\t\t12床\\t东\t\tMZ\\\\01\t\t李四\t120"_s};
+        QTest::newRow("escapes")
+            << QStringList{u"list"_s, u"--csid"_s, u"20240002"_s}
+            << QStringList{u"2\t20240002\t张三\t女\t\t\t外科\\r\\n二病区\t\t12床\\t东\t\tMZ\\\\01\t\t李四\t120"_s};
         QTest::newRow("spaces kept") << QStringList{u"list"_s, u"--name"_s, u"   "_s}
                                      << QStringList{u"6\t6\t   \t女\t\t\t\t\t\t\t\t\t王五\t120"_s};
         QTest::newRow("NULL row") << QStringList{u"list"_s, u"--csid"_s, u"9"_s} << QStringList{};
@@ -80,7 +81,7 @@ private Q_SLOTS:
         QCOMPARE(run.err, QString());
         QCOMPARE(run.status, 0);
         QStringList got = run.out.split(u'\n');
-        QCOMPARE(got.takeLast(), QString()); // every line ends with a line break
+        QCOMPARE(got.takeLast(), QString());                      // every line ends with a line break
         if (!lines.isEmpty() && !lines.first().contains(u'\t')) { // ids only
             for (QString &line : got)
                 line = line.section(u'\t', 0, 0);
@@ -106,10 +107,9 @@ private Q_SLOTS:
         QTest::newRow("csid not a number") << QStringList{u"list"_s, u"--csid"_s, u"abc"_s} << QString()
                                            << u"Data type mismatch in criteria expression.\n"_s;
         // The provider's own text, with the file it was given for.
-        QTest::newRow("wrong password")
-            << QStringList{u"list"_s} << u"x517"_s
-            << u"未连接数据库文件 %1，无法查询：数据库密码不正确。\n"_s.arg(
-                   QDir::toNativeSeparators(m_set + u"/dir.fy"_s));
+        QTest::newRow("wrong password") << QStringList{u"list"_s} << u"x517"_s
+                                        << u"未连接数据库文件 %1，无法查询：数据库密码不正确。\n"_s.arg(
+                                               QDir::toNativeSeparators(m_set + u"/dir.fy"_s));
     }
 
     void failures()

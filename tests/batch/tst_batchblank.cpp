@@ -37,8 +37,11 @@ QString writeSet(const QString &folder, const QByteArray &fr3)
     QFile file(folder + u"/reportformat/a4p1.fr3"_s);
     if (!file.open(QIODevice::WriteOnly) || file.write(fr3) != fr3.size())
         return {};
-    const QHash<QString, QVariant> row{{u"id"_s, 1}, {u"csid"_s, 20240001.0}, {u"name"_s, u"王芳"_s},
-                                       {u"baogaoriqi"_s, QVariant()}, {u"rep_format"_s, u"a4p1.fr3"_s},
+    const QHash<QString, QVariant> row{{u"id"_s, 1},
+                                       {u"csid"_s, 20240001.0},
+                                       {u"name"_s, u"王芳"_s},
+                                       {u"baogaoriqi"_s, QVariant()},
+                                       {u"rep_format"_s, u"a4p1.fr3"_s},
                                        {u"imagepath"_s, QString()}};
     testing::writePatientDatabase(folder + u"/dir.fy"_s, {row}, u"5170264"_s);
     return folder;

@@ -86,16 +86,17 @@ void TestBatchCommands::exportPdf()
     if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
         QSKIP("poppler-utils is not installed");
     QTemporaryDir out;
-    const BatchRun r = run({u"--backup-set"_s, m_demo, u"export"_s, u"--id"_s, u"2"_s, u"--format"_s, u"pdf"_s,
-                       u"--out"_s, out.path()});
+    const BatchRun r = run(
+        {u"--backup-set"_s, m_demo, u"export"_s, u"--id"_s, u"2"_s, u"--format"_s, u"pdf"_s, u"--out"_s, out.path()});
     QCOMPARE(r.status, 0);
-    const QString pdf = out.filePath(u"2024-3-4 8.31.34李娜.pdf"_s); // ExportFileName + ".pdf", its time written 8.31.34
+    const QString pdf = out.filePath(
+        u"2024-3-4 8.31.34李娜.pdf"_s); // ExportFileName + ".pdf", its time written 8.31.34
     QCOMPARE(r.out.trimmed(), QDir::toNativeSeparators(pdf));
     QVERIFY(QFile::exists(pdf));
     // The filled texts come back as text: vector text with the fonts embedded.
     const QString text = tool(u"pdftotext"_s, {pdf, u"-"_s});
-    for (const QString &filled : {u"江宁市第一人民医院"_s, u"超声检查报告单"_s, u"李娜"_s, u"MZ100202"_s,
-                                  u"宫内可见一胎儿"_s})
+    for (const QString &filled :
+         {u"江宁市第一人民医院"_s, u"超声检查报告单"_s, u"李娜"_s, u"MZ100202"_s, u"宫内可见一胎儿"_s})
         QVERIFY2(text.contains(filled), qPrintable(filled));
     const QStringList fonts = tool(u"pdffonts"_s, {pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2);
     QVERIFY(!fonts.isEmpty());
@@ -126,8 +127,8 @@ void TestBatchCommands::exportErrors()
     QFETCH(int, status);
     QFETCH(QString, message);
     QTemporaryDir out;
-    const BatchRun r = run({u"--backup-set"_s, m_demo, u"export"_s, u"--id"_s, id, u"--format"_s, u"pdf"_s,
-                       u"--out"_s, out.path()});
+    const BatchRun r = run(
+        {u"--backup-set"_s, m_demo, u"export"_s, u"--id"_s, id, u"--format"_s, u"pdf"_s, u"--out"_s, out.path()});
     QCOMPARE(r.status, status);
     message.replace(u"%1"_s, QDir::toNativeSeparators(m_demo + u"/reportformat/"_s));
     QVERIFY2(r.err.contains(message), qPrintable(r.err));

@@ -60,8 +60,12 @@ QByteArray withoutDate(const QString &path)
 QHash<QString, QVariant> patient(int id, const QVariant &name, const QVariant &reportDate,
                                  const QString &repFormat = u"a4p1.fr3"_s)
 {
-    return {{u"id"_s, id},           {u"csid"_s, 20240000.0 + id}, {u"name"_s, name},
-            {u"baogaoriqi"_s, reportDate}, {u"rep_format"_s, repFormat}, {u"imagepath"_s, QString()}};
+    return {{u"id"_s, id},
+            {u"csid"_s, 20240000.0 + id},
+            {u"name"_s, name},
+            {u"baogaoriqi"_s, reportDate},
+            {u"rep_format"_s, repFormat},
+            {u"imagepath"_s, QString()}};
 }
 
 // A backup set with the demo's templates and these rows; no images, no settings file.
@@ -248,8 +252,7 @@ void TestBatchExport::exitStatus_data()
     QTest::newRow("skipped") << u"demo"_s << QStringList{u"--id"_s, u"19"_s} << QString() << 3 << 0
                              << u"skipped: 患者 19 没有可导出的报告"_s;
     QTest::newRow("one not written, the others are")
-        << u"demo"_s << QStringList{u"--all"_s} << u"2024-3-4 8.31.34李娜.pdf"_s << 1 << 32
-        << u"error: patient 2: "_s;
+        << u"demo"_s << QStringList{u"--all"_s} << u"2024-3-4 8.31.34李娜.pdf"_s << 1 << 32 << u"error: patient 2: "_s;
     QTest::newRow("no such patient") << u"demo"_s << QStringList{u"--id"_s, u"999"_s} << QString() << 1 << 0
                                      << u"没有 id 为 999 的病人。"_s;
     QTest::newRow("no patient found") << u"demo"_s << QStringList{u"--name"_s, u"无此人"_s} << QString() << 0 << 0
@@ -311,19 +314,25 @@ void TestBatchExport::names()
 {
     QFETCH(QString, jobs);
     const QDateTime at8(QDate(2024, 3, 4), QTime(8, 0));
-    const QString set = writeSet(m_dir.filePath(u"names"_s + jobs),
-                                 {patient(1, u"王芳"_s, at8), patient(2, u"王芳"_s, at8), patient(3, u"/../../x"_s, QVariant()),
-                                  patient(4, u"/../../x"_s, at8), patient(5, QVariant(), QVariant()),
-                                  patient(6, u"CON"_s, QVariant()), patient(7, u"王芳"_s, QVariant()),
-                                  patient(8, u"Li Lei"_s, QVariant()), patient(9, u"LI LEI"_s, QVariant())});
+    const QString set = writeSet(
+        m_dir.filePath(u"names"_s + jobs),
+        {patient(1, u"王芳"_s, at8), patient(2, u"王芳"_s, at8), patient(3, u"/../../x"_s, QVariant()),
+         patient(4, u"/../../x"_s, at8), patient(5, QVariant(), QVariant()), patient(6, u"CON"_s, QVariant()),
+         patient(7, u"王芳"_s, QVariant()), patient(8, u"Li Lei"_s, QVariant()), patient(9, u"LI LEI"_s, QVariant())});
     QTemporaryDir above;
     const QString out = above.filePath(u"a/b"_s);
     QVERIFY(QDir().mkpath(out));
     const BatchRun r = run(set, {u"--all"_s, u"--out"_s, out, u"--jobs"_s, jobs});
     QCOMPARE(r.status, 0);
-    const QStringList expected{u"2024-3-4 8.00.00王芳.pdf"_s, u"2024-3-4 8.00.00王芳 (2).pdf"_s, u"_.._.._x.pdf"_s,
-                               u"2024-3-4 8.00.00_.._.._x.pdf"_s, u"5.pdf"_s, u"_CON.pdf"_s, u"王芳.pdf"_s,
-                               u"Li Lei.pdf"_s, u"LI LEI (2).pdf"_s};
+    const QStringList expected{u"2024-3-4 8.00.00王芳.pdf"_s,
+                               u"2024-3-4 8.00.00王芳 (2).pdf"_s,
+                               u"_.._.._x.pdf"_s,
+                               u"2024-3-4 8.00.00_.._.._x.pdf"_s,
+                               u"5.pdf"_s,
+                               u"_CON.pdf"_s,
+                               u"王芳.pdf"_s,
+                               u"Li Lei.pdf"_s,
+                               u"LI LEI (2).pdf"_s};
     QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
     for (QString &line : lines)
         line = QDir(out).relativeFilePath(line);
@@ -331,8 +340,9 @@ void TestBatchExport::names()
     QStringList sorted = expected;
     sorted.sort();
     QCOMPARE(entries(out), sorted);
-    QCOMPARE(entries(above.path()), (QStringList{u"a"_s, u"a/b"_s} + QStringList(sorted).replaceInStrings(
-                                         QRegularExpression(u"^"_s), u"a/b/"_s)));
+    QCOMPARE(
+        entries(above.path()),
+        (QStringList{u"a"_s, u"a/b"_s} + QStringList(sorted).replaceInStrings(QRegularExpression(u"^"_s), u"a/b/"_s)));
 }
 
 void TestBatchExport::fullDisc_data()

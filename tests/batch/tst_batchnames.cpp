@@ -38,8 +38,12 @@ const QString kTemplates = QStringLiteral(ZEDIREZOV_SOURCE_DIR "/tools/makedemo/
 QHash<QString, QVariant> patient(int id, const QVariant &name, const QVariant &reportDate,
                                  const QString &repFormat = u"a4p1.fr3"_s)
 {
-    return {{u"id"_s, id},           {u"csid"_s, 20240000.0 + id}, {u"name"_s, name},
-            {u"baogaoriqi"_s, reportDate}, {u"rep_format"_s, repFormat}, {u"imagepath"_s, QString()}};
+    return {{u"id"_s, id},
+            {u"csid"_s, 20240000.0 + id},
+            {u"name"_s, name},
+            {u"baogaoriqi"_s, reportDate},
+            {u"rep_format"_s, repFormat},
+            {u"imagepath"_s, QString()}};
 }
 
 // The demo's templates and these rows, the names up to 255 characters long.
@@ -201,7 +205,8 @@ void TestBatchNames::demoOntoFat_data()
 void TestBatchNames::demoOntoFat()
 {
     QFETCH(QString, format);
-    if (QStandardPaths::findExecutable(u"mcopy"_s).isEmpty() || QStandardPaths::findExecutable(u"mkfs.vfat"_s).isEmpty())
+    if (QStandardPaths::findExecutable(u"mcopy"_s).isEmpty()
+        || QStandardPaths::findExecutable(u"mkfs.vfat"_s).isEmpty())
         TOOL_ABSENT("mtools or dosfstools are not installed");
     const QString out = m_dir.filePath(u"demo-"_s + format);
     QVERIFY(QDir().mkpath(out));
@@ -210,8 +215,10 @@ void TestBatchNames::demoOntoFat()
     QVERIFY2(r.status == 0 || r.status == 3, qPrintable(r.err)); // three rows have no report
     const QStringList written = entries(out);
     QVERIFY(written.size() >= 33);
-    QVERIFY(written.contains(u"2024-3-4 8.31.34李娜."_s + (format == u"tiff" ? u"tif"_s : format == u"jpeg" ? u"jpg"_s
-                                                                                                            : format)));
+    QVERIFY(written.contains(u"2024-3-4 8.31.34李娜."_s
+                             + (format == u"tiff"       ? u"tif"_s
+                                    : format == u"jpeg" ? u"jpg"_s
+                                                        : format)));
     QString why;
     const QStringList onImage = copiedOntoFat(out, m_dir.filePath(u"demo-%1.img"_s.arg(format)), &why);
     QVERIFY2(why.isEmpty(), qPrintable(why));
@@ -233,7 +240,7 @@ void TestBatchNames::hostileNames()
     QVERIFY(QDir().mkpath(out));
     const BatchRun r = testing::runBatchCommand({u"--backup-set"_s, set, u"export"_s, u"--all"_s, u"--out"_s, out},
                                                 false);
-    QCOMPARE(r.status, 3); // one skipped
+    QCOMPARE(r.status, 3);                                           // one skipped
     const QStringList expected{u"2024-3-4 8.00.00王芳gpj.exe.pdf"_s, // 251 bytes, beside a temporary name of 259 once
                                u"李_娜.pdf"_s,
                                QString(83, u'王') + u".pdf"_s,
@@ -259,7 +266,8 @@ void TestBatchNames::hostileNames()
         QVERIFY2(QRegularExpression(u"^(skipped: |warning: |error: |exporting |9 patients: )"_s).match(line).hasMatch(),
                  qPrintable(line));
     QString why;
-    if (!QStandardPaths::findExecutable(u"mcopy"_s).isEmpty() && !QStandardPaths::findExecutable(u"mkfs.vfat"_s).isEmpty()) {
+    if (!QStandardPaths::findExecutable(u"mcopy"_s).isEmpty()
+        && !QStandardPaths::findExecutable(u"mkfs.vfat"_s).isEmpty()) {
         QCOMPARE(copiedOntoFat(out, m_dir.filePath(u"hostile.img"_s), &why), sorted);
         QVERIFY2(why.isEmpty(), qPrintable(why));
     }

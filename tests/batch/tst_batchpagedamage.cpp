@@ -24,7 +24,10 @@ namespace damagedset = testing::damagedset;
 
 namespace {
 
-QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 bool copyFolder(const QString &from, const QString &to)
 {
@@ -92,7 +95,8 @@ void TestBatchPageDamage::damagedDataPage()
     damagedset::zeroPageType(db, hit.page);
 
     const QString warning = u"warning: 数据库文件 %1 在第 %2 页损坏：表 patient 的页映射列有该页，"
-                            "该页却不是数据页（页类型 0x00）；该页上的行未列出。\n"_s.arg(native(db)).arg(hit.page);
+                            "该页却不是数据页（页类型 0x00）；该页上的行未列出。\n"_s.arg(native(db))
+                                .arg(hit.page);
     const BatchRun list = testing::runBatchCommand({u"--backup-set"_s, set, u"list"_s});
     QCOMPARE(list.status, 3);
     QCOMPARE(list.err, warning);

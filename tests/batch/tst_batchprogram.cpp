@@ -34,8 +34,8 @@ private Q_SLOTS:
                                     << u"1\t20240001\t王芳\t女\t\t\t\t\t\t\t\t\t张三\t120\n"_s << QString();
         QTest::newRow("failure") << QStringList{u"list"_s, u"--csid"_s, u"abc"_s} << 1 << QString()
                                  << u"Data type mismatch in criteria expression.\n"_s;
-        QTest::newRow("no images root") << QStringList{u"folder"_s, u"--imagepath"_s, u"D:\\a\\b"_s} << 1
-                                        << QString() << u"病人图像"_s;
+        QTest::newRow("no images root") << QStringList{u"folder"_s, u"--imagepath"_s, u"D:\\a\\b"_s} << 1 << QString()
+                                        << u"病人图像"_s;
         QTest::newRow("unknown command") << QStringList{u"lsit"_s} << 2 << QString()
                                          << u"zedirezov-batch: unknown command lsit\nusage:\n"_s;
         QTest::newRow("nothing") << QStringList{} << 2 << QString() << u"usage:\n"_s;
@@ -46,8 +46,8 @@ private Q_SLOTS:
         QTest::newRow("export into no folder")
             << QStringList{u"export"_s, u"--all"_s, u"--out"_s, m_dir.filePath(u"nowhere"_s)} << 1 << QString()
             << u"不存在或不是文件夹"_s;
-        QTest::newRow("export without a folder") << QStringList{u"export"_s, u"--all"_s} << 2 << QString()
-                                                 << u"export needs --out FOLDER"_s;
+        QTest::newRow("export without a folder")
+            << QStringList{u"export"_s, u"--all"_s} << 2 << QString() << u"export needs --out FOLDER"_s;
     }
 
     void exitStatus()

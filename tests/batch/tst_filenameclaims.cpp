@@ -51,19 +51,19 @@ void TestFileNameClaims::claims_data()
                                         << QList<QStringList>{{u"%1%2.jpg"_s, u"%1%2-2.jpg"_s}, {u"%1%2 (2).jpg"_s}};
     // 90 characters of 3 bytes: cut at a character, so that number, page and extension fit 255 bytes.
     const QString long270 = QString(90, u'王');
-    QTest::newRow("long, the same twice") << ExportFormat::Pdf << QList<Claim>{{long270}, {long270}}
+    QTest::newRow("long, the same twice")
+        << ExportFormat::Pdf << QList<Claim>{{long270}, {long270}}
         << QList<QStringList>{{QString(83, u'王') + u".pdf"_s}, {QString(82, u'王') + u" (2).pdf"_s}};
-    QTest::newRow("long, twelve pages") << ExportFormat::Jpeg << QList<Claim>{{long270, 12}}
-        << QList<QStringList>{[&] {
-               QStringList pages{QString(82, u'王') + u".jpg"_s};
-               for (int page = 2; page <= 12; ++page)
-                   pages.append(QString(82, u'王') + u"-%1.jpg"_s.arg(page));
-               return pages;
-           }()};
-    QTest::newRow("long HTML: room for NAME_files") << ExportFormat::Html << QList<Claim>{{long270}}
-        << QList<QStringList>{{QString(83, u'王') + u".html"_s}};
-    QTest::newRow("long names alike once cut") << ExportFormat::Pdf
-        << QList<Claim>{{long270 + u"甲"_s}, {long270 + u"乙"_s}}
+    QTest::newRow("long, twelve pages") << ExportFormat::Jpeg << QList<Claim>{{long270, 12}} << QList<QStringList>{[&] {
+        QStringList pages{QString(82, u'王') + u".jpg"_s};
+        for (int page = 2; page <= 12; ++page)
+            pages.append(QString(82, u'王') + u"-%1.jpg"_s.arg(page));
+        return pages;
+    }()};
+    QTest::newRow("long HTML: room for NAME_files")
+        << ExportFormat::Html << QList<Claim>{{long270}} << QList<QStringList>{{QString(83, u'王') + u".html"_s}};
+    QTest::newRow("long names alike once cut")
+        << ExportFormat::Pdf << QList<Claim>{{long270 + u"甲"_s}, {long270 + u"乙"_s}}
         << QList<QStringList>{{QString(83, u'王') + u".pdf"_s}, {QString(82, u'王') + u" (2).pdf"_s}};
 }
 

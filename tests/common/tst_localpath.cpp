@@ -45,8 +45,8 @@ void TestLocalPath::names_data()
     QTest::addColumn<bool>("valid");
     QTest::newRow("ASCII") << QByteArray("c1.jpg") << u"c1.jpg"_s << true;
     QTest::newRow("Chinese in UTF-8") << QByteArray("c王芳.jpg") << u"c王芳.jpg"_s << true;
-    QTest::newRow("outside the BMP, low half U+DC80") << QByteArray("c\xF0\x90\x82\x80.jpg") << u"c\U00010080.jpg"_s
-                                                      << true;
+    QTest::newRow("outside the BMP, low half U+DC80")
+        << QByteArray("c\xF0\x90\x82\x80.jpg") << u"c\U00010080.jpg"_s << true;
     QTest::newRow("two bytes that are no UTF-8") << QByteArray("c8\xFF\xFE.jpg") << u"c8\\xFF\\xFE.jpg"_s << false;
     QTest::newRow("the same bytes the other way") << QByteArray("c8\xFE\xFF.jpg") << u"c8\\xFE\\xFF.jpg"_s << false;
     QTest::newRow("GBK 王芳") << QByteArray("c\xCD\xF5\xB7\xBC.jpg") << u"c\\xCD\\xF5\\xB7\\xBC.jpg"_s << false;

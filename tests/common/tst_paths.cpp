@@ -30,8 +30,8 @@ void TestPaths::resolveIn_data()
     QTest::addColumn<QString>("resolved");
     QTest::newRow("exact") << QStringList{u"dir.fy"_s} << u"dir.fy"_s << u"dir.fy"_s;
     QTest::newRow("upper case on disc") << QStringList{u"DIR.FY"_s} << u"dir.fy"_s << u"DIR.FY"_s;
-    QTest::newRow("backslash path") << QStringList{u"ReportFormat/A4P1.FR3"_s}
-                                    << u"reportformat\\a4p1.fr3"_s << u"ReportFormat/A4P1.FR3"_s;
+    QTest::newRow("backslash path") << QStringList{u"ReportFormat/A4P1.FR3"_s} << u"reportformat\\a4p1.fr3"_s
+                                    << u"ReportFormat/A4P1.FR3"_s;
     QTest::newRow("Chinese folder") << QStringList{u"病人图像/P1/c1.jpg"_s} << u"病人图像\\P1\\C1.JPG"_s
                                     << u"病人图像/P1/c1.jpg"_s;
     QTest::newRow("missing kept as written") << QStringList{} << u"logo\\a.bmp"_s << u"logo/a.bmp"_s;

@@ -20,14 +20,56 @@ namespace zedirezov::testing {
 inline QList<jetwriter::Column> patientColumns()
 {
     using jetwriter::ColumnType;
-    static const char *const names[] = {
-        "id", "csid", "name", "sex", "age", "ageunit", "songjianpart", "patientsource", "bednum",
-        "zhuyuannum", "menzhennum", "shenqingdoc", "linchuanzhenduan", "jianchadoc", "baogaodoc",
-        "shenhedoc", "jinchasuojian", "jianchajielun", "jianyi", "yinyangxing", "shebeixinghao",
-        "baogaoriqi", "baogaoshijian", "jianchapart", "partnum", "suifang", "money", "imageY",
-        "imagepath", "imagenum", "cdrw", "cdno", "rep_format", "lock", "dizhi", "telnum", "hunfou",
-        "yunci", "canci", "shebalhao", "PatientHISnum", "minzu", "jianchazhuangtai", "yunqiz",
-        "yunqit", "liushuihao", "yuejingmoqi", "fuzhuzhenduan", "WorkRoomName", "DOCuser"};
+    static const char *const names[] = {"id",
+                                        "csid",
+                                        "name",
+                                        "sex",
+                                        "age",
+                                        "ageunit",
+                                        "songjianpart",
+                                        "patientsource",
+                                        "bednum",
+                                        "zhuyuannum",
+                                        "menzhennum",
+                                        "shenqingdoc",
+                                        "linchuanzhenduan",
+                                        "jianchadoc",
+                                        "baogaodoc",
+                                        "shenhedoc",
+                                        "jinchasuojian",
+                                        "jianchajielun",
+                                        "jianyi",
+                                        "yinyangxing",
+                                        "shebeixinghao",
+                                        "baogaoriqi",
+                                        "baogaoshijian",
+                                        "jianchapart",
+                                        "partnum",
+                                        "suifang",
+                                        "money",
+                                        "imageY",
+                                        "imagepath",
+                                        "imagenum",
+                                        "cdrw",
+                                        "cdno",
+                                        "rep_format",
+                                        "lock",
+                                        "dizhi",
+                                        "telnum",
+                                        "hunfou",
+                                        "yunci",
+                                        "canci",
+                                        "shebalhao",
+                                        "PatientHISnum",
+                                        "minzu",
+                                        "jianchazhuangtai",
+                                        "yunqiz",
+                                        "yunqit",
+                                        "liushuihao",
+                                        "yuejingmoqi",
+                                        "fuzhuzhenduan",
+                                        "WorkRoomName",
+                                        "DOCuser"};
     QList<jetwriter::Column> columns;
     for (const char *name : names) {
         const QString n = QString::fromLatin1(name);
@@ -41,8 +83,8 @@ inline QList<jetwriter::Column> patientColumns()
             type = ColumnType::Memo;
         else if (n == u"baogaoriqi")
             type = ColumnType::DateTime;
-        else if (n == u"linchuanzhenduan" || n == u"jianyi" || n == u"suifang" || n == u"imagepath"
-                 || n == u"dizhi" || n == u"fuzhuzhenduan")
+        else if (n == u"linchuanzhenduan" || n == u"jianyi" || n == u"suifang" || n == u"imagepath" || n == u"dizhi"
+                 || n == u"fuzhuzhenduan")
             size = 255;
         columns.append({n, type, type == ColumnType::Text ? size : 0, true});
     }

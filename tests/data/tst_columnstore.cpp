@@ -53,8 +53,9 @@ private Q_SLOTS:
         QTest::newRow("doubles") << QVariantList{20240001.0, -1.25, QVariant(), 1e300};
         QTest::newRow("singles") << QVariantList{1.5f, QVariant(), -0.1f};
         QTest::newRow("booleans") << QVariantList{true, false, true};
-        QTest::newRow("currency") << QVariantList{QVariant::fromValue(jet::Currency{-12345}), QVariant(),
-                                                  QVariant::fromValue(jet::Currency{std::numeric_limits<qint64>::min()})};
+        QTest::newRow("currency") << QVariantList{
+            QVariant::fromValue(jet::Currency{-12345}), QVariant(),
+            QVariant::fromValue(jet::Currency{std::numeric_limits<qint64>::min()})};
         QTest::newRow("date-times") << QVariantList{QDateTime(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC), QVariant(),
                                                     QDateTime(QDate(2024, 3, 14), QTime(9, 41, 7, 250), Qt::UTC),
                                                     QDateTime()};
@@ -132,8 +133,9 @@ private Q_SLOTS:
         QTest::newRow("doubles and NULL") << QVariantList{20240001.0, QVariant(), -1.25};
         QTest::newRow("singles") << QVariantList{1.5f, -0.1f, QVariant()};
         QTest::newRow("booleans") << QVariantList{true, false, true};
-        QTest::newRow("currency") << QVariantList{QVariant::fromValue(jet::Currency{-12345}), QVariant(),
-                                                  QVariant::fromValue(jet::Currency{std::numeric_limits<qint64>::min()})};
+        QTest::newRow("currency") << QVariantList{
+            QVariant::fromValue(jet::Currency{-12345}), QVariant(),
+            QVariant::fromValue(jet::Currency{std::numeric_limits<qint64>::min()})};
         QTest::newRow("date-times") << QVariantList{QDateTime(QDate(2024, 3, 14), QTime(9, 41, 7, 250), Qt::UTC),
                                                     QVariant(), QDateTime()};
         QTest::newRow("binary") << QVariantList{QByteArray("\0\1", 2), QVariant(), QByteArray()};

@@ -86,8 +86,9 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, password);
         const QString text = data::composeConnectionString({file, password});
-        QCOMPARE(text, u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source="_s + file
-                           + u";Persist Security Info=False;Jet OLEDB:Database Password="_s + password);
+        QCOMPARE(text,
+                 u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source="_s + file
+                     + u";Persist Security Info=False;Jet OLEDB:Database Password="_s + password);
         const auto parsed = data::parseConnectionString(text);
         QVERIFY(parsed);
         QCOMPARE(parsed->databaseFile, file);

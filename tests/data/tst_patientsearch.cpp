@@ -12,9 +12,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace zedirezov;
-using data::searchPatients;
 using data::SearchFields;
 using data::SearchOutcome;
+using data::searchPatients;
 
 class TestPatientSearch : public QObject
 {
@@ -62,7 +62,8 @@ private Q_SLOTS:
         QTest::newRow("csid with a fraction") << none << none << u"16.5"_s << false << QList<int>{16};
         QTest::newRow("name and csid, doctor empty") << u"王芳"_s << none << u"20240010"_s << false << QList<int>{10};
         QTest::newRow("name and doctor") << u"王芳"_s << u"李四"_s << none << false << QList<int>{10};
-        QTest::newRow("all three, no row has them all") << u"王芳"_s << u"李四"_s << u"20240001"_s << false << QList<int>{};
+        QTest::newRow("all three, no row has them all")
+            << u"王芳"_s << u"李四"_s << u"20240001"_s << false << QList<int>{};
         QTest::newRow("apostrophe matched as typed") << u"O'Brien"_s << none << none << false << QList<int>{4};
         QTest::newRow("injection text is only a value") << u"x' or '1'='1"_s << none << none << false << QList<int>{5};
         QTest::newRow("or-clause finds nothing") << u"' or 1=1 --"_s << none << none << false << QList<int>{};
@@ -71,7 +72,8 @@ private Q_SLOTS:
         QTest::newRow("percent is no pattern") << none << u"%"_s << none << false << QList<int>{11};
         QTest::newRow("percent name finds nothing") << u"%"_s << none << none << false << QList<int>{};
         QTest::newRow("parameter syntax is a value") << u":name"_s << none << none << false << QList<int>{};
-        QTest::newRow("statement after a semicolon") << u"王芳; select * from patient"_s << none << none << false << QList<int>{};
+        QTest::newRow("statement after a semicolon")
+            << u"王芳; select * from patient"_s << none << none << false << QList<int>{};
         QTest::newRow("spaces only are a criterion") << u"   "_s << none << none << false << QList<int>{6};
         QTest::newRow("one space is another value") << u" "_s << none << none << false << QList<int>{};
         QTest::newRow("family name alone finds nothing") << u"王"_s << none << none << false << QList<int>{};
@@ -101,7 +103,9 @@ private Q_SLOTS:
         searchPatients(*m_db, {u"a' or 'b"_s, u"张三"_s, u"5"_s, true});
         const QString text = m_db->query().queryText();
         QVERIFY(!text.contains(u"a' or 'b"_s));
-        QCOMPARE(text, u"select * from patient\nwhere name = :name\nand jianchadoc = :doc\nand csid = :csid\norder by jianchadoc"_s);
+        QCOMPARE(
+            text,
+            u"select * from patient\nwhere name = :name\nand jianchadoc = :doc\nand csid = :csid\norder by jianchadoc"_s);
     }
 
     void nonNumericCsidFails_data()
@@ -146,8 +150,8 @@ private Q_SLOTS:
         columns[1].type = jetwriter::ColumnType::Text;
         columns[1].size = 50;
         const QString path = m_dir.filePath(u"textcsid.fy"_s);
-        testing::writePatientDatabase(path, {{{u"id"_s, 1}, {u"csid"_s, u"US-0001"_s}},
-                                             {{u"id"_s, 2}, {u"csid"_s, u"1"_s}}},
+        testing::writePatientDatabase(path,
+                                      {{{u"id"_s, 1}, {u"csid"_s, u"US-0001"_s}}, {{u"id"_s, 2}, {u"csid"_s, u"1"_s}}},
                                       u"5170264"_s, columns);
         data::PatientDatabase db({path, u"5170264"_s});
         db.open(true);
@@ -168,8 +172,7 @@ private Q_SLOTS:
             searchPatients(db, {});
             QFAIL("the search did not fail");
         } catch (const Failure &failure) {
-            QVERIFY2(failure.text().contains(u" 中没有表 patient。"_s),
-                     qPrintable(failure.text()));
+            QVERIFY2(failure.text().contains(u" 中没有表 patient。"_s), qPrintable(failure.text()));
         }
         QVERIFY(!db.query().isOpen());
     }

@@ -62,23 +62,38 @@ private Q_SLOTS:
     {
         // One table of every type the workstation or Access may give a column.
         const QList<jetwriter::Column> columns = {
-            {u"id"_s, ColumnType::LongInteger}, {u"csid"_s, ColumnType::Double},
-            {u"name"_s, ColumnType::Text, 50}, {u"ImagePath"_s, ColumnType::Text, 255},
+            {u"id"_s, ColumnType::LongInteger},      {u"csid"_s, ColumnType::Double},
+            {u"name"_s, ColumnType::Text, 50},       {u"ImagePath"_s, ColumnType::Text, 255},
             {u"baogaoriqi"_s, ColumnType::DateTime}, {u"rep_format"_s, ColumnType::Text, 50},
-            {u"jinchasuojian"_s, ColumnType::Memo}, {u"paid"_s, ColumnType::Boolean},
-            {u"money"_s, ColumnType::Currency}, {u"age"_s, ColumnType::Integer},
-            {u"ratio"_s, ColumnType::Single}, {u"bignum"_s, ColumnType::Double},
-            {u"textid"_s, ColumnType::Text, 20}, {u"textdate"_s, ColumnType::Text, 30}};
+            {u"jinchasuojian"_s, ColumnType::Memo},  {u"paid"_s, ColumnType::Boolean},
+            {u"money"_s, ColumnType::Currency},      {u"age"_s, ColumnType::Integer},
+            {u"ratio"_s, ColumnType::Single},        {u"bignum"_s, ColumnType::Double},
+            {u"textid"_s, ColumnType::Text, 20},     {u"textdate"_s, ColumnType::Text, 30}};
         m_longMemo = QString(u"肝脏形态大小正常，包膜光滑。\r\n"_s).repeated(300); // chained long value
         const QList<QHash<QString, QVariant>> rows = {
-            {{u"id"_s, 1}, {u"csid"_s, 20240001.0}, {u"name"_s, u"王芳"_s}, {u"ImagePath"_s, u"D:\\病人图像\\20240001"_s},
-             {u"baogaoriqi"_s, at(2024, 3, 14)}, {u"rep_format"_s, u"妇科.fr3"_s},
-             {u"jinchasuojian"_s, u"肝脏：正常。\r\n胆囊：未见异常。"_s}, {u"paid"_s, true},
-             {u"money"_s, QVariant::fromValue(jet::Currency{1205000})}, {u"age"_s, 35}, {u"ratio"_s, 1.5f},
-             {u"bignum"_s, 3e9}, {u"textid"_s, u" 42 "_s}, {u"textdate"_s, u"2024-3-14 9:41:07"_s}},
-            {{u"id"_s, 2}, {u"paid"_s, false}, {u"bignum"_s, -2147483648.0}, {u"textid"_s, u"x1"_s},
-             {u"textdate"_s, u"soon"_s}, {u"name"_s, QString()}},
-            {{u"id"_s, 3}, {u"jinchasuojian"_s, m_longMemo}, {u"baogaoriqi"_s, at(2024, 3, 15, 9, 41, 7)},
+            {{u"id"_s, 1},
+             {u"csid"_s, 20240001.0},
+             {u"name"_s, u"王芳"_s},
+             {u"ImagePath"_s, u"D:\\病人图像\\20240001"_s},
+             {u"baogaoriqi"_s, at(2024, 3, 14)},
+             {u"rep_format"_s, u"妇科.fr3"_s},
+             {u"jinchasuojian"_s, u"肝脏：正常。\r\n胆囊：未见异常。"_s},
+             {u"paid"_s, true},
+             {u"money"_s, QVariant::fromValue(jet::Currency{1205000})},
+             {u"age"_s, 35},
+             {u"ratio"_s, 1.5f},
+             {u"bignum"_s, 3e9},
+             {u"textid"_s, u" 42 "_s},
+             {u"textdate"_s, u"2024-3-14 9:41:07"_s}},
+            {{u"id"_s, 2},
+             {u"paid"_s, false},
+             {u"bignum"_s, -2147483648.0},
+             {u"textid"_s, u"x1"_s},
+             {u"textdate"_s, u"soon"_s},
+             {u"name"_s, QString()}},
+            {{u"id"_s, 3},
+             {u"jinchasuojian"_s, m_longMemo},
+             {u"baogaoriqi"_s, at(2024, 3, 15, 9, 41, 7)},
              {u"bignum"_s, 2.5}},
         };
         const QString path = m_dir.filePath(u"dir.fy"_s);
@@ -94,10 +109,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("tests"); // column=parameter
         QTest::addColumn<QString>("orderBy");
         QTest::newRow("base") << u"select * from patient"_s << u"patient"_s << QStringList() << QString();
-        QTest::newRow("stored text with semicolon") << u"select * from patient;"_s << u"patient"_s << QStringList() << QString();
+        QTest::newRow("stored text with semicolon")
+            << u"select * from patient;"_s << u"patient"_s << QStringList() << QString();
         QTest::newRow("any case, lines")
-            << u"SELECT *\nFROM Patient\nWHERE name = :Name\nAND csid=:csid\nORDER BY jianchadoc"_s
-            << u"Patient"_s << QStringList{u"name=Name"_s, u"csid=csid"_s} << u"jianchadoc"_s;
+            << u"SELECT *\nFROM Patient\nWHERE name = :Name\nAND csid=:csid\nORDER BY jianchadoc"_s << u"Patient"_s
+            << QStringList{u"name=Name"_s, u"csid=csid"_s} << u"jianchadoc"_s;
         QTest::newRow("bracketed names") << u"select * from [patient] where [name] = :n"_s << u"patient"_s
                                          << QStringList{u"name=n"_s} << QString();
     }
@@ -148,8 +164,8 @@ private Q_SLOTS:
         QTest::newRow("names that need brackets")
             << u"my table"_s << QStringList{u"a-b=p q=x"_s} << u"c d"_s
             << u"select * from [my table]\nwhere [a-b] = :[p q]\norder by [c d]"_s;
-        QTest::newRow("names of letters in any script") << u"病人"_s << QStringList{u"姓名=n1=x"_s} << QString()
-                                                       << u"select * from 病人\nwhere 姓名 = :n1"_s;
+        QTest::newRow("names of letters in any script")
+            << u"病人"_s << QStringList{u"姓名=n1=x"_s} << QString() << u"select * from 病人\nwhere 姓名 = :n1"_s;
     }
 
     void composedQueryText()
@@ -212,9 +228,9 @@ private Q_SLOTS:
     void unknownNamesNeedValues()
     {
         data::Query &query = m_db->query();
-        for (const QString &text : {u"select * from patient where nosuch = :x"_s,
-                                    u"select * from patient where name = :missing"_s,
-                                    u"select * from patient order by nosuch"_s}) {
+        for (const QString &text :
+             {u"select * from patient where nosuch = :x"_s, u"select * from patient where name = :missing"_s,
+              u"select * from patient order by nosuch"_s}) {
             query.close();
             query.setQueryText(text);
             query.setParameter(u"x"_s, u"1"_s);
@@ -242,9 +258,10 @@ private Q_SLOTS:
         QTest::newRow("single") << 1 << u"ratio"_s << u"1.5"_s << u"1.5"_s;
         QTest::newRow("memo in the row") << 1 << u"jinchasuojian"_s << u"肝脏：正常。\r\n胆囊：未见异常。"_s
                                          << u"肝脏：正常。\r\n胆囊：未见异常。"_s;
-        QTest::newRow("name in other case") << 1 << u"IMAGEPATH"_s << u"D:\\病人图像\\20240001"_s
-                                            << u"D:\\病人图像\\20240001"_s;
-        QTest::newRow("rep_format NULL") << 2 << u"rep_format"_s << QString() << u"!表 patient 的字段“rep_format”没有值。"_s;
+        QTest::newRow("name in other case")
+            << 1 << u"IMAGEPATH"_s << u"D:\\病人图像\\20240001"_s << u"D:\\病人图像\\20240001"_s;
+        QTest::newRow("rep_format NULL") << 2 << u"rep_format"_s << QString()
+                                         << u"!表 patient 的字段“rep_format”没有值。"_s;
     }
 
     void readingWays()
@@ -378,10 +395,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("password");
-        for (const char *name : {"testV2000.mdb", "V2003_with-password.mdb", "DateTestDatabase.mdb",
-                                 "testUnicodeCompV2003.mdb", "overflowTestV2000.mdb", "delColTestV2000.mdb",
-                                 "adox_jet4.mdb", "nwind-jet3.mdb"})
-            QTest::newRow(name) << QStringLiteral(ZEDIREZOV_SHARED_DIR "/fixtures/jet-real/") + QString::fromLatin1(name)
+        for (const char *name :
+             {"testV2000.mdb", "V2003_with-password.mdb", "DateTestDatabase.mdb", "testUnicodeCompV2003.mdb",
+              "overflowTestV2000.mdb", "delColTestV2000.mdb", "adox_jet4.mdb", "nwind-jet3.mdb"})
+            QTest::newRow(name) << QStringLiteral(ZEDIREZOV_SHARED_DIR "/fixtures/jet-real/")
+                    + QString::fromLatin1(name)
                                 << (QByteArray(name).contains("password") ? u"password"_s : u"5170264"_s);
     }
 

@@ -29,8 +29,8 @@ namespace {
 constexpr int B = data::QueryRows::BlockRows;
 constexpr int kRows = 2 * B + 77; // two whole blocks and a partial one
 constexpr int kDuplicateId = 90000;
-const QStringList kColumns = {u"id"_s, u"csid"_s, u"name"_s, u"sex"_s, u"jianchadoc"_s, u"age"_s,
-                              u"zhuyuannum"_s, u"money"_s, u"baogaoriqi"_s, u"jinchasuojian"_s};
+const QStringList kColumns = {u"id"_s,  u"csid"_s,       u"name"_s,  u"sex"_s,        u"jianchadoc"_s,
+                              u"age"_s, u"zhuyuannum"_s, u"money"_s, u"baogaoriqi"_s, u"jinchasuojian"_s};
 
 using Patient = QHash<QString, QVariant>;
 
@@ -40,19 +40,24 @@ Patient patient(int i)
 {
     static const QList<QVariant> doctors = {u"张三"_s, u"Zhou"_s, u"李四"_s, QVariant(), u"zhou"_s, u"王五"_s, u"an"_s};
     const QVariant null;
-    Patient p{{u"id"_s, i},
-              {u"csid"_s, i % 97 == 0 ? null : QVariant(20240000.0 + i)},
-              {u"name"_s, i % 5 == 0 ? null : i % 7 == 0 ? QVariant(QString(u""_s)) : QVariant(u"病人%1"_s.arg(i))},
-              {u"sex"_s, i % 3 == 0 ? u"男"_s : u"女"_s},
-              {u"jianchadoc"_s, doctors[i % doctors.size()]},
-              {u"age"_s, QString::number(i % 90)},
-              {u"zhuyuannum"_s, i % 3 == 1 ? null : QVariant(u"ZY%1"_s.arg(i, 6, 10, QLatin1Char('0')))},
-              {u"money"_s, i % 11 == 0 ? null : QVariant(u"120"_s)},
-              {u"baogaoriqi"_s, i % 13 == 0 ? null
-                                            : QVariant(QDateTime(QDate(2024, 1, 1), QTime(i % 2 ? 9 : 0, 0), Qt::UTC).addDays(i))},
-              {u"jinchasuojian"_s, i % 50 == 0 ? QVariant(QString(u"所见%1，未见异常。\r\n"_s.arg(i)).repeated(300))
-                                   : i % 4 == 0 ? null
-                                                : QVariant(u"所见%1"_s.arg(i))}};
+    Patient p{
+        {u"id"_s, i},
+        {u"csid"_s, i % 97 == 0 ? null : QVariant(20240000.0 + i)},
+        {u"name"_s,
+         i % 5 == 0       ? null
+             : i % 7 == 0 ? QVariant(QString(u""_s))
+                          : QVariant(u"病人%1"_s.arg(i))},
+        {u"sex"_s, i % 3 == 0 ? u"男"_s : u"女"_s},
+        {u"jianchadoc"_s, doctors[i % doctors.size()]},
+        {u"age"_s, QString::number(i % 90)},
+        {u"zhuyuannum"_s, i % 3 == 1 ? null : QVariant(u"ZY%1"_s.arg(i, 6, 10, QLatin1Char('0')))},
+        {u"money"_s, i % 11 == 0 ? null : QVariant(u"120"_s)},
+        {u"baogaoriqi"_s,
+         i % 13 == 0 ? null : QVariant(QDateTime(QDate(2024, 1, 1), QTime(i % 2 ? 9 : 0, 0), Qt::UTC).addDays(i))},
+        {u"jinchasuojian"_s,
+         i % 50 == 0      ? QVariant(QString(u"所见%1，未见异常。\r\n"_s.arg(i)).repeated(300))
+             : i % 4 == 0 ? null
+                          : QVariant(u"所见%1"_s.arg(i))}};
     // One id twice: first in the table, but last in the order by doctor.
     if (i == 5 || i == kRows) {
         p[u"id"_s] = kDuplicateId;
@@ -163,7 +168,8 @@ private Q_SLOTS:
         QCOMPARE(m_db->model().rowCount(), kRows);
         for (int row = 0; row < kRows && !QTest::currentTestFailed(); ++row) {
             compareRow(query, row, expected[row]);
-            QCOMPARE(m_db->model().data(m_db->model().index(row, 1)).toString(), expected[row].value(u"name"_s).toString());
+            QCOMPARE(m_db->model().data(m_db->model().index(row, 1)).toString(),
+                     expected[row].value(u"name"_s).toString());
         }
     }
 
@@ -239,8 +245,8 @@ private Q_SLOTS:
         QTest::newRow("id twice: the first") << u"id"_s << QVariant(kDuplicateId) << 4;
         QTest::newRow("no such id") << u"id"_s << QVariant(kRows + 1) << -1;
         QTest::newRow("a number of the block") << u"csid"_s << QVariant(20240000.0 + kRows - 1) << kRows - 2;
-        QTest::newRow("a text in other case") << u"zhuyuannum"_s << QVariant(u"zy%1"_s.arg(kRows - 1, 6, 10, QLatin1Char('0')))
-                                              << kRows - 2;
+        QTest::newRow("a text in other case")
+            << u"zhuyuannum"_s << QVariant(u"zy%1"_s.arg(kRows - 1, 6, 10, QLatin1Char('0'))) << kRows - 2;
         QTest::newRow("empty text is not NULL") << u"name"_s << QVariant(QString(u""_s)) << 6;
         QTest::newRow("a memo") << u"jinchasuojian"_s << QVariant(u"所见%1"_s.arg(kRows - 3)) << kRows - 4;
     }

@@ -40,8 +40,8 @@ private Q_SLOTS:
         const ResultModel &model = db->model();
         QCOMPARE(model.columnCount(), 13); // titles before any search
         QCOMPARE(model.rowCount(), 0);
-        const QStringList titles = {u"超声号"_s, u"姓名"_s, u"性别"_s, u"年龄"_s, u"单位"_s,
-                                    u"送检部位"_s, u"病人来源"_s, u"床号"_s, u"住院号"_s, u"门诊号"_s,
+        const QStringList titles = {u"超声号"_s,   u"姓名"_s,       u"性别"_s, u"年龄"_s,   u"单位"_s,
+                                    u"送检部位"_s, u"病人来源"_s,   u"床号"_s, u"住院号"_s, u"门诊号"_s,
                                     u"申请医师"_s, u"jianchadoc"_s, u"收费"_s};
         const QList<int> widths = {146, 50, 32, 35, 50, 50, 50, 50, 50, 50, 52, 50, 50};
         for (int c = 0; c < 13; ++c) {
@@ -66,7 +66,8 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.index(15, 0)).toString(), u"16.5"_s);
         QCOMPARE(model.data(model.index(8, 1)).toString(), QString()); // NULL
         QCOMPARE(model.data(model.index(0, 0), Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
-        QCOMPARE(model.data(model.index(0, 1), Qt::TextAlignmentRole).toInt(), int(Qt::AlignHCenter | Qt::AlignVCenter));
+        QCOMPARE(model.data(model.index(0, 1), Qt::TextAlignmentRole).toInt(),
+                 int(Qt::AlignHCenter | Qt::AlignVCenter));
         QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
         data::searchPatients(*db, {u"王芳"_s, QString(), QString(), false});
         QCOMPARE(model.rowCount(), 2);

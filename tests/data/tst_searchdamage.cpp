@@ -49,7 +49,9 @@ private Q_SLOTS:
     {
         QList<QHash<QString, QVariant>> rows;
         for (int i = 1; i <= 300; ++i)
-            rows.append({{u"id"_s, i}, {u"csid"_s, double(i)}, {u"name"_s, u"病人%1"_s.arg(i)},
+            rows.append({{u"id"_s, i},
+                         {u"csid"_s, double(i)},
+                         {u"name"_s, u"病人%1"_s.arg(i)},
                          {u"jianchadoc"_s, u"医生"_s},
                          {u"jinchasuojian"_s, QString(u"所见%1。\r\n"_s.arg(i)).repeated(i % 7 == 0 ? 400 : 3)},
                          {u"baogaoriqi"_s, QDateTime(QDate(2024, 1, 1), QTime(8, 0), Qt::UTC).addDays(i)}});
@@ -67,10 +69,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("found");
         QTest::newRow("type 0") << 0 << QByteArray(1, '\0') << u"该页却不是数据页（页类型 0x00）"_s;
-        QTest::newRow("a definition page") << 0 << QByteArray(1, '\2') << u"该页却不是数据页，而是表定义页（页类型 0x02）"_s;
+        QTest::newRow("a definition page")
+            << 0 << QByteArray(1, '\2') << u"该页却不是数据页，而是表定义页（页类型 0x02）"_s;
         QTest::newRow("an index page") << 0 << QByteArray(1, '\4') << u"该页却不是数据页，而是索引页（页类型 0x04）"_s;
         QTest::newRow("long values") << 4 << QByteArray("LVAL") << u"该页却是备注（长值）数据页"_s;
-        QTest::newRow("another table's") << 4 << QByteArray("\2\0\0\0", 4) << u"该页却是另一张表（定义在第 2 页）的数据页"_s;
+        QTest::newRow("another table's") << 4 << QByteArray("\2\0\0\0", 4)
+                                         << u"该页却是另一张表（定义在第 2 页）的数据页"_s;
         QTest::newRow("a usage map's") << 4 << QByteArray(4, '\0') << u"该页却是页映射所在的页"_s;
         QTest::newRow("more rows than the page holds") << 12 << QByteArray("\xFF\x0F", 2) << QString();
     }
@@ -99,7 +103,9 @@ private Q_SLOTS:
         const QString file = QDir::toNativeSeparators(path);
         const QString told = found.isEmpty()
             ? u"数据库文件 %1 在第 %2 页损坏，表 patient 在该页上的行未列出。"_s.arg(file).arg(hit.page)
-            : u"数据库文件 %1 在第 %2 页损坏：表 patient 的页映射列有该页，%3；该页上的行未列出。"_s.arg(file).arg(hit.page).arg(found);
+            : u"数据库文件 %1 在第 %2 页损坏：表 patient 的页映射列有该页，%3；该页上的行未列出。"_s.arg(file)
+                  .arg(hit.page)
+                  .arg(found);
         QCOMPARE(db.query().damage(), QStringList{told});
         // Rows of the pages before and after it, in table order.
         QCOMPARE(db.query().field(u"id").toInt(), 1);

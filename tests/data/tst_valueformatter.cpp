@@ -63,8 +63,7 @@ private Q_SLOTS:
         QTest::newRow("currency four decimals") << QVariant::fromValue(jet::Currency{-12345}) << u"-1.2345"_s;
         QTest::newRow("currency below one") << QVariant::fromValue(jet::Currency{-50}) << u"-0.005"_s;
         QTest::newRow("currency smallest")
-            << QVariant::fromValue(jet::Currency{std::numeric_limits<qint64>::min()})
-            << u"-922337203685477.5808"_s;
+            << QVariant::fromValue(jet::Currency{std::numeric_limits<qint64>::min()}) << u"-922337203685477.5808"_s;
         QTest::newRow("date at midnight") << QVariant(at(2024, 3, 14)) << u"2024-3-14"_s;
         QTest::newRow("date with time") << QVariant(at(2024, 3, 14, 9, 41, 7)) << u"2024-3-14 9:41:07"_s;
         QTest::newRow("one second past midnight") << QVariant(at(2024, 12, 1, 0, 0, 1)) << u"2024-12-1 0:00:01"_s;
@@ -89,7 +88,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("zero-padded") << u"yyyy-MM-dd"_s << u"HH:mm:ss"_s << u"2024-03-04 09:05:07"_s;
         QTest::newRow("slashes") << u"yyyy/M/d"_s << u"H:mm"_s << u"2024/3/4 9:05"_s;
-        QTest::newRow("month name from the C locale") << u"d MMM yyyy"_s << u"h:mm:ss AP"_s << u"4 Mar 2024 9:05:07 AM"_s;
+        QTest::newRow("month name from the C locale")
+            << u"d MMM yyyy"_s << u"h:mm:ss AP"_s << u"4 Mar 2024 9:05:07 AM"_s;
     }
 
     void otherFormats()

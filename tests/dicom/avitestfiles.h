@@ -43,7 +43,8 @@ public:
             beginMovi();
         }
         m_partFrames.append({m_file.pos() + 8, quint32(frame.size())});
-        write(chunkHeader("00dc", quint32(frame.size())) + frame + (frame.size() % 2 ? QByteArray(1, '\0') : QByteArray()));
+        write(chunkHeader("00dc", quint32(frame.size())) + frame
+              + (frame.size() % 2 ? QByteArray(1, '\0') : QByteArray()));
         ++m_frames;
     }
 
@@ -57,7 +58,9 @@ public:
         QByteArray entries;
         for (const auto &[offset, size, frames] : m_superIndex.first(qMin<qsizetype>(m_superIndex.size(), 64)))
             entries += u64(offset) + u32(size) + u32(frames);
-        patch(m_superIndexAt, u32(quint32(qMin<qsizetype>(m_superIndex.size(), 64))) + QByteArray("00dc", 4) + QByteArray(12, '\0') + entries);
+        patch(m_superIndexAt,
+              u32(quint32(qMin<qsizetype>(m_superIndex.size(), 64))) + QByteArray("00dc", 4) + QByteArray(12, '\0')
+                  + entries);
         m_file.close();
         return m_ok && m_file.error() == QFile::NoError;
     }
@@ -120,7 +123,7 @@ private:
     {
         const qint64 base = m_partFrames.isEmpty() ? 0 : m_partFrames.first().first;
         QByteArray index = u16(2) + QByteArray(1, '\0') + QByteArray(1, '\x01') + u32(quint32(m_partFrames.size()))
-                           + QByteArray("00dc", 4) + u64(quint64(base)) + u32(0);
+            + QByteArray("00dc", 4) + u64(quint64(base)) + u32(0);
         for (const auto &[offset, size] : m_partFrames)
             index += u32(quint32(offset - base)) + u32(size);
         m_superIndex.append({m_file.pos(), quint32(index.size() + 8), quint32(m_partFrames.size())});
@@ -132,20 +135,21 @@ private:
         const AviHeader &h = m_header;
         QByteArray avih = u32(h.microsecondsPerFrame) + u32(0) + u32(0) + u32(0x10);
         avih += u32(0) + u32(0) + u32(1) + u32(0) + u32(quint32(h.size.width())) + u32(quint32(h.size.height()))
-                + QByteArray(16, '\0');
+            + QByteArray(16, '\0');
         QByteArray strh = QByteArray("vids", 4) + h.codec.left(4) + u32(0) + u32(0) + u32(0) + u32(h.scale)
-                          + u32(h.rate) + u32(0);
+            + u32(h.rate) + u32(0);
         const qsizetype lengthInStrh = strh.size();
         strh += u32(0) + u32(0) + u32(0xFFFFFFFFu) + u32(0) + QByteArray(8, '\0');
         QByteArray strf = u32(40) + u32(quint32(h.size.width())) + u32(quint32(h.size.height())) + u16(1) + u16(24)
-                          + h.codec.left(4) + QByteArray(20, '\0');
+            + h.codec.left(4) + QByteArray(20, '\0');
         const QByteArray indx = u16(4) + QByteArray(1, '\0') + QByteArray(1, '\0') + QByteArray(20, '\0')
-                                + QByteArray(16 * 64, '\0');
+            + QByteArray(16 * 64, '\0');
         const QByteArray strl = "strl" + chunk("strh", strh) + chunk("strf", strf) + chunk("indx", indx);
         const QByteArray odml = "odml" + chunk("dmlh", QByteArray(248, '\0'));
         const QByteArray hdrl = "hdrl" + chunk("avih", avih) + chunk("LIST", strl) + chunk("LIST", odml);
         const qint64 hdrlAt = m_file.pos();
-        // Places inside hdrl: the list's header (8), "hdrl", avih (8 + 56), LIST strl header (8), "strl", strh header (8).
+        // Places inside hdrl: the list's header (8), "hdrl", avih (8 + 56), LIST strl header (8), "strl", strh header
+        // (8).
         const qint64 strhAt = hdrlAt + 8 + 4 + 8 + 56 + 8 + 4 + 8;
         m_totalFramesAt = hdrlAt + 8 + 4 + 8 + 16;
         m_lengthAt = strhAt + lengthInStrh;

@@ -53,8 +53,8 @@ bool DcmtkPeer::startStorescp(const QString &folder, const QStringList &options,
     return start(u"storescp"_s, options + QStringList{u"-od"_s, folder, QString::number(m_port)}, problem);
 }
 
-bool DcmtkPeer::startDcmqrscp(const QString &folder, int maxAssociations, QString *problem,
-                              const QStringList &options, const QString &studyQuota)
+bool DcmtkPeer::startDcmqrscp(const QString &folder, int maxAssociations, QString *problem, const QStringList &options,
+                              const QString &studyQuota)
 {
     m_port = OrthancServer::freePort();
     const QString storage = QDir(folder).filePath(u"storage"_s);

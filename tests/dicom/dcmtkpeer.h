@@ -19,8 +19,8 @@ public:
     /// in `folder`/storage, at most `maxAssociations` at once, objects over
     /// `studyQuota` ("100kb") refused as out of resources; `options` such as
     /// "+xy" (JPEG Baseline taken as it is, not only uncompressed objects).
-    bool startDcmqrscp(const QString &folder, int maxAssociations, QString *problem,
-                       const QStringList &options = {}, const QString &studyQuota = QStringLiteral("1024mb"));
+    bool startDcmqrscp(const QString &folder, int maxAssociations, QString *problem, const QStringList &options = {},
+                       const QString &studyQuota = QStringLiteral("1024mb"));
 
     quint16 port() const { return m_port; }
     /// What the peer wrote on its standard output and error so far.

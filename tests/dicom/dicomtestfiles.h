@@ -21,7 +21,8 @@
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
 
-// The DICOM tools (dcmdump, dciodvfy) are installed by scripts/install-deps.sh; only a build run by hand without them skips.
+// The DICOM tools (dcmdump, dciodvfy) are installed by scripts/install-deps.sh; only a build run by hand without them
+// skips.
 #if ZEDIREZOV_REQUIRE_FIXTURES
 #define TOOL_ABSENT(reason) QFAIL("the DICOM tools are required: " reason)
 #else

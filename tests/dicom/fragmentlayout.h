@@ -14,12 +14,12 @@ namespace zedirezov::testing {
 
 struct FragmentLayout
 {
-    qint64 firstItem = -1;          ///< where the first fragment's item tag is, past the Basic Offset Table
-    QList<quint32> basicOffsets;    ///< the Basic Offset Table's values
-    QList<qint64> items;            ///< each fragment's item tag, from the start of the file
-    QList<quint32> lengths;         ///< each fragment's item length
-    bool delimited = false;         ///< the sequence ends with its delimiter
-    QByteArray head;                ///< the file up to the first fragment
+    qint64 firstItem = -1;       ///< where the first fragment's item tag is, past the Basic Offset Table
+    QList<quint32> basicOffsets; ///< the Basic Offset Table's values
+    QList<qint64> items;         ///< each fragment's item tag, from the start of the file
+    QList<quint32> lengths;      ///< each fragment's item length
+    bool delimited = false;      ///< the sequence ends with its delimiter
+    QByteArray head;             ///< the file up to the first fragment
 
     /// Offsets as the tables count them: from the first fragment's item tag.
     QList<quint64> relativeOffsets() const

@@ -17,8 +17,7 @@ using namespace Qt::Literals::StringLiterals;
 
 OrthancServer::OrthancServer(const QString &folder, const QJsonObject &settings)
     : m_folder(folder), m_settings(settings)
-{
-}
+{}
 
 OrthancServer::~OrthancServer()
 {
@@ -52,12 +51,10 @@ bool OrthancServer::start(QString *problem)
     const QString storage = QDir(m_folder).filePath(u"storage"_s);
     QDir().mkpath(storage);
     QJsonObject config{
-        {u"Name"_s, u"zedirezov-test"_s},        {u"StorageDirectory"_s, storage},
-        {u"IndexDirectory"_s, storage},          {u"HttpPort"_s, m_httpPort},
-        {u"DicomPort"_s, m_dicomPort},           {u"DicomAet"_s, aeTitle()},
-        {u"RemoteAccessAllowed"_s, false},       {u"AuthenticationEnabled"_s, false},
-        {u"Plugins"_s, QJsonArray()},            {u"SyncStorageArea"_s, false},
-        {u"DicomCheckCalledAet"_s, true},
+        {u"Name"_s, u"zedirezov-test"_s},  {u"StorageDirectory"_s, storage},    {u"IndexDirectory"_s, storage},
+        {u"HttpPort"_s, m_httpPort},       {u"DicomPort"_s, m_dicomPort},       {u"DicomAet"_s, aeTitle()},
+        {u"RemoteAccessAllowed"_s, false}, {u"AuthenticationEnabled"_s, false}, {u"Plugins"_s, QJsonArray()},
+        {u"SyncStorageArea"_s, false},     {u"DicomCheckCalledAet"_s, true},
     };
     for (auto it = m_settings.constBegin(); it != m_settings.constEnd(); ++it)
         config.insert(it.key(), it.value());
@@ -85,7 +82,8 @@ bool OrthancServer::start(QString *problem)
         if (!get(u"/system"_s).isNull())
             return true;
     }
-    *problem = u"Orthanc does not answer on port %1; see %2"_s.arg(m_httpPort).arg(QDir(m_folder).filePath(u"orthanc.log"_s));
+    *problem =
+        u"Orthanc does not answer on port %1; see %2"_s.arg(m_httpPort).arg(QDir(m_folder).filePath(u"orthanc.log"_s));
     return false;
 }
 

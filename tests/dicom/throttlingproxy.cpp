@@ -31,8 +31,7 @@ ThrottlingProxy::ThrottlingProxy(quint16 target, qint64 freeBytes, int bytesPerS
     ::setsockopt(m_listener, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer); // the accepted ones'
     sockaddr_in address = loopback(0);
     socklen_t length = sizeof address;
-    if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::listen(m_listener, 16) != 0
+    if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || ::listen(m_listener, 16) != 0
         || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
         return;
     m_port = ntohs(address.sin_port);
@@ -87,8 +86,8 @@ void ThrottlingProxy::pass(int from, int to)
         pollfd readable{from, POLLIN, 0};
         if (::poll(&readable, 1, 100) <= 0)
             continue;
-        const qint64 allowed = std::min<qint64>(sizeof buffer, passed < m_freeBytes ? m_freeBytes - passed
-                                                                                     : m_bytesPerStep);
+        const qint64 allowed = std::min<qint64>(sizeof buffer,
+                                                passed < m_freeBytes ? m_freeBytes - passed : m_bytesPerStep);
         const ssize_t n = ::recv(from, buffer, size_t(allowed), 0);
         if (n <= 0 || ::send(to, buffer, size_t(n), MSG_NOSIGNAL) != n)
             break;

@@ -32,8 +32,9 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
         const QString path = it.next();
         QFile file(path);
         file.open(QIODevice::ReadOnly);
-        files.insert(path, QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex() + ' ' +
-                               QByteArray::number(it.fileInfo().lastModified().toMSecsSinceEpoch()));
+        files.insert(path,
+                     QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex() + ' '
+                         + QByteArray::number(it.fileInfo().lastModified().toMSecsSinceEpoch()));
     }
     return files;
 }
@@ -120,8 +121,9 @@ void TestDicomFileSet::runTellsWhatWasLeftOut()
     QVERIFY(m_run.err.contains(u"patient 1 王芳: 6 stills, 1 clip, the report stored\n"_s));
     QVERIFY(m_run.err.contains(u"patient 8 赵敏: 1 still, 2 clips, the report stored\n"_s));
     QVERIFY(m_run.err.contains(u"\rarchiving 36/36\n"_s));
-    QVERIFY2(m_run.err.endsWith(u"36 patients: 36 archived (4 with warnings), 0 not completely archived; %1 objects stored\n"_s
-                                    .arg(m_objects.size())),
+    QVERIFY2(m_run.err.endsWith(
+                 u"36 patients: 36 archived (4 with warnings), 0 not completely archived; %1 objects stored\n"_s.arg(
+                     m_objects.size())),
              qPrintable(m_run.err.right(200)));
     QVERIFY(m_run.out.endsWith(QDir::toNativeSeparators(m_out + u"/DICOMDIR\n"_s)));
     QCOMPARE(objectsOf(9).size(), 2 + 1); // c1.jpg, c3.jpg and the report
@@ -156,8 +158,8 @@ void TestDicomFileSet::dcmdumpShowsThePatient_data()
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("time");
     QTest::newRow("date with its time") << 1 << u"王芳"_s << u"F"_s << u"035Y"_s << u"20240304"_s << u"081817"_s;
-    QTest::newRow("midnight: the report time") << 6 << u"杨秀英"_s << u"F"_s << u"067Y"_s << u"20240306"_s
-                                               << u"092442"_s;
+    QTest::newRow("midnight: the report time")
+        << 6 << u"杨秀英"_s << u"F"_s << u"067Y"_s << u"20240306"_s << u"092442"_s;
     QTest::newRow("age in months") << 10 << u"周杰"_s << u"M"_s << u"008M"_s << u"20240307"_s << u"101750"_s;
     QTest::newRow("age in days") << 21 << u"郑欣怡"_s << u"F"_s << u"012D"_s << u"20240311"_s << u"124357"_s;
     QTest::newRow("no report date") << 22 << u"梁浩然"_s << u"M"_s << u"006Y"_s << QString() << QString();
@@ -179,9 +181,9 @@ void TestDicomFileSet::dcmdumpShowsThePatient()
     for (const QString &file : files) {
         const QString dump = toolOutput(u"dcmdump"_s, {file});
         const auto shows = [&](const QString &tag, const QString &vr, const QString &v) {
-            const QRegularExpression line(u"^\\(%1\\) %2 %3 "_s.arg(QRegularExpression::escape(tag), vr,
-                                                                    QRegularExpression::escape(v)),
-                                          QRegularExpression::MultilineOption);
+            const QRegularExpression line(
+                u"^\\(%1\\) %2 %3 "_s.arg(QRegularExpression::escape(tag), vr, QRegularExpression::escape(v)),
+                QRegularExpression::MultilineOption);
             return line.match(dump).hasMatch();
         };
         QVERIFY2(shows(u"0008,0005"_s, u"CS"_s, u"[ISO_IR 192]"_s), qPrintable(dump));

@@ -46,7 +46,7 @@ using Archive = QMap<QString, ObjectUids>;
 QString objectKey(const QString &file)
 {
     return attributeOf(file, DCM_StudyID) + u'/' + attributeOf(file, DCM_SOPClassUID) + u'/'
-           + attributeOf(file, DCM_InstanceNumber);
+        + attributeOf(file, DCM_InstanceNumber);
 }
 
 QSet<QString> allUids(const Archive &archive)
@@ -109,16 +109,16 @@ Archive TestDicomIdentity::archive(const QString &set, const QStringList &extra)
 {
     const QString out = m_dir.filePath(u"out/%1"_s.arg(++m_archives));
     QDir().mkpath(out);
-    const BatchRun run =
-        runBatchCommand(QStringList{u"--backup-set"_s, set, u"dicom"_s, u"--all"_s, u"--out"_s, out} + extra);
+    const BatchRun run = runBatchCommand(QStringList{u"--backup-set"_s, set, u"dicom"_s, u"--all"_s, u"--out"_s, out}
+                                         + extra);
     if (run.status != 0)
         qWarning("%s", qPrintable(run.err));
     Archive objects;
     for (const QString &relative : objectFiles(out)) {
         const QString file = QDir(out).filePath(relative);
-        objects.insert(objectKey(file), {attributeOf(file, DCM_StudyInstanceUID),
-                                         attributeOf(file, DCM_SeriesInstanceUID),
-                                         attributeOf(file, DCM_SOPInstanceUID)});
+        objects.insert(objectKey(file),
+                       {attributeOf(file, DCM_StudyInstanceUID), attributeOf(file, DCM_SeriesInstanceUID),
+                        attributeOf(file, DCM_SOPInstanceUID)});
     }
     return objects;
 }
@@ -150,8 +150,8 @@ void TestDicomIdentity::archiveDemoTwice()
             QTest::qSleep(1100); // a clock that ticks between the runs
         const QString out = m_dir.filePath(u"demo run %1"_s.arg(i + 1));
         QVERIFY(QDir().mkpath(out));
-        const BatchRun run = runBatchCommand({u"--backup-set"_s, m_demo, u"dicom"_s, u"--all"_s, u"--out"_s, out,
-                                              u"--issuer"_s, u"江宁一院 HIS"_s});
+        const BatchRun run = runBatchCommand(
+            {u"--backup-set"_s, m_demo, u"dicom"_s, u"--all"_s, u"--out"_s, out, u"--issuer"_s, u"江宁一院 HIS"_s});
         QCOMPARE(run.status, 3); // the demo's damaged still and rows without a report
         m_demoRuns[i] = out;
     }
@@ -247,9 +247,8 @@ void TestDicomIdentity::otherDisc()
 void TestDicomIdentity::tableWithoutRoomAndDevice()
 {
     Disc older;
-    older.columns.removeIf([](const jetwriter::Column &c) {
-        return c.name == u"WorkRoomName" || c.name == u"shebeixinghao";
-    });
+    older.columns.removeIf(
+        [](const jetwriter::Column &c) { return c.name == u"WorkRoomName" || c.name == u"shebeixinghao"; });
     const QString set = disc(u"older table"_s, older);
     const QString out = m_dir.filePath(u"older"_s);
     QVERIFY(QDir().mkpath(out));

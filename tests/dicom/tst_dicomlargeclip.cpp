@@ -53,8 +53,9 @@ struct Run
 Run archiveMeasured(const QString &set, const QString &out)
 {
     QProcess process;
-    process.start(u"/usr/bin/time"_s, {u"-v"_s, QStringLiteral(ZEDIREZOV_BATCH_PROGRAM), u"--backup-set"_s, set,
-                                       u"dicom"_s, u"--id"_s, u"1"_s, u"--out"_s, out});
+    process.start(u"/usr/bin/time"_s,
+                  {u"-v"_s, QStringLiteral(ZEDIREZOV_BATCH_PROGRAM), u"--backup-set"_s, set, u"dicom"_s, u"--id"_s,
+                   u"1"_s, u"--out"_s, out});
     Run run;
     if (!process.waitForFinished(30 * 60 * 1000))
         return run;

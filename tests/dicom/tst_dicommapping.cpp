@@ -96,16 +96,16 @@ void TestDicomMapping::studyDateAndTime_data()
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("time");
     const QDate day(2024, 3, 4);
-    QTest::newRow("date with its time") << QVariant(QDateTime(day, QTime(8, 18, 17))) << u"09:00:00"_s
-                                        << u"20240304"_s << u"081817"_s;
-    QTest::newRow("midnight, time beside") << QVariant(QDateTime(day, QTime(0, 0))) << u"14:05:09"_s << u"20240304"_s
-                                           << u"140509"_s;
-    QTest::newRow("midnight, short time beside") << QVariant(QDateTime(day, QTime(0, 0))) << u"9:05"_s
-                                                 << u"20240304"_s << u"090500"_s;
-    QTest::newRow("midnight, no time beside") << QVariant(QDateTime(day, QTime(0, 0))) << QString() << u"20240304"_s
-                                              << u"000000"_s;
-    QTest::newRow("midnight, no valid time beside") << QVariant(QDateTime(day, QTime(0, 0))) << u"25:61"_s
-                                                    << u"20240304"_s << u"000000"_s;
+    QTest::newRow("date with its time") << QVariant(QDateTime(day, QTime(8, 18, 17))) << u"09:00:00"_s << u"20240304"_s
+                                        << u"081817"_s;
+    QTest::newRow("midnight, time beside")
+        << QVariant(QDateTime(day, QTime(0, 0))) << u"14:05:09"_s << u"20240304"_s << u"140509"_s;
+    QTest::newRow("midnight, short time beside")
+        << QVariant(QDateTime(day, QTime(0, 0))) << u"9:05"_s << u"20240304"_s << u"090500"_s;
+    QTest::newRow("midnight, no time beside")
+        << QVariant(QDateTime(day, QTime(0, 0))) << QString() << u"20240304"_s << u"000000"_s;
+    QTest::newRow("midnight, no valid time beside")
+        << QVariant(QDateTime(day, QTime(0, 0))) << u"25:61"_s << u"20240304"_s << u"000000"_s;
     QTest::newRow("NULL") << QVariant() << u"10:00:00"_s << QString() << QString();
     QTest::newRow("the zero date") << QVariant(zedirezov::data::oleZeroDateTime()) << u"10:00:00"_s << QString()
                                    << QString();
@@ -227,11 +227,10 @@ void TestDicomMapping::studyIdentity()
     QFETCH(QString, value);
     QFETCH(bool, same);
     StudyAttributes a = examination();
-    const QHash<QString, QString *> fields{{u"name"_s, &a.patientName}, {u"sex"_s, &a.storedSex},
-                                           {u"room"_s, &a.room},        {u"device"_s, &a.deviceModel},
-                                           {u"csid"_s, &a.csid},        {u"id"_s, &a.rowId},
-                                           {u"date"_s, &a.studyDate},   {u"patientId"_s, &a.patientId},
-                                           {u"issuer"_s, &a.issuerOfPatientId}};
+    const QHash<QString, QString *> fields{
+        {u"name"_s, &a.patientName},   {u"sex"_s, &a.storedSex},       {u"room"_s, &a.room},
+        {u"device"_s, &a.deviceModel}, {u"csid"_s, &a.csid},           {u"id"_s, &a.rowId},
+        {u"date"_s, &a.studyDate},     {u"patientId"_s, &a.patientId}, {u"issuer"_s, &a.issuerOfPatientId}};
     if (!field.isEmpty())
         *fields.value(field) = value;
     const QStringList original = allUids(UidSource(kHospital).studyUids(examination()));
@@ -324,7 +323,9 @@ void TestDicomMapping::stringValue_data()
     QTest::newRow("CS cut") << u"ABCDEFGHIJKLMNOPQ"_s << u"CS"_s << u"ABCDEFGHIJKLMNOP"_s;
     QTest::newRow("ST keeps lines and backslash") << u"a\\b\r\nc\fd"_s << u"ST"_s << u"a\\b\r\nc\fd"_s;
     QTest::newRow("ST tab") << u"a\tb"_s << u"ST"_s << u"a b"_s;
-    QTest::newRow("ST other controls") << u"a\x01" u"b"_s << u"ST"_s << u"a b"_s;
+    QTest::newRow("ST other controls") << u"a\x01"
+                                          u"b"_s
+                                       << u"ST"_s << u"a b"_s;
     QTest::newRow("ST cut") << QString(400, u'字') << u"ST"_s << QString(341, u'字');
     QTest::newRow("UT not cut") << QString(5000, u'字') << u"UT"_s << QString(5000, u'字');
     QTest::newRow("empty") << QString() << u"LO"_s << QString();

@@ -43,9 +43,9 @@ void TestDicomOutOfMemory::otherObjectsStillWritten()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"MALLOC_ARENA_MAX"_s, u"2"_s); // the limit counts address space, not memory used
     process.setProcessEnvironment(environment);
-    process.start(u"/bin/sh"_s, {u"-c"_s, u"ulimit -v 2500000 && exec \"$0\" \"$@\""_s,
-                                 QStringLiteral(ZEDIREZOV_BATCH_PROGRAM), u"--backup-set"_s, set, u"dicom"_s,
-                                 u"--id"_s, u"1"_s, u"--out"_s, out});
+    process.start(u"/bin/sh"_s,
+                  {u"-c"_s, u"ulimit -v 2500000 && exec \"$0\" \"$@\""_s, QStringLiteral(ZEDIREZOV_BATCH_PROGRAM),
+                   u"--backup-set"_s, set, u"dicom"_s, u"--id"_s, u"1"_s, u"--out"_s, out});
     QVERIFY(process.waitForFinished(120000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     const QString err = QString::fromUtf8(process.readAllStandardError());

@@ -94,9 +94,9 @@ void TestDicomPeers::peers_data()
     const QStringList stalled{u"不再应答"_s, u"the peer stopped answering"_s, u"0 objects stored"_s};
     // The demo set's damaged still and rows without a report: exit status 3 for the whole set.
     QTest::newRow("Orthanc, one association, verified")
-        << Peer::Orthanc << QStringList() << Link::Direct << all + QStringList{u"--associations"_s, u"1"_s, u"--verify"_s}
-        << 3 << QStringList{u"0 not completely archived; 117 objects stored over 1 association; verified\n"_s}
-        << true;
+        << Peer::Orthanc << QStringList() << Link::Direct
+        << all + QStringList{u"--associations"_s, u"1"_s, u"--verify"_s} << 3
+        << QStringList{u"0 not completely archived; 117 objects stored over 1 association; verified\n"_s} << true;
     QTest::newRow("dcmqrscp at MaxAssociations 1, verified")
         << Peer::Dcmqrscp << QStringList{u"1"_s, u"1024mb"_s} << Link::Direct << all + QStringList{u"--verify"_s} << 3
         << QStringList{u"local limit exceeded"_s, u"rejected-transient"_s,
@@ -126,8 +126,8 @@ void TestDicomPeers::peers_data()
         << Peer::Storescp << QStringList{u"--sleep-during"_s, u"60"_s} << Link::Direct
         << all + QStringList{u"--timeout"_s, u"3"_s} << 1 << stalled << false;
     QTest::newRow("a link passing one byte every two seconds")
-        << Peer::Storescp << QStringList{u"--fork"_s} << Link::Crawling << all + QStringList{u"--timeout"_s, u"3"_s} << 1
-        << stalled + QStringList{u"对方不再应答：3 秒内"_s} << false; // too little moved, or nothing at all
+        << Peer::Storescp << QStringList{u"--fork"_s} << Link::Crawling << all + QStringList{u"--timeout"_s, u"3"_s}
+        << 1 << stalled + QStringList{u"对方不再应答：3 秒内"_s} << false; // too little moved, or nothing at all
     QTest::newRow("a slow link that moves: not cut off")
         << Peer::Storescp << QStringList{u"+xa"_s} << Link::Slow
         << QStringList{u"--id"_s, u"4"_s, u"--timeout"_s, u"1"_s} << 0
@@ -161,20 +161,19 @@ void TestDicomPeers::peers()
         aeTitle = orthanc->aeTitle();
     } else {
         const bool started = peer == Peer::Dcmqrscp
-                                 ? dcmtk.startDcmqrscp(folder.path(), peerOptions.at(0).toInt(), &problem, {},
-                                                       peerOptions.at(1))
-                                 : dcmtk.startStorescp(folder.path(), peerOptions, &problem);
+            ? dcmtk.startDcmqrscp(folder.path(), peerOptions.at(0).toInt(), &problem, {}, peerOptions.at(1))
+            : dcmtk.startStorescp(folder.path(), peerOptions, &problem);
         if (!started)
             PEER_ABSENT(qPrintable(problem));
         port = dcmtk.port();
         aeTitle = peer == Peer::Dcmqrscp ? u"DCMQRSCP"_s : aeTitle;
     }
     // Crawling, the association and the C-ECHO pass; what follows crawls.
-    const std::unique_ptr<ThrottlingProxy> proxy =
-        link == Link::Crawling ? std::make_unique<ThrottlingProxy>(port, 4096, 1, 2000)
-        : link == Link::Slow   ? std::make_unique<ThrottlingProxy>(port, 0, 3200, 100)
+    const std::unique_ptr<ThrottlingProxy> proxy = link == Link::Crawling
+        ? std::make_unique<ThrottlingProxy>(port, 4096, 1, 2000)
+        : link == Link::Slow    ? std::make_unique<ThrottlingProxy>(port, 0, 3200, 100)
         : link == Link::Counted ? std::make_unique<ThrottlingProxy>(port, std::numeric_limits<qint64>::max(), 0, 0)
-                               : nullptr;
+                                : nullptr;
     if (proxy) {
         QVERIFY(proxy->port() != 0);
         port = proxy->port();
@@ -183,9 +182,9 @@ void TestDicomPeers::peers()
     const int timeout = args.contains(u"--timeout"_s) ? args.at(args.indexOf(u"--timeout"_s) + 1).toInt() : 30;
     QElapsedTimer clock;
     clock.start();
-    const BatchRun run = runBatchCommand(QStringList{u"--backup-set"_s, m_demo, u"dicom"_s} + args +
-                                         QStringList{u"--send"_s, u"127.0.0.1:%1"_s.arg(port), u"--called-aet"_s,
-                                                     aeTitle});
+    const BatchRun run = runBatchCommand(
+        QStringList{u"--backup-set"_s, m_demo, u"dicom"_s} + args
+        + QStringList{u"--send"_s, u"127.0.0.1:%1"_s.arg(port), u"--called-aet"_s, aeTitle});
     const qint64 elapsed = clock.elapsed();
     const QString context = run.err.right(1500) + u"\npeer:\n"_s + dcmtk.log().right(1500);
     QVERIFY2(run.status == status, qPrintable(u"status %1\n"_s.arg(run.status) + context));
@@ -207,8 +206,8 @@ void TestDicomPeers::peers()
         const int stored = int(run.out.count(u'\n'));
         QVERIFY(stored > 0);
         const int held = peer == Peer::Orthanc
-                             ? orthanc->get(u"/statistics"_s).object().value(u"CountInstances"_s).toInt()
-                             : objectFilesIn(peer == Peer::Dcmqrscp ? folder.filePath(u"storage"_s) : folder.path());
+            ? orthanc->get(u"/statistics"_s).object().value(u"CountInstances"_s).toInt()
+            : objectFilesIn(peer == Peer::Dcmqrscp ? folder.filePath(u"storage"_s) : folder.path());
         QCOMPARE(held, stored);
     }
 }

@@ -73,8 +73,8 @@ BatchRun TestDicomSend::send(const QStringList &more) const
 {
     return runBatchCommand(QStringList{u"--backup-set"_s, m_demo, u"dicom"_s, u"--all"_s, u"--send"_s,
                                        u"127.0.0.1:%1"_s.arg(m_orthanc->dicomPort()), u"--called-aet"_s,
-                                       m_orthanc->aeTitle()} +
-                           more);
+                                       m_orthanc->aeTitle()}
+                           + more);
 }
 
 void TestDicomSend::pacsReceivesTheDemoSet()
@@ -102,8 +102,7 @@ void TestDicomSend::pacsReceivesTheDemoSet()
     // the patients' order, as writing them into a folder one by one does.
     const QString fileSet = m_dir.filePath(u"fileset"_s);
     QVERIFY(QDir().mkpath(fileSet));
-    const BatchRun written =
-        runBatchCommand({u"--backup-set"_s, m_demo, u"dicom"_s, u"--all"_s, u"--out"_s, fileSet});
+    const BatchRun written = runBatchCommand({u"--backup-set"_s, m_demo, u"dicom"_s, u"--all"_s, u"--out"_s, fileSet});
     const auto patientLines = [](const QString &err) {
         return err.split(u'\n').filter(QRegularExpression(u"^patient \\d+ "_s));
     };
@@ -135,7 +134,8 @@ void TestDicomSend::pacsReceivesTheDemoSet()
         const QJsonObject object = value.toObject();
         if (object.value(u"MainDicomTags"_s).toObject().value(u"SOPInstanceUID"_s).toString() == instance)
             syntax = QString::fromUtf8(
-                QJsonDocument(m_orthanc->get(u"/instances/%1/metadata?expand"_s.arg(object.value(u"ID"_s).toString())).object())
+                QJsonDocument(
+                    m_orthanc->get(u"/instances/%1/metadata?expand"_s.arg(object.value(u"ID"_s).toString())).object())
                     .toJson());
     }
     QVERIFY2(syntax.contains(u"1.2.840.10008.1.2.4.50"_s), qPrintable(syntax));
@@ -205,8 +205,8 @@ void TestDicomSend::failedStoreIsTriedOnceMore()
             QThread::msleep(50);
     }
     probe.abort();
-    const BatchRun run = runBatchCommand({u"--backup-set"_s, m_demo, u"dicom"_s, u"--id"_s, u"2"_s, u"--send"_s,
-                                          u"127.0.0.1:%1"_s.arg(port)});
+    const BatchRun run = runBatchCommand(
+        {u"--backup-set"_s, m_demo, u"dicom"_s, u"--id"_s, u"2"_s, u"--send"_s, u"127.0.0.1:%1"_s.arg(port)});
     scp.terminate();
     scp.waitForFinished();
     const QString log = QString::fromUtf8(scp.readAll());
@@ -224,8 +224,8 @@ void TestDicomSend::pacsNotListening()
     const quint16 port = OrthancServer::freePort();
     QElapsedTimer clock;
     clock.start();
-    const BatchRun run = runBatchCommand({u"--backup-set"_s, m_demo, u"dicom"_s, u"--all"_s, u"--send"_s,
-                                          u"127.0.0.1:%1"_s.arg(port)});
+    const BatchRun run = runBatchCommand(
+        {u"--backup-set"_s, m_demo, u"dicom"_s, u"--all"_s, u"--send"_s, u"127.0.0.1:%1"_s.arg(port)});
     QCOMPARE(run.status, 1);
     QVERIFY(clock.elapsed() < 10000); // the connect timeout
     QVERIFY2(run.err.contains(u"无法连接 PACS 127.0.0.1:%1 (ANY-SCP)"_s.arg(port)), qPrintable(run.err));

@@ -64,8 +64,8 @@ void TestDicomValues::initTestCase()
         return; // dciodvfy checks the odd names' objects alone
     m_demoRun = m_dir.filePath(u"demo"_s);
     QVERIFY(QDir().mkpath(m_demoRun));
-    const BatchRun run = runBatchCommand({u"--backup-set"_s, demo, u"dicom"_s, u"--all"_s, u"--out"_s, m_demoRun,
-                                          u"--issuer"_s, u"江宁一院 HIS"_s});
+    const BatchRun run = runBatchCommand(
+        {u"--backup-set"_s, demo, u"dicom"_s, u"--all"_s, u"--out"_s, m_demoRun, u"--issuer"_s, u"江宁一院 HIS"_s});
     QCOMPARE(run.status, 3); // the demo's damaged still and rows without a report
 }
 
@@ -82,9 +82,8 @@ void TestDicomValues::archiveOddNames()
     QVERIFY(writeDisc(oddDisc, odd));
     m_oddNames = m_dir.filePath(u"odd names"_s);
     QVERIFY(QDir().mkpath(m_oddNames));
-    const BatchRun run = runBatchCommand({u"--backup-set"_s, oddDisc, u"dicom"_s, u"--all"_s,
-                                          u"--out"_s, m_oddNames, u"--issuer"_s, u"江宁一院 HIS"_s,
-                                          u"--patient-id-column"_s, u"menzhennum"_s});
+    const BatchRun run = runBatchCommand({u"--backup-set"_s, oddDisc, u"dicom"_s, u"--all"_s, u"--out"_s, m_oddNames,
+                                          u"--issuer"_s, u"江宁一院 HIS"_s, u"--patient-id-column"_s, u"menzhennum"_s});
     QVERIFY2(run.status == 0, qPrintable(run.err));
 }
 
@@ -115,8 +114,8 @@ void TestDicomValues::dcmdumpShowsTheValues_data()
     QTest::addColumn<QString>("tag");
     QTest::addColumn<QStringList>("lines"); // dcmdump's lines of the tag, up to the value's end
     QTest::newRow("backslash in the name") << 1 << u"0010,0010"_s << QStringList{u"(0010,0010) PN [王 芳]"_s};
-    QTest::newRow("caret, equals, tab, line break") << 2 << u"0010,0010"_s
-                                                   << QStringList{u"(0010,0010) PN [Li Lei Li  Lei]"_s};
+    QTest::newRow("caret, equals, tab, line break")
+        << 2 << u"0010,0010"_s << QStringList{u"(0010,0010) PN [Li Lei Li  Lei]"_s};
     QTest::newRow("30 Chinese characters cut to 64 bytes")
         << 3 << u"0010,0010"_s << QStringList{u"(0010,0010) PN [%1]"_s.arg(QString(21, u'张'))};
     QTest::newRow("backslash in the referring physician")
@@ -129,14 +128,13 @@ void TestDicomValues::dcmdumpShowsTheValues_data()
                                        << QStringList{u"(0010,0020) LO [MZ100201]"_s, u"(0010,0020) LO [20240001]"_s,
                                                       u"(0010,0020) LO [MZ100201]"_s};
     QTest::newRow("other IDs' issuers") << 1 << u"0010,0021"_s
-                                        << QStringList{u"(0010,0021) LO [江宁一院 HIS]"_s,
-                                                       u"(0010,0021) LO [档案号]"_s, u"(0010,0021) LO [门诊号]"_s};
+                                        << QStringList{u"(0010,0021) LO [江宁一院 HIS]"_s, u"(0010,0021) LO [档案号]"_s,
+                                                       u"(0010,0021) LO [门诊号]"_s};
     QTest::newRow("other IDs' type") << 2 << u"0010,0022"_s
                                      << QStringList{u"(0010,0022) CS [TEXT]"_s, u"(0010,0022) CS [TEXT]"_s};
-    QTest::newRow("an inpatient's other IDs") << 2 << u"0010,0020"_s
-                                              << QStringList{u"(0010,0020) LO [20240002]"_s,
-                                                             u"(0010,0020) LO [20240002]"_s,
-                                                             u"(0010,0020) LO [ZY100202]"_s};
+    QTest::newRow("an inpatient's other IDs")
+        << 2 << u"0010,0020"_s
+        << QStringList{u"(0010,0020) LO [20240002]"_s, u"(0010,0020) LO [20240002]"_s, u"(0010,0020) LO [ZY100202]"_s};
 }
 
 void TestDicomValues::dcmdumpShowsTheValues()
@@ -178,8 +176,8 @@ void TestDicomValues::wrongIssuer()
 {
     QFETCH(QString, issuer);
     QFETCH(QString, message);
-    const BatchRun run = runBatchCommand({u"--backup-set"_s, m_first, u"dicom"_s, u"--all"_s,
-                                          u"--out"_s, m_dir.path(), u"--issuer"_s, issuer});
+    const BatchRun run = runBatchCommand(
+        {u"--backup-set"_s, m_first, u"dicom"_s, u"--all"_s, u"--out"_s, m_dir.path(), u"--issuer"_s, issuer});
     QCOMPARE(run.status, 2);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());

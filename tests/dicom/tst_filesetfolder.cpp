@@ -50,10 +50,11 @@ QStringList leftovers(const QString &folder)
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
-        const bool emptyFolder = info.isDir() && QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        if (emptyFolder || (info.isFile() && !QRegularExpression(u"/(DICOMDIR|P[0-9A-F]{7}/S[0-9A-F]{7}/[0-9A-F]{8})$"_s)
-                                                   .match(path)
-                                                   .hasMatch()))
+        const bool emptyFolder = info.isDir()
+            && QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (emptyFolder
+            || (info.isFile()
+                && !QRegularExpression(u"/(DICOMDIR|P[0-9A-F]{7}/S[0-9A-F]{7}/[0-9A-F]{8})$"_s).match(path).hasMatch()))
             found.append(QDir(folder).relativeFilePath(path));
     }
     return found;
@@ -177,7 +178,8 @@ void TestFileSetFolder::concurrentRunsAreAllListed()
     std::vector<std::unique_ptr<QProcess>> runs;
     for (int id = 1; id <= 12; ++id) {
         runs.push_back(std::make_unique<QProcess>());
-        startProgram(*runs.back(), {u"--backup-set"_s, m_demo, u"dicom"_s, u"--id"_s, QString::number(id), u"--out"_s, out},
+        startProgram(*runs.back(),
+                     {u"--backup-set"_s, m_demo, u"dicom"_s, u"--id"_s, QString::number(id), u"--out"_s, out},
                      temporary);
     }
     for (const auto &run : runs) {
@@ -230,7 +232,8 @@ void TestFileSetFolder::damagedDicomdirIsRebuilt()
 {
     QFETCH(int, cut);
     QFETCH(QByteArray, replacement);
-    const QString out = m_dir.filePath(u"damaged-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    const QString out = m_dir.filePath(u"damaged-"_s
+                                       + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     QCOMPARE(archive({u"--id"_s, u"1"_s}, out).status, 0);
     QCOMPARE(archive({u"--id"_s, u"2"_s}, out).status, 0);
     const QString dicomdir = out + u"/DICOMDIR"_s;
@@ -242,8 +245,8 @@ void TestFileSetFolder::damagedDicomdirIsRebuilt()
     // A run of another patient lists the earlier ones too, and says what it did.
     const BatchRun run = archive({u"--id"_s, u"3"_s}, out);
     QCOMPARE(run.status, 3);
-    QVERIFY2(run.err.contains(u"warning: %1 已损坏，无法读取：已按文件夹中的对象重建。\n"_s.arg(
-                 QDir::toNativeSeparators(dicomdir))),
+    QVERIFY2(run.err.contains(
+                 u"warning: %1 已损坏，无法读取：已按文件夹中的对象重建。\n"_s.arg(QDir::toNativeSeparators(dicomdir))),
              qPrintable(run.err));
     const QString dump = dumpOf(dicomdir);
     QCOMPARE(dump.count(u"[PATIENT]"_s), 3);
@@ -362,14 +365,15 @@ void TestFileSetFolder::fullDiscLeavesNothingPartial()
 
 void TestFileSetFolder::outFolder_data()
 {
-    QTest::addColumn<QString>("out"); // under the test's folder
+    QTest::addColumn<QString>("out");     // under the test's folder
     QTest::addColumn<QString>("prepare"); // "file", "folder DICOMDIR" or nothing
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message"); // %1: the out folder, %2: its parent
     QTest::newRow("made when only it is missing") << u"new"_s << QString() << 0 << QString();
     QTest::newRow("made, named with a slash at the end") << u"new2/"_s << QString() << 0 << QString();
-    QTest::newRow("its parent never made") << u"nosuch/new"_s << QString() << 1
-                                           << u"输出文件夹 %1 不存在，它所在的文件夹 %2 也不存在（只新建最后一级文件夹）。"_s;
+    QTest::newRow("its parent never made")
+        << u"nosuch/new"_s << QString() << 1
+        << u"输出文件夹 %1 不存在，它所在的文件夹 %2 也不存在（只新建最后一级文件夹）。"_s;
     QTest::newRow("a file") << u"file"_s << u"file"_s << 1 << u"输出文件夹 %1 不是文件夹。"_s;
     QTest::newRow("DICOMDIR a folder") << u"dicomdir-folder"_s << u"folder DICOMDIR"_s << 1
                                        << u"%1/DICOMDIR 是一个文件夹，无法写入 DICOMDIR。"_s;
@@ -396,8 +400,7 @@ void TestFileSetFolder::outFolder()
     }
     const QString parent = QFileInfo(path).absolutePath();
     message.replace(u"%1"_s, QDir::toNativeSeparators(path)).replace(u"%2"_s, QDir::toNativeSeparators(parent));
-    QVERIFY2(run.err.contains(message),
-             qPrintable(run.err));
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(!QFile::exists(path + u"/P"_s));
     if (out.contains(u"/n"_s))
         QVERIFY(!QFileInfo::exists(parent));

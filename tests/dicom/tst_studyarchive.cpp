@@ -154,7 +154,8 @@ void TestStudyArchive::stills_data()
     QTest::addColumn<QString>("syntax"); // empty: left out
     const QImage picture = testPicture(3, {120, 90});
     QTest::newRow("baseline with APP1") << jpegWithApp1(picture) << QString::fromLatin1(UID_JPEGProcess1TransferSyntax);
-    QTest::newRow("progressive") << jpegOf(picture, true) << QString::fromLatin1(UID_LittleEndianExplicitTransferSyntax);
+    QTest::newRow("progressive") << jpegOf(picture, true)
+                                 << QString::fromLatin1(UID_LittleEndianExplicitTransferSyntax);
     QByteArray png;
     {
         QBuffer buffer(&png);
@@ -407,7 +408,8 @@ void TestStudyArchive::clipUncompressed()
     const QImage::Format format = grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
     QList<QByteArray> frames;
     for (int i = 0; i < 3; ++i)
-        frames.append(jpegOf(testPicture(i, size).convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32)));
+        frames.append(
+            jpegOf(testPicture(i, size).convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32)));
     QCOMPARE(inspectJpeg(frames.first()).components, grey ? 1 : 3);
     QVERIFY(writeClip(clipPath(), frames, {40000, 1, 25, size}));
     const ArchivedStudy study = archive();
@@ -452,7 +454,8 @@ void TestStudyArchive::clipTooLargeUncompressed()
         writeObjectFile(study.objects.first(), path, QString::fromLatin1(UID_LittleEndianExplicitTransferSyntax));
         QFAIL("written");
     } catch (const zedirezov::Failure &failure) {
-        QVERIFY2(failure.text().contains(u"超过 DICOM 像素数据的上限 4 GB"_s) && failure.text().contains(u"clip1.avi"_s),
+        QVERIFY2(failure.text().contains(u"超过 DICOM 像素数据的上限 4 GB"_s)
+                     && failure.text().contains(u"clip1.avi"_s),
                  qPrintable(failure.text()));
     }
     QVERIFY(!QFile::exists(path));

@@ -65,8 +65,8 @@ inline bool writePatientFolder(const QString &folder, int id)
     if (!QDir().mkpath(folder))
         return false;
     bool written = writeFile(folder + u"/c1.jpg"_s, jpegOf(testPicture(id * 3)))
-                   && writeFile(folder + u"/c2.jpg"_s, jpegOf(testPicture(id * 3 + 1)))
-                   && writeFile(folder + u"/rpt1.jpg"_s, jpegOf(testPicture(id * 3 + 2)));
+        && writeFile(folder + u"/c2.jpg"_s, jpegOf(testPicture(id * 3 + 1)))
+        && writeFile(folder + u"/rpt1.jpg"_s, jpegOf(testPicture(id * 3 + 2)));
     if (id == 1) {
         QList<QByteArray> frames;
         for (int i = 0; i < 3; ++i)
@@ -84,8 +84,9 @@ inline QByteArray templateWithPrintingTime()
         return {};
     QByteArray fr3 = file.readAll();
     const qsizetype band = fr3.indexOf("<TfrxReportTitle");
-    return fr3.insert(fr3.indexOf('>', band) + 1, "<TfrxMemoView Name=\"PrintedAt\" Left=\"10\" Top=\"10\" "
-                                                  "Width=\"300\" Height=\"20\" Text=\"[Date] [Time]\"/>");
+    return fr3.insert(fr3.indexOf('>', band) + 1,
+                      "<TfrxMemoView Name=\"PrintedAt\" Left=\"10\" Top=\"10\" "
+                      "Width=\"300\" Height=\"20\" Text=\"[Date] [Time]\"/>");
 }
 
 inline bool writeDisc(const QString &folder, const Disc &disc)

@@ -108,8 +108,8 @@ QStringList snapshot(const QString &folder)
         QFile file(info.filePath());
         if (info.isFile() && file.open(QIODevice::ReadOnly))
             hash = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
-        lines.append(u"%1 %2 %3"_s.arg(entry, QString::fromLatin1(hash),
-                                       info.lastModified().toString(Qt::ISODateWithMs)));
+        lines.append(
+            u"%1 %2 %3"_s.arg(entry, QString::fromLatin1(hash), info.lastModified().toString(Qt::ISODateWithMs)));
     }
     return lines;
 }
@@ -153,8 +153,8 @@ QSet<QString> namesWhoseFindingsSay(const QString &set, const QString &phrase)
 {
     QSet<QString> names;
     for (int id = 1; id <= 36; ++id) {
-        const BatchRun run = testing::runBatchCommand({u"--backup-set"_s, set, u"details"_s, u"--id"_s,
-                                                       QString::number(id)});
+        const BatchRun run = testing::runBatchCommand(
+            {u"--backup-set"_s, set, u"details"_s, u"--id"_s, QString::number(id)});
         const QString name = QRegularExpression(u"【 姓  名 】:([^\n]*)"_s).match(run.out).captured(1);
         if (run.out.mid(run.out.indexOf(u"【检查所见】:"_s)).contains(phrase))
             names.insert(name);
@@ -272,9 +272,9 @@ void TestDisc::readmeIsUtf8WithBomAndCrLf()
     QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
     QCOMPARE(bytes.count('\r'), bytes.count("\r\n"));
     const QString text = QString::fromUtf8(bytes);
-    for (const QString &expected : {u"转诊光盘"_s, u"病人：多位病人（36 位）"_s, u"检查：36 次"_s,
-                                    u"机构：江宁市第一人民医院"_s, u"INDEX.HTM"_s, u"DICOMDIR"_s, u"WEBDATA/"_s,
-                                    u"没有 autorun"_s, u"zedirezov-batch"_s})
+    for (const QString &expected :
+         {u"转诊光盘"_s, u"病人：多位病人（36 位）"_s, u"检查：36 次"_s, u"机构：江宁市第一人民医院"_s, u"INDEX.HTM"_s,
+          u"DICOMDIR"_s, u"WEBDATA/"_s, u"没有 autorun"_s, u"zedirezov-batch"_s})
         QVERIFY2(text.contains(expected), qPrintable(expected));
 }
 
@@ -346,9 +346,10 @@ void TestDisc::clipsAreH264Mp4()
     if (!haveTool(u"ffprobe"_s))
         TOOL_ABSENT("ffprobe is not installed");
     for (const QString &clip : clips) {
-        const QString probed = runTool(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s,
-                                                      u"-show_entries"_s, u"stream=codec_name,pix_fmt"_s,
-                                                      u"-of"_s, u"default=nw=1"_s, disc + u'/' + clip});
+        const QString probed = runTool(u"ffprobe"_s,
+                                       {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
+                                        u"stream=codec_name,pix_fmt"_s, u"-of"_s, u"default=nw=1"_s,
+                                        disc + u'/' + clip});
         QCOMPARE(probed, u"codec_name=h264\npix_fmt=yuv420p\n"_s);
     }
 }
@@ -370,8 +371,8 @@ void TestDisc::clipThatDoesNotTranscodeIsListed()
     p.clips = {{sources + u"/good.avi"_s, 250.0}, {sources + u"/bad.avi"_s, 250.0}};
     p.leftOutClips = {{u"old.avi"_s, u"未归档为 DICOM：不是 Motion-JPEG"_s}};
     const QString folder = m_dir.filePath(u"bad-clip"_s);
-    const QStringList warnings
-        = disc::writeWebContent(folder, {u"医院"_s, QString(), u"DVD"_s, QDateTime::currentDateTime(), 1}, {p});
+    const QStringList warnings = disc::writeWebContent(
+        folder, {u"医院"_s, QString(), u"DVD"_s, QDateTime::currentDateTime(), 1}, {p});
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings.first().startsWith(u"视频 %1 无法转换为 MP4："_s.arg(QDir::toNativeSeparators(bad.fileName()))),
              qPrintable(warnings.first()));
@@ -380,8 +381,9 @@ void TestDisc::clipThatDoesNotTranscodeIsListed()
     QVERIFY(page.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(page.readAll());
     QVERIFY(text.contains(u"src=\"../WEBDATA/D0000001/V0001.MP4\""_s));
-    QVERIFY2(text.contains(u"<li class=\"leftout\">bad.avi：未包含（视频 bad.avi 无法转换为 MP4：不是可读的 AVI 文件"_s),
-             qPrintable(text));
+    QVERIFY2(
+        text.contains(u"<li class=\"leftout\">bad.avi：未包含（视频 bad.avi 无法转换为 MP4：不是可读的 AVI 文件"_s),
+        qPrintable(text));
     QVERIFY(text.contains(u"<li class=\"leftout\">old.avi：未包含（未归档为 DICOM：不是 Motion-JPEG）</li>"_s));
     QVERIFY(!text.contains(sources));
     // Warned of, the run ends with status 3; without warnings it keeps its own.
@@ -407,15 +409,17 @@ void TestDisc::clipThatDoesNotTranscodeIsAWarning()
     const QString out = m_dir.filePath(u"disc-narrow-clip"_s);
     const BatchRun run = disc(set, {u"--id"_s, u"1"_s, u"--out"_s, out});
     QCOMPARE(run.status, 3);
-    QVERIFY2(run.err.contains(u"warning: 视频 %1 无法转换为 MP4：视频画面只有 1×16 像素\n"_s.arg(
-                 QDir::toNativeSeparators(clip))),
+    QVERIFY2(run.err.contains(
+                 u"warning: 视频 %1 无法转换为 MP4：视频画面只有 1×16 像素\n"_s.arg(QDir::toNativeSeparators(clip))),
              qPrintable(run.err));
     QVERIFY2(!run.err.contains(u"未归档"_s), qPrintable(run.err));
     QFile page(out + u"/IHE_PDI/D0000001.HTM"_s);
     QVERIFY(page.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(page.readAll());
-    QVERIFY2(text.contains(u"<li class=\"leftout\">clip1.avi：未包含（视频 clip1.avi 无法转换为 MP4：视频画面只有 1×16 像素）</li>"_s),
-             qPrintable(text));
+    QVERIFY2(
+        text.contains(
+            u"<li class=\"leftout\">clip1.avi：未包含（视频 clip1.avi 无法转换为 MP4：视频画面只有 1×16 像素）</li>"_s),
+        qPrintable(text));
     QVERIFY(!text.contains(u"<video"_s));
     for (const QString &entry : entries(out))
         QVERIFY2(!entry.endsWith(u".MP4"_s) && !entry.endsWith(u".part"_s), qPrintable(entry));
@@ -426,7 +430,9 @@ void TestDisc::stillsAreTheOriginalBytes()
     QSet<QByteArray> stills;
     const QString images = m_demoSet + u"/病人图像"_s;
     for (const QString &entry : entries(images)) {
-        if (QRegularExpression(u"(^|/)c[^/]*\\.jpg$"_s, QRegularExpression::CaseInsensitiveOption).match(entry).hasMatch())
+        if (QRegularExpression(u"(^|/)c[^/]*\\.jpg$"_s, QRegularExpression::CaseInsensitiveOption)
+                .match(entry)
+                .hasMatch())
             stills.insert(sha1Of(images + u'/' + entry));
     }
     int copied = 0;
@@ -475,7 +481,8 @@ void TestDisc::onePatientATree()
 {
     const QDir out(m_discs.value(u"perpatient"_s));
     const QStringList trees = out.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    const BatchRun listed = testing::runBatchCommand({u"--backup-set"_s, m_demoSet, u"list"_s, u"--doctor"_s, u"李明"_s});
+    const BatchRun listed = testing::runBatchCommand(
+        {u"--backup-set"_s, m_demoSet, u"list"_s, u"--doctor"_s, u"李明"_s});
     QVERIFY(listed.out.count(u'\n') >= 2);
     QCOMPARE(trees.size(), listed.out.count(u'\n'));
     for (const QString &tree : trees) {
@@ -667,7 +674,8 @@ void TestDisc::browserShowsTheDemo()
     QCOMPARE(texts(page[u"clips"_s]), QStringList());
     QCOMPARE(seen[u"back"_s][u"box"_s].toString(), u"王芳"_s);
     QCOMPARE(texts(seen[u"back"_s][u"names"_s]), QStringList{u"王芳"_s});
-    QVERIFY2(seen[u"narrow"_s][u"page"_s].toInt() <= 360, qPrintable(QString::number(seen[u"narrow"_s][u"page"_s].toInt())));
+    QVERIFY2(seen[u"narrow"_s][u"page"_s].toInt() <= 360,
+             qPrintable(QString::number(seen[u"narrow"_s][u"page"_s].toInt())));
     // Firefox's WebDriver BiDi cannot turn scripts off; Chromium follows every link without them.
     if (browser == u"chromium")
         QCOMPARE(seen[u"withoutScripts"_s].toArray().size(), 36);
@@ -744,4 +752,3 @@ void TestDisc::manyHitsComeInSteps()
 
 QTEST_MAIN(TestDisc)
 #include "tst_disc.moc"
-

@@ -77,8 +77,8 @@ QStringList namesOf(const QString &folder)
 QStringList extracted(const QString &iso, const QString &folder)
 {
     int status = -1;
-    const QString said = runTool(u"xorriso"_s, {u"-osirrox"_s, u"on"_s, u"-indev"_s, iso, u"-extract"_s, u"/"_s, folder},
-                                 &status);
+    const QString said = runTool(u"xorriso"_s,
+                                 {u"-osirrox"_s, u"on"_s, u"-indev"_s, iso, u"-extract"_s, u"/"_s, folder}, &status);
     if (status != 0)
         qWarning("%s", qPrintable(said));
     // xorriso gives the extracted root the image's permissions; the folder's own are not compared.
@@ -321,7 +321,8 @@ void TestDiscIso::refusedBeforeWriting_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
-    QTest::newRow("in the disc's folder") << QStringList{u"--iso"_s, u"OUT/DISC.ISO"_s} << 1 << u"映像会把自己也收进去"_s;
+    QTest::newRow("in the disc's folder")
+        << QStringList{u"--iso"_s, u"OUT/DISC.ISO"_s} << 1 << u"映像会把自己也收进去"_s;
     QTest::newRow("the disc's folder itself") << QStringList{u"--iso"_s, u"OUT"_s} << 1 << u"映像会把自己也收进去"_s;
     QTest::newRow("in the backup set") << QStringList{u"--iso"_s, u"SET/disc.iso"_s} << 1 << u"光盘不写入备份集"_s;
     QTest::newRow("a folder that is not there") << QStringList{u"--iso"_s, u"NONE/disc.iso"_s} << 1 << u"不存在"_s;

@@ -22,9 +22,8 @@ int main(int argc, char *argv[])
     if (arguments.size() != 4)
         return 2;
     const QString why = arguments[1] == QStringLiteral("clip")
-                            ? media::transcodeClipToMp4(arguments[2], arguments[3])
-                            : discimage::writeIsoImage(arguments[2], arguments[3], QStringLiteral("STOPPED"), {},
-                                                       25'000'000'000);
+        ? media::transcodeClipToMp4(arguments[2], arguments[3])
+        : discimage::writeIsoImage(arguments[2], arguments[3], QStringLiteral("STOPPED"), {}, 25'000'000'000);
     std::fprintf(stderr, "%s\n", why.toUtf8().constData());
     return why.isEmpty() ? 0 : 1;
 }

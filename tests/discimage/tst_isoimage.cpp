@@ -116,7 +116,8 @@ void TestIsoImage::readBack()
     writeDiscTree(tree);
     const QString iso = m_dir.filePath(u"disc.iso"_s);
     writeFile(iso, "an older image");
-    const QString why = discimage::writeIsoImage(tree, iso, u"20270103_U1234"_s, u"上海市第一人民医院超声科:B/超声诊断中心"_s, 700'000'000);
+    const QString why = discimage::writeIsoImage(tree, iso, u"20270103_U1234"_s,
+                                                 u"上海市第一人民医院超声科:B/超声诊断中心"_s, 700'000'000);
     QVERIFY2(why.isEmpty(), qPrintable(why));
     QCOMPARE(QFileInfo(iso).size() % 2048, 0);
     QCOMPARE(hiddenFiles(m_dir.path()), QStringList());
@@ -128,8 +129,8 @@ void TestIsoImage::readBack()
     QCOMPARE(contents(back), contents(tree));
 
     // The plain ISO 9660 tree (no Rock Ridge, no Joliet): Level 1 names, 8 characters, a dot, 3.
-    const QString listed = QString::fromUtf8(run(u"xorriso"_s, {u"-read_fs"_s, u"ecma119"_s, u"-indev"_s, iso,
-                                                                u"-find"_s, u"/"_s}));
+    const QString listed = QString::fromUtf8(
+        run(u"xorriso"_s, {u"-read_fs"_s, u"ecma119"_s, u"-indev"_s, iso, u"-find"_s, u"/"_s}));
     static const QRegularExpression level1(u"^[A-Z0-9_]{1,8}(\\.[A-Z0-9_]{0,3})?(;1)?$"_s);
     int names = 0;
     for (const QString &line : listed.split(u'\n', Qt::SkipEmptyParts)) {
@@ -143,7 +144,8 @@ void TestIsoImage::readBack()
 
     // blkid reads both descriptors and gives the Joliet name where it differs from the primary one.
     if (!QStandardPaths::findExecutable(u"blkid"_s).isEmpty()) {
-        const QString label = QString::fromUtf8(run(u"blkid"_s, {u"-p"_s, u"-o"_s, u"value"_s, u"-s"_s, u"LABEL"_s, iso})).trimmed();
+        const QString label =
+            QString::fromUtf8(run(u"blkid"_s, {u"-p"_s, u"-o"_s, u"value"_s, u"-s"_s, u"LABEL"_s, iso})).trimmed();
         QCOMPARE(label, u"上海市第一人民医院超声科_B_超"_s); // its first 16 characters
     }
     const QString pvd = QString::fromUtf8(run(u"xorriso"_s, {u"-indev"_s, iso, u"-pvd_info"_s}));
@@ -161,7 +163,8 @@ void TestIsoImage::dashedNames()
     QDir::setCurrent(before);
     QVERIFY2(why.isEmpty(), qPrintable(why));
     const QString back = m_dir.filePath(u"dashed-back"_s);
-    run(u"xorriso"_s, {u"-osirrox"_s, u"on"_s, u"-indev"_s, m_dir.filePath(u"-commit.iso"_s), u"-extract"_s, u"/"_s, back});
+    run(u"xorriso"_s,
+        {u"-osirrox"_s, u"on"_s, u"-indev"_s, m_dir.filePath(u"-commit.iso"_s), u"-extract"_s, u"/"_s, back});
     QCOMPARE(contents(back), contents(tree));
 }
 
@@ -204,16 +207,16 @@ void TestIsoImage::refused_data()
     QTest::newRow("volume id of 33") << QString(33, u'A') << 700'000'000ll << 0ll << u"out.iso"_s << volumeIdWords;
     QTest::newRow("volume id empty") << QString() << 700'000'000ll << 0ll << u"out.iso"_s << volumeIdWords;
     QTest::newRow("volume id not ASCII") << u"医院"_s << 700'000'000ll << 0ll << u"out.iso"_s << volumeIdWords;
-    QTest::newRow("over the medium")
-        << u"DISC"_s << 300'000ll << 0ll << u"out.iso"_s
-        << QStringList{u"超过所选介质的容量 0.3 MB（300,000 字节）"_s, u"--per-patient"_s, u"缩小所选的病人范围"_s,
-                       u"（6 个文件）"_s, u"光盘映像将有 0.9 MB（"_s};
+    QTest::newRow("over the medium") << u"DISC"_s << 300'000ll << 0ll << u"out.iso"_s
+                                     << QStringList{u"超过所选介质的容量 0.3 MB（300,000 字节）"_s, u"--per-patient"_s,
+                                                    u"缩小所选的病人范围"_s, u"（6 个文件）"_s,
+                                                    u"光盘映像将有 0.9 MB（"_s};
     QTest::newRow("a file of 4 GiB")
         << u"DISC"_s << 25'000'000'000ll << 4294967296ll << u"out.iso"_s
-        << QStringList{u"4.29 GB（4,294,967,296 字节），超过 ISO 9660 光盘映像中单个文件的上限 4 GiB"_s, u"--per-patient"_s,
-                       u"BIG.DCM"_s};
-    QTest::newRow("a file of 5 GiB")
-        << u"DISC"_s << 25'000'000'000ll << 5368709120ll << u"out.iso"_s << QStringList{u"5.37 GB"_s, u"上限 4 GiB"_s};
+        << QStringList{u"4.29 GB（4,294,967,296 字节），超过 ISO 9660 光盘映像中单个文件的上限 4 GiB"_s,
+                       u"--per-patient"_s, u"BIG.DCM"_s};
+    QTest::newRow("a file of 5 GiB") << u"DISC"_s << 25'000'000'000ll << 5368709120ll << u"out.iso"_s
+                                     << QStringList{u"5.37 GB"_s, u"上限 4 GiB"_s};
     QTest::newRow("image inside its folder")
         << u"DISC"_s << 700'000'000ll << 0ll << u"tree/DISC.ISO"_s << QStringList{u"不能写在它所收的文件夹"_s};
 }

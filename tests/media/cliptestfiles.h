@@ -28,8 +28,8 @@ struct ClipRecipe
     quint32 rate = 25;
     int frames = 500;
     quint32 microsecondsPerFrame = 0; ///< the main header's; 0 as the rate gives it
-    int damagedEvery = 0;      ///< frames 5, 5 + n, 5 + 2n… stored damaged; 0 none
-    bool damagedEmpty = false; ///< damaged as an empty chunk (a dropped frame), else as bytes that are no JPEG
+    int damagedEvery = 0;             ///< frames 5, 5 + n, 5 + 2n… stored damaged; 0 none
+    bool damagedEmpty = false;        ///< damaged as an empty chunk (a dropped frame), else as bytes that are no JPEG
 };
 
 /// Writes the clip; an empty string when it is written, else why not.

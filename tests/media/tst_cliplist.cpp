@@ -116,11 +116,11 @@ void TestClipList::twoColumnsDownThenAcross()
     const QRect first = list.visualItemRect(list.item(0));
     const QRect second = list.visualItemRect(list.item(1));
     QCOMPARE(first.height(), 18);
-    QCOMPARE(second.left(), first.left());   // down the first column
+    QCOMPARE(second.left(), first.left()); // down the first column
     QCOMPARE(second.top(), first.top() + 18);
     const int perColumn = list.viewport()->height() / 18;
     const QRect across = list.visualItemRect(list.item(perColumn));
-    QCOMPARE(across.top(), first.top());      // then the second column
+    QCOMPARE(across.top(), first.top()); // then the second column
     QCOMPARE(across.left() - first.left(), list.viewport()->width() / 2);
 }
 

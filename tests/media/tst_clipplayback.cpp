@@ -40,9 +40,10 @@ void TestClipPlayback::initTestCase()
     QVERIFY(QFile::setPermissions(player, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QVERIFY(writeBytes(root + u"/data/applications/fake-player.desktop"_s,
                        "[Desktop Entry]\nType=Application\nName=Fake Player\nNoDisplay=true\n"
-                       "MimeType=video/x-msvideo;\nExec=" + QFile::encodeName(player) + " %f\n"));
-    QVERIFY(writeBytes(root + u"/config/mimeapps.list"_s,
-                       "[Default Applications]\nvideo/x-msvideo=fake-player.desktop\n"));
+                       "MimeType=video/x-msvideo;\nExec="
+                           + QFile::encodeName(player) + " %f\n"));
+    QVERIFY(
+        writeBytes(root + u"/config/mimeapps.list"_s, "[Default Applications]\nvideo/x-msvideo=fake-player.desktop\n"));
     // Read by the xdg-open child, so setting them here is early enough.
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + u"/data"_s));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + u"/config"_s));

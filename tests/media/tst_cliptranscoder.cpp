@@ -31,8 +31,9 @@ const QString kPlayScript = QStringLiteral(ZEDIREZOV_SOURCE_DIR "/tests/media/pl
 QJsonObject probe(const QString &file)
 {
     QProcess ffprobe;
-    ffprobe.start(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-count_frames"_s, u"-show_streams"_s, u"-show_format"_s,
-                                 u"-of"_s, u"json"_s, file});
+    ffprobe.start(
+        u"ffprobe"_s,
+        {u"-v"_s, u"error"_s, u"-count_frames"_s, u"-show_streams"_s, u"-show_format"_s, u"-of"_s, u"json"_s, file});
     ffprobe.waitForFinished(60000);
     return QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
 }
@@ -125,16 +126,24 @@ void TestClipTranscoder::transcoded_data()
     QTest::addColumn<quint32>("mainHeaderUs");
     QTest::addColumn<double>("frameTimeMs");
 
-    QTest::newRow("640x480 at 25, 20 s") << QSize(640, 480) << 1u << 25u << 500 << QSize(640, 480) << u"25/1"_s << 0 << false << 500 << 0u << 0.0;
-    QTest::newRow("odd size cut to even") << QSize(321, 241) << 1u << 15u << 30 << QSize(320, 240) << u"15/1"_s << 0 << false << 30 << 0u << 0.0;
-    QTest::newRow("NTSC rate kept") << QSize(320, 240) << 1001u << 30000u << 60 << QSize(320, 240) << u"30000/1001"_s << 0 << false << 60 << 0u << 0.0;
-    QTest::newRow("one frame") << QSize(160, 120) << 1u << 25u << 1 << QSize(160, 120) << u"25/1"_s << 0 << false << 1 << 0u << 0.0;
+    QTest::newRow("640x480 at 25, 20 s") << QSize(640, 480) << 1u << 25u << 500 << QSize(640, 480) << u"25/1"_s << 0
+                                         << false << 500 << 0u << 0.0;
+    QTest::newRow("odd size cut to even")
+        << QSize(321, 241) << 1u << 15u << 30 << QSize(320, 240) << u"15/1"_s << 0 << false << 30 << 0u << 0.0;
+    QTest::newRow("NTSC rate kept") << QSize(320, 240) << 1001u << 30000u << 60 << QSize(320, 240) << u"30000/1001"_s
+                                    << 0 << false << 60 << 0u << 0.0;
+    QTest::newRow("one frame") << QSize(160, 120) << 1u << 25u << 1 << QSize(160, 120) << u"25/1"_s << 0 << false << 1
+                               << 0u << 0.0;
     // A frame that does not decode is left out and the ones after it keep their times.
-    QTest::newRow("damaged frames left out") << QSize(160, 120) << 1u << 25u << 50 << QSize(160, 120) << u"25/1"_s << 10 << false << 45 << 0u << 0.0;
-    QTest::newRow("dropped frames left out") << QSize(160, 120) << 1u << 25u << 50 << QSize(160, 120) << u"25/1"_s << 10 << true << 45 << 0u << 0.0;
+    QTest::newRow("damaged frames left out")
+        << QSize(160, 120) << 1u << 25u << 50 << QSize(160, 120) << u"25/1"_s << 10 << false << 45 << 0u << 0.0;
+    QTest::newRow("dropped frames left out")
+        << QSize(160, 120) << 1u << 25u << 50 << QSize(160, 120) << u"25/1"_s << 10 << true << 45 << 0u << 0.0;
     // The headers disagree (40 ms a frame against 30 a second): the stream's rate, or the frame time given.
-    QTest::newRow("stream header's rate") << QSize(160, 120) << 1u << 30u << 60 << QSize(160, 120) << u"30/1"_s << 0 << false << 60 << 40000u << 0.0;
-    QTest::newRow("frame time given") << QSize(160, 120) << 1u << 30u << 60 << QSize(160, 120) << u"25/1"_s << 0 << false << 60 << 40000u << 40.0;
+    QTest::newRow("stream header's rate")
+        << QSize(160, 120) << 1u << 30u << 60 << QSize(160, 120) << u"30/1"_s << 0 << false << 60 << 40000u << 0.0;
+    QTest::newRow("frame time given") << QSize(160, 120) << 1u << 30u << 60 << QSize(160, 120) << u"25/1"_s << 0
+                                      << false << 60 << 40000u << 40.0;
 }
 
 void TestClipTranscoder::transcoded()
@@ -159,14 +168,16 @@ void TestClipTranscoder::transcoded()
         // Frame by frame: 500 decoded frames held would be 230 MB. The address
         // sanitizer keeps freed memory aside, so there the peak says nothing.
 #ifndef ZEDIREZOV_ADDRESS_SANITIZER
-        QVERIFY2(peakResidentKb() - before < 80 * 1024, qPrintable(u"peak grew by %1 kB"_s.arg(peakResidentKb() - before)));
+        QVERIFY2(peakResidentKb() - before < 80 * 1024,
+                 qPrintable(u"peak grew by %1 kB"_s.arg(peakResidentKb() - before)));
 #else
         Q_UNUSED(before);
 #endif
         mp4 = m_realisticMp4;
     } else {
         const QString avi = m_dir.filePath(u"clip.avi"_s);
-        const QString written = testing::writeSpeckleClip(avi, {size, scale, rate, frames, mainHeaderUs, damagedEvery, damagedEmpty});
+        const QString written = testing::writeSpeckleClip(
+            avi, {size, scale, rate, frames, mainHeaderUs, damagedEvery, damagedEmpty});
         QVERIFY2(written.isEmpty(), qPrintable(written));
         const QString why = media::transcodeClipToMp4(avi, mp4, frameTimeMs);
         QVERIFY2(why.isEmpty(), qPrintable(why));
@@ -187,9 +198,11 @@ void TestClipTranscoder::transcoded()
     QCOMPARE(probed[u"format"_s].toObject()[u"format_name"_s].toString(), u"mov,mp4,m4a,3gp,3g2,mj2"_s);
 
     const QStringList boxes = topLevelBoxes(mp4);
-    QVERIFY2(boxes.contains(u"moov"_s) && boxes.indexOf(u"moov"_s) < boxes.indexOf(u"mdat"_s), qPrintable(boxes.join(u' ')));
+    QVERIFY2(boxes.contains(u"moov"_s) && boxes.indexOf(u"moov"_s) < boxes.indexOf(u"mdat"_s),
+             qPrintable(boxes.join(u' ')));
     // Nothing left beside it but what the test wrote.
-    const QStringList hidden = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression(u"^\\."_s));
+    const QStringList hidden =
+        QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression(u"^\\."_s));
     QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(u' ')));
 }
 
@@ -274,7 +287,8 @@ void TestClipTranscoder::refused()
     QVERIFY2(why.startsWith(u"视频 %1 无法转换为 MP4："_s.arg(QDir::toNativeSeparators(avi))), qPrintable(why));
     QVERIFY2(why.contains(reason), qPrintable(why));
     QVERIFY(!QFile::exists(mp4));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"clip.avi"_s}.mid(0, bytes.isEmpty() ? 0 : 1));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{u"clip.avi"_s}.mid(0, bytes.isEmpty() ? 0 : 1));
 }
 
 // SIGTERM while it writes: the batch tool's run leaves no half MP4.

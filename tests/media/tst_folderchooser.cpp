@@ -35,7 +35,10 @@ void TestFolderChooser::chosenFolder()
     QVERIFY(QDir(temp.path()).mkdir(u"病人图像"_s));
     bool seen = false;
     onModal<QFileDialog>([&](QFileDialog *d) {
-        auto guard = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
+        auto guard = qScopeGuard([d] {
+            if (d->isVisible())
+                d->reject();
+        });
         QCOMPARE(d->windowTitle(), u"请选择"_s);
         QCOMPARE(d->fileMode(), QFileDialog::Directory);
         QVERIFY(d->testOption(QFileDialog::ShowDirsOnly));
@@ -62,7 +65,10 @@ void TestFolderChooser::warning()
 {
     bool seen = false;
     onModal<QMessageBox>([&](QMessageBox *m) {
-        auto guard = qScopeGuard([m] { if (m->isVisible()) m->reject(); });
+        auto guard = qScopeGuard([m] {
+            if (m->isVisible())
+                m->reject();
+        });
         QCOMPARE(m->windowTitle(), u"WARNING"_s);
         QCOMPARE(m->text(), u"你没有选取任何目录！"_s);
         QCOMPARE(m->icon(), QMessageBox::NoIcon);

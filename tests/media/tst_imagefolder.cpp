@@ -109,7 +109,8 @@ void TestImageFolder::reduction()
 void TestImageFolder::doubleByteNameNotSplit()
 {
     // 乗 is 0x81 0x5C in the workstation's code page: its trail byte is a backslash.
-    const QString stored = decodeGbk("D:\\data\\\x81\x5c" "1");
+    const QString stored = decodeGbk("D:\\data\\\x81\x5c"
+                                     "1");
     QCOMPARE(stored, u"D:\\data\\乗1"_s);
     QCOMPARE(reduceStoredImagePath(stored), u"乗1"_s);
     QCOMPARE(reduceStoredImagePath(decodeGbk("\x81\x5cP\x82\x5c")), u"乗P俓"_s);
@@ -120,8 +121,8 @@ void TestImageFolder::chooserStartsAtTheSetsParent()
     QString root;
     askImagesRoot(root, m_set, m_fake.dialogs());
     askImagesRoot(root, BackupSet(u"/"_s), m_fake.dialogs());
-    QCOMPARE(m_fake.initialFolders, (QStringList{QDir::toNativeSeparators(m_temp->path() + u'/'),
-                                                 QDir::toNativeSeparators(u"/"_s)}));
+    QCOMPARE(m_fake.initialFolders,
+             (QStringList{QDir::toNativeSeparators(m_temp->path() + u'/'), QDir::toNativeSeparators(u"/"_s)}));
     QCOMPARE(root, QString()); // nothing chosen: the root stays, and the warning came each time
     QCOMPARE(m_fake.warnings, 2);
 }
@@ -148,8 +149,7 @@ void TestImageFolder::rootPresentFolderNamedInOtherCase()
 {
     makeRoot();
     QVERIFY(QDir().mkpath(root() + u"/P1203"_s));
-    QCOMPARE(resolveImageFolder(u"D:\\data\\病人图像\\p1203"_s, m_set, m_fake.dialogs()),
-             root() + u"/P1203"_s);
+    QCOMPARE(resolveImageFolder(u"D:\\data\\病人图像\\p1203"_s, m_set, m_fake.dialogs()), root() + u"/P1203"_s);
 }
 
 void TestImageFolder::rootMissingFolderChosen()

@@ -38,10 +38,10 @@ void TestMediaFiles::stills()
 {
     QTemporaryDir temp;
     const QString dir = temp.path();
-    for (const char *name : {"c002.jpg", "C003.JPG", "c001.jpg", "cB.Jpg", "ca.jpg", "rpt1.jpg", "rpt6.jpg",
-                             "001.jpg", "d1.jpg", "c1.jpeg", "c1.jpg.bak", ".c5.jpg"})
+    for (const char *name : {"c002.jpg", "C003.JPG", "c001.jpg", "cB.Jpg", "ca.jpg", "rpt1.jpg", "rpt6.jpg", "001.jpg",
+                             "d1.jpg", "c1.jpeg", "c1.jpg.bak", ".c5.jpg"})
         QVERIFY(writeJpeg(dir + u'/' + QString::fromLatin1(name), Qt::blue));
-    QVERIFY(QDir(dir).mkdir(u"c2.jpg"_s)); // a folder is never a still
+    QVERIFY(QDir(dir).mkdir(u"c2.jpg"_s));                                           // a folder is never a still
     QVERIFY(::mkfifo(QFile::encodeName(dir + u"/c4.jpg"_s).constData(), 0600) == 0); // would block a reader
 
     QStringList want;
@@ -76,8 +76,8 @@ void TestMediaFiles::stillsNotUtf8()
         shown << files::displayPath(still).mid(dir.size() + 1);
     }
     // In name order without regard to case, each escaped byte after the text.
-    QCOMPARE(shown, (QStringList{u"c1.jpg"_s, u"C8\\xFE\\xFF.JPG"_s, u"c8\\xFF\\xFE.jpg"_s,
-                                 u"c\\xCD\\xF5\\xB7\\xBC.jpg"_s}));
+    QCOMPARE(shown,
+             (QStringList{u"c1.jpg"_s, u"C8\\xFE\\xFF.JPG"_s, u"c8\\xFF\\xFE.jpg"_s, u"c\\xCD\\xF5\\xB7\\xBC.jpg"_s}));
     const QString text = unreadableStillText(stills.at(2), u"Unsupported image format"_s);
     QVERIFY2(text.contains(u"c8\\xFF\\xFE.jpg"_s), qPrintable(text));
     std::filesystem::remove_all(QFile::encodeName(dir).toStdString()); // Qt cannot remove such names
@@ -144,8 +144,8 @@ void TestMediaFiles::decodeFailures_data()
     QTest::newRow("not a picture") << QByteArray("this is no JPEG picture\n") << u"不是能识别的图片格式"_s;
     QTest::newRow("cut after the header") << damagedJpegBytes() << QString();
     QTest::newRow("empty file") << QByteArray() << u"文件是空的"_s;
-    QTest::newRow("header claims 60000 x 60000") << hugeJpegBytes()
-                                                 << u"图片尺寸过大（60000 × 60000 像素），超过 256 MB 的解码上限"_s;
+    QTest::newRow("header claims 60000 x 60000")
+        << hugeJpegBytes() << u"图片尺寸过大（60000 × 60000 像素），超过 256 MB 的解码上限"_s;
     QTest::newRow("a fifo") << QByteArray("<fifo>") << QString();
     QTest::newRow("a link to /dev/zero") << QByteArray("<device>") << QString();
 }

@@ -58,7 +58,10 @@ private:
     void fillAndWait(const QString &folder);
     void fillWithStills(int count);
     QToolButton *button(const char *name) const;
-    QColor centreColour(const QImage &image) const { return image.pixelColor(image.width() * 3 / 4, image.height() * 3 / 4); }
+    QColor centreColour(const QImage &image) const
+    {
+        return image.pixelColor(image.width() * 3 / 4, image.height() * 3 / 4);
+    }
 
     std::unique_ptr<QTemporaryDir> m_temp;
     std::unique_ptr<QWidget> m_window;
@@ -113,7 +116,8 @@ void TestThumbnailStrip::fillAndWait(const QString &folder)
 
 void TestThumbnailStrip::stillsAtTheirPlaces()
 {
-    const QString folder = makeFolder(u"P1"_s, {{"c002.jpg", Qt::green}, {"c001.jpg", Qt::red}, {"C003.JPG", Qt::blue}});
+    const QString folder = makeFolder(u"P1"_s,
+                                      {{"c002.jpg", Qt::green}, {"c001.jpg", Qt::red}, {"C003.JPG", Qt::blue}});
     fillAndWait(folder);
     const QList<ThumbnailImage *> &thumbnails = m_strip->thumbnails();
     QCOMPARE(thumbnails.size(), 3);
@@ -132,9 +136,14 @@ void TestThumbnailStrip::stillsAtTheirPlaces()
 
 void TestThumbnailStrip::onlyStillsAreShown()
 {
-    const QString folder = makeFolder(u"P2"_s, {{"c1.jpg", Qt::red}, {"rpt1.jpg", Qt::red}, {"rpt6.jpg", Qt::red},
-                                                {"001.jpg", Qt::red}, {"d1.jpg", Qt::red}, {".c5.jpg", Qt::red},
-                                                {"cX.JpG", Qt::red}});
+    const QString folder = makeFolder(u"P2"_s,
+                                      {{"c1.jpg", Qt::red},
+                                       {"rpt1.jpg", Qt::red},
+                                       {"rpt6.jpg", Qt::red},
+                                       {"001.jpg", Qt::red},
+                                       {"d1.jpg", Qt::red},
+                                       {".c5.jpg", Qt::red},
+                                       {"cX.JpG", Qt::red}});
     QVERIFY(QDir(folder).mkdir(u"c2.jpg"_s));
     fillAndWait(folder);
     QStringList shown;
@@ -222,7 +231,7 @@ void TestThumbnailStrip::missingFolderEmptiesStripKeepsClips()
     fillAndWait(m_temp->filePath(u"absent"_s));
     QVERIFY(m_strip->thumbnails().isEmpty());
     QCOMPARE(clips.count(), 0); // the clip list keeps its folder
-    fillAndWait(QString()); // a name that names no folder: the same
+    fillAndWait(QString());     // a name that names no folder: the same
     QCOMPARE(clips.count(), 0);
 }
 
@@ -297,7 +306,7 @@ void TestThumbnailStrip::zoomOnUnreadableStillShowsPlaceholderAndReason()
     if (!reason.isEmpty())
         QVERIFY2(image->reason().contains(reason), qPrintable(image->reason()));
     const QImage shot = image->grab().toImage();
-    QCOMPARE(shot.pixelColor(1, shot.height() / 4), QColor(0xC0, 0x40, 0x40)); // the frame
+    QCOMPARE(shot.pixelColor(1, shot.height() / 4), QColor(0xC0, 0x40, 0x40));                // the frame
     QCOMPARE(shot.pixelColor(shot.width() / 8, shot.height() / 8), QColor(0xC0, 0x40, 0x40)); // the cross
     QCOMPARE(shot.pixelColor(shot.width() / 8, shot.height() / 2 + 30), QColor(0x30, 0x30, 0x30));
     m_zoom->grab().save(QStringLiteral(ZEDIREZOV_BINARY_DIR "/tst_thumbnailstrip_zoom_unreadable.png"));
@@ -491,8 +500,8 @@ void TestThumbnailStrip::wheelScrollsSideways()
     // Turned over a thumbnail, as the mouse does: the event passes up to the strip.
     QWidget *target = m_strip->thumbnails().at(1);
     const QPointF at(10, 10);
-    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
     QSpontaneKeyEvent::setSpontaneous(&wheel); // only the window system's wheel events travel up
     qApp->notify(target, &wheel);
     QCOMPARE(m_strip->horizontalScrollBar()->value(), value);

@@ -123,21 +123,20 @@ void TestZoomWindow::latestRequestWins_data()
     // Steps: "preview X" asks for still X and shows its thumbnail-scale picture;
     // "full X" is X's full picture arriving; "whole X" is a picture given whole.
     QTest::addColumn<QStringList>("steps");
-    QTest::addColumn<QString>("shown");   // the still shown at the end
-    QTest::addColumn<bool>("full");       // ... as its full picture
+    QTest::addColumn<QString>("shown");    // the still shown at the end
+    QTest::addColumn<bool>("full");        // ... as its full picture
     QTest::addColumn<int>("replacements"); // full pictures that replaced a preview
-    QTest::newRow("full picture after its preview") << QStringList{u"preview red"_s, u"full red"_s} << u"red"_s
-                                                    << true << 1;
-    QTest::newRow("preview until the full picture")
-        << QStringList{u"preview red"_s} << u"red"_s << false << 0;
+    QTest::newRow("full picture after its preview")
+        << QStringList{u"preview red"_s, u"full red"_s} << u"red"_s << true << 1;
+    QTest::newRow("preview until the full picture") << QStringList{u"preview red"_s} << u"red"_s << false << 0;
     QTest::newRow("latest arrives first, the earlier late")
         << QStringList{u"preview red"_s, u"preview blue"_s, u"full blue"_s, u"full red"_s} << u"blue"_s << true << 1;
     QTest::newRow("earlier arrives first and is dropped")
         << QStringList{u"preview red"_s, u"preview blue"_s, u"full red"_s} << u"blue"_s << false << 0;
     QTest::newRow("a picture given whole drops the request before")
         << QStringList{u"preview red"_s, u"whole green"_s, u"full red"_s} << u"green"_s << true << 0;
-    QTest::newRow("the same full picture twice") << QStringList{u"preview red"_s, u"full red"_s, u"full red"_s}
-                                                 << u"red"_s << true << 1;
+    QTest::newRow("the same full picture twice")
+        << QStringList{u"preview red"_s, u"full red"_s, u"full red"_s} << u"red"_s << true << 1;
 }
 
 void TestZoomWindow::latestRequestWins()

@@ -39,10 +39,8 @@ public:
         switch (which) {
         case SystemValue::Date:
         case SystemValue::Time:
-        case SystemValue::Now:
-            return QDateTime(QDate(2019, 3, 7), QTime(10, 30));
-        default:
-            return 1;
+        case SystemValue::Now: return QDateTime(QDate(2019, 3, 7), QTime(10, 30));
+        default: return 1;
         }
     }
 };

@@ -25,7 +25,9 @@ inline QByteArray largeMemo(int index, double top, bool whenOverlapped)
                               : QStringLiteral("%1 [db.&#34;name&#34;]").arg(index);
     return QStringLiteral("<TfrxMemoView Name=\"Memo%1\" Left=\"%2\" Top=\"%3\" Width=\"70\" Height=\"18\" "
                           "Font.Height=\"-11\" Font.Name=\"宋体\" StretchMode=\"smActualHeight\"%4 Text=\"%5\"/>")
-        .arg(index).arg(column * 71).arg(top)
+        .arg(index)
+        .arg(column * 71)
+        .arg(top)
         .arg(whenOverlapped ? QStringLiteral(" ShiftMode=\"smWhenOverlapped\"") : QString(), text)
         .toUtf8();
 }
@@ -34,22 +36,26 @@ inline QByteArray largeBand(int number, double top, double height)
 {
     return QStringLiteral("<TfrxMasterData Name=\"MasterData%1\" Left=\"0\" Top=\"%2\" Width=\"718\" Height=\"%3\" "
                           "RowCount=\"1\" Stretched=\"True\">")
-        .arg(number).arg(top).arg(height).toUtf8();
+        .arg(number)
+        .arg(top)
+        .arg(height)
+        .toUtf8();
 }
 
 /// A template of objectCount memos (a multiple of ten) on A4 pages, with a page
 /// header and footer.
 inline QByteArray largeTemplate(int objectCount, LargeLayout layout)
 {
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"4.7\">"
-                     "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"10\" "
-                     "RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">"
-                     "<TfrxPageHeader Name=\"PageHeader1\" Left=\"0\" Top=\"0\" Width=\"718\" Height=\"20\">"
-                     "<TfrxMemoView Name=\"Head\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"18\" Text=\"超声检查报告\"/>"
-                     "</TfrxPageHeader>"
-                     "<TfrxPageFooter Name=\"PageFooter1\" Left=\"0\" Top=\"1000000000\" Width=\"718\" Height=\"20\">"
-                     "<TfrxMemoView Name=\"Foot\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"18\" Text=\"第[Page#]页\"/>"
-                     "</TfrxPageFooter>";
+    QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"4.7\">"
+        "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" LeftMargin=\"10\" "
+        "RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">"
+        "<TfrxPageHeader Name=\"PageHeader1\" Left=\"0\" Top=\"0\" Width=\"718\" Height=\"20\">"
+        "<TfrxMemoView Name=\"Head\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"18\" Text=\"超声检查报告\"/>"
+        "</TfrxPageHeader>"
+        "<TfrxPageFooter Name=\"PageFooter1\" Left=\"0\" Top=\"1000000000\" Width=\"718\" Height=\"20\">"
+        "<TfrxMemoView Name=\"Foot\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"18\" Text=\"第[Page#]页\"/>"
+        "</TfrxPageFooter>";
     const int rows = objectCount / 10;
     const bool oneBand = layout != LargeLayout::ManyBands;
     if (oneBand)

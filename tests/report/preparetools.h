@@ -44,11 +44,14 @@ inline std::unique_ptr<ReportTemplate> readTemplate(const QByteArray &xml)
 inline std::unique_ptr<ReportTemplate> titlePageWith(const QByteArray &objects, int height,
                                                      const QByteArray &titleMore = {})
 {
-    const QByteArray head = R"(<?xml version="1.0" encoding="utf-8"?>)" "\n"
+    const QByteArray head = R"(<?xml version="1.0" encoding="utf-8"?>)"
+                            "\n"
                             R"(<TfrxReport Version="4.7"><TfrxReportPage Name="Page1" PaperWidth="210" )"
-                            R"(PaperHeight="297" LeftMargin="0")" "\n"
+                            R"(PaperHeight="297" LeftMargin="0")"
+                            "\n"
                             R"( RightMargin="0" TopMargin="0" BottomMargin="0"><TfrxReportTitle Name="Title1" )"
-                            R"(Left="0" Top="0" Width="793")" "\n"
+                            R"(Left="0" Top="0" Width="793")"
+                            "\n"
                             R"( Height=")";
     return readTemplate(head + QByteArray::number(height) + "\"" + titleMore + ">" + objects
                         + "</TfrxReportTitle></TfrxReportPage></TfrxReport>");

@@ -62,7 +62,8 @@ QList<QList<bool>> zintModules(int symbology, const QByteArray &data, int option
     std::unique_ptr<zint_symbol, void (*)(zint_symbol *)> s(ZBarcode_Create(), ZBarcode_Delete);
     s->symbology = symbology;
     s->option_2 = option2;
-    if (ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char *>(data.constData()), int(data.size())) >= ZINT_ERROR)
+    if (ZBarcode_Encode(s.get(), reinterpret_cast<const unsigned char *>(data.constData()), int(data.size()))
+        >= ZINT_ERROR)
         return {};
     QList<QList<bool>> rows;
     for (int y = 0; y < s->rows; ++y) {
@@ -119,8 +120,9 @@ void TestBarcode::decodes_data()
     const auto row = [](const char *name, const QString &type, const QString &text, int width, const QString &expected,
                         int rotation = 0) {
         const bool turned = rotation == 90 || rotation == 270;
-        QTest::newRow(name) << u"BarType=\"%1\" Text=\"%2\" Width=\"%3\" Height=\"%4\" Rotation=\"%5\" Zoom=\"1\""_s.arg(
-            type, text, QString::number(turned ? 87 : width), QString::number(turned ? width : 87), QString::number(rotation))
+        QTest::newRow(name) << u"BarType=\"%1\" Text=\"%2\" Width=\"%3\" Height=\"%4\" Rotation=\"%5\" Zoom=\"1\""_s
+                                   .arg(type, text, QString::number(turned ? 87 : width),
+                                        QString::number(turned ? width : 87), QString::number(rotation))
                             << expected;
     };
     row("Code 39", u"bcCode39"_s, u"12345678"_s, 129, u"CODE-39:12345678"_s);
@@ -166,12 +168,16 @@ void TestBarcode::drawsTheEncodedBars_data()
     QTest::addColumn<QByteArray>("encoded");
     QTest::addColumn<int>("option2");
     QTest::addColumn<int>("width");
-    QTest::newRow("MSI with its check digit") << u"bcCodeMSI"_s << u"12345678"_s << BARCODE_MSI_PLESSEY << "12345678"_ba << 1 << 115;
+    QTest::newRow("MSI with its check digit")
+        << u"bcCodeMSI"_s << u"12345678"_s << BARCODE_MSI_PLESSEY << "12345678"_ba << 1 << 115;
     QTest::newRow("PostNet") << u"bcCodePostNet"_s << u"12345678"_s << BARCODE_POSTNET << "12345678"_ba << 0 << 124;
-    QTest::newRow("2 of 5 industrial") << u"bcCode_2_5_industrial"_s << u"12345678"_s << BARCODE_C25IND << "12345678"_ba << 0 << 112;
-    QTest::newRow("2 of 5 matrix") << u"bcCode_2_5_matrix"_s << u"12345678"_s << BARCODE_C25STANDARD << "12345678"_ba << 0 << 79;
+    QTest::newRow("2 of 5 industrial") << u"bcCode_2_5_industrial"_s << u"12345678"_s << BARCODE_C25IND << "12345678"_ba
+                                       << 0 << 112;
+    QTest::newRow("2 of 5 matrix") << u"bcCode_2_5_matrix"_s << u"12345678"_s << BARCODE_C25STANDARD << "12345678"_ba
+                                   << 0 << 79;
     // zbarimg reads no UPC-E of number system 1.
-    QTest::newRow("UPC-E number system 1") << u"bcCodeUPC_E1"_s << u"12345678"_s << BARCODE_UPCE << "1123456"_ba << 0 << 51;
+    QTest::newRow("UPC-E number system 1")
+        << u"bcCodeUPC_E1"_s << u"12345678"_s << BARCODE_UPCE << "1123456"_ba << 0 << 51;
     QTest::newRow("UPC 2-digit add-on") << u"bcCodeUPC_Supp2"_s << u"12"_s << BARCODE_EANX << "12"_ba << 0 << 40;
     QTest::newRow("UPC 5-digit add-on") << u"bcCodeUPC_Supp5"_s << u"12345"_s << BARCODE_EANX << "12345"_ba << 0 << 94;
 }
@@ -228,7 +234,8 @@ void TestBarcode::textWhereAsked()
 {
     QFETCH(QString, showText);
     QFETCH(QString, text);
-    auto report = barcodeTemplate(u"BarType=\"bcCode39\" Text=\"12345678\" Width=\"129\" Height=\"87\" %1"_s.arg(showText));
+    auto report = barcodeTemplate(
+        u"BarType=\"bcCode39\" Text=\"12345678\" Width=\"129\" Height=\"87\" %1"_s.arg(showText));
     QVERIFY(report);
     const PreparedReport r = Preparer(*report, nullptr).prepare();
     const Found f = findItem(r, u"BarCode1"_s);
@@ -303,8 +310,7 @@ void TestBarcode::realTemplate()
     const QStringList read = decoded(r.renderPage(0, Dpi));
     for (const QString &expected : {u"CODE-39:12345678"_s, u"CODE-128:12345678"_s, u"I2/5:12345678"_s,
                                     u"CODE-93:12345678"_s, u"Codabar:A12345678B"_s, u"EAN-8:12345670"_s,
-                                    u"EAN-13:1234567890128"_s,
-                                    u"EAN-13:0000123456784"_s, u"EAN-13:0012345000065"_s})
+                                    u"EAN-13:1234567890128"_s, u"EAN-13:0000123456784"_s, u"EAN-13:0012345000065"_s})
         QVERIFY2(read.contains(expected), qPrintable(read.join(u", "_s)));
 }
 

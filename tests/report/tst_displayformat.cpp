@@ -119,8 +119,7 @@ void TestDisplayFormat::regionalDefaults_data()
 
     QTest::newRow("defaults") << u"yyyy-M-d"_s << u"H:mm:ss"_s << u"-"_s << u"c"_s << u"2009-3-7 9:05:00"_s;
     QTest::newRow("slashes") << u"yyyy/MM/dd"_s << u"HH:mm"_s << u"/"_s << u"c"_s << u"2009/03/07 09:05"_s;
-    QTest::newRow("separator of the region") << u"yyyy/M/d"_s << u"H:mm"_s << u"."_s << u"c"_s
-                                             << u"2009.3.7 9:05"_s;
+    QTest::newRow("separator of the region") << u"yyyy/M/d"_s << u"H:mm"_s << u"."_s << u"c"_s << u"2009.3.7 9:05"_s;
     QTest::newRow("day first") << u"dd.MM.yyyy"_s << u"H:mm:ss"_s << u"-"_s << u"ddddd"_s << u"07.03.2009"_s;
     QTest::newRow("long time") << u"yyyy-M-d"_s << u"hh:nn:ss"_s << u"-"_s << u"tt"_s << u"09:05:00"_s;
 }

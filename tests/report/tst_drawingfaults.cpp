@@ -29,7 +29,9 @@ QByteArray scriptAttribute(const QByteArray &lines)
 // One A4 page without margins holding `bands`; `root` adds attributes to TfrxReport.
 std::unique_ptr<ReportTemplate> pageWith(const QByteArray &bands, const QByteArray &root = {})
 {
-    return readTemplate(R"(<?xml version="1.0" encoding="utf-8"?>)" "\n<TfrxReport Version=\"4.8.27\"" + root
+    return readTemplate(R"(<?xml version="1.0" encoding="utf-8"?>)"
+                        "\n<TfrxReport Version=\"4.8.27\""
+                        + root
                         + R"(><TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="0" )"
                           R"(RightMargin="0" TopMargin="0" BottomMargin="0">)"
                         + bands + "</TfrxReportPage></TfrxReport>");
@@ -125,27 +127,26 @@ private slots:
 
 void TestDrawingFaults::scriptEvents_data()
 {
-    QTest::addColumn<QByteArray>("root");   // attributes of the report
-    QTest::addColumn<QByteArray>("memo");   // attributes of Memo1
-    QTest::addColumn<QString>("expected");  // an error the list holds, or empty for none
-    QTest::addColumn<QString>("unwanted");  // what no error may name
+    QTest::addColumn<QByteArray>("root");  // attributes of the report
+    QTest::addColumn<QByteArray>("memo");  // attributes of Memo1
+    QTest::addColumn<QString>("expected"); // an error the list holds, or empty for none
+    QTest::addColumn<QString>("unwanted"); // what no error may name
     QTest::newRow("preview click") << QByteArray() << QByteArray(R"( OnPreviewClick="Handler")") << QString()
                                    << u"OnPreviewClick"_s;
-    QTest::newRow("preview double click") << QByteArray() << QByteArray(R"( OnPreviewDblClick="Handler")")
-                                          << QString() << u"OnPreviewDblClick"_s;
+    QTest::newRow("preview double click")
+        << QByteArray() << QByteArray(R"( OnPreviewDblClick="Handler")") << QString() << u"OnPreviewDblClick"_s;
     QTest::newRow("click") << QByteArray() << QByteArray(R"( OnClick="Handler")") << QString() << u"OnClick"_s;
-    QTest::newRow("mouse enter and leave") << QByteArray()
-                                           << QByteArray(R"( OnMouseEnter="Handler" OnMouseLeave="Handler")")
-                                           << QString() << u"OnMouse"_s;
-    QTest::newRow("report printed from the preview") << QByteArray(R"( OnReportPrint="Handler")") << QByteArray()
-                                                     << QString() << u"OnReportPrint"_s;
+    QTest::newRow("mouse enter and leave")
+        << QByteArray() << QByteArray(R"( OnMouseEnter="Handler" OnMouseLeave="Handler")") << QString() << u"OnMouse"_s;
+    QTest::newRow("report printed from the preview")
+        << QByteArray(R"( OnReportPrint="Handler")") << QByteArray() << QString() << u"OnReportPrint"_s;
     // One that an export can raise but this program does not run is told.
     QTest::newRow("an event not run") << QByteArray() << QByteArray(R"( OnAfterCalcHeight="Handler")")
                                       << u"本程序不运行这些脚本事件: Memo1.OnAfterCalcHeight"_s << QString();
     // A handler the script lacks is told the same way for every element: the report prints.
-    QTest::newRow("missing OnStartReport") << QByteArray(R"( OnStartReport="rAllOnStartReport")") << QByteArray()
-                                           << u"脚本中没有 Report.OnStartReport 的过程 rAllOnStartReport"_s
-                                           << u"不运行"_s;
+    QTest::newRow("missing OnStartReport")
+        << QByteArray(R"( OnStartReport="rAllOnStartReport")") << QByteArray()
+        << u"脚本中没有 Report.OnStartReport 的过程 rAllOnStartReport"_s << u"不运行"_s;
     QTest::newRow("missing OnBeforePrint") << QByteArray() << QByteArray(R"( OnBeforePrint="Memo1Before")")
                                            << u"脚本中没有 Memo1.OnBeforePrint 的过程 Memo1Before"_s << u"不运行"_s;
 }
@@ -157,11 +158,12 @@ void TestDrawingFaults::scriptEvents()
     QFETCH(QString, expected);
     QFETCH(QString, unwanted);
     // A main block that runs, so that the script is active whatever its handlers.
-    const QByteArray script = scriptAttribute("var x: Integer;\n\nprocedure Handler(Sender: TfrxComponent);\nbegin\nend;\n\n"
-                                              "begin\n  x := 1;\nend.");
+    const QByteArray script = scriptAttribute(
+        "var x: Integer;\n\nprocedure Handler(Sender: TfrxComponent);\nbegin\nend;\n\n"
+        "begin\n  x := 1;\nend.");
     auto t = pageWith(R"(<TfrxReportTitle Name="Title1" Top="0" Width="793" Height="100">)"
-                      R"(<TfrxMemoView Name="Memo1" Width="200" Height="20" Text="printed")" + memo
-                          + "/></TfrxReportTitle>",
+                      R"(<TfrxMemoView Name="Memo1" Width="200" Height="20" Text="printed")"
+                          + memo + "/></TfrxReportTitle>",
                       script + root);
     QVERIFY(t);
     const PreparedReport r = prepared(*t);
@@ -197,8 +199,9 @@ void TestDrawingFaults::textInsideItsFrame()
                              "MMMM&#13;&#10;MMMM&#13;&#10;MMMM&#13;&#10;MMMM";
     auto t = pageWith(R"(<TfrxReportTitle Name="Title1" Top="0" Width="793" Height="400">)"
                       R"(<TfrxMemoView Name="Memo1" Left="100" Top="150" Width="120" Height="40" WordWrap="False" )"
-                      R"(Font.Name="Arial" Font.Height="-13" Frame.Typ=")" + QByteArray::number(frame) + R"(" VAlign=")"
-                          + valign + R"(" Text=")" + lines + R"("/></TfrxReportTitle>)");
+                      R"(Font.Name="Arial" Font.Height="-13" Frame.Typ=")"
+                      + QByteArray::number(frame) + R"(" VAlign=")" + valign + R"(" Text=")" + lines
+                      + R"("/></TfrxReportTitle>)");
     QVERIFY(t);
     const PreparedReport r = prepared(*t);
     const Found memo = findItem(r, u"Memo1"_s);
@@ -225,8 +228,10 @@ void TestDrawingFaults::frameStyles_data()
     QTest::addColumn<int>("runsDown");      // dark runs down its middle
     QTest::addColumn<double>("minShare");   // of the line's length that is dark
     QTest::addColumn<double>("maxShare");
-    const QByteArray line = R"(<TfrxLineView Name="Obj" Left="50" Top="100" Width="300" Height="0" Frame.Typ="4" Frame.Width="3")";
-    const QByteArray memo = R"(<TfrxMemoView Name="Obj" Left="50" Top="60" Width="300" Height="40" Frame.Typ="8" Frame.Width="3")";
+    const QByteArray line =
+        R"(<TfrxLineView Name="Obj" Left="50" Top="100" Width="300" Height="0" Frame.Typ="4" Frame.Width="3")";
+    const QByteArray memo =
+        R"(<TfrxMemoView Name="Obj" Left="50" Top="60" Width="300" Height="40" Frame.Typ="8" Frame.Width="3")";
     QTest::newRow("line solid") << line + "/>" << 1 << 1 << 0.98 << 1.0;
     QTest::newRow("line dash") << line + R"( Frame.Style="fsDash"/>)" << 1 << 1 << 0.5 << 0.9;
     QTest::newRow("line dot") << line + R"( Frame.Style="fsDot"/>)" << 1 << 1 << 0.2 << 0.6;
@@ -287,8 +292,8 @@ void TestDrawingFaults::aggregatesOverBands()
     auto t = pageWith(R"(<TfrxMasterData Name="MasterData1" Top="20" Width="793" Height="20" )" + band
                       + R"(><TfrxMemoView Name="Row" Width="100" Height="20" Text="row"/></TfrxMasterData>)"
                         R"(<TfrxReportSummary Name="Summary1" Top="60" Width="793" Height="20">)"
-                        R"(<TfrxMemoView Name="Total" Width="200" Height="20" Text="[)" + total
-                      + R"(]"/></TfrxReportSummary>)");
+                        R"(<TfrxMemoView Name="Total" Width="200" Height="20" Text="[)"
+                      + total + R"(]"/></TfrxReportSummary>)");
     QVERIFY(t);
     MapDataProvider data;
     data.setValue(u"db"_s, u"n"_s, 5);
@@ -300,10 +305,10 @@ void TestDrawingFaults::aggregatesOverBands()
 
 void TestDrawingFaults::fireMonkeyColours_data()
 {
-    QTest::addColumn<bool>("fmx");        // ReportOptions.IsFMXReport="True"
+    QTest::addColumn<bool>("fmx"); // ReportOptions.IsFMXReport="True"
     QTest::addColumn<QByteArray>("value");
-    QTest::addColumn<QString>("text");    // the memo's text colour
-    QTest::addColumn<QString>("fill");    // the memo's fill with Color = value; "none" = transparent
+    QTest::addColumn<QString>("text"); // the memo's text colour
+    QTest::addColumn<QString>("fill"); // the memo's fill with Color = value; "none" = transparent
     QTest::newRow("FMX opaque black") << true << QByteArray("-16777216") << u"#000000"_s << u"#000000"_s;
     QTest::newRow("FMX navy") << true << QByteArray("-16777088") << u"#000080"_s << u"#000080"_s;
     QTest::newRow("FMX silver") << true << QByteArray("-4144960") << u"#c0c0c0"_s << u"#c0c0c0"_s;
@@ -324,9 +329,11 @@ void TestDrawingFaults::fireMonkeyColours()
     QFETCH(QString, text);
     QFETCH(QString, fill);
     auto t = pageWith(R"(<TfrxReportTitle Name="Title1" Top="0" Width="793" Height="100">)"
-                      R"(<TfrxMemoView Name="Ink" Width="200" Height="20" Font.Color=")" + value + R"(" Text="x"/>)"
-                      R"(<TfrxMemoView Name="Paint" Top="30" Width="200" Height="20" Color=")" + value
-                          + R"(" Text="x"/></TfrxReportTitle>)",
+                      R"(<TfrxMemoView Name="Ink" Width="200" Height="20" Font.Color=")"
+                          + value
+                          + R"(" Text="x"/>)"
+                            R"(<TfrxMemoView Name="Paint" Top="30" Width="200" Height="20" Color=")"
+                          + value + R"(" Text="x"/></TfrxReportTitle>)",
                       fmx ? R"( ReportOptions.IsFMXReport="True")" : "");
     QVERIFY(t);
     const PreparedReport r = prepared(*t);
@@ -423,7 +430,8 @@ void TestDrawingFaults::realTemplates()
         QVERIFY(t);
         const PreparedReport r = prepared(*t, nullptr);
         // Four rows of months, three months a row, 6 weeks of 7 days in each.
-        QCOMPARE(allOf(r, u"Memo3"_s).size() + allOf(r, u"Memo4"_s).size() + allOf(r, u"Memo7"_s).size(), 4 * 3 * 6 * 7);
+        QCOMPARE(allOf(r, u"Memo3"_s).size() + allOf(r, u"Memo4"_s).size() + allOf(r, u"Memo7"_s).size(),
+                 4 * 3 * 6 * 7);
         QList<double> columns;
         for (const Found &f : allOf(r, u"Memo1"_s))
             if (!columns.contains(f.item->rect.left()))

@@ -69,9 +69,9 @@ PreparedReport demoReport(const QList<QByteArray> &pictures = {})
         qFatal("%s", qPrintable(error));
     MapDataProvider data;
     // Every column the demo templates print, empty unless set below.
-    for (const char *column : {"sex", "age", "ageunit", "csid", "songjianpart", "patientsource", "bednum",
-                               "zhuyuannum", "menzhennum", "shenqingdoc", "jianchapart", "linchuanzhenduan",
-                               "jianyi", "jianchadoc", "baogaodoc", "shenhedoc", "baogaoriqi"})
+    for (const char *column : {"sex", "age", "ageunit", "csid", "songjianpart", "patientsource", "bednum", "zhuyuannum",
+                               "menzhennum", "shenqingdoc", "jianchapart", "linchuanzhenduan", "jianyi", "jianchadoc",
+                               "baogaodoc", "shenhedoc", "baogaoriqi"})
         data.setValue(u"db"_s, QString::fromLatin1(column), QString());
     data.setValue(u"db"_s, u"baogaoriqi"_s, QDateTime(QDate(2009, 12, 31), QTime(0, 0)));
     data.setValue(u"db"_s, u"name"_s, u"王芳"_s);
@@ -178,7 +178,8 @@ PreparedReport TestExport::reportFor(const QString &templateName) const
 // A folder of its own for the current row; empty when it could not be made.
 QString TestExport::rowFolder(const QString &format) const
 {
-    const QString folder = m_dir.filePath(format + u'-' + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+    const QString folder = m_dir.filePath(format + u'-'
+                                          + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     return QDir().mkpath(folder) ? folder : QString();
 }
 
@@ -329,14 +330,16 @@ void TestExport::pdf()
     QVERIFY2(info.contains(QRegularExpression(u"Creator:\\s+zedirezov\\n"_s)), qPrintable(info));
     QVERIFY2(info.contains(QRegularExpression(u"Producer:\\s+zedirezov\\n"_s)), qPrintable(info));
     QVERIFY2(!info.contains(u"Qt"_s), qPrintable(info)); // no other product in the metadata
-    QVERIFY2(info.contains(QRegularExpression(u"Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"_s)), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(u"Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"_s)),
+             qPrintable(info));
     const QString text = runTool(u"pdftotext"_s, {path, u"-"_s});
     for (const QString &expectedText : {u"超声检查报告单"_s, u"姓名：王芳"_s, u"第60段"_s, u"第 2 页"_s})
         QVERIFY2(text.contains(expectedText), qPrintable(expectedText));
     const QStringList fonts = runTool(u"pdffonts"_s, {path}).split(u'\n', Qt::SkipEmptyParts).mid(2);
     QVERIFY(!fonts.isEmpty());
     for (const QString &line : fonts) // every font embedded
-        QVERIFY2(line.contains(QRegularExpression(u"\\byes\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"_s)), qPrintable(line));
+        QVERIFY2(line.contains(QRegularExpression(u"\\byes\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"_s)),
+                 qPrintable(line));
 }
 
 void TestExport::pdfPageSelection()
@@ -389,7 +392,8 @@ void TestExport::pdfPictures()
     QVERIFY(!finest.isNull());
     const PreparedItem *sixth = findItem(report, u"Picture6"_s).item;
     QVERIFY(sixth);
-    QVERIFY2(qAbs(finest.width() - pictureTarget(*sixth).width() * 300 / 96) < 1.5, qPrintable(QString::number(finest.width())));
+    QVERIFY2(qAbs(finest.width() - pictureTarget(*sixth).width() * 300 / 96) < 1.5,
+             qPrintable(QString::number(finest.width())));
 }
 
 void TestExport::tiff_data()
@@ -427,7 +431,8 @@ void TestExport::tiff()
     const QString info = runTool(u"tiffinfo"_s, {path});
     QCOMPARE(info.count(u"TIFF Directory at offset"_s), m_report.pageCount());
     const QSize size = a4At(writtenDpi);
-    QCOMPARE(info.count(u"Image Width: %1 Image Length: %2"_s.arg(size.width()).arg(size.height())), m_report.pageCount());
+    QCOMPARE(info.count(u"Image Width: %1 Image Length: %2"_s.arg(size.width()).arg(size.height())),
+             m_report.pageCount());
     QCOMPARE(info.count(u"Resolution: %1, %1 pixels/inch"_s.arg(writtenDpi)), m_report.pageCount());
     QCOMPARE(info.count(u"Compression Scheme: %1"_s.arg(scheme)), m_report.pageCount());
     QVERIFY2(info.contains(u"Page Number: 0-%1"_s.arg(m_report.pageCount())), qPrintable(info)); // from 0
@@ -483,8 +488,8 @@ void TestExport::images()
 
 void TestExport::rtf_data()
 {
-    addReportRows({u"示范市第一人民医院"_s, u"超声检查报告单"_s, u"姓名：王芳"_s, u"第1段：肝脏大小形态正常"_s, u"第60段"_s,
-                   u"肝胆未见明显异常"_s, u"第1页共2页"_s, u"第2页共2页"_s},
+    addReportRows({u"示范市第一人民医院"_s, u"超声检查报告单"_s, u"姓名：王芳"_s, u"第1段：肝脏大小形态正常"_s,
+                   u"第60段"_s, u"肝胆未见明显异常"_s, u"第1页共2页"_s, u"第2页共2页"_s},
                   {u"超声检查报告单"_s, u"姓名：王芳"_s, u"页眉第一医院"_s, u"备注：肝脏大小正常"_s, u"第1页共1页"_s,
                    u"页面上的字"_s, u"报告结束"_s});
 }
@@ -524,7 +529,8 @@ void TestExport::rtf()
     QVERIFY2(QFile::exists(pdf), qPrintable(converted));
     const QString info = runTool(u"pdfinfo"_s, {pdf});
     QVERIFY2(info.contains(QRegularExpression(u"Pages:\\s+%1\\n"_s.arg(report.pageCount()))), qPrintable(info));
-    QVERIFY2(info.contains(QRegularExpression(u"Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"_s)), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(u"Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"_s)),
+             qPrintable(info));
     // LibreOffice sets a space between Chinese characters and digits: compare without blanks.
     const QString text = runTool(u"pdftotext"_s, {pdf, u"-"_s}).remove(QRegularExpression(u"\\s"_s));
     for (const QString &expected : texts)
@@ -566,8 +572,8 @@ QColor meanColor(const QImage &image, QPoint at)
 
 void TestExport::html_data()
 {
-    addReportRows({u"示范市第一人民医院"_s, u"超声检查报告单"_s, u"姓名：王芳"_s, u"第1段：肝脏大小形态正常"_s, u"第60段"_s,
-                   u"肝胆未见明显异常"_s, u"第 1 页 共 2 页"_s, u"第 2 页 共 2 页"_s},
+    addReportRows({u"示范市第一人民医院"_s, u"超声检查报告单"_s, u"姓名：王芳"_s, u"第1段：肝脏大小形态正常"_s,
+                   u"第60段"_s, u"肝胆未见明显异常"_s, u"第 1 页 共 2 页"_s, u"第 2 页 共 2 页"_s},
                   {u"超声检查报告单"_s, u"姓名：王芳"_s, u"页眉 第一医院"_s, u"肝脏大小正常"_s, u"第1页 共1页"_s,
                    u"页面上的字"_s, u"报告结束"_s});
 }
@@ -609,9 +615,11 @@ void TestExport::html()
     const QString shot = folder + u"/shot.png"_s;
     const QSize page = report.pageSize(0).toSize();
     QString ignored;
-    QVERIFY(runChromium(profile, {u"--screenshot="_s + shot,
-                                  u"--window-size=%1,%2"_s.arg(page.width() + 16).arg((page.height() + 8) * report.pageCount() + 8),
-                                  url}, &ignored));
+    QVERIFY(runChromium(
+        profile,
+        {u"--screenshot="_s + shot,
+         u"--window-size=%1,%2"_s.arg(page.width() + 16).arg((page.height() + 8) * report.pageCount() + 8), url},
+        &ignored));
     const QImage browser(shot);
     QVERIFY(!browser.isNull());
     const QImage rendered = report.renderPage(0);
@@ -625,8 +633,11 @@ void TestExport::html()
         for (const QPointF &at : {target.center() - quarter, target.center() + quarter}) {
             const QColor mine = meanColor(rendered, at.toPoint());
             const QColor theirs = meanColor(browser, at.toPoint() + QPoint(8, 8));
-            QVERIFY2(qAbs(mine.red() - theirs.red()) + qAbs(mine.green() - theirs.green()) + qAbs(mine.blue() - theirs.blue()) < 60,
-                     qPrintable(u"%1 at %2,%3: %4 against %5"_s.arg(item.name).arg(at.x()).arg(at.y()).arg(mine.name(), theirs.name())));
+            QVERIFY2(qAbs(mine.red() - theirs.red()) + qAbs(mine.green() - theirs.green())
+                             + qAbs(mine.blue() - theirs.blue())
+                         < 60,
+                     qPrintable(u"%1 at %2,%3: %4 against %5"_s.arg(item.name).arg(at.x()).arg(at.y()).arg(
+                         mine.name(), theirs.name())));
         }
     }
     QCOMPARE(shown, pictures);

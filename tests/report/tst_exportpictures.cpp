@@ -39,14 +39,17 @@ PreparedReport prepared(const QByteArray &rtf, const QByteArray &others);
 // Code 128 barcode below it.
 PreparedReport pictureReport()
 {
-    const QByteArray sides = "\\clbrdrt\\brdrs\\brdrw15\\clbrdrl\\brdrs\\brdrw15\\clbrdrb\\brdrs\\brdrw15\\clbrdrr\\brdrs\\brdrw15";
-    const QByteArray table = "\\trowd\\trgaph108" + sides + "\\cellx1500" + sides + "\\cellx4000\\pard\\intbl One\\cell"
-                             "\\pard\\intbl Two\\par Three\\cell\\row\\pard\\par ";
+    const QByteArray sides =
+        "\\clbrdrt\\brdrs\\brdrw15\\clbrdrl\\brdrs\\brdrw15\\clbrdrb\\brdrs\\brdrw15\\clbrdrr\\brdrs\\brdrw15";
+    const QByteArray table = "\\trowd\\trgaph108" + sides + "\\cellx1500" + sides
+        + "\\cellx4000\\pard\\intbl One\\cell"
+          "\\pard\\intbl Two\\par Three\\cell\\row\\pard\\par ";
     const QByteArray rtf = R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Arial;}}\pard\f0\fs20 Picture:\par )"
                            R"({\pict\pngblip\picw40\pich30\picwgoal1800\pichgoal1350 )"
-                           + twoColoursPng().toHex() + R"(}\par End\par )" + table + "}";
-    return prepared(rtf, R"(<TfrxBarCodeView Name="BarCode1" Left="40" Top="300" BarType="bcCode128B" )"
-                         R"(Text="12345678" Width="246" Height="87" Zoom="2"/>)");
+        + twoColoursPng().toHex() + R"(}\par End\par )" + table + "}";
+    return prepared(rtf,
+                    R"(<TfrxBarCodeView Name="BarCode1" Left="40" Top="300" BarType="bcCode128B" )"
+                    R"(Text="12345678" Width="246" Height="87" Zoom="2"/>)");
 }
 
 // The rich text in a view at (20, 20), 300 x 250, and other objects beside it.
@@ -57,7 +60,7 @@ PreparedReport prepared(const QByteArray &rtf, const QByteArray &others)
                            R"(RightMargin="10" TopMargin="10" BottomMargin="10"><TfrxReportTitle Name="Title1" )"
                            R"(Height="400" Left="0" Top="0" Width="718"><TfrxRichView Name="Rich1" Left="20" Top="20" )"
                            R"(Width="300" Height="250" GapX="2" GapY="1" PropData=")"
-                           + richPropData(rtf) + R"("/>)" + others + "</TfrxReportTitle></TfrxReportPage></TfrxReport>";
+        + richPropData(rtf) + R"("/>)" + others + "</TfrxReportTitle></TfrxReportPage></TfrxReport>";
     const auto report = readTemplate(xml);
     return report ? Preparer(*report, nullptr).prepare() : PreparedReport();
 }
@@ -185,7 +188,8 @@ void TestExportPictures::checkRichTable(const QImage &page, double scale, QPoint
         QList<double> widths;
         const QList<double> found = darkRuns(page, scan.p1(), scan.p2(), scale, offset, &widths);
         // each a single line of a pixel, not two side by side
-        QVERIFY2(std::all_of(widths.begin(), widths.end(), [](double w) { return w < 1.4; }), qPrintable(listed(widths)));
+        QVERIFY2(std::all_of(widths.begin(), widths.end(), [](double w) { return w < 1.4; }),
+                 qPrintable(listed(widths)));
         bool same = found.size() == expected.size();
         for (qsizetype i = 0; same && i < found.size(); ++i)
             same = qAbs(found[i] - expected[i]) <= 2;
@@ -214,9 +218,13 @@ void TestExportPictures::html()
     // The browser's picture of the page at three times its size, the page 8 pixels in.
     const QString shot = m_dir.filePath(u"shot.png"_s);
     const QSize page = m_report.pageSize(0).toSize();
-    QStringList arguments{u"--headless"_s, u"--disable-gpu"_s, u"--hide-scrollbars"_s,
-                          u"--user-data-dir="_s + m_dir.filePath(u"chromium-profile"_s), u"--force-device-scale-factor=3"_s,
-                          u"--screenshot="_s + shot, u"--window-size=%1,%2"_s.arg(page.width() + 16).arg(page.height() + 16),
+    QStringList arguments{u"--headless"_s,
+                          u"--disable-gpu"_s,
+                          u"--hide-scrollbars"_s,
+                          u"--user-data-dir="_s + m_dir.filePath(u"chromium-profile"_s),
+                          u"--force-device-scale-factor=3"_s,
+                          u"--screenshot="_s + shot,
+                          u"--window-size=%1,%2"_s.arg(page.width() + 16).arg(page.height() + 16),
                           QUrl::fromLocalFile(path).toString()};
     if (geteuid() == 0)
         arguments.prepend(u"--no-sandbox"_s);
@@ -237,8 +245,9 @@ void TestExportPictures::rtf()
     const ExportResult result = exportReport(m_report, ExportFormat::Rtf, path);
     QVERIFY2(result.ok(), qPrintable(result.error));
     // LibreOffice as the reader, with a profile of its own so that it runs beside any other.
-    runTool(office, {u"-env:UserInstallation=file://"_s + m_dir.filePath(u"office-profile"_s), u"--headless"_s,
-                     u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, m_dir.path(), path},
+    runTool(office,
+            {u"-env:UserInstallation=file://"_s + m_dir.filePath(u"office-profile"_s), u"--headless"_s,
+             u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, m_dir.path(), path},
             240000);
     const QString pdf = m_dir.filePath(u"pictures.pdf"_s);
     QVERIFY(QFile::exists(pdf));
@@ -257,7 +266,8 @@ void TestExportPictures::rtf()
 void TestExportPictures::textBesideAPicture()
 {
     const PreparedReport r = prepared(R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Arial;}}\pard\f0\fs20 Left )"
-                                      R"({\pict\pngblip\picwgoal900\pichgoal900 )" + twoColoursPng().toHex() + R"(} Right\par})",
+                                      R"({\pict\pngblip\picwgoal900\pichgoal900 )"
+                                          + twoColoursPng().toHex() + R"(} Right\par})",
                                       {});
     const PreparedItem *rich = findItem(r, u"Rich1"_s).item;
     QVERIFY(rich);
@@ -272,8 +282,11 @@ void TestExportPictures::textBesideAPicture()
     QVERIFY2(lines[0].rect.right() <= picture.left() + 0.5 && lines[1].rect.left() >= picture.right() - 0.5,
              qPrintable(u"%1 %2 %3"_s.arg(lines[0].rect.right()).arg(picture.left()).arg(lines[1].rect.left())));
     for (const RichLine &line : lines) {
-        QVERIFY2(line.rect.height() < 20 && line.rect.bottom() > picture.bottom() && line.rect.bottom() < picture.bottom() + 6,
-                 qPrintable(u"%1 to %2, the picture to %3"_s.arg(line.rect.top()).arg(line.rect.bottom()).arg(picture.bottom())));
+        QVERIFY2(
+            line.rect.height() < 20 && line.rect.bottom() > picture.bottom()
+                && line.rect.bottom() < picture.bottom() + 6,
+            qPrintable(
+                u"%1 to %2, the picture to %3"_s.arg(line.rect.top()).arg(line.rect.bottom()).arg(picture.bottom())));
     }
     // On the page: "Right" to the right of the picture, at its bottom.
     const QImage page = r.renderPage(0);

@@ -56,8 +56,8 @@ public:
 
     QPointer<QProgressDialog> dialog;
     bool shown = false;
-    int lastValue = -1; ///< the window's last value, set after it is gone too
-    QList<int> paintedValues; ///< the window's value at each paint of it
+    int lastValue = -1;         ///< the window's last value, set after it is gone too
+    QList<int> paintedValues;   ///< the window's value at each paint of it
     bool cancelPainted = false; ///< its cancel button was drawn
 
 protected:
@@ -66,8 +66,7 @@ protected:
         if (!watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);
-        if (event->type() == QEvent::Show && widget->objectName() == u"ExportProgress"_s)
-        {
+        if (event->type() == QEvent::Show && widget->objectName() == u"ExportProgress"_s) {
             dialog = static_cast<QProgressDialog *>(widget);
             shown = true;
             connect(dialog->findChild<QProgressBar *>(), &QProgressBar::valueChanged, this,
@@ -166,7 +165,13 @@ void TestExportProgress::paintedWhileWriting()
             before.append(v);
     }
     qInfo("%lld ms, %d ticks, painted at %s", took, ticks,
-          qPrintable(QStringList([&] { QStringList s; for (int v : before) s << QString::number(v); return s; }()).join(u',')));
+          qPrintable(QStringList([&] {
+                         QStringList s;
+                         for (int v : before)
+                             s << QString::number(v);
+                         return s;
+                     }())
+                         .join(u',')));
     QVERIFY2(!watch.paintedValues.isEmpty() && watch.paintedValues.first() == 0,
              "the progress window was first drawn after the first page was written");
     QVERIFY2(before.size() >= 2, "the progress window was not drawn again while the pages were written");

@@ -57,10 +57,12 @@ public:
         case SystemValue::Date: return QDate(2026, 12, 18);
         case SystemValue::Time: return QTime(9, 30, 0);
         case SystemValue::Now: return QDateTime(QDate(2026, 12, 18), QTime(9, 30, 0));
-        case SystemValue::Page: case SystemValue::PageHash: return 2;
+        case SystemValue::Page:
+        case SystemValue::PageHash: return 2;
         case SystemValue::TotalPages: return 0;
         case SystemValue::TotalPagesHash: return 5;
-        case SystemValue::Line: case SystemValue::LineHash: return 1;
+        case SystemValue::Line:
+        case SystemValue::LineHash: return 1;
         }
         return {};
     }
@@ -99,9 +101,7 @@ void TestExpression::evaluate_data()
 
     const QDateTime reportDate(QDate(2009, 12, 31), QTime(15, 24, 5));
     auto row = [](const char *name, const QString &expression, const QVariant &expected,
-                  const QString &error = QString()) {
-        QTest::newRow(name) << expression << expected << error;
-    };
+                  const QString &error = QString()) { QTest::newRow(name) << expression << expected << error; };
 
     row("field", uR"(db."name")"_s, u"王芳"_s);
     row("field in angle brackets", uR"(<db."name">)"_s, u"王芳"_s);
@@ -184,8 +184,7 @@ void TestExpression::evaluate_data()
     row("index of a text", u"'abc'[2]"_s, u"b"_s);
     row("index of a list", u"[10, 20][1]"_s, qint64(20));
     row("index out of range", u"'abc'[9]"_s, QVariant(), u"下标"_s);
-    row("method of a script object", uR"(Engine.GetAnchorPage(<db."name">))"_s, QVariant(),
-        u"Engine.GetAnchorPage"_s);
+    row("method of a script object", uR"(Engine.GetAnchorPage(<db."name">))"_s, QVariant(), u"Engine.GetAnchorPage"_s);
     row("unknown function", u"Foo(1)"_s, QVariant(), u"Foo"_s);
     row("wrong argument count", u"Copy('a')"_s, QVariant(), u"Copy"_s);
     row("incomplete", u"1 +"_s, QVariant(), u"1 +"_s);
@@ -240,17 +239,14 @@ void TestExpression::expand_data()
     row("failing expression left out", uR"(a[db."zz"]b[db."age"])"_s, u"ab42"_s, 1);
     row("delimiters [] evaluate nothing", uR"(结论：[db."name"])"_s, uR"(结论：[db."name"])"_s, 0, u"[]"_s);
     row("own delimiters", uR"(<%db."name"%> [x])"_s, u"王芳 [x]"_s, 0, u"<%,%>"_s);
-    row("numeric format", uR"(体重 [db."weight"] kg)"_s, u"体重 61.50 kg"_s, 0, u"[,]"_s, u"fkNumeric"_s,
-        u"%2.2f"_s);
+    row("numeric format", uR"(体重 [db."weight"] kg)"_s, u"体重 61.50 kg"_s, 0, u"[,]"_s, u"fkNumeric"_s, u"%2.2f"_s);
     row("date format", uR"([db."baogaoriqi"])"_s, u"2009 年 12 月 31 日"_s, 0, u"[,]"_s, u"fkDateTime"_s,
         u"yyyy 年 mm 月 dd 日"_s);
-    row("numeric format leaves text", uR"([db."name"])"_s, u"王芳"_s, 0, u"[,]"_s, u"fkNumeric"_s,
-        u"%2.2f"_s);
+    row("numeric format leaves text", uR"([db."name"])"_s, u"王芳"_s, 0, u"[,]"_s, u"fkNumeric"_s, u"%2.2f"_s);
     row("date without format", uR"([db."baogaoriqi"])"_s, u"2009-12-31 15:24:05"_s);
     row("NULL prints nothing", uR"(<[db."empty"]>)"_s, u"<>"_s);
     row("own date format", uR"([db."baogaoriqi" #dyyyy年m月d日])"_s, u"2009年12月31日"_s);
-    row("own numeric format wins", uR"([db."weight" #n%2.1f])"_s, u"61.5"_s, 0, u"[,]"_s, u"fkNumeric"_s,
-        u"%2.3f"_s);
+    row("own numeric format wins", uR"([db."weight" #n%2.1f])"_s, u"61.5"_s, 0, u"[,]"_s, u"fkNumeric"_s, u"%2.3f"_s);
     row("# inside a string is no format", u"[IIF(1 = 1, 'a #d', 'b')]"_s, u"a #d"_s);
 }
 
@@ -327,8 +323,9 @@ void TestExpression::aggregateHook()
     } context;
 
     QString error;
-    QCOMPARE(Expression::parse(u"SUM(<db.\"weight\"> * 2, MasterData1, 2) / COUNT(MasterData1)"_s)
-                 .evaluate(context, &error), QVariant(120.5 / 3));
+    QCOMPARE(
+        Expression::parse(u"SUM(<db.\"weight\"> * 2, MasterData1, 2) / COUNT(MasterData1)"_s).evaluate(context, &error),
+        QVariant(120.5 / 3));
     QVERIFY(error.isEmpty());
     QCOMPARE(context.seen.function, AggregateFunction::Count);
 
@@ -399,8 +396,7 @@ void TestExpression::damagedTexts_data()
     QTest::newRow("deep parentheses") << u'[' + QString(100000, u'(') + u'1' + QString(100000, u')') + u']' << true;
     QTest::newRow("long sum") << u"[1"_s + u"+1"_s.repeated(100000) + u']' << true;
     QTest::newRow("many nots") << u'[' + u"not "_s.repeated(50000) + u"1]"_s << true;
-    QTest::newRow("deep calls") << u'[' + u"Trim("_s.repeated(50000) + u"'a'"_s + QString(50000, u')') + u']'
-                                << true;
+    QTest::newRow("deep calls") << u'[' + u"Trim("_s.repeated(50000) + u"'a'"_s + QString(50000, u')') + u']' << true;
     QTest::newRow("openings without end") << QString(200000, u'[') << false;
     QTest::newRow("openings and a quote") << u"['"_s.repeated(100000) << false;
     QTest::newRow("huge width") << u"[Format('%999999999.999999999f', [1])]"_s << false;
@@ -423,11 +419,49 @@ void TestExpression::damagedTexts()
 void TestExpression::randomTexts()
 {
     static const QStringList pieces = {
-        u"["_s, u"]"_s, u"("_s, u")"_s, u"<"_s, u">"_s, u"'"_s, u"\""_s, u","_s, u"+"_s, u"-"_s, u"*"_s,
-        u"/"_s, u" div "_s, u" mod "_s, u" and "_s, u" not "_s, u"="_s, u"<>"_s, u"#"_s, u"#13"_s, u" #d"_s,
-        u"db."_s, u"\"name\""_s, u"<db.\"age\">"_s, u"IIF("_s, u"SUM("_s, u"COUNT("_s, u"Copy("_s,
-        u"FormatFloat('#,##0.00', "_s, u"FormatDateTime('yyyy', "_s, u"Page#"_s, u"Line#"_s, u"0"_s, u"12.5"_s,
-        u"$FF"_s, u"1e400"_s, u"'a''b'"_s, u"姓名"_s, u"MasterData1"_s, u"Months"_s, u"[1,2]"_s, u"."_s,
+        u"["_s,
+        u"]"_s,
+        u"("_s,
+        u")"_s,
+        u"<"_s,
+        u">"_s,
+        u"'"_s,
+        u"\""_s,
+        u","_s,
+        u"+"_s,
+        u"-"_s,
+        u"*"_s,
+        u"/"_s,
+        u" div "_s,
+        u" mod "_s,
+        u" and "_s,
+        u" not "_s,
+        u"="_s,
+        u"<>"_s,
+        u"#"_s,
+        u"#13"_s,
+        u" #d"_s,
+        u"db."_s,
+        u"\"name\""_s,
+        u"<db.\"age\">"_s,
+        u"IIF("_s,
+        u"SUM("_s,
+        u"COUNT("_s,
+        u"Copy("_s,
+        u"FormatFloat('#,##0.00', "_s,
+        u"FormatDateTime('yyyy', "_s,
+        u"Page#"_s,
+        u"Line#"_s,
+        u"0"_s,
+        u"12.5"_s,
+        u"$FF"_s,
+        u"1e400"_s,
+        u"'a''b'"_s,
+        u"姓名"_s,
+        u"MasterData1"_s,
+        u"Months"_s,
+        u"[1,2]"_s,
+        u"."_s,
     };
     QRandomGenerator random(20091231);
     TableContext context;

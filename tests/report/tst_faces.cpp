@@ -30,7 +30,11 @@ QByteArray headingTemplate(const QString &font)
 {
     auto memo = [&](int n, int top, int style, const QString &text) {
         return uR"(<TfrxMemoView Name="Memo%1" Left="0" Top="%2" Width="600" Height="40" Font.Name="%3"
-                   Font.Height="-24" Font.Style="%4" Text="%5"/>)"_s.arg(n).arg(top).arg(font).arg(style).arg(text);
+                   Font.Height="-24" Font.Style="%4" Text="%5"/>)"_s.arg(n)
+            .arg(top)
+            .arg(font)
+            .arg(style)
+            .arg(text);
     };
     const QString xml = uR"(<?xml version="1.0" encoding="utf-8"?><TfrxReport Version="4.7">
 <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10"
@@ -78,8 +82,8 @@ void TestFaces::initTestCase()
 void TestFaces::boldOnce_data()
 {
     QTest::addColumn<QString>("font");
-    QTest::addColumn<QString>("face");     // in the name pdffonts gives the embedded face
-    QTest::addColumn<bool>("boldFace");    // the face has a bold of its own
+    QTest::addColumn<QString>("face");  // in the name pdffonts gives the embedded face
+    QTest::addColumn<bool>("boldFace"); // the face has a bold of its own
     QTest::newRow("宋体: the Song face, bold made up") << u"宋体"_s << u"UMingCN"_s << false;
     QTest::newRow("SimSun") << u"SimSun"_s << u"UMingCN"_s << false;
     QTest::newRow("新宋体") << u"新宋体"_s << u"UMingCN"_s << false;

@@ -82,7 +82,9 @@ QString backPicturePropData(const QImage &picture)
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
     const QByteArray payload = QByteArray("\x0dTdxSmartImage") + png;
-    QByteArray data = QByteArray("\x04" "Data" "\x0a");
+    QByteArray data = QByteArray("\x04"
+                                 "Data"
+                                 "\x0a");
     for (int i = 0; i < 4; ++i)
         data += char((quint32(payload.size()) >> (8 * i)) & 0xff);
     return QString::fromLatin1((data + payload).toHex().toUpper());
@@ -192,8 +194,11 @@ void TestFidelityMix::backPictureUnderItsFields()
 <TfrxReport Version="4.8.27"><TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10"
  RightMargin="10" TopMargin="10" BottomMargin="10" BackPicture.PropData="%1">
 <TfrxMemoView Name="Field" Left="%2" Top="%3" Width="%4" Height="%5" Font.Name="Arial" Font.Height="-13" Text="value"/>
-</TfrxReportPage></TfrxReport>)"_s.arg(backPicturePropData(form)).arg(50 * PxPerMm).arg(100 * PxPerMm)
-                              .arg(40 * PxPerMm).arg(10 * PxPerMm);
+</TfrxReportPage></TfrxReport>)"_s.arg(backPicturePropData(form))
+                            .arg(50 * PxPerMm)
+                            .arg(100 * PxPerMm)
+                            .arg(40 * PxPerMm)
+                            .arg(10 * PxPerMm);
     QString error;
     const auto report = TemplateReader::read(xml.toUtf8(), &error);
     QVERIFY2(report, qPrintable(error));
@@ -205,7 +210,8 @@ void TestFidelityMix::backPictureUnderItsFields()
     const QRectF box = field.item->rect;
     for (const QPointF corner : {box.topLeft() + QPointF(3, 3), box.bottomRight() - QPointF(3, 3)}) {
         const QColor c = page.pixelColor(corner.toPoint());
-        QVERIFY2(c.red() > 200 && c.green() < 60, qPrintable(u"(%1, %2) is %3"_s.arg(corner.x()).arg(corner.y()).arg(c.name())));
+        QVERIFY2(c.red() > 200 && c.green() < 60,
+                 qPrintable(u"(%1, %2) is %3"_s.arg(corner.x()).arg(corner.y()).arg(c.name())));
     }
     // The margins hold nothing of the form.
     QCOMPARE(page.pixelColor(QPoint(int(5 * PxPerMm), int(150 * PxPerMm))), QColor(Qt::white));

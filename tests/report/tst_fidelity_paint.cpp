@@ -92,8 +92,10 @@ void TestFidelityPaint::templateOrder_data()
     // A red line at y 50 under or over a green shape from y 40; a blue memo at y 60.
     const QString line = uR"(<TfrxLineView Name="Line1" Left="20" Top="50" Width="200" Height="0" Frame.Typ="4"
         Frame.Color="255" Frame.Width="3"/>)"_s;
-    const QString shape = uR"(<TfrxShapeView Name="Shape1" Left="10" Top="40" Width="220" Height="60" Color="65280"/>)"_s;
-    const QString memo = uR"(<TfrxMemoView Name="Memo1" Left="100" Top="60" Width="60" Height="20" Color="16711680"/>)"_s;
+    const QString shape =
+        uR"(<TfrxShapeView Name="Shape1" Left="10" Top="40" Width="220" Height="60" Color="65280"/>)"_s;
+    const QString memo =
+        uR"(<TfrxMemoView Name="Memo1" Left="100" Top="60" Width="60" Height="20" Color="16711680"/>)"_s;
     QTest::addColumn<QString>("objects");
     QTest::addColumn<QPointF>("point");
     QTest::addColumn<QColor>("expected");
@@ -129,8 +131,10 @@ void TestFidelityPaint::transparentShapes()
 {
     QFETCH(QString, colour);
     QFETCH(QColor, expected);
-    const QString under = uR"(<TfrxMemoView Name="Under" Left="0" Top="0" Width="300" Height="200" Color="16711680"/>)"_s;
-    const QString shape = uR"(<TfrxShapeView Name="Shape1" Left="50" Top="50" Width="100" Height="80" %1/>)"_s.arg(colour);
+    const QString under =
+        uR"(<TfrxMemoView Name="Under" Left="0" Top="0" Width="300" Height="200" Color="16711680"/>)"_s;
+    const QString shape = uR"(<TfrxShapeView Name="Shape1" Left="50" Top="50" Width="100" Height="80" %1/>)"_s.arg(
+        colour);
     const PreparedReport r = prepareObjects(under + shape);
     QCOMPARE(r.pageCount(), 1);
     const QImage image = r.renderPage(0, 96);
@@ -149,7 +153,7 @@ void TestFidelityPaint::hatchCells_data()
     {
         const char *style;
         int across, down, slope;
-    } styles[] = {{"bsHorizontal", 0, 10, 0}, {"bsVertical", 10, 0, 0}, {"bsCross", 10, 10, 0},
+    } styles[] = {{"bsHorizontal", 0, 10, 0}, {"bsVertical", 10, 0, 0},    {"bsCross", 10, 10, 0},
                   {"bsFDiagonal", 10, 10, 1}, {"bsBDiagonal", 10, 10, -1}, {"bsDiagCross", 20, 20, 0}};
     for (const auto &s : styles) {
         for (const char *output : {"image 96 dpi", "image 192 dpi", "image 300 dpi", "PDF"}) {

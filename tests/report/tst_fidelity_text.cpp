@@ -34,7 +34,9 @@ PreparedReport prepareObjects(const QString &objects, const DataProvider *data =
 QString memo(const QString &text, double width, double height, const QString &more = {})
 {
     return uR"(<TfrxMemoView Name="Memo1" Left="100" Top="100" Width="%1" Height="%2" Font.Height="-13"
-        Font.Name="Arial" Font.Style="0" %3 Text="%4"/>)"_s.arg(width).arg(height).arg(more, text.toHtmlEscaped());
+        Font.Name="Arial" Font.Style="0" %3 Text="%4"/>)"_s.arg(width)
+        .arg(height)
+        .arg(more, text.toHtmlEscaped());
 }
 
 QFont arial13()
@@ -66,7 +68,10 @@ QList<Word> pdfWords(const QString &pdf)
         const QRectF box(QPointF(m.captured(1).toDouble() * px, m.captured(2).toDouble() * px),
                          QPointF(m.captured(3).toDouble() * px, m.captured(4).toDouble() * px));
         QString text = m.captured(5);
-        text.replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s).replace(u"&quot;"_s, u"\""_s).replace(u"&amp;"_s, u"&"_s);
+        text.replace(u"&lt;"_s, u"<"_s)
+            .replace(u"&gt;"_s, u">"_s)
+            .replace(u"&quot;"_s, u"\""_s)
+            .replace(u"&amp;"_s, u"&"_s);
         out.append({text, box});
     }
     return out;
@@ -84,7 +89,8 @@ QList<QList<Word>> pdfLines(const QList<Word> &words)
         else
             it->append(w);
     }
-    std::sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) { return a.first().box.top() < b.first().box.top(); });
+    std::sort(lines.begin(), lines.end(),
+              [](const auto &a, const auto &b) { return a.first().box.top() < b.first().box.top(); });
     for (QList<Word> &l : lines)
         std::sort(l.begin(), l.end(), [](const Word &a, const Word &b) { return a.box.left() < b.box.left(); });
     return lines;
@@ -176,7 +182,8 @@ private:
 
 void TestFidelityText::initTestCase()
 {
-    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty() || QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty())
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty()
+        || QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty())
         QSKIP("poppler-utils are not installed");
     QVERIFY(m_dir.isValid());
     ensureFontSubstitutions();
@@ -216,14 +223,16 @@ void TestFidelityText::wrapping_data()
     const QString twice = u"The patient was examined The patient was examined"_s;
     QTest::newRow("a line far too wide wraps")
         << twice << fm.horizontalAdvance(u"The patient was examined"_s) + 10 << 40.0 << QString() << 2;
-    const QString three = u"First line of the findings text\r\nSecond line of the findings\r\nThird and last line of them"_s;
+    const QString three =
+        u"First line of the findings text\r\nSecond line of the findings\r\nThird and last line of them"_s;
     double widest = 0;
     for (const QString &l : three.split(u"\r\n"_s))
         widest = std::max(widest, fm.horizontalAdvance(l));
     // Arial 13 px lines are 16.5 px apart: 3 lines in 52 px.
     QTest::newRow("designed lines 8 % too wide in a box that holds them")
         << three << widest * 0.92 + 2 << 52.0 << QString() << 3;
-    QTest::newRow("designed lines in a box too low for them wrap") << three << widest * 0.92 + 2 << 36.0 << QString() << 6;
+    QTest::newRow("designed lines in a box too low for them wrap")
+        << three << widest * 0.92 + 2 << 36.0 << QString() << 6;
     QTest::newRow("designed lines far too wide wrap") << three << widest * 0.6 + 2 << 52.0 << QString() << 6;
 }
 
@@ -302,8 +311,8 @@ void TestFidelityText::endlessWordTakesLinearTime()
         for (int i = 0; i < 2; ++i) {
             QElapsedTimer timer;
             timer.start();
-            const PreparedReport r =
-                prepareObjects(memo(QString(length, u'F'), 340, 20, u"StretchMode=\"smActualHeight\""_s));
+            const PreparedReport r = prepareObjects(
+                memo(QString(length, u'F'), 340, 20, u"StretchMode=\"smActualHeight\""_s));
             best = std::min(best, timer.nsecsElapsed() / 1e9);
             if (!findItem(r, u"Memo1"_s).item)
                 return -1.0;
@@ -356,7 +365,8 @@ void TestFidelityText::htmlFonts_data()
     QTest::addColumn<QStringList>("fonts"); // the faces pdffonts must list
     QTest::addColumn<QString>("shown");     // what pdftotext reads
     QTest::newRow("bold") << u"plain <b>bold</b>"_s << QStringList{u"LiberationSans-Bold"_s} << u"plain bold"_s;
-    QTest::newRow("italic") << u"plain <i>slanted</i>"_s << QStringList{u"LiberationSans-Italic"_s} << u"plain slanted"_s;
+    QTest::newRow("italic") << u"plain <i>slanted</i>"_s << QStringList{u"LiberationSans-Italic"_s}
+                            << u"plain slanted"_s;
     QTest::newRow("bold italic, tags in the wrong order")
         << u"<b><i>both</b></i> plain"_s << QStringList{u"LiberationSans-BoldItalic"_s, u"LiberationSans "_s}
         << u"both plain"_s;
@@ -382,7 +392,7 @@ void TestFidelityText::htmlPlacement_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("word");
-    QTest::addColumn<double>("raised");    // how far its bottom is above that of "x", in px (about)
+    QTest::addColumn<double>("raised");      // how far its bottom is above that of "x", in px (about)
     QTest::addColumn<double>("heightRatio"); // its height to that of "x"
     QTest::newRow("superscript") << u"x <sup>up</sup>"_s << u"up"_s << 4.0 << 0.67;
     QTest::newRow("subscript") << u"x <sub>down</sub>"_s << u"down"_s << -2.6 << 0.67;
@@ -432,7 +442,8 @@ void TestFidelityText::htmlColours()
     QVERIFY(!image.isNull() && coloured && black);
     auto near = [&](const QColor &want) {
         return [want](const QColor &c) {
-            return qAbs(c.red() - want.red()) < 60 && qAbs(c.green() - want.green()) < 60 && qAbs(c.blue() - want.blue()) < 60;
+            return qAbs(c.red() - want.red()) < 60 && qAbs(c.green() - want.green()) < 60
+                && qAbs(c.blue() - want.blue()) < 60;
         };
     };
     QVERIFY(anyPixel(image, coloured->box, near(expected)));
@@ -456,15 +467,16 @@ void TestFidelityText::tagsAroundAnExpression()
 void TestFidelityText::wholeLines_data()
 {
     QTest::addColumn<QString>("objects");
-    QTest::addColumn<QRectF>("inked");  // where glyphs must be drawn, below the box
-    QTest::addColumn<QRectF>("blank");  // where nothing may be drawn, inside the box
+    QTest::addColumn<QRectF>("inked"); // where glyphs must be drawn, below the box
+    QTest::addColumn<QRectF>("blank"); // where nothing may be drawn, inside the box
     // 16 pt bold (21 px) in a box 18.9 px high: the line is drawn whole.
     QTest::newRow("a memo lower than its line")
-        << memo(u"Ticket turnover WWW"_s, 300, 18.9, u"Font.Height=\"-21\" Font.Style=\"1\""_s).replace(u"Font.Height=\"-13\""_s, QString())
+        << memo(u"Ticket turnover WWW"_s, 300, 18.9, u"Font.Height=\"-21\" Font.Style=\"1\""_s)
+               .replace(u"Font.Height=\"-13\""_s, QString())
         << QRectF(100, 119.4, 150, 3) << QRectF();
     QTest::newRow("a rich text lower than its line")
-        << uR"(<TfrxRichView Name="Rich1" Left="100" Top="100" Width="300" Height="18.9" GapX="2" GapY="1" PropData="%1"/>)"_s.arg(
-               bareRichPropData("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs32\\b Ticket turnover WWW\\par}"))
+        << uR"(<TfrxRichView Name="Rich1" Left="100" Top="100" Width="300" Height="18.9" GapX="2" GapY="1" PropData="%1"/>)"_s
+               .arg(bareRichPropData("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs32\\b Ticket turnover WWW\\par}"))
         << QRectF(100, 119.4, 150, 3) << QRectF();
     // Three lines 16.5 px apart from y 101: the third, from y 134, is 6 px inside a box of 40 px
     // and not drawn, 12 px inside a box of 46 px and drawn with its descenders below the box.
@@ -494,7 +506,8 @@ void TestFidelityText::substituteFaces_data()
     QTest::addColumn<QString>("face"); // the family that stands in
     QTest::addColumn<QString>("embedded");
     QTest::newRow("Arial") << u"Arial"_s << u"Text"_s << u"Liberation Sans"_s << u"LiberationSans"_s;
-    QTest::newRow("Times New Roman") << u"Times New Roman"_s << u"Text"_s << u"Liberation Serif"_s << u"LiberationSerif"_s;
+    QTest::newRow("Times New Roman") << u"Times New Roman"_s << u"Text"_s << u"Liberation Serif"_s
+                                     << u"LiberationSerif"_s;
     QTest::newRow("Courier New") << u"Courier New"_s << u"Text"_s << u"Liberation Mono"_s << u"LiberationMono"_s;
     QTest::newRow("Cyrillic in Arial") << u"Arial"_s << u"Адрес"_s << u"Liberation Sans"_s << u"LiberationSans"_s;
     QTest::newRow("Gulim") << u"Gulim"_s << u"검사"_s << u"NanumGothic"_s << u"NanumGothic"_s;
@@ -531,14 +544,17 @@ void TestFidelityText::tagsInExports()
     QVERIFY(h.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(h.readAll());
     QVERIFY2(page.contains(QRegularExpression(u"<span style=\"font:bold [^\"]*\">bold</span>"_s)), qPrintable(page));
-    QVERIFY2(page.contains(QRegularExpression(u"<span style=\"[^\"]*color:#ff0000[^\"]*\">red</span>"_s)), qPrintable(page));
-    QVERIFY2(page.contains(QRegularExpression(u"<span style=\"[^\"]*vertical-align:[^\"]*\">2</span>"_s)), qPrintable(page));
+    QVERIFY2(page.contains(QRegularExpression(u"<span style=\"[^\"]*color:#ff0000[^\"]*\">red</span>"_s)),
+             qPrintable(page));
+    QVERIFY2(page.contains(QRegularExpression(u"<span style=\"[^\"]*vertical-align:[^\"]*\">2</span>"_s)),
+             qPrintable(page));
     const QString rtf = m_dir.filePath(u"tags.rtf"_s);
     QVERIFY(exportReport(r, ExportFormat::Rtf, rtf).ok());
     QFile f(rtf);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray doc = f.readAll();
-    QVERIFY2(QRegularExpression(u"\\\\b\\\\cf\\d+ bold}"_s).match(QString::fromLatin1(doc)).hasMatch(), doc.constData());
+    QVERIFY2(QRegularExpression(u"\\\\b\\\\cf\\d+ bold}"_s).match(QString::fromLatin1(doc)).hasMatch(),
+             doc.constData());
     QVERIFY2(QRegularExpression(u"\\\\cf(\\d+) red}"_s).match(QString::fromLatin1(doc)).hasMatch(), doc.constData());
     QVERIFY2(doc.contains("\\up"), doc.constData());
 }

@@ -68,7 +68,8 @@ void TestFileNames::baseNames_data()
     QTest::newRow("the report's time") << u"2024-3-4 8:18:17王芳"_s << u"2024-3-4 8:18:17王芳"_s
                                        << u"2024-3-4 8.18.17王芳"_s;
 #ifdef Q_OS_WIN
-    QTest::newRow("Windows' characters") << u"a\\b/c*d?e\"f<g>h|i"_s << u"a_b_c_d_e_f_g_h_i"_s << u"a_b_c_d_e_f_g_h_i"_s;
+    QTest::newRow("Windows' characters") << u"a\\b/c*d?e\"f<g>h|i"_s << u"a_b_c_d_e_f_g_h_i"_s
+                                         << u"a_b_c_d_e_f_g_h_i"_s;
 #else
     QTest::newRow("Windows' characters") << u"a\\b/c*d?e\"f<g>h|i"_s << u"a\\b_c*d?e\"f<g>h|i"_s
                                          << u"a_b_c_d_e_f_g_h_i"_s;
@@ -95,8 +96,8 @@ void TestFileNames::baseNames_data()
     QTest::newRow("a name ending in a device") << u"王芳CON"_s << u"王芳CON"_s << u"王芳CON"_s;
     // 100 characters of 3 bytes: 83 are kept, 249 bytes, room for ".html" and "_files".
     QTest::newRow("300 bytes") << QString(100, u'王') << QString(83, u'王') << QString(83, u'王');
-    QTest::newRow("cut before a blank")
-        << QString(248, u'a') + u" bcd"_s << QString(248, u'a') + u" "_s << QString(248, u'a');
+    QTest::newRow("cut before a blank") << QString(248, u'a') + u" bcd"_s << QString(248, u'a') + u" "_s
+                                        << QString(248, u'a');
 }
 
 void TestFileNames::baseNames()
@@ -179,16 +180,19 @@ void TestFileNames::pageFiles_data()
     QTest::addColumn<int>("pages");
     QTest::addColumn<QStringList>("files");
 
-    QTest::newRow("pdf: one file of all pages") << u"/out/王芳.pdf"_s << int(ExportFormat::Pdf) << 3
-                                                << QStringList{u"/out/王芳.pdf"_s};
-    QTest::newRow("tiff: one file of all pages") << u"X.tif"_s << int(ExportFormat::Tiff) << 2 << QStringList{u"X.tif"_s};
+    QTest::newRow("pdf: one file of all pages")
+        << u"/out/王芳.pdf"_s << int(ExportFormat::Pdf) << 3 << QStringList{u"/out/王芳.pdf"_s};
+    QTest::newRow("tiff: one file of all pages")
+        << u"X.tif"_s << int(ExportFormat::Tiff) << 2 << QStringList{u"X.tif"_s};
     QTest::newRow("jpeg: one a page, in its folder")
         << u"/out/王芳.jpg"_s << int(ExportFormat::Jpeg) << 3
         << QStringList{u"/out/王芳.jpg"_s, u"/out/王芳-2.jpg"_s, u"/out/王芳-3.jpg"_s};
     QTest::newRow("bmp: a name alone") << u"a.b.bmp"_s << int(ExportFormat::Bmp) << 2
                                        << QStringList{u"a.b.bmp"_s, u"a.b-2.bmp"_s};
-    QTest::newRow("jpeg of no pages: its name") << u"X.jpg"_s << int(ExportFormat::Jpeg) << 0 << QStringList{u"X.jpg"_s};
-    QTest::newRow("no extension") << u"/out/X"_s << int(ExportFormat::Jpeg) << 2 << QStringList{u"/out/X"_s, u"/out/X-2"_s};
+    QTest::newRow("jpeg of no pages: its name")
+        << u"X.jpg"_s << int(ExportFormat::Jpeg) << 0 << QStringList{u"X.jpg"_s};
+    QTest::newRow("no extension") << u"/out/X"_s << int(ExportFormat::Jpeg) << 2
+                                  << QStringList{u"/out/X"_s, u"/out/X-2"_s};
 }
 
 // One rule names the pages for the image export and for the batch tool's claims.

@@ -40,7 +40,10 @@ QString pageXml(int n, const Paper &paper)
   Height="80"><TfrxMemoView Name="Marker%1" Left="0" Top="0" Width="400" Height="24" Font.Name="宋体"
   Font.Height="-16" Text="第%1页的文字"/><TfrxMemoView Name="Bold%1" Left="0" Top="30" Width="400" Height="24"
   Font.Name="宋体" Font.Height="-16" Font.Style="1" Text="超声检查报告单"/></TfrxReportTitle></TfrxReportPage>)"_s
-        .arg(n).arg(paper.widthMm).arg(paper.heightMm).arg(landscape ? u"poLandscape"_s : u"poPortrait"_s);
+        .arg(n)
+        .arg(paper.widthMm)
+        .arg(paper.heightMm)
+        .arg(landscape ? u"poLandscape"_s : u"poPortrait"_s);
 }
 
 PreparedReport reportOf(const QList<Paper> &papers)
@@ -57,7 +60,8 @@ QList<QSizeF> pageSizes(const QString &pdf)
 {
     static const QRegularExpression line(uR"(Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts)"_s);
     QList<QSizeF> out;
-    for (const QRegularExpressionMatch &m : line.globalMatch(runTool(u"pdfinfo"_s, {u"-f"_s, u"1"_s, u"-l"_s, u"999"_s, pdf})))
+    for (const QRegularExpressionMatch &m :
+         line.globalMatch(runTool(u"pdfinfo"_s, {u"-f"_s, u"1"_s, u"-l"_s, u"999"_s, pdf})))
         out.append(QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()));
     return out;
 }
@@ -107,14 +111,19 @@ QString TestHtmlPrint::printWithChromium(const QString &html, const QString &pdf
 {
     if (!haveTool("chromium"))
         return u"chromium is not installed"_s;
-    QStringList arguments{u"--headless"_s, u"--disable-gpu"_s, u"--user-data-dir="_s + m_dir.filePath(u"chromium"_s),
-                          u"--no-pdf-header-footer"_s, u"--print-to-pdf="_s + pdf, QUrl::fromLocalFile(html).toString()};
+    QStringList arguments{u"--headless"_s,
+                          u"--disable-gpu"_s,
+                          u"--user-data-dir="_s + m_dir.filePath(u"chromium"_s),
+                          u"--no-pdf-header-footer"_s,
+                          u"--print-to-pdf="_s + pdf,
+                          QUrl::fromLocalFile(html).toString()};
     if (geteuid() == 0)
         arguments.prepend(u"--no-sandbox"_s);
     QProcess process;
     process.start(QStandardPaths::findExecutable(u"chromium"_s), arguments);
     process.waitForFinished(kBrowserTimeoutMs);
-    return QFile::exists(pdf) ? QString() : u"chromium printed nothing: "_s + QString::fromUtf8(process.readAllStandardError());
+    return QFile::exists(pdf) ? QString()
+                              : u"chromium printed nothing: "_s + QString::fromUtf8(process.readAllStandardError());
 }
 
 QString TestHtmlPrint::printWithFirefox(const QString &html, const QString &pdf)
@@ -127,9 +136,12 @@ QString TestHtmlPrint::printWithFirefox(const QString &html, const QString &pdf)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"HOME"_s, m_dir.filePath(u"firefox-home"_s)); // its profile stays in the test's folder
     process.setProcessEnvironment(environment);
-    process.start(u"node"_s, {kPrintScripts + u"/print.mjs"_s, u"firefox"_s, firefox(), QUrl::fromLocalFile(html).toString(), pdf});
+    process.start(
+        u"node"_s,
+        {kPrintScripts + u"/print.mjs"_s, u"firefox"_s, firefox(), QUrl::fromLocalFile(html).toString(), pdf});
     process.waitForFinished(kBrowserTimeoutMs);
-    return QFile::exists(pdf) ? QString() : u"firefox printed nothing: "_s + QString::fromUtf8(process.readAllStandardError());
+    return QFile::exists(pdf) ? QString()
+                              : u"firefox printed nothing: "_s + QString::fromUtf8(process.readAllStandardError());
 }
 
 void TestHtmlPrint::printed_data()
@@ -145,8 +157,8 @@ void TestHtmlPrint::printed_data()
         QTest::addRow("%s: A4 landscape", qPrintable(browser)) << browser << landscape << true;
         // Firefox (153 ESR) prints every sheet of a document on the first page's paper size,
         // turned where a named page's size is landscape; the size of other named pages it ignores.
-        QTest::addRow("%s: A4, A4 landscape and A5 mixed", qPrintable(browser)) << browser << mixed
-                                                                               << (browser == u"chromium");
+        QTest::addRow("%s: A4, A4 landscape and A5 mixed", qPrintable(browser))
+            << browser << mixed << (browser == u"chromium");
     }
 }
 
@@ -180,14 +192,19 @@ void TestHtmlPrint::printed()
     QCOMPARE(expected.size(), papers.size());
     QCOMPARE(sheets.size(), expected.size());
     for (qsizetype i = 0; i < sheets.size(); ++i) {
-        const bool turned = sheets[i].width() > sheets[i].height(), ourTurned = expected[i].width() > expected[i].height();
+        const bool turned = sheets[i].width() > sheets[i].height(),
+                   ourTurned = expected[i].width() > expected[i].height();
         QVERIFY2(turned == ourTurned, qPrintable(u"sheet %1 is not turned as its page"_s.arg(i + 1)));
         const bool sameSize = qAbs(sheets[i].width() - expected[i].width()) < 1.5
-                              && qAbs(sheets[i].height() - expected[i].height()) < 1.5;
+            && qAbs(sheets[i].height() - expected[i].height()) < 1.5;
         QVERIFY2(sameSize || !sizesHold,
-                 qPrintable(u"sheet %1: %2 x %3 pt, our page %4 x %5 pt"_s.arg(i + 1).arg(sheets[i].width())
-                                .arg(sheets[i].height()).arg(expected[i].width()).arg(expected[i].height())));
-        const QString text = runTool(u"pdftotext"_s, {u"-f"_s, QString::number(i + 1), u"-l"_s, QString::number(i + 1), printed, u"-"_s});
+                 qPrintable(u"sheet %1: %2 x %3 pt, our page %4 x %5 pt"_s.arg(i + 1)
+                                .arg(sheets[i].width())
+                                .arg(sheets[i].height())
+                                .arg(expected[i].width())
+                                .arg(expected[i].height())));
+        const QString text = runTool(
+            u"pdftotext"_s, {u"-f"_s, QString::number(i + 1), u"-l"_s, QString::number(i + 1), printed, u"-"_s});
         QVERIFY2(text.contains(u"第%1页的文字"_s.arg(i + 1)) && text.contains(u"超声检查报告单"_s), qPrintable(text));
         QCOMPARE(text.count(u"页的文字"_s), 1);
     }

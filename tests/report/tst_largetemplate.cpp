@@ -87,8 +87,12 @@ QByteArray bandOf(const QList<Memo> &memos)
     for (const Memo &m : memos) {
         xml += QStringLiteral("<TfrxMemoView Name=\"%1\" Left=\"%2\" Top=\"%3\" Width=\"%4\" Height=\"19\" "
                               "StretchMode=\"smActualHeight\"%5 Text=\"%6\"/>")
-                   .arg(QLatin1StringView(m.name)).arg(m.left).arg(m.top).arg(m.width)
-                   .arg(m.shiftMode ? QStringLiteral(" ShiftMode=\"%1\"").arg(QLatin1StringView(m.shiftMode)) : QString(),
+                   .arg(QLatin1StringView(m.name))
+                   .arg(m.left)
+                   .arg(m.top)
+                   .arg(m.width)
+                   .arg(m.shiftMode ? QStringLiteral(" ShiftMode=\"%1\"").arg(QLatin1StringView(m.shiftMode))
+                                    : QString(),
                         QString::fromUtf8(m.text))
                    .toUtf8();
     }
@@ -158,7 +162,8 @@ void TestLargeTemplate::everyObjectInItsPlace()
         if (abovePage == page)
             QVERIFY2(item->rect.top() >= above->rect.bottom() - 0.01,
                      qPrintable(u"Memo%1 at %2 overlaps the one above it, down to %3"_s.arg(i)
-                                    .arg(item->rect.top()).arg(above->rect.bottom())));
+                                    .arg(item->rect.top())
+                                    .arg(above->rect.bottom())));
     }
     // Generous, for a loaded machine of two cores: the whole takes well under a second
     // (not under the sanitizers, where the work per object still shows the growth).
@@ -178,7 +183,8 @@ void TestLargeTemplate::workGrowsWithTheObjects()
     QFETCH(LargeLayout, layout);
     const double small = leastCpuPerObject(2000, layout);
     const double large = leastCpuPerObject(16000, layout);
-    QVERIFY2(large < 3 * small, qPrintable(u"%1 µs per object at 2,000, %2 µs at 16,000"_s.arg(small * 1e6).arg(large * 1e6)));
+    QVERIFY2(large < 3 * small,
+             qPrintable(u"%1 µs per object at 2,000, %2 µs at 16,000"_s.arg(small * 1e6).arg(large * 1e6)));
 }
 
 void TestLargeTemplate::shiftBelowGrowth_data()
@@ -190,28 +196,37 @@ void TestLargeTemplate::shiftBelowGrowth_data()
     const Memo grows{"Grows", 0, 0, 300, kGrows};
     QTest::newRow("below") << QList<Memo>{grows, {"Checked", 0, 20, 300, "x"}} << 1 << 0;
     QTest::newRow("below and beside") << QList<Memo>{grows, {"Checked", 400, 20, 200, "x"}} << 1 << 0;
-    QTest::newRow("beside, when overlapped") << QList<Memo>{grows, {"Checked", 400, 20, 200, "x", "smWhenOverlapped"}} << 0 << 0;
-    QTest::newRow("under it, when overlapped") << QList<Memo>{grows, {"Checked", 250, 20, 200, "x", "smWhenOverlapped"}} << 1 << 0;
-    QTest::newRow("edge to edge, when overlapped") << QList<Memo>{grows, {"Checked", 300, 20, 200, "x", "smWhenOverlapped"}} << 0 << 0;
+    QTest::newRow("beside, when overlapped")
+        << QList<Memo>{grows, {"Checked", 400, 20, 200, "x", "smWhenOverlapped"}} << 0 << 0;
+    QTest::newRow("under it, when overlapped")
+        << QList<Memo>{grows, {"Checked", 250, 20, 200, "x", "smWhenOverlapped"}} << 1 << 0;
+    QTest::newRow("edge to edge, when overlapped")
+        << QList<Memo>{grows, {"Checked", 300, 20, 200, "x", "smWhenOverlapped"}} << 0 << 0;
     QTest::newRow("never shifting") << QList<Memo>{grows, {"Checked", 0, 20, 300, "x", "smDontShift"}} << 0 << 0;
     QTest::newRow("starting beside its bottom") << QList<Memo>{grows, {"Checked", 400, 10, 200, "x"}} << 0 << 0;
     QTest::newRow("within half a pixel of its bottom") << QList<Memo>{grows, {"Checked", 0, 18.6, 300, "x"}} << 1 << 0;
     QTest::newRow("the template's order kept") << QList<Memo>{{"Checked", 0, 20, 300, "x"}, grows} << 1 << 0;
     QTest::newRow("below two that grew, the larger")
-        << QList<Memo>{{"Small", 0, 0, 100, kTwoLines}, {"Large", 200, 0, 100, kGrows}, {"Checked", 0, 20, 300, "x"}} << 1 << 0;
+        << QList<Memo>{{"Small", 0, 0, 100, kTwoLines}, {"Large", 200, 0, 100, kGrows}, {"Checked", 0, 20, 300, "x"}}
+        << 1 << 0;
     QTest::newRow("a chain: each moved by the one above")
-        << QList<Memo>{grows, {"Middle", 0, 20, 300, kGrows, "smWhenOverlapped"}, {"Checked", 0, 40, 300, "x", "smWhenOverlapped"}}
+        << QList<Memo>{grows,
+                       {"Middle", 0, 20, 300, kGrows, "smWhenOverlapped"},
+                       {"Checked", 0, 40, 300, "x", "smWhenOverlapped"}}
         << 2 << 0;
     QTest::newRow("a wide one that grew less, a narrow one more")
-        << QList<Memo>{{"Wide", 0, 0, 600, kTwoLines}, {"Narrow", 100, 20, 50, kGrows, "smDontShift"},
+        << QList<Memo>{{"Wide", 0, 0, 600, kTwoLines},
+                       {"Narrow", 100, 20, 50, kGrows, "smDontShift"},
                        {"Checked", 110, 40, 20, "x", "smWhenOverlapped"}}
         << 1 << 0;
     QTest::newRow("a wide one that grew more, a narrow one less")
-        << QList<Memo>{{"Wide", 0, 0, 600, kGrows}, {"Narrow", 100, 20, 50, kTwoLines, "smDontShift"},
+        << QList<Memo>{{"Wide", 0, 0, 600, kGrows},
+                       {"Narrow", 100, 20, 50, kTwoLines, "smDontShift"},
                        {"Checked", 110, 40, 20, "x", "smWhenOverlapped"}}
         << 1 << 0;
     QTest::newRow("beside the wide one, under the narrow one")
-        << QList<Memo>{{"Wide", 0, 0, 100, kGrows}, {"Narrow", 200, 20, 50, kTwoLines, "smDontShift"},
+        << QList<Memo>{{"Wide", 0, 0, 100, kGrows},
+                       {"Narrow", 200, 20, 50, kTwoLines, "smDontShift"},
                        {"Checked", 210, 40, 20, "x", "smWhenOverlapped"}}
         << 0 << 1;
 }
@@ -229,7 +244,9 @@ void TestLargeTemplate::shiftBelowGrowth()
     const PreparedReport r = Preparer(*report, nullptr).prepare();
     const PreparedItem *checked = findItem(r, u"Checked"_s).item;
     QVERIFY(checked);
-    const double top = std::find_if(memos.cbegin(), memos.cend(), [](const Memo &m) { return qstrcmp(m.name, "Checked") == 0; })->top;
+    const double top = std::find_if(memos.cbegin(), memos.cend(), [](const Memo &m) {
+                           return qstrcmp(m.name, "Checked") == 0;
+                       })->top;
     const double moved = checked->rect.top() - r.pages[0].marginsMm.top() * PxPerMm - top;
     const auto growth = [&](int lineCount) { return lineCount * checked->lineHeight + 2 * checked->gapY - 19; };
     const double expected = threes * growth(3) + twos * growth(2);

@@ -45,7 +45,8 @@ QString describe(const PreparedItem &item)
     for (const StyledLine &line : item.styled) {
         QString runs = line.justified ? u"J:"_s : u"-:"_s;
         for (const TextRun &run : line.runs)
-            runs += run.text + u'/' + run.font.key() + u'/' + run.color.name() + u'/' + QString::number(run.shift) + u';';
+            runs += run.text + u'/' + run.font.key() + u'/' + run.color.name() + u'/' + QString::number(run.shift)
+                + u';';
         out.append(runs);
     }
     return out.join(u'\n');

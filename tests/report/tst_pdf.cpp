@@ -70,7 +70,8 @@ void TestPdf::textFontsPicturesAndPaper()
     const QStringList fonts = poppler(u"pdffonts"_s, {path}).split(u'\n', Qt::SkipEmptyParts).mid(2);
     QVERIFY(!fonts.isEmpty());
     for (const QString &line : fonts)
-        QVERIFY2(line.contains(QRegularExpression(u"\\byes\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"_s)), qPrintable(line));
+        QVERIFY2(line.contains(QRegularExpression(u"\\byes\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"_s)),
+                 qPrintable(line));
     QVERIFY(QFileInfo(path).size() < 400 * 1024); // subsets, not the 16 MB Chinese font
 
     // The three pictures as images; the metafile is none.
@@ -80,7 +81,8 @@ void TestPdf::textFontsPicturesAndPaper()
         QVERIFY2(line.contains(QRegularExpression(u"\\s32\\s+16\\s"_s)), qPrintable(line));
 
     const QString info = poppler(u"pdfinfo"_s, {path}); // Qt writes whole points
-    QVERIFY2(info.contains(QRegularExpression(u"Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"_s)), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(u"Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"_s)),
+             qPrintable(info));
 }
 
 void TestPdf::pagesOfTheirOwnSize()
@@ -96,8 +98,10 @@ void TestPdf::pagesOfTheirOwnSize()
     const ExportResult written = exportReport(r, ExportFormat::Pdf, path);
     QVERIFY2(written.ok(), qPrintable(written.error));
     const QString info = poppler(u"pdfinfo"_s, {u"-f"_s, u"1"_s, u"-l"_s, u"3"_s, path});
-    QVERIFY2(info.contains(QRegularExpression(u"Page\\s+3 size:\\s+51[56](\\.\\d+)? x 72[89](\\.\\d+)? pts"_s)), qPrintable(info));
-    QVERIFY2(info.contains(QRegularExpression(u"Page\\s+1 size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"_s)), qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(u"Page\\s+3 size:\\s+51[56](\\.\\d+)? x 72[89](\\.\\d+)? pts"_s)),
+             qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression(u"Page\\s+1 size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts"_s)),
+             qPrintable(info));
     const QString text = poppler(u"pdftotext"_s, {path, u"-"_s});
     QVERIFY(text.contains(u"第2页 共3页"_s));
 }

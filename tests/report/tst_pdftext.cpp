@@ -28,20 +28,26 @@ namespace {
 QByteArray memo(int n, int top, const QString &font, int style, const QString &text, const QString &more = {})
 {
     return uR"(<TfrxMemoView Name="Memo%1" Left="40" Top="%2" Width="600" Height="40" Font.Name="%3"
-               Font.Height="-24" Font.Style="%4" %5 Text="%6"/>)"_s.arg(n).arg(top).arg(font).arg(style).arg(more, text)
+               Font.Height="-24" Font.Style="%4" %5 Text="%6"/>)"_s.arg(n)
+        .arg(top)
+        .arg(font)
+        .arg(style)
+        .arg(more, text)
         .toUtf8();
 }
 
 // A rich view of findings as the workstation stores them: RTF in 宋体, a bold heading, a red
 // word, two paragraphs wrapped into several lines, a larger size.
-QByteArray richView(int top, const QByteArray &body = "{\\b \\'b3\\'ac\\'c9\\'f9\\'cb\\'f9\\'bc\\'fb}\\'a3\\'ba"
-                                                  " liver {\\cf1 normal} size, the outline smooth and the echo even"
-                                                  " throughout, no mass seen.\\par\\fs32 Conclusion: normal\\par")
+QByteArray richView(int top,
+                    const QByteArray &body = "{\\b \\'b3\\'ac\\'c9\\'f9\\'cb\\'f9\\'bc\\'fb}\\'a3\\'ba"
+                                             " liver {\\cf1 normal} size, the outline smooth and the echo even"
+                                             " throughout, no mass seen.\\par\\fs32 Conclusion: normal\\par")
 {
     const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}"
-                           "{\\colortbl ;\\red255\\green0\\blue0;}\\pard\\f0\\fs21 " + body + "}";
+                           "{\\colortbl ;\\red255\\green0\\blue0;}\\pard\\f0\\fs21 "
+        + body + "}";
     return "<TfrxRichView Name=\"Rich" + QByteArray::number(top) + "\" Left=\"40\" Top=\"" + QByteArray::number(top)
-           + "\" Width=\"300\" Height=\"120\" GapX=\"2\" GapY=\"1\" PropData=\"" + richPropData(rtf) + "\"/>";
+        + "\" Width=\"300\" Height=\"120\" GapX=\"2\" GapY=\"1\" PropData=\"" + richPropData(rtf) + "\"/>";
 }
 
 PreparedReport prepared(const QByteArray &objects)
@@ -64,8 +70,9 @@ QByteArray mixedPage()
               Font.Height="-24" Text="cut at the box"/>)"_s.toUtf8()
         + memo(8, 650, u"Batang"_s, 0, u"검사 결과"_s)
         // QPdfWriter's own made-up bold (its glyphs twice) is not how the export draws it: plain here.
-        + richView(700, "\\'b3\\'ac\\'c9\\'f9\\'cb\\'f9\\'bc\\'fb liver {\\cf1 normal} size, the outline smooth.\\par"
-                        "\\fs32 Conclusion: normal\\par");
+        + richView(700,
+                   "\\'b3\\'ac\\'c9\\'f9\\'cb\\'f9\\'bc\\'fb liver {\\cf1 normal} size, the outline smooth.\\par"
+                   "\\fs32 Conclusion: normal\\par");
 }
 
 // The page painted by QPdfWriter with its own text, as the export painted it before it wrote its text itself.
@@ -74,9 +81,9 @@ bool qtPdf(const PreparedReport &report, const QString &path)
     QPdfWriter writer(path);
     writer.setResolution(1200);
     const PreparedPage &page = report.pages[0];
-    writer.setPageLayout(QPageLayout(QPageSize(QSizeF(page.widthMm, page.heightMm), QPageSize::Millimeter, QString(),
-                                               QPageSize::ExactMatch),
-                                     QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter));
+    writer.setPageLayout(QPageLayout(
+        QPageSize(QSizeF(page.widthMm, page.heightMm), QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+        QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter));
     QPainter painter;
     if (!painter.begin(&writer))
         return false;
@@ -104,8 +111,9 @@ QList<Word> words(const QString &pdf)
         uR"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"_s);
     QList<Word> out;
     for (const auto &m : word.globalMatch(runTool(u"pdftotext"_s, {u"-bbox"_s, pdf, u"-"_s}))) {
-        out.append({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                          QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+        out.append({m.captured(5),
+                    QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                           QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
     }
     return out;
 }
@@ -166,10 +174,11 @@ void TestPdfText::readBack_data()
     QTest::newRow("Arial bold") << u"Arial"_s << 1 << u"Bold Heading 36.6"_s << u"LiberationSans-Bold"_s;
     QTest::newRow("Batang, Hangul with a blank") << u"Batang"_s << 0 << u"검사 결과"_s << u"NanumMyeongjo"_s;
     QTest::newRow("underlined, drawn by QPdfWriter") << u"Arial"_s << 4 << u"underlined words"_s << u"LiberationSans"_s;
-    QTest::newRow("a rich view") << QString() << 0
-                                 << u"超声所见： liver normal size, the outline smooth and the echo even throughout, no mass "
-                                    "seen. Conclusion: normal"_s
-                                 << u"UMingCN"_s;
+    QTest::newRow("a rich view")
+        << QString() << 0
+        << u"超声所见： liver normal size, the outline smooth and the echo even throughout, no mass "
+           "seen. Conclusion: normal"_s
+        << u"UMingCN"_s;
 }
 
 void TestPdfText::readBack()
@@ -187,12 +196,15 @@ void TestPdfText::readBack()
     QCOMPARE(fonts.size(), 1);
     QVERIFY2(fonts[0].contains(face), qPrintable(fonts[0]));
     // Embedded with its map to Unicode; the export's own subsets are named as such.
-    QVERIFY2(fonts[0].contains(QRegularExpression(u"\\byes\\s+(yes|no)\\s+yes\\s+\\d+\\s+\\d+\\s*$"_s)), qPrintable(fonts[0]));
+    QVERIFY2(fonts[0].contains(QRegularExpression(u"\\byes\\s+(yes|no)\\s+yes\\s+\\d+\\s+\\d+\\s*$"_s)),
+             qPrintable(fonts[0]));
     // Lines in plain faces are the export's own forms; decorated ones are QPdfWriter's text.
     QCOMPARE(fileBytes(pdf).contains("/Subtype /Form"), style != 4);
     if (style != 4) {
-        QVERIFY2(fonts[0].contains(QRegularExpression(u"^[A-Z]{6}\\+.*\\byes\\s+yes\\s+yes\\b"_s)), qPrintable(fonts[0]));
-        QVERIFY2(QFileInfo(pdf).size() < 40000, qPrintable(QString::number(QFileInfo(pdf).size()))); // a subset, not the face
+        QVERIFY2(fonts[0].contains(QRegularExpression(u"^[A-Z]{6}\\+.*\\byes\\s+yes\\s+yes\\b"_s)),
+                 qPrintable(fonts[0]));
+        QVERIFY2(QFileInfo(pdf).size() < 40000,
+                 qPrintable(QString::number(QFileInfo(pdf).size()))); // a subset, not the face
     }
 }
 
@@ -224,8 +236,10 @@ void TestPdfText::drawnAsQtDraws()
         // around it; ligatures it names as their ligature characters.
         if (mine[i].text != theirs[i].text)
             continue;
-        const QRectF d(mine[i].box.topLeft() - theirs[i].box.topLeft(), mine[i].box.bottomRight() - theirs[i].box.bottomRight());
-        QVERIFY2(std::abs(d.left()) < 0.2 && std::abs(d.top()) < 0.2 && std::abs(d.width()) < 0.2 && std::abs(d.height()) < 0.2,
+        const QRectF d(mine[i].box.topLeft() - theirs[i].box.topLeft(),
+                       mine[i].box.bottomRight() - theirs[i].box.bottomRight());
+        QVERIFY2(std::abs(d.left()) < 0.2 && std::abs(d.top()) < 0.2 && std::abs(d.width()) < 0.2
+                     && std::abs(d.height()) < 0.2,
                  qPrintable(mine[i].text));
     }
     QVERIFY(runTool(u"pdftotext"_s, {ours, u"-"_s}).contains(u"office finally affluent"_s));
@@ -235,7 +249,8 @@ void TestPdfText::drawnAsQtDraws()
 // them, so that it is the same whatever the process exported before.
 void TestPdfText::sameBytes()
 {
-    const PreparedReport first = prepared(memo(1, 20, u"宋体"_s, 1, u"超声所见：肝脏大小正常"_s) + memo(2, 70, u"Arial"_s, 0, u"Liver"_s));
+    const PreparedReport first = prepared(memo(1, 20, u"宋体"_s, 1, u"超声所见：肝脏大小正常"_s)
+                                          + memo(2, 70, u"Arial"_s, 0, u"Liver"_s));
     const PreparedReport other = prepared(mixedPage());
     const QByteArray before = fileBytes(exported(first, u"first"_s));
     QVERIFY(!before.isEmpty());

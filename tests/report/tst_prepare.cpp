@@ -26,8 +26,10 @@ QByteArray dataComponentTemplate(const QByteArray &component, bool onDataPage, i
         + (onDataPage ? QByteArray() : element)
         + "<TfrxReportTitle Name=\"Title1\" Height=\"20\">"
           "<TfrxMemoView Name=\"T1\" Width=\"300\" Height=\"20\" Text=\"a[Q.&#34;A&#34;]b\"/>"
-          "<TfrxMemoView Name=\"T2\" Left=\"300\" Width=\"300\" Height=\"20\" Text=\"[Q.&#34;A&#34;] [Q.&#34;B&#34;]\"/>"
-          "</TfrxReportTitle><TfrxMasterData Name=\"Rows\" Top=\"40\" Height=\"20\" DataSet=\"Q\" DataSetName=\"Q\" RowCount=\""
+          "<TfrxMemoView Name=\"T2\" Left=\"300\" Width=\"300\" Height=\"20\" Text=\"[Q.&#34;A&#34;] "
+          "[Q.&#34;B&#34;]\"/>"
+          "</TfrxReportTitle><TfrxMasterData Name=\"Rows\" Top=\"40\" Height=\"20\" DataSet=\"Q\" DataSetName=\"Q\" "
+          "RowCount=\""
         + QByteArray::number(rowCount)
         + "\"><TfrxMemoView Name=\"Row\" Width=\"200\" Height=\"20\" Color=\"255\" Text=\"[Q.&#34;A&#34;]\"/>"
           "</TfrxMasterData></TfrxReportPage></TfrxReport>";
@@ -407,21 +409,23 @@ void TestPrepare::maxHeightStretchesToContentAndBand()
 {
     QFETCH(bool, rich);
     const QByteArray font = R"(Font.Charset="1" Font.Color="0" Font.Height="-13" Font.Name="Arial" Font.Style="0")";
-    const QByteArray letter = rich ? R"(<TfrxRichView Name="Letter" Left="6" Top="20" Width="340" Height="20" GapX="2" GapY="1" )"
-                                     R"(StretchMode="smMaxHeight" PropData=")"
-                                         + richPropData(eightLines(true)) + R"("/>)"
-                                   : R"(<TfrxMemoView Name="Letter" Left="6" Top="20" Width="340" Height="20" )"
-                                     R"(StretchMode="smMaxHeight" )"
-                                         + font + R"( Text=")" + eightLines(false) + R"("/>)";
+    const QByteArray letter = rich
+        ? R"(<TfrxRichView Name="Letter" Left="6" Top="20" Width="340" Height="20" GapX="2" GapY="1" )"
+          R"(StretchMode="smMaxHeight" PropData=")"
+            + richPropData(eightLines(true)) + R"("/>)"
+        : R"(<TfrxMemoView Name="Letter" Left="6" Top="20" Width="340" Height="20" )"
+          R"(StretchMode="smMaxHeight" )"
+            + font + R"( Text=")" + eightLines(false) + R"("/>)";
     const QByteArray side = R"(<TfrxMemoView Name="Side" Left="400" Top="0" Width="100" Height="18.89765" )"
                             R"(StretchMode="smMaxHeight" Frame.Typ="15" )"
         + font + R"( Text="x"/>)";
-    auto report = readTemplate(pageOf(R"(<TfrxMasterData Name="MasterData1" Top="0" Height="68" Left="0" Width="718" )"
-                                      R"(RowCount="1" Stretched="True">)"
-                                      + letter + side + "</TfrxMasterData>"
-                                      + R"(<TfrxMasterData Name="MasterData2" Top="100" Height="20" Left="0" Width="718" RowCount="1">)"
-                                        R"(<TfrxMemoView Name="After" Left="0" Top="0" Width="100" Height="18.89765" )"
-                                      + font + R"( Text="after"/></TfrxMasterData>)"));
+    auto report = readTemplate(
+        pageOf(R"(<TfrxMasterData Name="MasterData1" Top="0" Height="68" Left="0" Width="718" )"
+               R"(RowCount="1" Stretched="True">)"
+               + letter + side + "</TfrxMasterData>"
+               + R"(<TfrxMasterData Name="MasterData2" Top="100" Height="20" Left="0" Width="718" RowCount="1">)"
+                 R"(<TfrxMemoView Name="After" Left="0" Top="0" Width="100" Height="18.89765" )"
+               + font + R"( Text="after"/></TfrxMasterData>)"));
     QVERIFY(report);
     const PreparedReport r = Preparer(*report, nullptr).prepare();
     QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(u'\n')));
@@ -468,8 +472,9 @@ void TestPrepare::titleAloneMakesNoBlankPage()
     QFETCH(bool, bodyAfter);
     QFETCH(int, pages);
     const QByteArray memo = R"(Left="0" Top="0" Width="100" Height="18.89765" Font.Height="-13" Font.Name="Arial")";
-    QByteArray bands = R"(<TfrxReportTitle Name="ReportTitle1" Top="0" Height="40" Left="0" Width="718" StartNewPage="True">)"
-                       R"(<TfrxMemoView Name="Title" )"
+    QByteArray bands =
+        R"(<TfrxReportTitle Name="ReportTitle1" Top="0" Height="40" Left="0" Width="718" StartNewPage="True">)"
+        R"(<TfrxMemoView Name="Title" )"
         + memo + R"( Text="title"/></TfrxReportTitle>)";
     if (bodyAfter)
         bands += R"(<TfrxMasterData Name="MasterData1" Top="100" Height="20" Left="0" Width="718" RowCount="1">)"

@@ -57,7 +57,7 @@ QString memo(const QString &name, const QString &text, const QString &more = {})
 {
     return uR"(<TfrxMemoView Name="%1" Left="0" Top="0" Width="300" Height="18.89765" Font.Charset="1" )"
            uR"(Font.Color="0" Font.Height="-13" Font.Name="Arial" Font.Style="0" ParentFont="False" %2 Text="%3"/>)"_s
-        .arg(name, more, text);
+               .arg(name, more, text);
 }
 
 QString numberedLines(int count)
@@ -95,13 +95,14 @@ std::unique_ptr<ReportTemplate> templateWith(const QString &bands, const QString
                                              const QString &pageMore = {})
 {
     const QString head = headerObjects.isEmpty() ? memo(u"Head"_s, u"页眉"_s) : headerObjects;
-    const QString xml = uR"(<?xml version="1.0" encoding="utf-8"?><TfrxReport Version="4.7">)"
-                        uR"(<TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" PaperSize="9" )"
-                        uR"(LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10" %6>)"
-                        uR"(<TfrxPageHeader Name="PageHeader1" Height="20" Left="0" Top="0" Width="718" %1>%2</TfrxPageHeader>)"
-                        uR"(<TfrxPageFooter Name="PageFooter1" Height="20" Left="0" Top="5000" Width="718" %3>%4</TfrxPageFooter>)"
-                        uR"(%5</TfrxReportPage></TfrxReport>)"_s.arg(headerMore, head, footerMore,
-                                                                 memo(u"Foot"_s, u"第[Page#]页"_s), bands, pageMore);
+    const QString xml =
+        uR"(<?xml version="1.0" encoding="utf-8"?><TfrxReport Version="4.7">)"
+        uR"(<TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" PaperSize="9" )"
+        uR"(LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10" %6>)"
+        uR"(<TfrxPageHeader Name="PageHeader1" Height="20" Left="0" Top="0" Width="718" %1>%2</TfrxPageHeader>)"
+        uR"(<TfrxPageFooter Name="PageFooter1" Height="20" Left="0" Top="5000" Width="718" %3>%4</TfrxPageFooter>)"
+        uR"(%5</TfrxReportPage></TfrxReport>)"_s.arg(headerMore, head, footerMore, memo(u"Foot"_s, u"第[Page#]页"_s),
+                                                     bands, pageMore);
     return readTemplate(xml.toUtf8());
 }
 
@@ -152,7 +153,7 @@ void TestPrepareBands::bandsLandOnTheirPages_data()
 {
     QTest::addColumn<QString>("bands");
     QTest::addColumn<int>("rows");
-    QTest::addColumn<QString>("expected"); // the pages each band's occurrences land on
+    QTest::addColumn<QString>("expected");   // the pages each band's occurrences land on
     QTest::addColumn<QString>("topOfPage2"); // the band that starts the second page, under its header
 
     // Under a filler of 900 px, 106.9 px are left on the first page.
@@ -163,8 +164,8 @@ void TestPrepareBands::bandsLandOnTheirPages_data()
             .add("TfrxChild", u"Child"_s, 60)
             .xml();
     };
-    QTest::newRow("a child that does not fit leaves its parent") << parentAndChild({}) << 0
-                                                                 << u"Filler:0 Parent:0 Child:1"_s << u"Child"_s;
+    QTest::newRow("a child that does not fit leaves its parent")
+        << parentAndChild({}) << 0 << u"Filler:0 Parent:0 Child:1"_s << u"Child"_s;
     QTest::newRow("KeepChild takes the parent along")
         << parentAndChild(u"KeepChild=\"True\""_s) << 0 << u"Filler:0 Parent:1 Child:1"_s << u"Parent"_s;
     QTest::newRow("KeepChild keeps the whole chain")
@@ -241,12 +242,11 @@ void TestPrepareBands::bandsLandOnTheirPages_data()
                .add("TfrxMasterData", u"Rows"_s, 20)
                .xml()
         << 2 << u"Filler:0 Group:1 Rows:1x2"_s << u"Group"_s;
-    QTest::newRow("StartNewPage on a child")
-        << Bands()
-               .add("TfrxMasterData", u"Parent"_s, 30, u"Child=\"Child\""_s)
-               .add("TfrxChild", u"Child"_s, 30, u"StartNewPage=\"True\""_s)
-               .xml()
-        << 0 << u"Parent:0 Child:1"_s << u"Child"_s;
+    QTest::newRow("StartNewPage on a child") << Bands()
+                                                    .add("TfrxMasterData", u"Parent"_s, 30, u"Child=\"Child\""_s)
+                                                    .add("TfrxChild", u"Child"_s, 30, u"StartNewPage=\"True\""_s)
+                                                    .xml()
+                                             << 0 << u"Parent:0 Child:1"_s << u"Child"_s;
 
     const auto hiddenParent = [](const QString &parentMore) {
         return Bands()
@@ -266,11 +266,10 @@ void TestPrepareBands::bandsLandOnTheirPages_data()
             b.add("TfrxFooter", u"Footer"_s, 30).add("TfrxMasterData", u"After"_s, 20);
         return b.xml();
     };
-    QTest::newRow("a header printed once") << reprinted("TfrxHeader", {}, false) << 100
-                                           << u"Header:0 Rows:0x48,1x50,2x2"_s << u"Rows"_s;
-    QTest::newRow("ReprintOnNewPage on a header")
-        << reprinted("TfrxHeader", u"ReprintOnNewPage=\"True\""_s, false) << 100
-        << u"Header:0,1,2 Rows:0x48,1x48,2x4"_s << u"Header"_s;
+    QTest::newRow("a header printed once")
+        << reprinted("TfrxHeader", {}, false) << 100 << u"Header:0 Rows:0x48,1x50,2x2"_s << u"Rows"_s;
+    QTest::newRow("ReprintOnNewPage on a header") << reprinted("TfrxHeader", u"ReprintOnNewPage=\"True\""_s, false)
+                                                  << 100 << u"Header:0,1,2 Rows:0x48,1x48,2x4"_s << u"Header"_s;
     QTest::newRow("ReprintOnNewPage on a group header")
         << reprinted("TfrxGroupHeader", u"ReprintOnNewPage=\"True\""_s, false) << 100
         << u"Header:0,1,2 Rows:0x48,1x48,2x4"_s << u"Header"_s;
@@ -345,8 +344,7 @@ void TestPrepareBands::pageHeaderAndFooterRules_data()
     QTest::newRow("both on every page") << QString() << QString() << u"Head:0,1 Foot:0,1 Rows:0x50,1x10"_s
                                         << HeaderBottom << FooterTop;
     QTest::newRow("page header not on the first page")
-        << u"PrintOnFirstPage=\"False\""_s << QString() << u"Head:1 Foot:0,1 Rows:0x51,1x9"_s << TopMargin
-        << FooterTop;
+        << u"PrintOnFirstPage=\"False\""_s << QString() << u"Head:1 Foot:0,1 Rows:0x51,1x9"_s << TopMargin << FooterTop;
     QTest::newRow("page footer not on the first page, its room used")
         << QString() << u"PrintOnFirstPage=\"False\""_s << u"Head:0,1 Foot:1 Rows:0x51,1x9"_s << HeaderBottom
         << FooterTop + 20;

@@ -167,12 +167,14 @@ void TestPrepareReal::everyRealTemplate()
             const QImage image = r.renderPage(p, 96);
             QVERIFY2(!image.isNull(), qPrintable(file));
             if (p == 0)
-                image.save(QStringLiteral(ZEDIREZOV_BINARY_DIR "/report-png/") + QFileInfo(file).completeBaseName() + u".png"_s);
+                image.save(QStringLiteral(ZEDIREZOV_BINARY_DIR "/report-png/") + QFileInfo(file).completeBaseName()
+                           + u".png"_s);
         }
         // And the whole report exported as a PDF, whose words pdftotext -bbox places: a change of
         // the faces shows there.
         if (r.pageCount() > 0) {
-            const QString pdf = QStringLiteral(ZEDIREZOV_BINARY_DIR "/report-pdf/") + QFileInfo(file).completeBaseName() + u".pdf"_s;
+            const QString pdf = QStringLiteral(ZEDIREZOV_BINARY_DIR "/report-pdf/") + QFileInfo(file).completeBaseName()
+                + u".pdf"_s;
             const ExportResult written = exportReport(r, ExportFormat::Pdf, pdf, ExportOptions());
             QVERIFY2(written.ok(), qPrintable(written.error));
         }

@@ -71,9 +71,8 @@ const char *const MemoAttributes = R"(Left="0" Width="300" Height="18.89765" Fon
 
 QString memo(const QString &name, double top, const QString &text, const QString &more = {})
 {
-    return u"<TfrxMemoView Name=\"%1\" Top=\"%2\" %3 %4 Text=\"%5\"/>"_s.arg(name)
-        .arg(top)
-        .arg(QString::fromLatin1(MemoAttributes), more, text);
+    return u"<TfrxMemoView Name=\"%1\" Top=\"%2\" %3 %4 Text=\"%5\"/>"_s.arg(name).arg(top).arg(
+        QString::fromLatin1(MemoAttributes), more, text);
 }
 
 QString numberedLines(int count)
@@ -87,13 +86,14 @@ QString numberedLines(int count)
 // A page with header and footer (as in the data files) holding the given body bands.
 std::unique_ptr<ReportTemplate> pageWith(const QString &bands)
 {
-    const QString xml = uR"(<?xml version="1.0" encoding="utf-8"?><TfrxReport Version="4.7">)"
-                        uR"(<TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" PaperSize="9" )"
-                        uR"(LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">)"
-                        uR"(<TfrxPageHeader Name="PageHeader1" Height="20" Left="0" Top="0" Width="718">%1</TfrxPageHeader>)"
-                        uR"(<TfrxPageFooter Name="PageFooter1" Height="20" Left="0" Top="3000" Width="718">%2</TfrxPageFooter>)"
-                        uR"(%3</TfrxReportPage></TfrxReport>)"_s.arg(memo(u"Head"_s, 0, u"页眉"_s),
-                                                                 memo(u"Foot"_s, 0, u"第[Page#]页"_s), bands);
+    const QString xml =
+        uR"(<?xml version="1.0" encoding="utf-8"?><TfrxReport Version="4.7">)"
+        uR"(<TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" PaperSize="9" )"
+        uR"(LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">)"
+        uR"(<TfrxPageHeader Name="PageHeader1" Height="20" Left="0" Top="0" Width="718">%1</TfrxPageHeader>)"
+        uR"(<TfrxPageFooter Name="PageFooter1" Height="20" Left="0" Top="3000" Width="718">%2</TfrxPageFooter>)"
+        uR"(%3</TfrxReportPage></TfrxReport>)"_s.arg(memo(u"Head"_s, 0, u"页眉"_s),
+                                                     memo(u"Foot"_s, 0, u"第[Page#]页"_s), bands);
     return readTemplate(xml.toUtf8());
 }
 
@@ -142,7 +142,8 @@ void TestPrepareSplit::splitBandContinuesOnNextPages()
         const PreparedItem &item = *pieces[page].item;
         const QRectF piece = item.rect;
         // Where its first line starts: a memo's after its gap, a continued rich text's at the top.
-        const double textTop = item.type == PreparedItem::Type::Text || page == 0 ? piece.top() + item.gapY : piece.top();
+        const double textTop = item.type == PreparedItem::Type::Text || page == 0 ? piece.top() + item.gapY
+                                                                                  : piece.top();
         QVERIFY(textTop >= HeaderBottom - 0.01);
         QVERIFY2(piece.bottom() <= FooterTop + 0.5, qPrintable(QString::number(piece.bottom())));
         if (page > 0) // the continuation starts right under the page header
@@ -241,8 +242,10 @@ void TestPrepareSplit::richLinesEachOnceNeverCut()
     }
     const PreparedItem &first = *pieces.first().item;
     const QImage page = r.renderPage(pieces.first().page);
-    QCOMPARE(inkIn(page, QRectF(first.rect.left(), first.rect.bottom() + 1, first.rect.width(),
-                                FooterTop - first.rect.bottom() - 2)), 0);
+    QCOMPARE(inkIn(page,
+                   QRectF(first.rect.left(), first.rect.bottom() + 1, first.rect.width(),
+                          FooterTop - first.rect.bottom() - 2)),
+             0);
 }
 
 void TestPrepareSplit::tallShapeContinuesOnTheNextPage()

@@ -141,10 +141,12 @@ void TestPreview::zoomCommands_data()
         << QStringList{u"整页显示"_s, u"resize"_s} << Base::WholePageNow << 0.0 << ZoomMode::WholePage;
     QTest::newRow("page width refits on resize")
         << QStringList{u"页面宽度"_s, u"resize"_s} << Base::PageWidthNow << 0.0 << ZoomMode::PageWidth;
-    QTest::newRow("zoom in after whole page") << QStringList{u"整页显示"_s, in} << Base::LastFit << 0.1 << ZoomMode::Manual;
+    QTest::newRow("zoom in after whole page")
+        << QStringList{u"整页显示"_s, in} << Base::LastFit << 0.1 << ZoomMode::Manual;
     QTest::newRow("then a resize does not refit")
         << QStringList{u"整页显示"_s, in, u"resize"_s} << Base::LastFit << 0.1 << ZoomMode::Manual;
-    QTest::newRow("zoom out after page width") << QStringList{u"页面宽度"_s, out} << Base::LastFit << -0.1 << ZoomMode::Manual;
+    QTest::newRow("zoom out after page width")
+        << QStringList{u"页面宽度"_s, out} << Base::LastFit << -0.1 << ZoomMode::Manual;
     QTest::newRow("many pages keeps the whole-page fit")
         << QStringList{u"整页显示"_s, u"多页显示"_s} << Base::LastFit << 0.0 << ZoomMode::ManyPages;
     QTest::newRow("many pages no longer refits")
@@ -205,10 +207,12 @@ void TestPreview::emptyPreview_data()
     QTest::addColumn<double>("zoom");
     QTest::addColumn<ZoomMode>("mode");
     QTest::newRow("before any report: zoom out") << true << QStringList{u"缩小"_s} << 0.9 << ZoomMode::Manual;
-    QTest::newRow("before any report: whole page") << true << QStringList{u"放大"_s, u"整页显示"_s} << 1.1 << ZoomMode::WholePage;
+    QTest::newRow("before any report: whole page")
+        << true << QStringList{u"放大"_s, u"整页显示"_s} << 1.1 << ZoomMode::WholePage;
     QTest::newRow("no pages: page width") << false << QStringList{u"页面宽度"_s} << 1.0 << ZoomMode::PageWidth;
     QTest::newRow("no pages: ten zoom-outs") << false << QStringList(10, u"缩小"_s) << 0.25 << ZoomMode::Manual;
-    QTest::newRow("no pages: many pages") << false << QStringList{u"放大"_s, u"多页显示"_s} << 1.1 << ZoomMode::ManyPages;
+    QTest::newRow("no pages: many pages")
+        << false << QStringList{u"放大"_s, u"多页显示"_s} << 1.1 << ZoomMode::ManyPages;
 }
 
 void TestPreview::emptyPreview()
@@ -266,8 +270,9 @@ void TestPreview::pageKeys()
     for (int key : keys)
         QTest::keyClick(m_preview->pageView(), Qt::Key(key));
     QCOMPARE(m_preview->currentPage(), page);
-    QCOMPARE(m_preview->pageView()->verticalScrollBar()->value(),
-             qMin(m_preview->pageRect(page).top() - PageLayout::gap, m_preview->pageView()->verticalScrollBar()->maximum()));
+    QCOMPARE(
+        m_preview->pageView()->verticalScrollBar()->value(),
+        qMin(m_preview->pageRect(page).top() - PageLayout::gap, m_preview->pageView()->verticalScrollBar()->maximum()));
 }
 
 void TestPreview::scrollingTracksThePage()
@@ -287,8 +292,8 @@ void TestPreview::ctrlWheelZooms()
     QWidget *viewport = m_preview->pageView()->viewport();
     const auto wheel = [viewport](int delta) {
         const QPointF at(100, 100);
-        QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(viewport, &event);
     };
     wheel(120);

@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QSizeF a4(210 * PxPerMm, 297 * PxPerMm);           // 793.7 x 1122.5
+const QSizeF a4(210 * PxPerMm, 297 * PxPerMm); // 793.7 x 1122.5
 const QSizeF a4Landscape(297 * PxPerMm, 210 * PxPerMm);
 
 // Pixels that differ by more than a shade of antialiasing.
@@ -140,7 +140,8 @@ void TestPreviewLayout::rowsAreCentred()
     // A page wider than the view: the content is as wide as the page needs.
     layout.layOut(3.0, 600);
     QCOMPARE(layout.contentSize().width(), layout.pageRect(1).width() + 2 * PageLayout::gap);
-    QCOMPARE(layout.pageRect(0).left(), PageLayout::gap + (layout.pageRect(1).width() - layout.pageRect(0).width()) / 2);
+    QCOMPARE(layout.pageRect(0).left(),
+             PageLayout::gap + (layout.pageRect(1).width() - layout.pageRect(0).width()) / 2);
 }
 
 void TestPreviewLayout::pagesInAnArea()
@@ -166,7 +167,8 @@ void TestPreviewLayout::scrollsBothWays()
     preview->setZoom(3.0);
     QCoreApplication::processEvents(); // the bar shows on a queued call
     QVERIFY(view->horizontalScrollBar()->isVisible());
-    QCOMPARE(view->horizontalScrollBar()->maximum(), preview->pageRect(0).width() + 2 * PageLayout::gap - view->viewport()->width());
+    QCOMPARE(view->horizontalScrollBar()->maximum(),
+             preview->pageRect(0).width() + 2 * PageLayout::gap - view->viewport()->width());
     QCOMPARE(view->verticalScrollBar()->maximum(),
              preview->pageRect(2).bottom() + 1 + PageLayout::gap - view->viewport()->height());
     // Wide enough for three pages at 0.25: one row, nothing to scroll.

@@ -201,14 +201,15 @@ void TestReportPicture::drawnSizeLikeWhole()
 void TestReportPicture::decodedForTheDevice()
 {
     const QByteArray jpeg = jpegOf(shaded(QSize(1024, 768)));
-    const auto report = titlePageWith("<TfrxPictureView Name=\"Picture1\" Left=\"0\" Top=\"0\" Width=\"256\" Height=\"192\"/>", 300);
+    const auto report = titlePageWith(
+        "<TfrxPictureView Name=\"Picture1\" Left=\"0\" Top=\"0\" Width=\"256\" Height=\"192\"/>", 300);
     QString problem;
     report->findObject(u"Picture1"_s)->setPicture(ReportPicture::fromFile(jpeg, &problem));
     const PreparedReport prepared = Preparer(*report, nullptr).prepare();
     const ReportPicture picture = findItem(prepared, u"Picture1"_s).item->picture;
     QVERIFY(picture.isDeferred());
-    for (const auto &[dpi, decoded] : {std::pair{96, QSize(256, 192)}, std::pair{192, QSize(512, 384)},
-                                       std::pair{48, QSize(128, 96)}}) {
+    for (const auto &[dpi, decoded] :
+         {std::pair{96, QSize(256, 192)}, std::pair{192, QSize(512, 384)}, std::pair{48, QSize(128, 96)}}) {
         QVERIFY(!picture.hasImageAtLeast(decoded));
         prepared.renderPage(0, dpi);
         QVERIFY2(picture.hasImageAtLeast(decoded), qPrintable(u"%1 dpi"_s.arg(dpi)));
@@ -282,9 +283,10 @@ void TestReportPicture::lastSizesKept()
 // The preview draws its tiles on several threads: each gets the whole page alike.
 void TestReportPicture::drawnFromThreads()
 {
-    const auto report = titlePageWith("<TfrxPictureView Name=\"Picture1\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"150\"/>"
-                                      "<TfrxPictureView Name=\"Picture2\" Left=\"220\" Top=\"0\" Width=\"200\" Height=\"150\"/>",
-                                      300);
+    const auto report = titlePageWith(
+        "<TfrxPictureView Name=\"Picture1\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"150\"/>"
+        "<TfrxPictureView Name=\"Picture2\" Left=\"220\" Top=\"0\" Width=\"200\" Height=\"150\"/>",
+        300);
     QString problem;
     report->findObject(u"Picture1"_s)->setPicture(ReportPicture::fromFile(jpegOf(shaded(QSize(800, 600))), &problem));
     report->findObject(u"Picture2"_s)->setPicture(ReportPicture::fromFile(jpegOf(shaded(QSize(600, 800))), &problem));

@@ -30,8 +30,10 @@ std::unique_ptr<ReportTemplate> pageWith(const QByteArray &objects)
 // A rich view at (20, 20), 300 wide, growing to its text.
 QByteArray richView(const QByteArray &rtf, const char *name = "Rich1")
 {
-    return R"(<TfrxRichView Name=")" + QByteArray(name) + R"(" Left="20" Top="20" Width="300" Height="20" GapX="2" )"
-           R"(GapY="1" StretchMode="smActualHeight" PropData=")" + richPropData(rtf) + R"("/>)";
+    return R"(<TfrxRichView Name=")" + QByteArray(name)
+        + R"(" Left="20" Top="20" Width="300" Height="20" GapX="2" )"
+          R"(GapY="1" StretchMode="smActualHeight" PropData=")"
+        + richPropData(rtf) + R"("/>)";
 }
 
 QByteArray letter(const QByteArray &middle)
@@ -107,7 +109,8 @@ QByteArray enhancedMetafileOf(const QImage &image)
     record.append(16, '\0'); // bounds
     for (int v : {0, 0, 0, 0, image.width(), image.height()})
         appendLong(record, quint32(v));
-    for (int v : {80, int(header.size()), 80 + int(header.size()), int(bits.size()), 0, 0x00CC0020, image.width(), image.height()})
+    for (int v : {80, int(header.size()), 80 + int(header.size()), int(bits.size()), 0, 0x00CC0020, image.width(),
+                  image.height()})
         appendLong(record, quint32(v));
     out += record + header + bits;
     appendLong(out, 14); // EMR_EOF
@@ -156,8 +159,9 @@ QImage pdfPage(const PreparedReport &r, const QString &dir)
     if (!exportReport(r, ExportFormat::Pdf, pdf).ok())
         return {};
     QProcess process;
-    process.start(u"pdftoppm"_s, {u"-r"_s, u"96"_s, u"-png"_s, u"-singlefile"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, pdf,
-                                  dir + u"/page"_s});
+    process.start(
+        u"pdftoppm"_s,
+        {u"-r"_s, u"96"_s, u"-png"_s, u"-singlefile"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, pdf, dir + u"/page"_s});
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return {};
     return QImage(dir + u"/page.png"_s);
@@ -199,14 +203,15 @@ void TestRichText::picturesStandInTheText_data()
     const QByteArray png = encoded(image, "PNG").toHex();
     QTest::addColumn<QByteArray>("picture");
     QTest::addColumn<QSize>("printed");
-    QTest::newRow("PNG at its goal size") << "{\\pict\\pngblip\\picw40\\pich30\\picwgoal1200\\pichgoal900 " + png + "}"
-                                          << QSize(80, 60);
+    QTest::newRow("PNG at its goal size")
+        << "{\\pict\\pngblip\\picw40\\pich30\\picwgoal1200\\pichgoal900 " + png + "}" << QSize(80, 60);
     QTest::newRow("JPEG with its goal size scaled")
         << "{\\pict\\jpegblip\\picw40\\pich30\\picwgoal900\\pichgoal450\\picscalex80\\picscaley200\n"
-               + encoded(image, "JPEG").toHex() + "}"
+            + encoded(image, "JPEG").toHex() + "}"
         << QSize(48, 60);
     QTest::newRow("device-independent bitmap at its own size scaled")
-        << "{\\pict\\dibitmap0\\picw40\\pich30\\picscalex200\\picscaley200 " + dib(image).toHex() + "}" << QSize(80, 60);
+        << "{\\pict\\dibitmap0\\picw40\\pich30\\picscalex200\\picscaley200 " + dib(image).toHex() + "}"
+        << QSize(80, 60);
     QTest::newRow("bitmap in a metafile")
         << "{\\pict\\wmetafile8\\picw1058\\pich794\\picwgoal1200\\pichgoal900 " + metafileOf(image).toHex() + "}"
         << QSize(80, 60);
@@ -217,17 +222,17 @@ void TestRichText::picturesStandInTheText_data()
         << QSize(80, 60);
     QTest::newRow("device-dependent bitmap of 24 bits")
         << "{\\pict\\wbitmap0\\picw40\\pich30\\wbmbitspixel24\\wbmplanes1\\wbmwidthbytes120\\picwgoal1200\\pichgoal900 "
-               + deviceBitmapOf(image).toHex() + "}"
+            + deviceBitmapOf(image).toHex() + "}"
         << QSize(80, 60);
     QTest::newRow("shape picture with its metafile twin")
         << "{\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn wzName}{\\sv Picture 1}}}\\pngblip\\picwgoal1200\\pichgoal900"
            "{\\*\\blipuid 0123456789abcdef}"
-               + png + "}}{\\nonshppict{\\pict\\wmetafile8\\picwgoal1200\\pichgoal900 " + metafileOf(image).toHex() + "}}"
+            + png + "}}{\\nonshppict{\\pict\\wmetafile8\\picwgoal1200\\pichgoal900 " + metafileOf(image).toHex() + "}}"
         << QSize(80, 60);
     const QByteArray raw = encoded(image, "PNG");
-    QTest::newRow("PNG as binary bytes")
-        << "{\\pict\\pngblip\\picwgoal1200\\pichgoal900\\bin" + QByteArray::number(raw.size()) + ' ' + raw + "}"
-        << QSize(80, 60);
+    QTest::newRow("PNG as binary bytes") << "{\\pict\\pngblip\\picwgoal1200\\pichgoal900\\bin"
+            + QByteArray::number(raw.size()) + ' ' + raw
+            + "}" << QSize(80, 60);
 }
 
 // A picture sits on its own line between two lines of text: the text's height counts it, and
@@ -253,12 +258,20 @@ void TestRichText::picturesStandInTheText()
         const QRect red = boxOf(page, area, Qt::red);
         const QRect blue = boxOf(page, area, Qt::blue);
         const QString seen = u"%1: red %2,%3 %4x%5, blue %6,%7 %8x%9"_s.arg(QLatin1StringView(where))
-                                 .arg(red.x()).arg(red.y()).arg(red.width()).arg(red.height())
-                                 .arg(blue.x()).arg(blue.y()).arg(blue.width()).arg(blue.height());
-        QVERIFY2(qAbs(red.width() - printed.width()) <= 2 && qAbs(blue.width() - printed.width()) <= 2, qPrintable(seen));
+                                 .arg(red.x())
+                                 .arg(red.y())
+                                 .arg(red.width())
+                                 .arg(red.height())
+                                 .arg(blue.x())
+                                 .arg(blue.y())
+                                 .arg(blue.width())
+                                 .arg(blue.height());
+        QVERIFY2(qAbs(red.width() - printed.width()) <= 2 && qAbs(blue.width() - printed.width()) <= 2,
+                 qPrintable(seen));
         // red above blue (the scaling blends a few rows between them)
         QVERIFY2(qAbs(blue.bottom() + 1 - red.top() - printed.height()) <= 2, qPrintable(seen));
-        QVERIFY2(red.bottom() < blue.top() && red.height() > printed.height() / 3 && blue.height() > printed.height() / 3,
+        QVERIFY2(red.bottom() < blue.top() && red.height() > printed.height() / 3
+                     && blue.height() > printed.height() / 3,
                  qPrintable(seen));
         QVERIFY2(qAbs(red.left() - (rich->rect.left() + rich->gapX)) <= 2, qPrintable(seen));
         // "Before" above the picture, "After" below it.
@@ -272,7 +285,8 @@ void TestRichText::pictureInATableCell()
 {
     const QByteArray png = encoded(twoColours(), "PNG").toHex();
     const QByteArray table = "\\trowd\\cellx1500\\cellx4000\\pard\\intbl Left\\cell\\pard\\intbl {\\pict\\pngblip"
-                             "\\picwgoal1200\\pichgoal900 " + png + "}\\cell\\row\\pard";
+                             "\\picwgoal1200\\pichgoal900 "
+        + png + "}\\cell\\row\\pard";
     const auto report = pageWith(richView(letter(table)));
     QVERIFY(report);
     const PreparedReport r = Preparer(*report, nullptr).prepare();
@@ -282,7 +296,8 @@ void TestRichText::pictureInATableCell()
     const QImage page = r.renderPage(0);
     const QRect red = boxOf(page, rich->rect.toAlignedRect(), Qt::red);
     // In the second column, from 100 pixels on.
-    QVERIFY2(red.left() >= rich->rect.left() + 100 && qAbs(red.width() - 80) <= 2, qPrintable(QString::number(red.left())));
+    QVERIFY2(red.left() >= rich->rect.left() + 100 && qAbs(red.width() - 80) <= 2,
+             qPrintable(QString::number(red.left())));
     QVERIFY(rich->rect.height() > 60 + 2 * 12);
 }
 
@@ -304,17 +319,19 @@ void TestRichText::unreadablePictureKeepsItsRoom()
 
 void TestRichText::tableFramesFollowTheRows_data()
 {
-    const QByteArray sides = "\\clbrdrt\\brdrs\\brdrw15\\clbrdrl\\brdrs\\brdrw15\\clbrdrb\\brdrs\\brdrw15\\clbrdrr\\brdrs\\brdrw15";
+    const QByteArray sides =
+        "\\clbrdrt\\brdrs\\brdrw15\\clbrdrl\\brdrs\\brdrw15\\clbrdrb\\brdrs\\brdrw15\\clbrdrr\\brdrs\\brdrw15";
     QTest::addColumn<QByteArray>("row");
     QTest::addColumn<QByteArray>("cell");
     QTest::addColumn<bool>("verticals");
     QTest::addColumn<int>("horizontals"); // met going down the first column
     QTest::addColumn<QColor>("colour");
     QTest::newRow("each cell's four sides") << QByteArray() << sides << true << 3 << QColor(Qt::black);
-    QTest::newRow("the row's outer and inner lines")
-        << QByteArray("\\trbrdrt\\brdrs\\trbrdrl\\brdrs\\trbrdrb\\brdrs\\trbrdrr\\brdrs\\trbrdrh\\brdrs\\trbrdrv\\brdrs")
-        << QByteArray() << true << 3 << QColor(Qt::black);
-    QTest::newRow("bottom lines only") << QByteArray() << QByteArray("\\clbrdrb\\brdrs") << false << 2 << QColor(Qt::black);
+    QTest::newRow("the row's outer and inner lines") << QByteArray(
+        "\\trbrdrt\\brdrs\\trbrdrl\\brdrs\\trbrdrb\\brdrs\\trbrdrr\\brdrs\\trbrdrh\\brdrs\\trbrdrv\\brdrs")
+                                                     << QByteArray() << true << 3 << QColor(Qt::black);
+    QTest::newRow("bottom lines only") << QByteArray() << QByteArray("\\clbrdrb\\brdrs") << false << 2
+                                       << QColor(Qt::black);
     QTest::newRow("red lines three pixels wide")
         << QByteArray() << QByteArray(sides).replace("\\brdrw15", "\\brdrw45\\brdrcf1") << true << 3 << QColor(Qt::red);
     QTest::newRow("no lines") << QByteArray() << QByteArray() << false << 0 << QColor(Qt::black);
@@ -334,9 +351,11 @@ void TestRichText::tableFramesFollowTheRows()
     // \trrh1500 (100 pixels) makes the first row taller than its text; otherwise it grows from 20 to its four lines.
     const bool tall = row.contains("trrh1500");
     const QByteArray definition = "\\trowd\\trgaph108\\trrh300" + row + cell + "\\cellx1500" + cell + "\\cellx4000";
-    const QByteArray rtf = R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Arial;}}{\colortbl;\red255\green0\blue0;}\pard\f0\fs20 Before\par )"
-                           + definition + "\\pard\\intbl One\\cell\\pard\\intbl Two\\par Three\\par Four\\par Five\\cell\\row"
-                           + QByteArray(definition).replace("\\trrh1500", "") + "\\pard\\intbl A\\cell\\pard\\intbl B\\cell\\row\\pard After\\par}";
+    const QByteArray rtf =
+        R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Arial;}}{\colortbl;\red255\green0\blue0;}\pard\f0\fs20 Before\par )"
+        + definition + "\\pard\\intbl One\\cell\\pard\\intbl Two\\par Three\\par Four\\par Five\\cell\\row"
+        + QByteArray(definition).replace("\\trrh1500", "")
+        + "\\pard\\intbl A\\cell\\pard\\intbl B\\cell\\row\\pard After\\par}";
     const auto report = pageWith(richView(rtf));
     QVERIFY(report);
     const PreparedReport r = Preparer(*report, nullptr).prepare();
@@ -396,7 +415,8 @@ void TestRichText::damagedPicturesAreReported_data()
     QTest::newRow("bitmap header of a huge picture") << QByteArray("\\dibitmap0 28000000ffffff7fffffff7f01001800");
     QTest::newRow("device bitmap without its bytes")
         << QByteArray("\\wbitmap0\\picw20000\\pich20000\\wbmbitspixel24\\wbmwidthbytes60000 00ff");
-    QTest::newRow("metafile records past its end") << QByteArray("\\wmetafile8 0100090000030000ffff0000ffffffff0000ffffff7f430f");
+    QTest::newRow("metafile records past its end")
+        << QByteArray("\\wmetafile8 0100090000030000ffff0000ffffffff0000ffffff7f430f");
     QTest::newRow("PNG of no picture") << QByteArray("\\pngblip 89504e470d0a1a0a0000");
     QTest::newRow("picture of an unknown kind") << QByteArray("\\macpict 0011");
 }

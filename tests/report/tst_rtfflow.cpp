@@ -35,9 +35,9 @@ PreparedReport demoReport()
     if (!report)
         qFatal("%s", qPrintable(error));
     MapDataProvider data;
-    for (const char *column : {"sex", "age", "ageunit", "csid", "songjianpart", "patientsource", "bednum",
-                               "zhuyuannum", "menzhennum", "shenqingdoc", "jianchapart", "linchuanzhenduan",
-                               "jianyi", "jianchadoc", "baogaodoc", "shenhedoc", "baogaoriqi"})
+    for (const char *column : {"sex", "age", "ageunit", "csid", "songjianpart", "patientsource", "bednum", "zhuyuannum",
+                               "menzhennum", "shenqingdoc", "jianchapart", "linchuanzhenduan", "jianyi", "jianchadoc",
+                               "baogaodoc", "shenhedoc", "baogaoriqi"})
         data.setValue(u"db"_s, QString::fromLatin1(column), QString());
     data.setValue(u"db"_s, u"name"_s, u"王芳"_s);
     data.setValue(u"db"_s, u"age"_s, u"62"_s);
@@ -57,18 +57,19 @@ PreparedReport turnedAndHatched()
     const int angles[] = {90, 180, 270};
     for (int i = 0; i < 3; ++i)
         objects += QByteArray(R"(<TfrxMemoView Name="Turned)") + QByteArray::number(angles[i]) + R"(" Left=")"
-                   + QByteArray::number(40 + i * 140) + R"(" Top="40" Width="120" Height="120" Rotation=")"
-                   + QByteArray::number(angles[i])
-                   + R"(" HAlign="haCenter" VAlign="vaCenter" Font.Name="Arial" Font.Height="-24" Font.Style="1" Text="WWWW"/>)";
-    objects += R"(<TfrxMemoView Name="Hatched" Left="80" Top="240" Width="80" Height="80" BrushStyle="bsCross"/>)"
-               R"(<TfrxShapeView Name="HatchedShape" Left="240" Top="240" Width="80" Height="80" BrushStyle="bsFDiagonal" Frame.Width="0"/>)"
-               // texts on a fill of their own and over a filled shape
-               R"(<TfrxMemoView Name="Filled" Left="400" Top="240" Width="160" Height="40" Color="12632256" Text="Grey"/>)"
-               R"(<TfrxShapeView Name="Under" Left="400" Top="300" Width="160" Height="40" Color="12632256" Frame.Width="0"/>)"
-               R"(<TfrxMemoView Name="Over" Left="400" Top="300" Width="160" Height="40" Text="Over"/>)"
-               // a box just as high as its lines, the last at its bottom edge
-               R"(<TfrxMemoView Name="Long" Left="600" Top="240" Width="120" Height="80" Font.Name="Arial" )"
-               R"(Font.Height="-13" Text="first&#13;&#10;second&#13;&#10;third&#13;&#10;fourth&#13;&#10;fifth"/>)";
+            + QByteArray::number(40 + i * 140) + R"(" Top="40" Width="120" Height="120" Rotation=")"
+            + QByteArray::number(angles[i])
+            + R"(" HAlign="haCenter" VAlign="vaCenter" Font.Name="Arial" Font.Height="-24" Font.Style="1" Text="WWWW"/>)";
+    objects +=
+        R"(<TfrxMemoView Name="Hatched" Left="80" Top="240" Width="80" Height="80" BrushStyle="bsCross"/>)"
+        R"(<TfrxShapeView Name="HatchedShape" Left="240" Top="240" Width="80" Height="80" BrushStyle="bsFDiagonal" Frame.Width="0"/>)"
+        // texts on a fill of their own and over a filled shape
+        R"(<TfrxMemoView Name="Filled" Left="400" Top="240" Width="160" Height="40" Color="12632256" Text="Grey"/>)"
+        R"(<TfrxShapeView Name="Under" Left="400" Top="300" Width="160" Height="40" Color="12632256" Frame.Width="0"/>)"
+        R"(<TfrxMemoView Name="Over" Left="400" Top="300" Width="160" Height="40" Text="Over"/>)"
+        // a box just as high as its lines, the last at its bottom edge
+        R"(<TfrxMemoView Name="Long" Left="600" Top="240" Width="120" Height="80" Font.Name="Arial" )"
+        R"(Font.Height="-13" Text="first&#13;&#10;second&#13;&#10;third&#13;&#10;fourth&#13;&#10;fifth"/>)";
     const auto report = titlePageWith(objects, 400);
     return report ? Preparer(*report, nullptr).prepare() : PreparedReport();
 }
@@ -88,14 +89,16 @@ struct Word
 QList<QList<Word>> pdfWords(const QString &pdf)
 {
     static const QRegularExpression page(u"<page "_s);
-    static const QRegularExpression word(uR"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"_s);
+    static const QRegularExpression word(
+        uR"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"_s);
     QList<QList<Word>> pages;
     for (const QString &line : runTool(u"pdftotext"_s, {u"-bbox"_s, pdf, u"-"_s}).split(u'\n')) {
         if (line.contains(page))
             pages.append(QList<Word>());
         const auto m = word.match(line);
         if (m.hasMatch() && !pages.isEmpty())
-            pages.last().append({m.captured(3).replace(u"&amp;"_s, u"&"_s), {m.captured(1).toDouble(), m.captured(2).toDouble()}});
+            pages.last().append(
+                {m.captured(3).replace(u"&amp;"_s, u"&"_s), {m.captured(1).toDouble(), m.captured(2).toDouble()}});
     }
     return pages;
 }
@@ -211,7 +214,8 @@ void TestRtfFlow::flowReaders_data()
     QTest::addColumn<QString>("outFile");       // where the text lands; empty: standard output
     QTest::newRow("pandoc") << u"pandoc"_s << QStringList{u"-f"_s, u"rtf"_s, u"-t"_s, u"plain"_s} << QString();
     QTest::newRow("unrtf") << u"unrtf"_s << QStringList{u"--html"_s} << QString();
-    QTest::newRow("abiword") << u"abiword"_s << QStringList{u"--to=txt"_s, u"-o"_s, u"abiword.txt"_s} << u"abiword.txt"_s;
+    QTest::newRow("abiword") << u"abiword"_s << QStringList{u"--to=txt"_s, u"-o"_s, u"abiword.txt"_s}
+                             << u"abiword.txt"_s;
 }
 
 void TestRtfFlow::flowReaders()
@@ -248,8 +252,9 @@ void TestRtfFlow::flowReaders()
     text = flat(text);
     // The name, the findings and the conclusion in reading order, no character lost.
     qsizetype at = 0;
-    for (const QString &expected : {u"示范市第一人民医院"_s, u"姓名：王芳"_s, u"年龄：62"_s, u"第1段：肝脏大小形态正常，包膜光滑，实质回声均匀。"_s,
-                                    u"第2段："_s, u"第60段："_s, u"第110段：肝脏大小形态正常"_s, u"肝胆未见明显异常"_s}) {
+    for (const QString &expected : {u"示范市第一人民医院"_s, u"姓名：王芳"_s, u"年龄：62"_s,
+                                    u"第1段：肝脏大小形态正常，包膜光滑，实质回声均匀。"_s, u"第2段："_s, u"第60段："_s,
+                                    u"第110段：肝脏大小形态正常"_s, u"肝胆未见明显异常"_s}) {
         const qsizetype found = text.indexOf(expected, at);
         QVERIFY2(found >= 0, qPrintable(expected + u" is missing after what came before, in:\n"_s + text.left(2000)));
         at = found + expected.size();
@@ -292,11 +297,15 @@ void TestRtfFlow::office()
                 lost.append(w.text);
                 continue;
             }
-            QVERIFY2(mm <= 2, qPrintable(u"page %1: %2 is %3 mm from where our PDF has it"_s.arg(p + 1).arg(w.text).arg(mm)));
+            QVERIFY2(mm <= 2,
+                     qPrintable(u"page %1: %2 is %3 mm from where our PDF has it"_s.arg(p + 1).arg(w.text).arg(mm)));
             ++placed;
         }
         QVERIFY2(placed >= ours[p].size() * 9 / 10,
-                 qPrintable(u"page %1: %2 of %3 words found, not %4"_s.arg(p + 1).arg(placed).arg(ours[p].size()).arg(lost.join(u' '))));
+                 qPrintable(u"page %1: %2 of %3 words found, not %4"_s.arg(p + 1)
+                                .arg(placed)
+                                .arg(ours[p].size())
+                                .arg(lost.join(u' '))));
     }
 }
 
@@ -327,7 +336,8 @@ void TestRtfFlow::officeTurnedAndHatched()
         const int expected = darkRuns(page, y, qRound(box.left()) + 1, qRound(box.right()) - 2);
         QVERIFY(expected >= 8);
         const int found = darkRuns(office, y, qRound(box.left()) + 1, qRound(box.right()) - 2);
-        QVERIFY2(qAbs(found - expected) <= 1, qPrintable(u"%1: %2 lines, ours %3"_s.arg(QLatin1StringView(name)).arg(found).arg(expected)));
+        QVERIFY2(qAbs(found - expected) <= 1,
+                 qPrintable(u"%1: %2 lines, ours %3"_s.arg(QLatin1StringView(name)).arg(found).arg(expected)));
     }
     // Every word of ours there, the last line of the long box too.
     const QString ours = m_dir.filePath(u"turned-ours.pdf"_s);
@@ -340,9 +350,11 @@ void TestRtfFlow::officeTurnedAndHatched()
     // Beside a text's words the grey under it, not the white LibreOffice gives a frame of its own.
     for (const char *name : {"Filled", "Over"}) {
         const PreparedItem *item = findItem(report, QString::fromLatin1(name)).item;
-        const QPoint beside(qRound(item->rect.right()) - 8, qRound(item->rect.top() + item->gapY + item->lineHeight / 2));
+        const QPoint beside(qRound(item->rect.right()) - 8,
+                            qRound(item->rect.top() + item->gapY + item->lineHeight / 2));
         const QColor c = office.pixelColor(beside);
-        QVERIFY2(qAbs(c.red() - 192) < 30 && qAbs(c.blue() - 192) < 30, qPrintable(QLatin1StringView(name) + u": "_s + c.name()));
+        QVERIFY2(qAbs(c.red() - 192) < 30 && qAbs(c.blue() - 192) < 30,
+                 qPrintable(QLatin1StringView(name) + u": "_s + c.name()));
     }
 }
 
@@ -351,7 +363,8 @@ void TestRtfFlow::officeRealTemplates_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("texts"); // whole in the page, though our renderer squeezes some
     QTest::addColumn<int>("foundPercent");  // of our PDF's words found: turned texts are pictures
-    QTest::newRow("monthly sheet, squeezed title") << u"cn-ticket__MonthReprots.fr3"_s << QStringList{u"财务月度收支平衡表"_s} << 90;
+    QTest::newRow("monthly sheet, squeezed title")
+        << u"cn-ticket__MonthReprots.fr3"_s << QStringList{u"财务月度收支平衡表"_s} << 90;
     QTest::newRow("turned texts, hatches") << u"demo__rotation_fills_shapes.fr3"_s << QStringList() << 40;
     QTest::newRow("GBK and UTF-8 values, Song face") << u"cn-lis__report_Cur.fr3"_s << QStringList() << 90;
     QTest::newRow("Cyrillic tables") << u"ru-hosp__F49MOD.fr3"_s << QStringList() << 90;
@@ -393,7 +406,8 @@ void TestRtfFlow::officeRealTemplates()
     for (int p = 0; p < ours.size(); ++p) {
         for (const Word &w : ours[p]) {
             const double mm = nearest(w, theirs[p]);
-            QVERIFY2(mm <= 2, qPrintable(u"page %1: %2 is %3 mm from where our PDF has it"_s.arg(p + 1).arg(w.text).arg(mm)));
+            QVERIFY2(mm <= 2,
+                     qPrintable(u"page %1: %2 is %3 mm from where our PDF has it"_s.arg(p + 1).arg(w.text).arg(mm)));
             ++words;
             found += mm >= 0;
         }

@@ -95,25 +95,21 @@ void TestRtfReader::text_data()
         << u"超声"_s;
     QTest::newRow("\\uc0 skips nothing") << QByteArray("{\\rtf1\\uc0\\u36229 x}") << u"超x"_s;
     QTest::newRow("negative \\u") << QByteArray("{\\rtf1\\uc1\\u-244?}") << u"，"_s;
-    QTest::newRow("\\uc ends with its group")
-        << QByteArray("{\\rtf1{\\uc2\\u36229??}\\u22768?x}") << u"超声x"_s;
+    QTest::newRow("\\uc ends with its group") << QByteArray("{\\rtf1{\\uc2\\u36229??}\\u22768?x}") << u"超声x"_s;
     QTest::newRow("escaped braces and backslash") << QByteArray("{\\rtf1 a\\{b\\}c\\\\d}") << u"a{b}c\\d"_s;
-    QTest::newRow("expression kept as text")
-        << "{\\rtf1\\ansi\\ansicpg936 " + gbkEscapes(u"结论："_s) + "[db.\"jianchajielun\"]\\par}"
-        << u"结论：[db.\"jianchajielun\"]"_s;
+    QTest::newRow("expression kept as text") << "{\\rtf1\\ansi\\ansicpg936 " + gbkEscapes(u"结论："_s)
+            + "[db.\"jianchajielun\"]\\par}" << u"结论：[db.\"jianchajielun\"]"_s;
     QTest::newRow("skipped destinations")
         << QByteArray("{\\rtf1{\\*\\generator Msftedit 5.41;}{\\stylesheet{\\s0 Normal;}}{\\info{\\title T}"
                       "{\\author A}}{\\pict\\pngblip 89504e470d0a}{\\*\\unknown x}{\\field{\\*\\fldinst HYPERLINK"
                       " x}{\\fldrslt link}} visible}")
         << u"link visible"_s;
-    QTest::newRow("list numbers kept")
-        << QByteArray("{\\rtf1{\\*\\pn\\pnlvlbody\\pndec}{\\pntext 1.\\tab}first\\par"
-                      "{\\listtext 2.\\tab}second}")
-        << u"1.\tfirst\u20292.\tsecond"_s;
+    QTest::newRow("list numbers kept") << QByteArray("{\\rtf1{\\*\\pn\\pnlvlbody\\pndec}{\\pntext 1.\\tab}first\\par"
+                                                     "{\\listtext 2.\\tab}second}")
+                                       << u"1.\tfirst\u20292.\tsecond"_s;
     QTest::newRow("\\bin data skipped") << QByteArray("{\\rtf1 a{\\*\\blob\\bin3 }}}}b}") << u"ab"_s;
     QTest::newRow("hidden text") << QByteArray("{\\rtf1 a{\\v hidden}b}") << u"ab"_s;
-    QTest::newRow("special characters")
-        << QByteArray("{\\rtf1 a\\emdash b\\~c\\bullet}") << u"a\u2014b\u00A0c\u2022"_s;
+    QTest::newRow("special characters") << QByteArray("{\\rtf1 a\\emdash b\\~c\\bullet}") << u"a\u2014b\u00A0c\u2022"_s;
     QTest::newRow("line and tab") << QByteArray("{\\rtf1 a\\line b\\tab c}") << u"a\u2028b\tc"_s;
     QTest::newRow("paragraphs") << QByteArray("{\\rtf1 one\\par\r\ntwo\\par\r\n}") << u"one\u2029two"_s;
 }
@@ -167,13 +163,14 @@ void TestRtfReader::characterFormats()
 
 void TestRtfReader::paragraphFormats()
 {
-    const auto document = read("{\\rtf1 \\pard\\qc centered\\par\\pard\\li720\\ri360\\fi-360\\sb120\\sa240 indented\\par"
-                               "\\pard\\qr right\\par\\pard\\qj\\sl-360 justified\\par\\pard left\\par}");
+    const auto document = read(
+        "{\\rtf1 \\pard\\qc centered\\par\\pard\\li720\\ri360\\fi-360\\sb120\\sa240 indented\\par"
+        "\\pard\\qr right\\par\\pard\\qj\\sl-360 justified\\par\\pard left\\par}");
     QCOMPARE(document->blockCount(), 5);
     const QTextBlockFormat centered = document->findBlockByNumber(0).blockFormat();
     QCOMPARE(centered.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     const QTextBlockFormat indented = document->findBlockByNumber(1).blockFormat();
-    QCOMPARE(indented.leftMargin(), 48.0);  // 720 twips at 96 dpi
+    QCOMPARE(indented.leftMargin(), 48.0); // 720 twips at 96 dpi
     QCOMPARE(indented.rightMargin(), 24.0);
     QCOMPARE(indented.textIndent(), -24.0);
     QCOMPARE(indented.topMargin(), 8.0);
@@ -219,10 +216,12 @@ void TestRtfReader::cellBoundariesBeyondAPage()
 void TestRtfReader::table()
 {
     const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg936 before\\par"
-        "\\trowd\\trgaph108\\clbrdrt\\brdrs\\cellx1440\\cellx4320"
-        "\\pard\\intbl " + gbkEscapes(u"项目"_s) + "\\cell\\pard\\intbl " + gbkEscapes(u"结果"_s) + "\\cell\\row"
-        "\\trowd\\cellx1440\\cellx4320\\pard\\intbl A\\cell\\pard\\intbl B1\\par B2\\cell\\row"
-        "\\pard after\\par}";
+                           "\\trowd\\trgaph108\\clbrdrt\\brdrs\\cellx1440\\cellx4320"
+                           "\\pard\\intbl "
+        + gbkEscapes(u"项目"_s) + "\\cell\\pard\\intbl " + gbkEscapes(u"结果"_s)
+        + "\\cell\\row"
+          "\\trowd\\cellx1440\\cellx4320\\pard\\intbl A\\cell\\pard\\intbl B1\\par B2\\cell\\row"
+          "\\pard after\\par}";
     const auto document = read(rtf);
     QTextTable *table = nullptr;
     for (QTextFrame *frame : document->rootFrame()->childFrames())
@@ -242,7 +241,7 @@ void TestRtfReader::table()
     QCOMPARE(cellText(1, 1), u"B1\u2029B2"_s);
     const QList<QTextLength> widths = table->format().columnWidthConstraints();
     QCOMPARE(widths.size(), 2);
-    QCOMPARE(widths.at(0).rawValue(), 96.0);   // 1440 twips
+    QCOMPARE(widths.at(0).rawValue(), 96.0); // 1440 twips
     QCOMPARE(widths.at(1).rawValue(), 192.0);
     // The first cell of the first row declares its top line only, and no colour: black.
     const QTextTableCellFormat bordered = table->cellAt(0, 0).format().toTableCellFormat();
@@ -252,7 +251,7 @@ void TestRtfReader::table()
     QCOMPARE(bordered.bottomBorder(), 0.0);
     QCOMPARE(table->cellAt(0, 1).format().toTableCellFormat().topBorder(), 0.0);
     QCOMPARE(table->cellAt(1, 0).format().toTableCellFormat().topBorder(), 0.0);
-    QCOMPARE(table->format().cellPadding(), 108 / 15.0);  // \trgaph
+    QCOMPARE(table->format().cellPadding(), 108 / 15.0); // \trgaph
     QCOMPARE(document->firstBlock().text(), u"before"_s);
     QCOMPARE(document->lastBlock().text(), u"after"_s);
 }
@@ -322,9 +321,11 @@ void TestRtfReader::damaged_data()
     QTest::newRow("deep nesting") << QByteArray("{\\rtf1 top") + QByteArray(5000, '{') + "x" << u"top"_s;
     QTest::newRow("huge parameter") << QByteArray("{\\rtf1\\fs99999999999999 a\\u99999999999 b") << u"a"_s;
     QTest::newRow("\\bin beyond the end") << QByteArray("{\\rtf1 a\\bin999999 xyz") << u"a"_s;
-    QTest::newRow("picture cut off") << QByteArray("{\\rtf1 a{\\pict\\pngblip\\picwgoal99999999\\pichgoal-5 89504E470D") << u"a"_s;
-    QTest::newRow("cells without end")
-        << QByteArray("{\\rtf1\\trowd\\cellx100") + QByteArray("\\intbl a\\cell").repeated(20000) << u"\na"_s;
+    QTest::newRow("picture cut off") << QByteArray("{\\rtf1 a{\\pict\\pngblip\\picwgoal99999999\\pichgoal-5 89504E470D")
+                                     << u"a"_s;
+    QTest::newRow("cells without end") << QByteArray("{\\rtf1\\trowd\\cellx100")
+            + QByteArray("\\intbl a\\cell").repeated(20000)
+                                       << u"\na"_s;
 }
 
 void TestRtfReader::damaged()
@@ -385,11 +386,17 @@ QByteArray tinyPicture(const char *format)
 void TestRtfReader::randomDamage()
 {
     const QByteArray sample = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 "
-        + gbkEscapes(u"宋体"_s) + ";}}{\\colortbl ;\\red255\\green0\\blue0;}{\\*\\generator x;}"
-          "\\pard\\qc\\b\\f0\\fs24 " + gbkEscapes(kChinese) + "\\b0\\par\\uc1\\u36229?\\line\\tab "
+        + gbkEscapes(u"宋体"_s)
+        + ";}}{\\colortbl ;\\red255\\green0\\blue0;}{\\*\\generator x;}"
+          "\\pard\\qc\\b\\f0\\fs24 "
+        + gbkEscapes(kChinese)
+        + "\\b0\\par\\uc1\\u36229?\\line\\tab "
           "\\trowd\\trrh400\\clbrdrt\\brdrs\\brdrw15\\brdrcf1\\cellx1440\\cellx2880\\pard\\intbl A\\cell B\\cell\\row"
-          "{\\pict\\pngblip\\picwgoal300\\pichgoal300 " + tinyPicture("PNG") + "}"
-          "{\\pict\\dibitmap0\\picscalex50 " + tinyPicture("BMP").mid(28) + "}\\pard\\li720 end\\par}";
+          "{\\pict\\pngblip\\picwgoal300\\pichgoal300 "
+        + tinyPicture("PNG")
+        + "}"
+          "{\\pict\\dibitmap0\\picscalex50 "
+        + tinyPicture("BMP").mid(28) + "}\\pard\\li720 end\\par}";
     static const QByteArray alphabet = "{}\\'*;0123456789-abcdefghijklmnopqrstuvwxyz \r\n";
     QRandomGenerator random(1899);
     QElapsedTimer timer;

@@ -23,8 +23,9 @@ QString dataFile(const char *name)
 // A one-memo template; the memo's attributes are spliced in as raw bytes.
 std::unique_ptr<ReportTemplate> oneMemo(const QByteArray &memoAttributes, QString *error = nullptr)
 {
-    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport><TfrxReportPage Name=\"Page1\">"
-                           "<TfrxMasterData Name=\"MasterData1\" Height=\"20\" RowCount=\"1\"><TfrxMemoView Name=\"Memo1\" "
+    const QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport><TfrxReportPage Name=\"Page1\">"
+        "<TfrxMasterData Name=\"MasterData1\" Height=\"20\" RowCount=\"1\"><TfrxMemoView Name=\"Memo1\" "
         + memoAttributes + "/></TfrxMasterData></TfrxReportPage></TfrxReport>";
     return TemplateReader::read(xml, error);
 }
@@ -35,7 +36,8 @@ std::unique_ptr<ReportTemplate> twoMemos(const QByteArray &version, const QByteA
     const QByteArray versionAttribute = version.isEmpty() ? QByteArray() : " Version=\"" + version + "\"";
     const QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport" + versionAttribute
         + "><TfrxReportPage Name=\"Page1\"><TfrxReportTitle Name=\"Title1\" Height=\"40\">"
-          "<TfrxMemoView Name=\"Memo1\" Text=\"" + first + "\"/><TfrxMemoView Name=\"Memo2\" Text=\"" + second
+          "<TfrxMemoView Name=\"Memo1\" Text=\""
+        + first + "\"/><TfrxMemoView Name=\"Memo2\" Text=\"" + second
         + "\"/></TfrxReportTitle></TfrxReportPage></TfrxReport>";
     return TemplateReader::read(xml, nullptr);
 }
@@ -93,7 +95,8 @@ void TestTemplate::attributeValues_data()
         << QByteArray("Text=\"[db.&#34;name&#34;]&#13;&#10;&#60;b&#62; &amp; &#x4E2D;\" Left=\"-13,5\"")
         << u"[db.\"name\"]\r\n<b> & 中"_s << -13.5;
     QTest::newRow("3.x Memo.Text") << QByteArray("Memo.Text=\"old form\"") << u"old form"_s << 0.0;
-    QTest::newRow("DataField without text") << QByteArray("DataSetName=\"db\" DataField=\"name\"") << u"[db.\"name\"]"_s << 0.0;
+    QTest::newRow("DataField without text")
+        << QByteArray("DataSetName=\"db\" DataField=\"name\"") << u"[db.\"name\"]"_s << 0.0;
     QTest::newRow("damaged number keeps the default") << QByteArray("Text=\"\" Left=\"1,2,3\"") << QString() << 0.0;
 }
 
@@ -133,8 +136,8 @@ void TestTemplate::fileEncoding_data()
         << QByteArray("4.8.27") << yuan << gbk << QString(QChar(0x052A)) << u"合计"_s;
     QTest::newRow("5.x mixed: value by value")
         << QByteArray("5.4.6") << u"姓名"_s.toUtf8() << gbk << u"姓名"_s << u"合计"_s;
-    QTest::newRow("2021 Russian UTF-8")
-        << QByteArray("2021.0.6") << QByteArray("Пациент:") << QByteArray("Отчёт") << u"Пациент:"_s << u"Отчёт"_s;
+    QTest::newRow("2021 Russian UTF-8") << QByteArray("2021.0.6") << QByteArray("Пациент:") << QByteArray("Отчёт")
+                                        << u"Пациент:"_s << u"Отчёт"_s;
 }
 
 void TestTemplate::fileEncoding()
@@ -160,7 +163,8 @@ void TestTemplate::realTemplateEncoding_data()
     QTest::newRow("Russian 4.8") << realTemplate("ru-hosp__F49MOD.fr3") << u"Memo2"_s << u"Форма 49"_s;
     QTest::newRow("Russian 2021") << realTemplate("ru-clinic__Untitled.fr3") << u"Memo10"_s << u"Отчёт от"_s;
     QTest::newRow("Korean 4.15") << realTemplate("kr-bme__report_total.fr3") << u"Memo2"_s << u"측정결과 종합통계"_s;
-    QTest::newRow("Korean 5.1") << realTemplate("kr-bme__report_result_big.fr3") << u"Memo1"_s << u"사회적기업육성사업단"_s;
+    QTest::newRow("Korean 5.1") << realTemplate("kr-bme__report_result_big.fr3") << u"Memo1"_s
+                                << u"사회적기업육성사업단"_s;
 }
 
 void TestTemplate::realTemplateEncoding()
@@ -202,8 +206,9 @@ void TestTemplate::colours()
 
 void TestTemplate::fonts()
 {
-    const auto report = oneMemo("Font.Height=\"-16\" Font.Style=\"5\" Font.Charset=\"134\" Font.Color=\"128\" Font.Name=\""
-                                + encodeGbk(u"宋体") + "\"");
+    const auto report = oneMemo(
+        "Font.Height=\"-16\" Font.Style=\"5\" Font.Charset=\"134\" Font.Color=\"128\" Font.Name=\"" + encodeGbk(u"宋体")
+        + "\"");
     QVERIFY(report);
     const ReportObject *memo = report->findObject(u"Memo1");
     QCOMPARE(memo->font.family(), u"宋体"_s);
@@ -232,14 +237,13 @@ void TestTemplate::displayFormat_data()
                       "DisplayFormat.DecimalSeparator=\",\" DisplayFormat.ThousandSeparator=\".\"")
         << FormatKind::Numeric << u"%2.2n"_s << u","_s << u"."_s;
     QTest::newRow("kind in any letter case")
-        << QByteArray("DisplayFormat.Kind=\"FKDATETIME\" DisplayFormat.FormatStr=\"hh:mm:ss\"")
-        << FormatKind::DateTime << u"hh:mm:ss"_s << QString() << QString();
+        << QByteArray("DisplayFormat.Kind=\"FKDATETIME\" DisplayFormat.FormatStr=\"hh:mm:ss\"") << FormatKind::DateTime
+        << u"hh:mm:ss"_s << QString() << QString();
     QTest::newRow("boolean") << QByteArray("DisplayFormat.Kind=\"fkBoolean\" DisplayFormat.FormatStr=\"No,Yes\"")
                              << FormatKind::Boolean << u"No,Yes"_s << QString() << QString();
-    QTest::newRow("raw GBK format text")
-        << (QByteArray("DisplayFormat.Kind=\"fkDateTime\" DisplayFormat.FormatStr=\"") + encodeGbk(u"yyyy 年 mm 月 dd 日")
-            + "\"")
-        << FormatKind::DateTime << u"yyyy 年 mm 月 dd 日"_s << QString() << QString();
+    QTest::newRow("raw GBK format text") << (QByteArray("DisplayFormat.Kind=\"fkDateTime\" DisplayFormat.FormatStr=\"")
+                                             + encodeGbk(u"yyyy 年 mm 月 dd 日") + "\"")
+                                         << FormatKind::DateTime << u"yyyy 年 mm 月 dd 日"_s << QString() << QString();
     QTest::newRow("FormatStr without a kind stays text")
         << QByteArray("DisplayFormat.FormatStr=\"#0.00\"") << FormatKind::Text << u"#0.00"_s << QString() << QString();
     QTest::newRow("unknown kind is text")
@@ -301,26 +305,27 @@ void TestTemplate::highlight_data()
 
     const QColor black(Qt::black);
     QTest::newRow("none") << QByteArray() << QString() << false << QColor() << u"Arial"_s << 13 << false << black;
-    QTest::newRow("zebra rows")
-        << QByteArray("Highlight.Condition=\"&#60;Line#&#62; mod 2\" Highlight.Color=\"255\" "
-                      "Highlight.Font.Color=\"16777215\"")
-        << u"<Line#> mod 2"_s << true << QColor(Qt::red) << u"Arial"_s << 13 << false << QColor(Qt::white);
-    QTest::newRow("the whole font")
-        << QByteArray("Highlight.Condition=\"Value = 0\" Highlight.Font.Name=\"Tahoma\" Highlight.Font.Height=\"-17\" "
-                      "Highlight.Font.Style=\"1\" Highlight.Font.Color=\"16711680\"")
-        << u"Value = 0"_s << false << QColor() << u"Tahoma"_s << 17 << true << QColor(Qt::blue);
+    QTest::newRow("zebra rows") << QByteArray("Highlight.Condition=\"&#60;Line#&#62; mod 2\" Highlight.Color=\"255\" "
+                                              "Highlight.Font.Color=\"16777215\"")
+                                << u"<Line#> mod 2"_s << true << QColor(Qt::red) << u"Arial"_s << 13 << false
+                                << QColor(Qt::white);
+    QTest::newRow("the whole font") << QByteArray(
+        "Highlight.Condition=\"Value = 0\" Highlight.Font.Name=\"Tahoma\" Highlight.Font.Height=\"-17\" "
+        "Highlight.Font.Style=\"1\" Highlight.Font.Color=\"16711680\"")
+                                    << u"Value = 0"_s << false << QColor() << u"Tahoma"_s << 17 << true
+                                    << QColor(Qt::blue);
     QTest::newRow("clNone fill is transparent")
         << QByteArray("Highlight.Condition=\"Value = 0\" Highlight.Color=\"536870911\"") << u"Value = 0"_s << true
         << QColor() << u"Arial"_s << 13 << false << black;
     QTest::newRow("damaged fill leaves the memo's")
-        << QByteArray("Highlight.Condition=\"Value = 0\" Highlight.Color=\"red\"") << u"Value = 0"_s << false << QColor()
-        << u"Arial"_s << 13 << false << black;
+        << QByteArray("Highlight.Condition=\"Value = 0\" Highlight.Color=\"red\"") << u"Value = 0"_s << false
+        << QColor() << u"Arial"_s << 13 << false << black;
     QTest::newRow("clNone font colour is black")
         << QByteArray("Font.Color=\"255\" Highlight.Condition=\"Value = 0\" Highlight.Font.Color=\"536870911\"")
         << u"Value = 0"_s << false << QColor() << u"Arial"_s << 13 << false << black;
     QTest::newRow("the memo's own font is no highlight")
-        << QByteArray("Font.Style=\"1\" Font.Color=\"255\"") << QString() << false << QColor() << u"Arial"_s << 13 << true
-        << QColor(Qt::red);
+        << QByteArray("Font.Style=\"1\" Font.Color=\"255\"") << QString() << false << QColor() << u"Arial"_s << 13
+        << true << QColor(Qt::red);
 }
 
 void TestTemplate::highlight()

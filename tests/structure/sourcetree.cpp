@@ -21,7 +21,7 @@ QStringList linesOf(const QString &path)
 }
 
 // Calls found(line, match) for each line of each source file under root that `pattern` matches.
-template<typename Found>
+template <typename Found>
 void eachMatch(const QString &root, const QRegularExpression &pattern, Found found)
 {
     for (const QString &file : sourceFiles(root)) {

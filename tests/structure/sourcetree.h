@@ -11,8 +11,8 @@ namespace zedirezov::structure {
 /// links, the floors below it. Its sub-folders that are no part of their own belong to it.
 struct Part
 {
-    QString folder;            ///< relative to src/, e.g. "report/layout"
-    QStringList floorsBelow;   ///< the parts it links directly; what they may include it may too
+    QString folder;          ///< relative to src/, e.g. "report/layout"
+    QStringList floorsBelow; ///< the parts it links directly; what they may include it may too
 };
 
 /// The layering as the CMake link lines have it, each part after every part it names.

@@ -96,7 +96,8 @@ void TestStructure::privateHeadersStayNearTheirFolder()
 {
     const QStringList faults = misplacedPrivateHeaders(kSource);
     QVERIFY2(faults.isEmpty(),
-             qPrintable(u"private headers included from other than their folder or the one below it:\n"_s + faultList(faults)));
+             qPrintable(u"private headers included from other than their folder or the one below it:\n"_s
+                        + faultList(faults)));
 }
 
 // Each check run over a tree of one file (and the private headers it may name) in a temporary folder.
@@ -127,22 +128,23 @@ void TestStructure::faultsCaught_data()
     QTest::newRow("layout includes render") << u"layering"_s << u"report/layout/pass.cpp"_s
                                             << QByteArray("#include \"report/render/preparedreport.h\"") << QString();
     QTest::newRow("the batch tool includes the engine through app/core")
-        << u"layering"_s << u"batch/run.cpp"_s << QByteArray("#include \"report/export/reportexporter.h\"") << QString();
-    QTest::newRow("own folder by bare name") << u"layering"_s << u"view/a.cpp"_s << QByteArray("#include \"a.h\"")
-                                             << QString();
+        << u"layering"_s << u"batch/run.cpp"_s << QByteArray("#include \"report/export/reportexporter.h\"")
+        << QString();
+    QTest::newRow("own folder by bare name")
+        << u"layering"_s << u"view/a.cpp"_s << QByteArray("#include \"a.h\"") << QString();
 
-    QTest::newRow("QWidget in the media core") << u"widgets"_s << u"media/still.cpp"_s << QByteArray("#include <QWidget>")
-                                               << u"still.cpp:1: QWidget outside"_s;
+    QTest::newRow("QWidget in the media core") << u"widgets"_s << u"media/still.cpp"_s
+                                               << QByteArray("#include <QWidget>") << u"still.cpp:1: QWidget outside"_s;
     QTest::newRow("with its module") << u"widgets"_s << u"report/render/page.cpp"_s
                                      << QByteArray("#include <QtWidgets/QLabel>") << u"QLabel outside"_s;
     QTest::newRow("lower case") << u"widgets"_s << u"app/core/x.h"_s << QByteArray("#include <qdialog.h>")
                                 << u"qdialog.h outside"_s;
-    QTest::newRow("printing in the export") << u"widgets"_s << u"report/export/x.cpp"_s
-                                            << QByteArray("#include <QPrinter>") << u"QPrinter outside"_s;
+    QTest::newRow("printing in the export")
+        << u"widgets"_s << u"report/export/x.cpp"_s << QByteArray("#include <QPrinter>") << u"QPrinter outside"_s;
     QTest::newRow("in a widgets folder") << u"widgets"_s << u"media/widgets/strip.cpp"_s
                                          << QByteArray("#include <QWidget>") << QString();
-    QTest::newRow("QtGui's header forwarded by QtWidgets") << u"widgets"_s << u"report/render/page.cpp"_s
-                                                           << QByteArray("#include <qaction.h>") << QString();
+    QTest::newRow("QtGui's header forwarded by QtWidgets")
+        << u"widgets"_s << u"report/render/page.cpp"_s << QByteArray("#include <qaction.h>") << QString();
     QTest::newRow("a QtGui header") << u"widgets"_s << u"report/render/page.cpp"_s << QByteArray("#include <QImage>")
                                     << QString();
 

@@ -62,8 +62,8 @@ inline void writeDatabase(const QString &path, const QString &password = u"51702
                           const QList<jetwriter::Column> &columns = patientColumns(),
                           const QString &table = u"patient"_s)
 {
-    writePatientDatabase(path, {patient(1, u"王芳"_s, u"a4p2.fr3"_s, u"P1"_s),
-                                patient(2, u"李雷"_s, u"b5p1.fr3"_s, u"P2"_s)},
+    writePatientDatabase(path,
+                         {patient(1, u"王芳"_s, u"a4p2.fr3"_s, u"P1"_s), patient(2, u"李雷"_s, u"b5p1.fr3"_s, u"P2"_s)},
                          password, columns, table);
 }
 
@@ -73,7 +73,8 @@ inline void writeManyPatients(const QString &path, int count)
 {
     QList<QHash<QString, QVariant>> rows;
     for (int id = 1; id <= count; ++id) {
-        QHash<QString, QVariant> row = id == 1 ? patient(1, u"王芳"_s, u"a4p2.fr3"_s, u"P1"_s)
+        QHash<QString, QVariant> row = id == 1
+            ? patient(1, u"王芳"_s, u"a4p2.fr3"_s, u"P1"_s)
             : patient(id, id == 2 ? u"李雷"_s : u"病人%1"_s.arg(id), u"b5p1.fr3"_s, u"P2"_s);
         row.insert(u"baogaoriqi"_s, QDateTime(QDate(2024, 3, 1).addDays(id), QTime(9, 0)));
         row.insert(u"jinchasuojian"_s, u"所见%1。"_s.arg(id).repeated(120));
@@ -154,33 +155,77 @@ inline void damage(const QString &set, const QString &out, const QString &what)
         {u"db truncated"_s, [&] { make(db, sound.left(sound.size() / 2 + 100)); }},
         {u"db cut at a page"_s, [&] { make(db, sound.left(sound.size() - 4096)); }},
         {u"db corrupted"_s, [&] { make(db, corrupted); }},
-        {u"db another format"_s, [&] { make(db, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\n" + QByteArray(8192, ' ')); }},
-        {u"db another password"_s, [&] { QFile::remove(db); writeDatabase(db, u"secret"_s); }},
-        {u"db without patient"_s, [&] { QFile::remove(db); writeDatabase(db, u"5170264"_s, patientColumns(), u"patients"_s); }},
-        {u"db columns missing"_s, [&] { QFile::remove(db); writeDatabase(db, u"5170264"_s, fewer); }},
+        {u"db another format"_s,
+         [&] { make(db, "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\n" + QByteArray(8192, ' ')); }},
+        {u"db another password"_s,
+         [&] {
+             QFile::remove(db);
+             writeDatabase(db, u"secret"_s);
+         }},
+        {u"db without patient"_s,
+         [&] {
+             QFile::remove(db);
+             writeDatabase(db, u"5170264"_s, patientColumns(), u"patients"_s);
+         }},
+        {u"db columns missing"_s,
+         [&] {
+             QFile::remove(db);
+             writeDatabase(db, u"5170264"_s, fewer);
+         }},
         {u"set missing"_s, [&] { QVERIFY(QDir(set).removeRecursively()); }},
-        {u"set a file"_s, [&] { QVERIFY(QDir(set).removeRecursively()); make(set, "x"); }},
-        {u"template malformed"_s, [&] { make(fr3, "<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage Name=\"P\"><Tfrx"); }},
+        {u"set a file"_s,
+         [&] {
+             QVERIFY(QDir(set).removeRecursively());
+             make(set, "x");
+         }},
+        {u"template malformed"_s,
+         [&] { make(fr3, "<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage Name=\"P\"><Tfrx"); }},
         {u"template truncated"_s, [&] { make(fr3, templateBytes.left(templateBytes.size() / 2)); }},
         {u"template empty"_s, [&] { make(fr3, QByteArray()); }},
         {u"template fifo"_s, [&] { make(fr3, fifo); }},
         {u"template folder"_s, [&] { make(fr3, "<folder>"); }},
-        {u"template unknown objects"_s, [&] { make(fr3, withObjects(templateBytes, 3, u"<TfrxGadgetView Name=\"G%1\" Left=\"1\" Top=\"1\" Width=\"9\" Height=\"9\"/>"_s)); }},
-        {u"template huge sizes"_s, [&] { make(fr3, withObjects(templateBytes, 1, u"<TfrxMemoView Name=\"Huge%1\" Left=\"1e300\" Top=\"-1e300\" Width=\"1e308\" Height=\"99999999999\" Text=\"x\"/>"_s)); }},
-        {u"template many objects"_s, [&] { make(fr3, withObjects(templateBytes, 3000, u"<TfrxMemoView Name=\"M%1\" Left=\"1\" Top=\"1\" Width=\"20\" Height=\"10\" Text=\"%1\"/>"_s)); }},
-        {u"picture truncated"_s, [&] { make(picture, jpeg({320, 240}, Qt::blue).left(60)); }},
+        {u"template unknown objects"_s,
+         [&] {
+             make(fr3,
+                  withObjects(templateBytes, 3,
+                              u"<TfrxGadgetView Name=\"G%1\" Left=\"1\" Top=\"1\" Width=\"9\" Height=\"9\"/>"_s));
+         }},
+        {u"template huge sizes"_s,
+         [&] {
+             make(
+                 fr3,
+                 withObjects(
+                     templateBytes, 1,
+                     u"<TfrxMemoView Name=\"Huge%1\" Left=\"1e300\" Top=\"-1e300\" Width=\"1e308\" Height=\"99999999999\" Text=\"x\"/>"_s));
+         }},
+        {u"template many objects"_s,
+         [&] {
+             make(fr3,
+                  withObjects(
+                      templateBytes, 3000,
+                      u"<TfrxMemoView Name=\"M%1\" Left=\"1\" Top=\"1\" Width=\"20\" Height=\"10\" Text=\"%1\"/>"_s));
+         }},
+        {u"picture truncated"_s,
+         [&] {
+             make(picture, jpeg({320, 240}, Qt::blue).left(60));
+         }},
         {u"picture empty"_s, [&] { make(picture, QByteArray()); }},
         {u"picture not an image"_s, [&] { make(picture, "this is no picture"); }},
-        {u"picture enormous"_s, [&] {
+        {u"picture enormous"_s,
+         [&] {
              QByteArray bytes = jpeg({64, 48}, Qt::blue);
              bytes.replace(bytes.indexOf("\xFF\xC0") + 5, 4, QByteArray("\xEA\x60\xEA\x60", 4));
              make(picture, bytes);
          }},
         {u"picture fifo"_s, [&] { make(picture, fifo); }},
-        {u"still truncated"_s, [&] { make(still, jpeg({320, 240}, Qt::cyan).left(60)); }},
+        {u"still truncated"_s,
+         [&] {
+             make(still, jpeg({320, 240}, Qt::cyan).left(60));
+         }},
         {u"still empty"_s, [&] { make(still, QByteArray()); }},
         {u"still not an image"_s, [&] { make(still, "this is no picture"); }},
-        {u"still enormous"_s, [&] {
+        {u"still enormous"_s,
+         [&] {
              QByteArray bytes = jpeg({64, 48}, Qt::cyan);
              bytes.replace(bytes.indexOf("\xFF\xC0") + 5, 4, QByteArray("\xEA\x60\xEA\x60", 4));
              make(still, bytes);
@@ -188,10 +233,16 @@ inline void damage(const QString &set, const QString &out, const QString &what)
         {u"still fifo"_s, [&] { make(still, fifo); }},
         {u"logo a folder"_s, [&] { make(set + u"/cross.bmp"_s, "<folder>"); }},
         {u"logo setting empty"_s, [&] { make(set + u"/Autorun.inf"_s, "[autorun]\r\ncross=\r\n"); }},
-        {u"Autorun.inf binary"_s, [&] { make(set + u"/Autorun.inf"_s, QByteArray("\x00\xFF\xFE\x01[autorun]\x00\x80", 14)); }},
-        {u"Autorun.inf 1 MB line"_s, [&] { make(set + u"/Autorun.inf"_s, "[autorun]\r\nhostname=" + QByteArray(1 << 20, 'x')); }},
+        {u"Autorun.inf binary"_s,
+         [&] { make(set + u"/Autorun.inf"_s, QByteArray("\x00\xFF\xFE\x01[autorun]\x00\x80", 14)); }},
+        {u"Autorun.inf 1 MB line"_s,
+         [&] { make(set + u"/Autorun.inf"_s, "[autorun]\r\nhostname=" + QByteArray(1 << 20, 'x')); }},
         {u"Autorun.inf fifo"_s, [&] { make(set + u"/Autorun.inf"_s, fifo); }},
-        {u"out under a file"_s, [&] { QVERIFY(QDir(out).removeRecursively()); make(out, "a file"); }},
+        {u"out under a file"_s,
+         [&] {
+             QVERIFY(QDir(out).removeRecursively());
+             make(out, "a file");
+         }},
     };
     QVERIFY2(damages.contains(what), qPrintable(what));
     damages.value(what)();

@@ -25,9 +25,15 @@ inline std::shared_ptr<QString> answerExport(const QString &folder, const QStrin
 {
     auto suggested = std::make_shared<QString>();
     modaldialogs::onModal<zedirezov::report::ExportDialog>([=](zedirezov::report::ExportDialog *d) {
-        auto guard = qScopeGuard([d] { if (d->isVisible()) d->reject(); });
+        auto guard = qScopeGuard([d] {
+            if (d->isVisible())
+                d->reject();
+        });
         modaldialogs::onModal<QFileDialog>([=](QFileDialog *f) {
-            auto fileGuard = qScopeGuard([f] { if (f->isVisible()) f->reject(); });
+            auto fileGuard = qScopeGuard([f] {
+                if (f->isVisible())
+                    f->reject();
+            });
             auto *name = f->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             *suggested = name->text();
             name->setText(folder + u'/' + (typed.isEmpty() ? *suggested : typed));

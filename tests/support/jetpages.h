@@ -23,8 +23,10 @@ struct DataPage
 /// by a definition page other than the catalog's (page 2).
 inline QList<DataPage> tableDataPages(const QByteArray &db)
 {
-    auto u32 = [&](qsizetype at) { return quint32(uchar(db[at])) | quint32(uchar(db[at + 1])) << 8
-                                          | quint32(uchar(db[at + 2])) << 16 | quint32(uchar(db[at + 3])) << 24; };
+    auto u32 = [&](qsizetype at) {
+        return quint32(uchar(db[at])) | quint32(uchar(db[at + 1])) << 8 | quint32(uchar(db[at + 2])) << 16
+            | quint32(uchar(db[at + 3])) << 24;
+    };
     QList<DataPage> pages;
     for (qsizetype p = 3; (p + 1) * 4096 <= db.size(); ++p) {
         const quint32 owner = u32(p * 4096 + 4);

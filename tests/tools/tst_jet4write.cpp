@@ -57,8 +57,9 @@ void TestJet4Write::writesTheDescription()
     const auto dump = mdboracle::readTable(out, u"patient"_s);
     QVERIFY(dump);
     QCOMPARE(dump->rows.size(), 2);
-    QCOMPARE(dump->rows[0], (QStringList{u"1"_s, u"20240001"_s, u"王芳"_s, u"肝脏：正常。\r\n胆囊：正常。"_s,
-                                         u"2024-03-14 09:41:07"_s, u"12.3400"_s, u"1"_s, u"7"_s}));
+    QCOMPARE(dump->rows[0],
+             (QStringList{u"1"_s, u"20240001"_s, u"王芳"_s, u"肝脏：正常。\r\n胆囊：正常。"_s, u"2024-03-14 09:41:07"_s,
+                          u"12.3400"_s, u"1"_s, u"7"_s}));
     QCOMPARE(dump->rows[1], (QStringList{u"2"_s, {}, {}, {}, {}, {}, u"0"_s, {}}));
 }
 
@@ -68,9 +69,11 @@ void TestJet4Write::failures_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("message");
     QTest::newRow("not JSON") << QByteArray("{tables") << 1 << QByteArray("no JSON description");
-    QTest::newRow("unknown type") << QByteArray(R"({"tables":[{"name":"t","columns":[{"name":"a","type":"float128"}]}]})")
+    QTest::newRow("unknown type") << QByteArray(
+        R"({"tables":[{"name":"t","columns":[{"name":"a","type":"float128"}]}]})")
                                   << 1 << QByteArray("Unknown column type");
-    QTest::newRow("text too long") << QByteArray(R"({"tables":[{"name":"t","columns":[{"name":"a","type":"text","size":2}],"rows":[["abc"]]}]})")
+    QTest::newRow("text too long") << QByteArray(
+        R"({"tables":[{"name":"t","columns":[{"name":"a","type":"text","size":2}],"rows":[["abc"]]}]})")
                                    << 1 << QByteArray("t.a: text longer");
 }
 
@@ -110,8 +113,8 @@ void TestJet4Write::sameBytesAsThePrototype()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"PYTHONDONTWRITEBYTECODE"_s, u"1"_s); // the shared folder stays as it is
     p.setProcessEnvironment(env);
-    QStringList args{QStringLiteral(ZEDIREZOV_TEST_DATA) + u"/prototype_description.py"_s, prototype,
-                     expected, description};
+    QStringList args{QStringLiteral(ZEDIREZOV_TEST_DATA) + u"/prototype_description.py"_s, prototype, expected,
+                     description};
     if (!rows.isEmpty())
         args.append(rows);
     p.start(python, args);

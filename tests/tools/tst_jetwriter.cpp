@@ -40,8 +40,10 @@ int lvalPages(const QString &path)
 
 QList<Column> patientLikeColumns()
 {
-    QList<Column> cols{{u"id"_s, ColumnType::LongInteger}, {u"csid"_s, ColumnType::Double},
-                       {u"name"_s, ColumnType::Text, 50}, {u"jinchasuojian"_s, ColumnType::Memo},
+    QList<Column> cols{{u"id"_s, ColumnType::LongInteger},
+                       {u"csid"_s, ColumnType::Double},
+                       {u"name"_s, ColumnType::Text, 50},
+                       {u"jinchasuojian"_s, ColumnType::Memo},
                        {u"baogaoriqi"_s, ColumnType::DateTime}};
     for (int k = cols.size(); k < 50; ++k)
         cols.append({u"c%1"_s.arg(k), ColumnType::Text, 50});
@@ -98,9 +100,7 @@ void TestJetWriter::everyType_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("expected");
     using T = ColumnType;
-    const auto row = [](const char *name, T t, QVariant v, QString e) {
-        QTest::newRow(name) << int(t) << v << e;
-    };
+    const auto row = [](const char *name, T t, QVariant v, QString e) { QTest::newRow(name) << int(t) << v << e; };
     row("boolean true", T::Boolean, true, u"1"_s);
     row("boolean false", T::Boolean, false, u"0"_s);
     row("byte", T::Byte, 200, u"200"_s);
@@ -120,8 +120,8 @@ void TestJetWriter::everyType_data()
     row("date with time", T::DateTime, QDateTime(QDate(2024, 3, 14), QTime(14, 35, 20)), u"2024-03-14 14:35:20"_s);
     row("date as QDate", T::DateTime, QDate(2000, 2, 29), u"2000-02-29 00:00:00"_s);
     row("date in 1900", T::DateTime, QDateTime(QDate(1900, 1, 1), QTime(12, 0)), u"1900-01-01 12:00:00"_s);
-    row("date in utc keeps wall clock", T::DateTime,
-        QDateTime(QDate(2038, 1, 19), QTime(3, 14, 7), Qt::UTC), u"2038-01-19 03:14:07"_s);
+    row("date in utc keeps wall clock", T::DateTime, QDateTime(QDate(2038, 1, 19), QTime(3, 14, 7), Qt::UTC),
+        u"2038-01-19 03:14:07"_s);
     row("text ascii (compressed)", T::Text, u"abc"_s, u"abc"_s);
     row("text chinese", T::Text, u"王芳"_s, u"王芳"_s);
     row("text workstation path (mixed)", T::Text, u"D:\\病人图像\\20240001"_s, u"D:\\病人图像\\20240001"_s);
@@ -164,8 +164,8 @@ void TestJetWriter::textOutsideTheBasicPlane()
 {
     const QString path = nextPath();
     jetwriter::Database db;
-    auto &table = db.addTable(u"t"_s, {{u"a"_s, ColumnType::Text, 10}, {u"m"_s, ColumnType::Memo},
-                                       {u"after"_s, ColumnType::Text}});
+    auto &table = db.addTable(
+        u"t"_s, {{u"a"_s, ColumnType::Text, 10}, {u"m"_s, ColumnType::Memo}, {u"after"_s, ColumnType::Text}});
     table.addRow({u"𠮷野家"_s, u"x𠮷y"_s, u"后"_s});
     db.write(path);
     const auto dump = mdboracle::readTable(path, u"t"_s);
@@ -194,8 +194,8 @@ void TestJetWriter::memos()
     QFETCH(int, expectedLvalPages);
     const QString path = nextPath();
     jetwriter::Database db;
-    auto &table = db.addTable(u"t"_s, {{u"k"_s, ColumnType::LongInteger}, {u"m"_s, ColumnType::Memo},
-                                       {u"tail"_s, ColumnType::Text}});
+    auto &table = db.addTable(
+        u"t"_s, {{u"k"_s, ColumnType::LongInteger}, {u"m"_s, ColumnType::Memo}, {u"tail"_s, ColumnType::Text}});
     table.addRow({1, text, u"尾"_s});
     table.addRow({2, QVariant(), u"next"_s});
     db.write(path);
@@ -364,9 +364,9 @@ void TestJetWriter::passwordField_data()
     QTest::addColumn<QByteArray>("storedStart"); // the field after RC4, before the day mask is removed
     // The worked example of the format notes: created 2024-03-01 09:30, mask 28 B1 00 00.
     QTest::newRow("default password") << u"5170264"_s
-        << QByteArray::fromHex("1DB131001FB130001AB136001CB1000028B10000");
-    QTest::newRow("no password: the mask alone") << QString()
-        << QByteArray::fromHex("28B1000028B1000028B1000028B1000028B10000");
+                                      << QByteArray::fromHex("1DB131001FB130001AB136001CB1000028B10000");
+    QTest::newRow("no password: the mask alone")
+        << QString() << QByteArray::fromHex("28B1000028B1000028B1000028B1000028B10000");
     QTest::newRow("chinese") << u"密码"_s << QByteArray::fromHex("EEEA017828B1000028B10000");
 }
 
@@ -425,9 +425,21 @@ void TestJetWriter::deterministic()
             t.addRow(patientLikeRow(i));
     };
     const QString a = nextPath(), b = nextPath(), c = nextPath();
-    { jetwriter::Database db; build(db); db.write(a); }
-    { jetwriter::Database db; build(db); db.write(b); }
-    { jetwriter::Database db(c); build(db); db.finish(); }
+    {
+        jetwriter::Database db;
+        build(db);
+        db.write(a);
+    }
+    {
+        jetwriter::Database db;
+        build(db);
+        db.write(b);
+    }
+    {
+        jetwriter::Database db(c);
+        build(db);
+        db.finish();
+    }
     QCOMPARE(fileBytes(a), fileBytes(b));
     QCOMPARE(fileBytes(a), fileBytes(c));
     QCOMPARE(fileBytes(a).size() % 4096, 0);

@@ -53,12 +53,17 @@ struct Case
 QList<Case> cases()
 {
     using T = ColumnType;
-    const auto dt = [](int y, int mo, int d, int h, int mi, int s) { return QDateTime(QDate(y, mo, d), QTime(h, mi, s)); };
+    const auto dt = [](int y, int mo, int d, int h, int mi, int s) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
+    };
     return {
         {"boolean", {u"b"_s, T::Boolean}, true, true},
         {"byte", {u"by"_s, T::Byte}, 255, 255},
         {"integer", {u"i"_s, T::Integer}, -32768, -32768},
-        {"long", {u"l"_s, T::LongInteger}, std::numeric_limits<qint32>::min(), double(std::numeric_limits<qint32>::min())},
+        {"long",
+         {u"l"_s, T::LongInteger},
+         std::numeric_limits<qint32>::min(),
+         double(std::numeric_limits<qint32>::min())},
         {"currency", {u"cur"_s, T::Currency}, QVariant::fromValue(jet::Currency{-5000}), u"-0.5000"_s},
         {"currency largest", {u"cur2"_s, T::Currency}, u"922337203685477.5807"_s, u"922337203685477.5807"_s},
         {"single", {u"sg"_s, T::Single}, 1.5f, 1.5},
@@ -76,7 +81,10 @@ QList<Case> cases()
         {"memo outside the BMP", {u"mn"_s, T::Memo}, u"x𠮷y"_s, u"x𠮷y"_s},
         {"memo one LVAL row", {u"m1"_s, T::Memo}, chinese(900), chinese(900)},
         {"memo chain", {u"mc"_s, T::Memo}, chinese(30000), chinese(30000)},
-        {"binary", {u"bin"_s, T::Binary, 16}, QByteArray("\x00\x01\x02\xff", 4), QJsonObject{{u"base64"_s, u"AAEC/w=="_s}}},
+        {"binary",
+         {u"bin"_s, T::Binary, 16},
+         QByteArray("\x00\x01\x02\xff", 4),
+         QJsonObject{{u"base64"_s, u"AAEC/w=="_s}}},
     };
 }
 
@@ -179,8 +187,10 @@ void TestJetWriterMdbReader::manyRows()
     const QString path = m_dir.filePath(u"many.mdb"_s);
     {
         jetwriter::Database db(path);
-        auto &t = db.addTable(u"patient"_s, {{u"id"_s, ColumnType::LongInteger}, {u"name"_s, ColumnType::Text, 50},
-                                             {u"jinchasuojian"_s, ColumnType::Memo}});
+        auto &t = db.addTable(u"patient"_s,
+                              {{u"id"_s, ColumnType::LongInteger},
+                               {u"name"_s, ColumnType::Text, 50},
+                               {u"jinchasuojian"_s, ColumnType::Memo}});
         for (int i = 1; i <= 5000; ++i)
             t.addRow({i, u"王%1"_s.arg(i), i % 700 ? QVariant(chinese(i % 300)) : QVariant()});
         db.finish();

@@ -35,7 +35,10 @@ QList<QVariantList> readAll(const jet::Table &table)
     return rows;
 }
 
-QDateTime utc(QDate d, QTime t) { return QDateTime(d, t, Qt::UTC); }
+QDateTime utc(QDate d, QTime t)
+{
+    return QDateTime(d, t, Qt::UTC);
+}
 
 } // namespace
 
@@ -73,7 +76,8 @@ void TestJetWriterRoundTrip::values_data()
     row("integer", T::Integer, 0, -32768, -32768);
     row("long lowest", T::LongInteger, 0, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::min());
     row("long highest", T::LongInteger, 0, std::numeric_limits<qint32>::max(), std::numeric_limits<qint32>::max());
-    row("currency", T::Currency, 0, QVariant::fromValue(jet::Currency{123400}), QVariant::fromValue(jet::Currency{123400}));
+    row("currency", T::Currency, 0, QVariant::fromValue(jet::Currency{123400}),
+        QVariant::fromValue(jet::Currency{123400}));
     row("currency text", T::Currency, 0, u"-922337203685477.5808"_s,
         QVariant::fromValue(jet::Currency{std::numeric_limits<qint64>::min()}));
     row("single", T::Single, 0, 1.5f, 1.5f);
@@ -114,8 +118,9 @@ void TestJetWriterRoundTrip::values()
     const QString path = nextPath();
     {
         jetwriter::Database db;
-        auto &t = db.addTable(u"t"_s, {{u"before"_s, ColumnType::Text, 10}, {u"v"_s, ColumnType(type), size},
-                                       {u"after"_s, ColumnType::Memo}});
+        auto &t = db.addTable(
+            u"t"_s,
+            {{u"before"_s, ColumnType::Text, 10}, {u"v"_s, ColumnType(type), size}, {u"after"_s, ColumnType::Memo}});
         t.addRow({u"前"_s, written, u"后"_s});
         t.addRow({QVariant(), QVariant(), QVariant()});
         db.write(path);
@@ -157,8 +162,10 @@ void TestJetWriterRoundTrip::rowCounts()
     {
         jetwriter::Database db(path);
         db.setMapType(jetwriter::MapType(mapType));
-        auto &t = db.addTable(u"patient"_s, {{u"id"_s, ColumnType::LongInteger}, {u"name"_s, ColumnType::Text, 50},
-                                             {u"jinchasuojian"_s, ColumnType::Memo}});
+        auto &t = db.addTable(u"patient"_s,
+                              {{u"id"_s, ColumnType::LongInteger},
+                               {u"name"_s, ColumnType::Text, 50},
+                               {u"jinchasuojian"_s, ColumnType::Memo}});
         for (int i = 1; i <= rows; ++i)
             t.addRow({i, u"王%1"_s.arg(i), memo(i)});
         db.finish();
@@ -185,8 +192,10 @@ void TestJetWriterRoundTrip::schema()
     {
         jetwriter::Database db;
         db.setCodePage(936);
-        db.addTable(u"patient"_s, {{u"id"_s, ColumnType::LongInteger}, {u"name"_s, ColumnType::Text, 50},
-                                   {u"jinchasuojian"_s, ColumnType::Memo}});
+        db.addTable(u"patient"_s,
+                    {{u"id"_s, ColumnType::LongInteger},
+                     {u"name"_s, ColumnType::Text, 50},
+                     {u"jinchasuojian"_s, ColumnType::Memo}});
         db.addTable(u"病人"_s, {{u"名字"_s, ColumnType::Text}}).addRow({u"张三"_s});
         db.addTable(u"wide"_s, wide);
         db.write(path);

@@ -18,15 +18,56 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList patientColumnNames{
-    u"id"_s, u"csid"_s, u"name"_s, u"sex"_s, u"age"_s, u"ageunit"_s, u"songjianpart"_s, u"patientsource"_s,
-    u"bednum"_s, u"zhuyuannum"_s, u"menzhennum"_s, u"shenqingdoc"_s, u"linchuanzhenduan"_s, u"jianchadoc"_s,
-    u"baogaodoc"_s, u"shenhedoc"_s, u"jinchasuojian"_s, u"jianchajielun"_s, u"jianyi"_s, u"yinyangxing"_s,
-    u"shebeixinghao"_s, u"baogaoriqi"_s, u"baogaoshijian"_s, u"jianchapart"_s, u"partnum"_s, u"suifang"_s,
-    u"money"_s, u"imageY"_s, u"imagepath"_s, u"imagenum"_s, u"cdrw"_s, u"cdno"_s, u"rep_format"_s, u"lock"_s,
-    u"dizhi"_s, u"telnum"_s, u"hunfou"_s, u"yunci"_s, u"canci"_s, u"shebalhao"_s, u"PatientHISnum"_s,
-    u"minzu"_s, u"jianchazhuangtai"_s, u"yunqiz"_s, u"yunqit"_s, u"liushuihao"_s, u"yuejingmoqi"_s,
-    u"fuzhuzhenduan"_s, u"WorkRoomName"_s, u"DOCuser"_s};
+const QStringList patientColumnNames{u"id"_s,
+                                     u"csid"_s,
+                                     u"name"_s,
+                                     u"sex"_s,
+                                     u"age"_s,
+                                     u"ageunit"_s,
+                                     u"songjianpart"_s,
+                                     u"patientsource"_s,
+                                     u"bednum"_s,
+                                     u"zhuyuannum"_s,
+                                     u"menzhennum"_s,
+                                     u"shenqingdoc"_s,
+                                     u"linchuanzhenduan"_s,
+                                     u"jianchadoc"_s,
+                                     u"baogaodoc"_s,
+                                     u"shenhedoc"_s,
+                                     u"jinchasuojian"_s,
+                                     u"jianchajielun"_s,
+                                     u"jianyi"_s,
+                                     u"yinyangxing"_s,
+                                     u"shebeixinghao"_s,
+                                     u"baogaoriqi"_s,
+                                     u"baogaoshijian"_s,
+                                     u"jianchapart"_s,
+                                     u"partnum"_s,
+                                     u"suifang"_s,
+                                     u"money"_s,
+                                     u"imageY"_s,
+                                     u"imagepath"_s,
+                                     u"imagenum"_s,
+                                     u"cdrw"_s,
+                                     u"cdno"_s,
+                                     u"rep_format"_s,
+                                     u"lock"_s,
+                                     u"dizhi"_s,
+                                     u"telnum"_s,
+                                     u"hunfou"_s,
+                                     u"yunci"_s,
+                                     u"canci"_s,
+                                     u"shebalhao"_s,
+                                     u"PatientHISnum"_s,
+                                     u"minzu"_s,
+                                     u"jianchazhuangtai"_s,
+                                     u"yunqiz"_s,
+                                     u"yunqit"_s,
+                                     u"liushuihao"_s,
+                                     u"yuejingmoqi"_s,
+                                     u"fuzhuzhenduan"_s,
+                                     u"WorkRoomName"_s,
+                                     u"DOCuser"_s};
 
 int runMakedemo(const QStringList &args)
 {
@@ -38,7 +79,12 @@ int runMakedemo(const QStringList &args)
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-struct Chunk { QByteArray id; qsizetype offset; quint32 size; };
+struct Chunk
+{
+    QByteArray id;
+    qsizetype offset;
+    quint32 size;
+};
 
 // The chunks directly inside [from, to) of a RIFF file.
 QList<Chunk> chunksIn(const QByteArray &b, qsizetype from, qsizetype to)
@@ -105,9 +151,11 @@ void TestMakeDemo::database()
     QCOMPARE(mdboracle::tableNames(m_demo + u"/dir.fy"_s), QStringList{u"patient"_s});
     QCOMPARE(m_patients->columnNames(), patientColumnNames);
     for (const mdboracle::ColumnInfo &c : std::as_const(m_patients->columns)) {
-        const int want = c.name == u"id"_s ? 0x04 : c.name == u"csid"_s ? 0x07 : c.name == u"baogaoriqi"_s ? 0x08
-                       : c.name.startsWith(u"ji") && (c.name.endsWith(u"suojian") || c.name.endsWith(u"jielun")) ? 0x0C
-                       : 0x0A;
+        const int want = c.name == u"id"_s                                                            ? 0x04
+            : c.name == u"csid"_s                                                                     ? 0x07
+            : c.name == u"baogaoriqi"_s                                                               ? 0x08
+            : c.name.startsWith(u"ji") && (c.name.endsWith(u"suojian") || c.name.endsWith(u"jielun")) ? 0x0C
+                                                                                                      : 0x0A;
         QCOMPARE(c.type, want);
     }
     QCOMPARE(m_patients->rows.size(), 36);
@@ -146,7 +194,8 @@ void TestMakeDemo::specialRows_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("expected");
     QTest::newRow("stored image path") << 1 << u"imagepath"_s << u"D:\\ploxdata\\病人图像\\20240001"_s;
-    QTest::newRow("findings over lines") << 1 << u"jinchasuojian"_s
+    QTest::newRow("findings over lines")
+        << 1 << u"jinchasuojian"_s
         << u"子宫前位，大小约 52×41×38mm，形态规则，肌层回声均匀。\r\n内膜厚约 8mm，居中。\r\n双侧卵巢大小正常，未见明显异常回声。"_s;
     QTest::newRow("report date with time") << 1 << u"baogaoriqi"_s << u"2024-03-04 08:18:17"_s;
     QTest::newRow("address over two lines") << 2 << u"dizhi"_s << u"江宁市建设路14号\r\n幸福小区3栋2单元501室"_s;
@@ -245,7 +294,8 @@ void TestMakeDemo::clips()
         for (int k = 0; k < movi.size(); ++k) {
             QCOMPARE(movi[k].id, QByteArray("00dc"));
             const qsizetype entry = top[2].offset + 8 + 16 * k;
-            QCOMPARE(qsizetype(qFromLittleEndian<quint32>(b.constData() + entry + 8)), movi[k].offset - (top[1].offset + 8));
+            QCOMPARE(qsizetype(qFromLittleEndian<quint32>(b.constData() + entry + 8)),
+                     movi[k].offset - (top[1].offset + 8));
             QVERIFY(!QImage::fromData(b.mid(movi[k].offset + 8, movi[k].size), "JPEG").isNull());
         }
     }

@@ -13,14 +13,22 @@ namespace {
 QList<Column> catalogColumns()
 {
     using T = ColumnType;
-    return {{u"Id"_s, T::LongInteger}, {u"ParentId"_s, T::LongInteger},
-            {u"Name"_s, T::Text, 255, false}, {u"Type"_s, T::Integer},
-            {u"DateCreate"_s, T::DateTime}, {u"DateUpdate"_s, T::DateTime},
-            {u"Owner"_s, T::Binary, 255}, {u"Flags"_s, T::LongInteger},
-            {u"Database"_s, T::Memo, 0, false}, {u"Connect"_s, T::Memo, 0, false},
-            {u"ForeignName"_s, T::Text, 255, false}, {u"RmtInfoShort"_s, T::Binary, 255},
-            {u"RmtInfoLong"_s, T::OleObject}, {u"Lv"_s, T::OleObject},
-            {u"LvProp"_s, T::OleObject}, {u"LvModule"_s, T::OleObject},
+    return {{u"Id"_s, T::LongInteger},
+            {u"ParentId"_s, T::LongInteger},
+            {u"Name"_s, T::Text, 255, false},
+            {u"Type"_s, T::Integer},
+            {u"DateCreate"_s, T::DateTime},
+            {u"DateUpdate"_s, T::DateTime},
+            {u"Owner"_s, T::Binary, 255},
+            {u"Flags"_s, T::LongInteger},
+            {u"Database"_s, T::Memo, 0, false},
+            {u"Connect"_s, T::Memo, 0, false},
+            {u"ForeignName"_s, T::Text, 255, false},
+            {u"RmtInfoShort"_s, T::Binary, 255},
+            {u"RmtInfoLong"_s, T::OleObject},
+            {u"Lv"_s, T::OleObject},
+            {u"LvProp"_s, T::OleObject},
+            {u"LvModule"_s, T::OleObject},
             {u"LvExtra"_s, T::OleObject}};
 }
 
@@ -60,8 +68,7 @@ QByteArray Database::Private::mapRow(QList<int> pages, bool forceInline)
     std::sort(pages.begin(), pages.end());
     QByteArray row(format::MapRowLength, '\0');
     const bool fitsInline = pages.isEmpty() || pages.last() - pages.first() < format::InlineMapBytes * 8;
-    const bool inlineMap = forceInline || mapType == MapType::Inline
-                           || (mapType == MapType::Automatic && fitsInline);
+    const bool inlineMap = forceInline || mapType == MapType::Inline || (mapType == MapType::Automatic && fitsInline);
     if (inlineMap) {
         if (!fitsInline)
             throw Failure(u"The pages of a table do not fit an inline usage map"_s);
@@ -97,7 +104,14 @@ QByteArray Database::Private::mapRow(QList<int> pages, bool forceInline)
 
 void Database::Private::writeCatalog()
 {
-    struct Entry { qint32 id; qint32 parent; QString name; int type; qint32 flags; };
+    struct Entry
+    {
+        qint32 id;
+        qint32 parent;
+        QString name;
+        int type;
+        qint32 flags;
+    };
     QList<Entry> entries{{format::IdTables, format::IdRoot, u"Tables"_s, 3, format::SystemFlag},
                          {format::IdDatabases, format::IdRoot, u"Databases"_s, 3, format::SystemFlag},
                          {format::IdRelationships, format::IdRoot, u"Relationships"_s, 3, format::SystemFlag},
@@ -203,8 +217,7 @@ QByteArray Database::Private::header() const
     memcpy(p, format::HeaderMagic.data(), format::HeaderMagic.size());
     memcpy(p + format::HeaderEngineOffset, format::HeaderEngineName, format::HeaderEngineNameLength);
     p[format::HeaderVersionOffset] = char(format::VersionJet4);
-    memcpy(p + format::HeaderObscuredOffset, format::HeaderConstantBlock.data(),
-           format::HeaderConstantBlock.size());
+    memcpy(p + format::HeaderObscuredOffset, format::HeaderConstantBlock.data(), format::HeaderConstantBlock.size());
     qToLittleEndian<quint16>(quint16(codePage), p + format::HeaderCodePageOffset);
     qToLittleEndian<quint32>(0, p + format::HeaderEncodingKeyOffset); // pages are not encoded
     const double when = oleDate(created);
@@ -214,7 +227,8 @@ QByteArray Database::Private::header() const
     qToLittleEndian<quint32>(format::DefaultEngineBuild, p + format::HeaderEngineBuildOffset);
     qToLittleEndian<quint16>(format::DefaultSortOrder, p + format::HeaderSortOrderOffset);
     memcpy(p + format::HeaderTrailerOffset, format::HeaderTrailer.data(), format::HeaderTrailer.size());
-    const QByteArray region = obscureHeaderRegion(h.mid(format::HeaderObscuredOffset, format::HeaderObscuredLengthJet4));
+    const QByteArray region = obscureHeaderRegion(
+        h.mid(format::HeaderObscuredOffset, format::HeaderObscuredLengthJet4));
     memcpy(p + format::HeaderObscuredOffset, region.constData(), region.size());
     return h;
 }
@@ -229,9 +243,18 @@ void Database::setPassword(const QString &password)
     d->password = password;
 }
 
-void Database::setCreationDate(const QDateTime &created) { d->created = created; }
-void Database::setCodePage(int codePage) { d->codePage = codePage; }
-void Database::setMapType(MapType type) { d->mapType = type; }
+void Database::setCreationDate(const QDateTime &created)
+{
+    d->created = created;
+}
+void Database::setCodePage(int codePage)
+{
+    d->codePage = codePage;
+}
+void Database::setMapType(MapType type)
+{
+    d->mapType = type;
+}
 
 void Database::setInlineMemoLimit(int bytes)
 {

@@ -75,12 +75,9 @@ double oleDate(const QDateTime &dateTime)
 double dateValue(const QVariant &value, const QString &where)
 {
     switch (value.metaType().id()) {
-    case QMetaType::QDateTime:
-        return oleDate(value.toDateTime());
-    case QMetaType::QDate:
-        return oleDate(value.toDate().startOfDay());
-    case QMetaType::Double:
-        return value.toDouble();
+    case QMetaType::QDateTime: return oleDate(value.toDateTime());
+    case QMetaType::QDate: return oleDate(value.toDate().startOfDay());
+    case QMetaType::Double: return value.toDouble();
     default: {
         const QDateTime parsed = QDateTime::fromString(value.toString(), Qt::ISODate);
         if (!parsed.isValid())
@@ -96,12 +93,9 @@ qint64 currencyValue(const QVariant &value, const QString &where)
         return value.value<jet::Currency>().tenThousandths;
     switch (value.metaType().id()) {
     case QMetaType::Int:
-    case QMetaType::LongLong:
-        return value.toLongLong() * 10000;
-    case QMetaType::Double:
-        return std::llround(value.toDouble() * 10000.0);
-    default:
-        break;
+    case QMetaType::LongLong: return value.toLongLong() * 10000;
+    case QMetaType::Double: return std::llround(value.toDouble() * 10000.0);
+    default: break;
     }
     // A decimal text is converted exactly: sign, whole part, up to four decimals.
     const QString text = value.toString().trimmed();
@@ -110,8 +104,7 @@ qint64 currencyValue(const QVariant &value, const QString &where)
     bool okWhole = false;
     const qint64 whole = parts.value(0).toLongLong(&okWhole);
     const QString fraction = parts.value(1);
-    bool okFraction = parts.size() == 1
-                      || (parts.size() == 2 && !fraction.isEmpty() && fraction.size() <= 4);
+    bool okFraction = parts.size() == 1 || (parts.size() == 2 && !fraction.isEmpty() && fraction.size() <= 4);
     const qint64 small = parts.size() == 1 ? 0 : fraction.leftJustified(4, u'0').toLongLong(&okFraction);
     if (!okWhole || !okFraction || small < 0 || (parts.size() == 2 && fraction.size() > 4))
         refuse(where, u"not a currency value"_s);

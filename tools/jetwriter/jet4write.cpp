@@ -30,12 +30,12 @@ namespace {
 ColumnType typeNamed(const QString &name)
 {
     static const QHash<QString, ColumnType> types{
-        {u"boolean"_s, ColumnType::Boolean}, {u"byte"_s, ColumnType::Byte},
-        {u"integer"_s, ColumnType::Integer}, {u"long"_s, ColumnType::LongInteger},
+        {u"boolean"_s, ColumnType::Boolean},   {u"byte"_s, ColumnType::Byte},
+        {u"integer"_s, ColumnType::Integer},   {u"long"_s, ColumnType::LongInteger},
         {u"currency"_s, ColumnType::Currency}, {u"single"_s, ColumnType::Single},
-        {u"double"_s, ColumnType::Double}, {u"datetime"_s, ColumnType::DateTime},
-        {u"binary"_s, ColumnType::Binary}, {u"text"_s, ColumnType::Text},
-        {u"memo"_s, ColumnType::Memo}, {u"ole"_s, ColumnType::OleObject}};
+        {u"double"_s, ColumnType::Double},     {u"datetime"_s, ColumnType::DateTime},
+        {u"binary"_s, ColumnType::Binary},     {u"text"_s, ColumnType::Text},
+        {u"memo"_s, ColumnType::Memo},         {u"ole"_s, ColumnType::OleObject}};
     const auto it = types.constFind(name.toLower());
     if (it == types.constEnd())
         throw Failure(u"Unknown column type \"%1\""_s.arg(name));

@@ -18,8 +18,8 @@ struct Column
 {
     QString name;
     ColumnType type = ColumnType::Text;
-    int size = 0;          ///< text: maximum characters (0 = 255); binary: maximum bytes
-    bool compress = true;  ///< text and memo may be stored as compressed Unicode
+    int size = 0;         ///< text: maximum characters (0 = 255); binary: maximum bytes
+    bool compress = true; ///< text and memo may be stored as compressed Unicode
 };
 
 /// How a table's owned-pages usage map is written.

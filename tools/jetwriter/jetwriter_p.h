@@ -60,7 +60,11 @@ public:
     const QList<int> &pages() const { return m_pageNumbers; }
 
 private:
-    struct Slot { int page; int row; };
+    struct Slot
+    {
+        int page;
+        int row;
+    };
     Slot slot(int length);
     void flushClosed();
 
@@ -75,8 +79,8 @@ struct ColumnLayout
     Column column;
     int number = 0;
     bool fixed = false;
-    int varIndex = 0;    ///< variable columns: index in the offset table
-    int varBefore = 0;   ///< fixed columns: variable columns defined before it
+    int varIndex = 0;  ///< variable columns: index in the offset table
+    int varBefore = 0; ///< fixed columns: variable columns defined before it
     int fixedOffset = 0;
 };
 
@@ -99,8 +103,8 @@ struct Table::Private
     QString name;
     QList<Column> columns;
     QList<ColumnLayout> layout;
-    QList<int> varColumns;   ///< column numbers in variable-index order
-    QList<int> longColumns;  ///< memo and OLE column numbers
+    QList<int> varColumns;  ///< column numbers in variable-index order
+    QList<int> longColumns; ///< memo and OLE column numbers
     bool system = false;
     bool closed = false; ///< the database was written: no more rows
     int tdefPage = 0;
@@ -121,6 +125,9 @@ double dateValue(const QVariant &value, const QString &where);
 QByteArray passwordField(const QString &password, double created);
 QByteArray obscureHeaderRegion(QByteArray region);
 
-inline quint32 pgRow(int page, int row) { return (quint32(page) << 8) | quint32(row); }
+inline quint32 pgRow(int page, int row)
+{
+    return (quint32(page) << 8) | quint32(row);
+}
 
 } // namespace zedirezov::jetwriter

@@ -94,7 +94,10 @@ LvalStore::Slot LvalStore::slot(int length)
     auto it = m_open.find(m_current);
     if (it == m_open.end() || !it->second.fits(length)) {
         m_current = m_store->allocate();
-        it = m_open.emplace(m_current, RowPage(QByteArray(reinterpret_cast<const char *>(format::LongValueOwner.data()), 4))).first;
+        it = m_open
+                 .emplace(m_current,
+                          RowPage(QByteArray(reinterpret_cast<const char *>(format::LongValueOwner.data()), 4)))
+                 .first;
         m_pageNumbers.append(m_current);
     }
     return {m_current, it->second.add(QByteArray(length, '\0'))};
@@ -108,8 +111,7 @@ QByteArray LvalStore::store(const QByteArray &data)
     if (data.size() <= format::LvalRowMax) {
         const Slot s = slot(int(data.size()));
         m_open.at(s.page).row(s.row) = data;
-        qToLittleEndian<quint32>(quint32(data.size()) | format::LongValueOneRow,
-                                 ref.data());
+        qToLittleEndian<quint32>(quint32(data.size()) | format::LongValueOneRow, ref.data());
         qToLittleEndian<quint32>(pgRow(s.page, s.row), ref.data() + 4);
     } else {
         // Reserve every link of the chain first, so each can point to the next.

@@ -32,8 +32,7 @@ bool isLongValue(ColumnType type)
 
 bool isSupported(ColumnType type)
 {
-    return fixedSize(type) >= 0 || type == ColumnType::Text || type == ColumnType::Binary
-           || isLongValue(type);
+    return fixedSize(type) >= 0 || type == ColumnType::Text || type == ColumnType::Binary || isLongValue(type);
 }
 
 int lengthField(const Column &c)
@@ -49,7 +48,7 @@ int lengthField(const Column &c)
     return 0;
 }
 
-template<typename T>
+template <typename T>
 void put(QByteArray &out, T value)
 {
     char bytes[sizeof(T)];
@@ -59,8 +58,7 @@ void put(QByteArray &out, T value)
 
 } // namespace
 
-Table::Private::Private(PageStore &pageStore, QString tableName, const QList<Column> &cols,
-                        bool isSystem)
+Table::Private::Private(PageStore &pageStore, QString tableName, const QList<Column> &cols, bool isSystem)
     : store(&pageStore), name(std::move(tableName)), columns(cols), system(isSystem)
 {
     if (columns.isEmpty() || columns.size() > 255)
@@ -91,8 +89,7 @@ Table::Private::Private(PageStore &pageStore, QString tableName, const QList<Col
     maskLength = int((columns.size() + 7) / 8);
 }
 
-void Table::Private::encodeFixed(const ColumnLayout &c, const QVariant &v, char *fixed,
-                                 QByteArray &mask) const
+void Table::Private::encodeFixed(const ColumnLayout &c, const QVariant &v, char *fixed, QByteArray &mask) const
 {
     const QString where = u"%1.%2"_s.arg(name, c.column.name);
     char *p = fixed + c.fixedOffset;
@@ -120,20 +117,11 @@ void Table::Private::encodeFixed(const ColumnLayout &c, const QVariant &v, char 
         qToLittleEndian<qint32>(qint32(n), p);
         break;
     }
-    case ColumnType::Single:
-        qToLittleEndian<float>(v.toFloat(&ok), p);
-        break;
-    case ColumnType::Double:
-        qToLittleEndian<double>(v.toDouble(&ok), p);
-        break;
-    case ColumnType::DateTime:
-        qToLittleEndian<double>(dateValue(v, where), p);
-        break;
-    case ColumnType::Currency:
-        qToLittleEndian<qint64>(currencyValue(v, where), p);
-        break;
-    default:
-        break;
+    case ColumnType::Single: qToLittleEndian<float>(v.toFloat(&ok), p); break;
+    case ColumnType::Double: qToLittleEndian<double>(v.toDouble(&ok), p); break;
+    case ColumnType::DateTime: qToLittleEndian<double>(dateValue(v, where), p); break;
+    case ColumnType::Currency: qToLittleEndian<qint64>(currencyValue(v, where), p); break;
+    default: break;
     }
     if (!ok)
         throw Failure(u"%1: value %2 does not fit the column"_s.arg(where, v.toString()));
@@ -143,7 +131,8 @@ void Table::Private::encodeFixed(const ColumnLayout &c, const QVariant &v, char 
 QByteArray Table::Private::encodeRow(const QVariantList &values)
 {
     if (values.size() != columns.size())
-        throw Failure(u"Table %1: a row of %2 values for %3 columns"_s.arg(name).arg(values.size()).arg(columns.size()));
+        throw Failure(
+            u"Table %1: a row of %2 values for %3 columns"_s.arg(name).arg(values.size()).arg(columns.size()));
     QByteArray mask(maskLength, '\0');
     QByteArray row;
     row.reserve(1024);
@@ -163,7 +152,8 @@ QByteArray Table::Private::encodeRow(const QVariantList &values)
     // Refused before any long value is stored, so a refused row leaves no LVAL rows behind.
     if (fixedAndShort + 12 * longValues.size() > format::MaxRowLength)
         throw Failure(u"Table %1: a row of %2 bytes is longer than %3"_s.arg(name)
-                          .arg(fixedAndShort + 12 * longValues.size()).arg(format::MaxRowLength));
+                          .arg(fixedAndShort + 12 * longValues.size())
+                          .arg(format::MaxRowLength));
     // Memos stay in the row while it has room, in column order; the rest go to LVAL pages.
     qsizetype budget = format::MaxRowLength - fixedAndShort - 12 * longValues.size();
     for (const auto &[k, data] : std::as_const(longValues)) {
@@ -193,8 +183,7 @@ QByteArray Table::Private::encodeRow(const QVariantList &values)
     return row + mask;
 }
 
-qsizetype Table::Private::encodeShortValues(const QVariantList &values,
-                                            std::vector<std::optional<QByteArray>> &encoded,
+qsizetype Table::Private::encodeShortValues(const QVariantList &values, std::vector<std::optional<QByteArray>> &encoded,
                                             QList<QPair<int, QByteArray>> &longValues) const
 {
     qsizetype bytes = 0;
@@ -217,8 +206,7 @@ qsizetype Table::Private::encodeShortValues(const QVariantList &values,
             encoded[layout[k].varIndex] = v.toByteArray();
             bytes += encoded[layout[k].varIndex]->size();
         } else {
-            longValues.append({k, c.type == ColumnType::Memo ? encodeText(v.toString(), c.compress)
-                                                             : v.toByteArray()});
+            longValues.append({k, c.type == ColumnType::Memo ? encodeText(v.toString(), c.compress) : v.toByteArray()});
         }
     }
     return bytes;
@@ -311,9 +299,18 @@ QList<QByteArray> Table::Private::definitionPages(quint32 ownMap, quint32 freeMa
 
 Table::Table(std::unique_ptr<Private> p) : d(std::move(p)) {}
 Table::~Table() = default;
-const QString &Table::name() const { return d->name; }
-const QList<Column> &Table::columns() const { return d->columns; }
-qint64 Table::rowCount() const { return d->rowCount; }
+const QString &Table::name() const
+{
+    return d->name;
+}
+const QList<Column> &Table::columns() const
+{
+    return d->columns;
+}
+qint64 Table::rowCount() const
+{
+    return d->rowCount;
+}
 
 void Table::addRow(const QVariantList &values)
 {

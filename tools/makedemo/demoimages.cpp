@@ -56,12 +56,12 @@ void drawLabels(QImage &image, const QString &topLeft, const QString &bottomLeft
     p.setFont(font);
     p.setPen(QColor(230, 230, 230));
     const int margin = font.pixelSize() / 2;
-    p.drawText(QRect(margin, margin, image.width() - 2 * margin, image.height()),
-               Qt::AlignLeft | Qt::AlignTop, topLeft);
-    p.drawText(QRect(margin, 0, image.width() - 2 * margin, image.height() - margin),
-               Qt::AlignLeft | Qt::AlignBottom, bottomLeft);
-    p.drawText(QRect(margin, margin, image.width() - 2 * margin, image.height()),
-               Qt::AlignRight | Qt::AlignTop, u"5.0MHz  G62  D16"_s);
+    p.drawText(QRect(margin, margin, image.width() - 2 * margin, image.height()), Qt::AlignLeft | Qt::AlignTop,
+               topLeft);
+    p.drawText(QRect(margin, 0, image.width() - 2 * margin, image.height() - margin), Qt::AlignLeft | Qt::AlignBottom,
+               bottomLeft);
+    p.drawText(QRect(margin, margin, image.width() - 2 * margin, image.height()), Qt::AlignRight | Qt::AlignTop,
+               u"5.0MHz  G62  D16"_s);
     // depth scale: a tick every tenth of the fan
     const int x = image.width() - margin - 4;
     for (int k = 1; k < 10; ++k) {
@@ -95,7 +95,7 @@ QImage ultrasoundFrame(QSize size, quint32 seed, const QString &topLeft, const Q
             const double across = theta / halfAngle;
             double level = (0.18 + 0.5 * std::exp(-1.6 * depth)) * tissueGain(blobs, across, depth);
             level *= 0.35 + 1.3 * random.generateDouble() * random.generateDouble(); // speckle
-            level *= std::min(1.0, (halfAngle - std::abs(theta)) * 12.0);           // soft fan edge
+            level *= std::min(1.0, (halfAngle - std::abs(theta)) * 12.0);            // soft fan edge
             const int g = qBound(0, int(255 * level), 255);
             line[x] = qRgb(g, g, g);
         }
@@ -179,9 +179,8 @@ QByteArray mjpegAvi(const QList<QByteArray> &frames, QSize size, int fps)
     for (const QByteArray &f : frames)
         largest = qMax(largest, quint32(f.size()));
     QByteArray avih;
-    for (quint32 v : {quint32(1000000 / fps), largest * fps, 0u, 0x10u /* has index */,
-                      quint32(frames.size()), 0u, 1u, largest, quint32(size.width()),
-                      quint32(size.height()), 0u, 0u, 0u, 0u})
+    for (quint32 v : {quint32(1000000 / fps), largest * fps, 0u, 0x10u /* has index */, quint32(frames.size()), 0u, 1u,
+                      largest, quint32(size.width()), quint32(size.height()), 0u, 0u, 0u, 0u})
         putU32(avih, v);
     QByteArray strh("vidsMJPG", 8);
     for (quint32 v : {0u, 0u, 0u, 1u, quint32(fps), 0u, quint32(frames.size()), largest, 0xFFFFFFFFu, 0u})
@@ -203,7 +202,7 @@ QByteArray mjpegAvi(const QList<QByteArray> &frames, QSize size, int fps)
     QByteArray index;
     for (const QByteArray &f : frames) {
         index.append("00dc", 4);
-        putU32(index, 0x10); // key frame
+        putU32(index, 0x10);                 // key frame
         putU32(index, quint32(movi.size())); // offset from the "movi" type
         putU32(index, quint32(f.size()));
         movi.append(chunk("00dc", f));

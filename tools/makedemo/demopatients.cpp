@@ -13,16 +13,56 @@ using jetwriter::ColumnType;
 
 const QStringList &columnNames()
 {
-    static const QStringList names{
-        u"id"_s, u"csid"_s, u"name"_s, u"sex"_s, u"age"_s, u"ageunit"_s, u"songjianpart"_s,
-        u"patientsource"_s, u"bednum"_s, u"zhuyuannum"_s, u"menzhennum"_s, u"shenqingdoc"_s,
-        u"linchuanzhenduan"_s, u"jianchadoc"_s, u"baogaodoc"_s, u"shenhedoc"_s, u"jinchasuojian"_s,
-        u"jianchajielun"_s, u"jianyi"_s, u"yinyangxing"_s, u"shebeixinghao"_s, u"baogaoriqi"_s,
-        u"baogaoshijian"_s, u"jianchapart"_s, u"partnum"_s, u"suifang"_s, u"money"_s, u"imageY"_s,
-        u"imagepath"_s, u"imagenum"_s, u"cdrw"_s, u"cdno"_s, u"rep_format"_s, u"lock"_s, u"dizhi"_s,
-        u"telnum"_s, u"hunfou"_s, u"yunci"_s, u"canci"_s, u"shebalhao"_s, u"PatientHISnum"_s,
-        u"minzu"_s, u"jianchazhuangtai"_s, u"yunqiz"_s, u"yunqit"_s, u"liushuihao"_s,
-        u"yuejingmoqi"_s, u"fuzhuzhenduan"_s, u"WorkRoomName"_s, u"DOCuser"_s};
+    static const QStringList names{u"id"_s,
+                                   u"csid"_s,
+                                   u"name"_s,
+                                   u"sex"_s,
+                                   u"age"_s,
+                                   u"ageunit"_s,
+                                   u"songjianpart"_s,
+                                   u"patientsource"_s,
+                                   u"bednum"_s,
+                                   u"zhuyuannum"_s,
+                                   u"menzhennum"_s,
+                                   u"shenqingdoc"_s,
+                                   u"linchuanzhenduan"_s,
+                                   u"jianchadoc"_s,
+                                   u"baogaodoc"_s,
+                                   u"shenhedoc"_s,
+                                   u"jinchasuojian"_s,
+                                   u"jianchajielun"_s,
+                                   u"jianyi"_s,
+                                   u"yinyangxing"_s,
+                                   u"shebeixinghao"_s,
+                                   u"baogaoriqi"_s,
+                                   u"baogaoshijian"_s,
+                                   u"jianchapart"_s,
+                                   u"partnum"_s,
+                                   u"suifang"_s,
+                                   u"money"_s,
+                                   u"imageY"_s,
+                                   u"imagepath"_s,
+                                   u"imagenum"_s,
+                                   u"cdrw"_s,
+                                   u"cdno"_s,
+                                   u"rep_format"_s,
+                                   u"lock"_s,
+                                   u"dizhi"_s,
+                                   u"telnum"_s,
+                                   u"hunfou"_s,
+                                   u"yunci"_s,
+                                   u"canci"_s,
+                                   u"shebalhao"_s,
+                                   u"PatientHISnum"_s,
+                                   u"minzu"_s,
+                                   u"jianchazhuangtai"_s,
+                                   u"yunqiz"_s,
+                                   u"yunqit"_s,
+                                   u"liushuihao"_s,
+                                   u"yuejingmoqi"_s,
+                                   u"fuzhuzhenduan"_s,
+                                   u"WorkRoomName"_s,
+                                   u"DOCuser"_s};
     return names;
 }
 
@@ -190,19 +230,13 @@ void applySpecials(int id, DemoPatient &d)
     case 27:
         column(r, u"baogaoriqi") = QDateTime(when.date(), QTime(0, 0)); // the date alone
         break;
-    case 7:
-        d.stills = {u"C1.JPG"_s, u"C2.JPG"_s, u"C3.JPG"_s};
-        break;
-    case 8:
-        d.clips = {u"b.avi"_s, u"a.avi"_s};
-        break;
+    case 7: d.stills = {u"C1.JPG"_s, u"C2.JPG"_s, u"C3.JPG"_s}; break;
+    case 8: d.clips = {u"b.avi"_s, u"a.avi"_s}; break;
     case 9:
         d.stills = {u"c1.jpg"_s, u"c2.jpg"_s, u"c3.jpg"_s};
         d.damagedStill = u"c2.jpg"_s;
         break;
-    case 10:
-        d.reportPictures = 2;
-        break;
+    case 10: d.reportPictures = 2; break;
     case 14:
         column(r, u"imagepath") = QString(u""_s);
         d.folder.clear();
@@ -221,8 +255,7 @@ void applySpecials(int id, DemoPatient &d)
                 r[k] = k % 2 ? QVariant() : QVariant(QString(u""_s));
         column(r, u"rep_format") = QVariant(); // NULL: the report cannot name its template
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -235,8 +268,8 @@ QList<jetwriter::Column> patientColumns()
                                                   {u"baogaoriqi"_s, ColumnType::DateTime},
                                                   {u"jinchasuojian"_s, ColumnType::Memo},
                                                   {u"jianchajielun"_s, ColumnType::Memo}};
-    static const QStringList wide{u"linchuanzhenduan"_s, u"jianyi"_s, u"suifang"_s, u"imagepath"_s,
-                                  u"dizhi"_s, u"fuzhuzhenduan"_s};
+    static const QStringList wide{u"linchuanzhenduan"_s, u"jianyi"_s, u"suifang"_s,
+                                  u"imagepath"_s,        u"dizhi"_s,  u"fuzhuzhenduan"_s};
     QList<jetwriter::Column> columns;
     for (const QString &name : columnNames())
         columns.append({name, typed.value(name, ColumnType::Text), wide.contains(name) ? 255 : 50});

@@ -16,12 +16,12 @@ QList<jetwriter::Column> patientColumns();
 struct DemoPatient
 {
     QVariantList row;
-    QString folder;          ///< folder name under the images root; empty: none is made
-    QStringList stills;      ///< c*.jpg names (any letter case)
-    QString damagedStill;    ///< one of `stills`, written truncated
-    QStringList clips;       ///< .avi names
-    int reportPictures = 6;  ///< rpt1.jpg ... rptN.jpg
-    QStringList otherFiles;  ///< files that are neither stills nor report pictures
+    QString folder;         ///< folder name under the images root; empty: none is made
+    QStringList stills;     ///< c*.jpg names (any letter case)
+    QString damagedStill;   ///< one of `stills`, written truncated
+    QStringList clips;      ///< .avi names
+    int reportPictures = 6; ///< rpt1.jpg ... rptN.jpg
+    QStringList otherFiles; ///< files that are neither stills nor report pictures
 };
 
 /// The demo patients, in table order.

@@ -144,8 +144,8 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(u"Writes a demo backup set into OUTFOLDER."_s);
     parser.addHelpOption();
     parser.addPositionalArgument(u"OUTFOLDER"_s, u"the folder to write (empty or an earlier demo)"_s);
-    parser.addOption({u"templates"_s, u"copy the *.fr3 report templates of DIR"_s, u"DIR"_s,
-                      QStringLiteral(MAKEDEMO_TEMPLATES)});
+    parser.addOption(
+        {u"templates"_s, u"copy the *.fr3 report templates of DIR"_s, u"DIR"_s, QStringLiteral(MAKEDEMO_TEMPLATES)});
     parser.addOption({u"password"_s, u"the database password"_s, u"PW"_s, u"5170264"_s});
     parser.process(app);
     if (parser.positionalArguments().size() != 1)

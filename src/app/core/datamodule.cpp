@@ -8,8 +8,7 @@ TDM::TDM(data::ConnectionSettings settings, QObject *parent)
       Mconnect(m_database.connection()),
       Mqry(m_database.query()),
       MDC(m_database.model())
-{
-}
+{}
 
 void TDM::OpenDatabase(bool connect)
 {

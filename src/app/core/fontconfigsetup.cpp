@@ -10,10 +10,7 @@ namespace zedirezov::app {
 // lays out no text before its first paint, fontconfig's set-up took 3 ms; QApplication's
 // own (the display, the platform plugin) takes some 14 ms and needs no font. With the
 // lookup below the first paint came 2 ms sooner (39.4 ms to 37.3, medians of 21 runs).
-FontconfigSetUp::FontconfigSetUp()
-    : m_thread([] { FcInit(); })
-{
-}
+FontconfigSetUp::FontconfigSetUp() : m_thread([] { FcInit(); }) {}
 
 FontconfigSetUp::~FontconfigSetUp()
 {

@@ -35,16 +35,16 @@ struct PatientReportSettings
 struct PatientReport
 {
     std::shared_ptr<report::PreparedReport> pages; ///< never null; no page when no template
-    QStringList errors;     ///< of the template reading and the preparation, each once
-    bool filled = false;    ///< the filling ran: exportFileName is set
+    QStringList errors;                            ///< of the template reading and the preparation, each once
+    bool filled = false;                           ///< the filling ran: exportFileName is set
     /// Pages on which no band or object printed, so that there was nothing to fill
     /// (a script's own build over data sets that are not here).
     bool blank = false;
     /// `ExportFileName`, when filled: report date and name, the name alone
     /// without a report date, the id without either (patientExportName()).
     QString exportFileName;
-    QString templateName;   ///< the template the row names, the workstation's folder removed
-    QString templatePath;   ///< the file found for it; empty when there is none
+    QString templateName; ///< the template the row names, the workstation's folder removed
+    QString templatePath; ///< the file found for it; empty when there is none
 
     /// Whether there is anything to show, export or print.
     bool hasPages() const;

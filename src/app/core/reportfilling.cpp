@@ -108,8 +108,7 @@ bool logoNamed(const QString &path)
 
 DataSetFillingRow::DataSetFillingRow(const DataProvider &data, QString dataSet)
     : m_data(data), m_dataSet(std::move(dataSet))
-{
-}
+{}
 
 // A column the row lacks ends the preparation with the data layer's message.
 QString DataSetFillingRow::text(const QString &field) const
@@ -130,8 +129,9 @@ QDateTime DataSetFillingRow::reportDate() const
     switch (value.metaType().id()) {
     case QMetaType::QDateTime: return value.toDateTime();
     case QMetaType::QDate: return QDateTime(value.toDate(), QTime(0, 0));
-    case QMetaType::Double: case QMetaType::Int: case QMetaType::LongLong:
-        return report::dateTimeFromDays(value.toDouble());
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong: return report::dateTimeFromDays(value.toDouble());
     default: break;
     }
     const QString written = value.toString().trimmed();
@@ -143,9 +143,18 @@ QDateTime DataSetFillingRow::reportDate() const
     throw Failure(u"“%1”不是有效的日期时间"_s.arg(written));
 }
 
-QString DataSetFillingRow::name() const { return text(u"name"_s); }
-QString DataSetFillingRow::imagePath() const { return text(u"imagepath"_s); }
-QString DataSetFillingRow::templateName() const { return text(u"rep_format"_s); }
+QString DataSetFillingRow::name() const
+{
+    return text(u"name"_s);
+}
+QString DataSetFillingRow::imagePath() const
+{
+    return text(u"imagepath"_s);
+}
+QString DataSetFillingRow::templateName() const
+{
+    return text(u"rep_format"_s);
+}
 
 DateTimeTexts DateTimeTexts::defaults()
 {
@@ -179,8 +188,7 @@ QString exportFileNameFor(const QDateTime &reportDate, const QString &name, cons
 
 ReportFilling::ReportFilling(const FillingRow &row, FillingSettings settings)
     : m_row(row), m_settings(std::move(settings))
-{
-}
+{}
 
 void ReportFilling::beginPreparation()
 {

@@ -19,7 +19,7 @@ namespace zedirezov::report {
 class DataProvider;
 class Preparer;
 class ReportTemplate;
-}
+} // namespace zedirezov::report
 
 namespace zedirezov::app {
 
@@ -32,9 +32,9 @@ public:
     /// `baogaoriqi` as a date-time; an invalid value when the column holds none
     /// (it then reads as the zero date-time, 30 December 1899).
     virtual QDateTime reportDate() const = 0;
-    virtual QString name() const = 0;          ///< `name` as text
-    virtual QString imagePath() const = 0;     ///< `imagepath` as text
-    virtual QString templateName() const = 0;  ///< `rep_format` as text
+    virtual QString name() const = 0;         ///< `name` as text
+    virtual QString imagePath() const = 0;    ///< `imagepath` as text
+    virtual QString templateName() const = 0; ///< `rep_format` as text
 };
 
 /// A FillingRow over the report's data set "db".
@@ -67,9 +67,9 @@ struct DateTimeTexts
 /// What the filling puts in besides the row: the settings of the backup set.
 struct FillingSettings
 {
-    QString hospitalName;      ///< `HospitalName`
-    QString logoFile;          ///< `LogoFile`: full path of the logo picture
-    bool richWysiwyg = false;  ///< `RichWysiwyg`
+    QString hospitalName;     ///< `HospitalName`
+    QString logoFile;         ///< `LogoFile`: full path of the logo picture
+    bool richWysiwyg = false; ///< `RichWysiwyg`
     /// `ResolveImageFolder`: stored image path -> patient folder (may ask the
     /// user for the images root, or throw Failure where nobody can be asked).
     std::function<QString(const QString &storedImagePath)> resolveImageFolder;

@@ -10,11 +10,11 @@ namespace zedirezov::app {
 /// read by the rest of the program as plain values.
 struct Settings
 {
-    BackupSet backupSet;  ///< the folder every file of the set is found in
-    QString DatabaseFile; ///< the backup database; the "..." button replaces it
-    QString HospitalName; ///< for the report
-    QString LogoFile;     ///< full path of the report's logo picture
-    QString ExportFileName; ///< base name of exported report files; set by the filling
+    BackupSet backupSet;      ///< the folder every file of the set is found in
+    QString DatabaseFile;     ///< the backup database; the "..." button replaces it
+    QString HospitalName;     ///< for the report
+    QString LogoFile;         ///< full path of the report's logo picture
+    QString ExportFileName;   ///< base name of exported report files; set by the filling
     bool RichWysiwyg = false; ///< copied into the report's rich-text objects
 
     /// The backup set's folder, native, ending in a separator.

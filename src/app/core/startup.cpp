@@ -21,8 +21,8 @@ StartupFolder startupFolder(const QString &programFolder, const QStringList &arg
     if (paths::folderExists(given)) {
         result.folder = nativeFolder(given);
     } else {
-        result.errorMessage = QStringLiteral("备份集文件夹 %1 不存在，将使用程序所在的文件夹。")
-                                  .arg(QDir::toNativeSeparators(given));
+        result.errorMessage =
+            QStringLiteral("备份集文件夹 %1 不存在，将使用程序所在的文件夹。").arg(QDir::toNativeSeparators(given));
     }
     return result;
 }

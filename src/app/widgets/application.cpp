@@ -73,10 +73,8 @@ void initialiseApplication()
     media::limitImageAllocation();
 }
 
-Application::Application(const QStringList &arguments, FontconfigSetUp *fonts)
-    : m_arguments(arguments), m_fonts(fonts)
-{
-}
+Application::Application(const QStringList &arguments, FontconfigSetUp *fonts) : m_arguments(arguments), m_fonts(fonts)
+{}
 
 Application::~Application() = default;
 

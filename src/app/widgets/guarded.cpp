@@ -8,8 +8,8 @@ namespace zedirezov::app {
 
 void showStandardError(QWidget *owner, const QString &failureText)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("zedirezov"), standardErrorText(failureText),
-                    QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("zedirezov"), standardErrorText(failureText), QMessageBox::Ok,
+                    owner);
     box.setObjectName(QStringLiteral("StandardErrorBox"));
     box.exec();
 }

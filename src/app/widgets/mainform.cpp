@@ -35,7 +35,7 @@ namespace {
 constexpr int kClientWidth = 871;
 constexpr int kClientHeight = 546;
 constexpr int kPanelWidth = 305;
-constexpr int kPageFrame = 2; // the right page control's border on each side
+constexpr int kPageFrame = 2;      // the right page control's border on each side
 constexpr int kToolbarHeight = 22; // the toolbar dock at least
 
 template <typename T>
@@ -57,8 +57,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, const QRec
 
 } // namespace
 
-TMainForm::TMainForm(const BackupSet &backupSet, QWidget *parent)
-    : QWidget(parent)
+TMainForm::TMainForm(const BackupSet &backupSet, QWidget *parent) : QWidget(parent)
 {
     m_settings.backupSet = backupSet;
     setObjectName(QStringLiteral("MainForm"));
@@ -222,7 +221,8 @@ void TMainForm::createToolbar(QWidget *page)
     };
     // The keyboard's way to each command, active while the report page is shown.
     add("TBItem10", QStringLiteral("缩小"))->setShortcuts(QKeySequence::ZoomOut);
-    add("TBItem9", QStringLiteral("放大"))->setShortcuts({QKeySequence::ZoomIn, QKeySequence(QStringLiteral("Ctrl+="))});
+    add("TBItem9", QStringLiteral("放大"))
+        ->setShortcuts({QKeySequence::ZoomIn, QKeySequence(QStringLiteral("Ctrl+="))});
     add("TBItem8", QStringLiteral("100%"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+0")));
     TBToolbar1->addSeparator()->setObjectName(QStringLiteral("TBSeparatorItem1"));
     add("TBItem7", QStringLiteral("整页显示"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+1")));
@@ -231,9 +231,9 @@ void TMainForm::createToolbar(QWidget *page)
     TBToolbar1->addSeparator()->setObjectName(QStringLiteral("TBSeparatorItem2"));
     auto *exportMenu = new QMenu(QStringLiteral("导出"), TBToolbar1);
     exportMenu->setObjectName(QStringLiteral("TBSubmenuItem1Menu"));
-    const std::pair<const char *, const char *> formats[] = {
-        {"TBItem1", "PDF"}, {"TBItem2", "TIFF"}, {"TBItem11", "WORD"},
-        {"TBItem12", "BMP"}, {"TBItem13", "JPG"}, {"TBItem14", "html"}};
+    const std::pair<const char *, const char *> formats[] = {{"TBItem1", "PDF"},   {"TBItem2", "TIFF"},
+                                                             {"TBItem11", "WORD"}, {"TBItem12", "BMP"},
+                                                             {"TBItem13", "JPG"},  {"TBItem14", "html"}};
     for (const auto &[name, text] : formats)
         exportMenu->addAction(QString::fromLatin1(text))->setObjectName(QLatin1StringView(name));
     QAction *submenu = exportMenu->menuAction();
@@ -290,9 +290,9 @@ void TMainForm::createMediaPages(QWidget *)
 
 void TMainForm::setFocusOrder()
 {
-    const QList<QWidget *> order{Edt_CDPath, edt_name, Edt_Doc, Edt_CSID, Check_GroupDoc,
-                                 Check_View_Report, Check_View_All, Butt_Select, suiButton2,
-                                 DBGridX, RE, RzPageControl2, FilmLIst, Play_button};
+    const QList<QWidget *> order{
+        Edt_CDPath,  edt_name,   Edt_Doc, Edt_CSID, Check_GroupDoc, Check_View_Report, Check_View_All,
+        Butt_Select, suiButton2, DBGridX, RE,       RzPageControl2, FilmLIst,          Play_button};
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order.at(i), order.at(i + 1));
 }
@@ -300,25 +300,25 @@ void TMainForm::setFocusOrder()
 void TMainForm::applyColours()
 {
     // The reference look's colours; the rest is Qt's own style.
-    setStyleSheet(QStringLiteral(
-        "QCheckBox::indicator, QRadioButton::indicator { width: 11px; height: 11px;"
-        "  border: 1px solid #1C5180; background: white; }"
-        "QRadioButton::indicator { border-radius: 6px; }"
-        "QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: #21A121; }"
-        "QCheckBox::indicator:hover, QRadioButton::indicator:hover { border-color: #21A121; }"
-        "QPushButton#Butt_Select, QPushButton#suiButton2 { border: 1px solid #003C74;"
-        "  border-radius: 3px; background: #F4F4F0; }"
-        "QPushButton#Butt_Select:pressed, QPushButton#suiButton2:pressed { background: #E3E3DB; }"
-        "QPushButton#Butt_Select:focus, QPushButton#suiButton2:focus { border: 2px solid #003C74; }"
-        "QTabWidget#RzPageControl2::pane { border: 1px solid #919B9C; background: #F7F6F5; }"
-        "QTabWidget#RzPageControl2 > QTabBar::tab { height: 18px; padding: 0 8px; background: #F7F6F5;"
-        "  border: 1px solid #919B9C; border-top: none; border-bottom: 3px solid #F7F6F5; }"
-        "QTabWidget#RzPageControl2 > QTabBar::tab:selected { border-bottom: 3px solid #F09B14; }"
-        "QListView#FilmLIst { background: #F1EEE4; }"
-        // The group boxes' captions sit in their top frame line, as on the workstation.
-        "QGroupBox { border: 1px solid #A5ACB2; border-radius: 3px; margin-top: 7px; }"
-        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px;"
-        "  padding: 0 2px; }"));
+    setStyleSheet(
+        QStringLiteral("QCheckBox::indicator, QRadioButton::indicator { width: 11px; height: 11px;"
+                       "  border: 1px solid #1C5180; background: white; }"
+                       "QRadioButton::indicator { border-radius: 6px; }"
+                       "QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: #21A121; }"
+                       "QCheckBox::indicator:hover, QRadioButton::indicator:hover { border-color: #21A121; }"
+                       "QPushButton#Butt_Select, QPushButton#suiButton2 { border: 1px solid #003C74;"
+                       "  border-radius: 3px; background: #F4F4F0; }"
+                       "QPushButton#Butt_Select:pressed, QPushButton#suiButton2:pressed { background: #E3E3DB; }"
+                       "QPushButton#Butt_Select:focus, QPushButton#suiButton2:focus { border: 2px solid #003C74; }"
+                       "QTabWidget#RzPageControl2::pane { border: 1px solid #919B9C; background: #F7F6F5; }"
+                       "QTabWidget#RzPageControl2 > QTabBar::tab { height: 18px; padding: 0 8px; background: #F7F6F5;"
+                       "  border: 1px solid #919B9C; border-top: none; border-bottom: 3px solid #F7F6F5; }"
+                       "QTabWidget#RzPageControl2 > QTabBar::tab:selected { border-bottom: 3px solid #F09B14; }"
+                       "QListView#FilmLIst { background: #F1EEE4; }"
+                       // The group boxes' captions sit in their top frame line, as on the workstation.
+                       "QGroupBox { border: 1px solid #A5ACB2; border-radius: 3px; margin-top: 7px; }"
+                       "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px;"
+                       "  padding: 0 2px; }"));
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event)
@@ -333,10 +333,13 @@ void TMainForm::paintEvent(QPaintEvent *event)
     QWidget::paintEvent(event);
     if (std::exchange(m_painted, true))
         return;
-    QMetaObject::invokeMethod(this, [this] {
-        ensureReportPage();
-        emit firstPaintDone();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            ensureReportPage();
+            emit firstPaintDone();
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainForm::showEvent(QShowEvent *event)
@@ -402,8 +405,7 @@ void TMainForm::connectHandlers()
     connect(Play_button, &QPushButton::clicked, this, [this] { guarded(this, [&] { Play_buttonClick(); }); });
     connect(Check_View_Report, &QRadioButton::clicked, this,
             [this] { guarded(this, [&] { Check_View_ReportClick(); }); });
-    connect(Check_View_All, &QRadioButton::clicked, this,
-            [this] { guarded(this, [&] { Check_View_ReportClick(); }); });
+    connect(Check_View_All, &QRadioButton::clicked, this, [this] { guarded(this, [&] { Check_View_ReportClick(); }); });
     connect(suiButton2, &QPushButton::clicked, this, [this] { guarded(this, [&] { suiButton2Click(); }); });
     connect(BottomBar, &mediawidgets::ThumbnailStrip::clipFolderChanged, FilmLIst, &mediawidgets::ClipList::setFolder);
     connect(BottomBar, &mediawidgets::ThumbnailStrip::stillUnreadable, this, &TMainForm::showUnreadableStill);
@@ -445,7 +447,8 @@ void TMainForm::connectZoomCommands()
         {"TBItem8", &TMainForm::TBItem8Click},   {"TBItem7", &TMainForm::TBItem7Click},
         {"TBItem6", &TMainForm::TBItem6Click},   {"TBItem5", &TMainForm::TBItem5Click}};
     for (const auto &[name, handler] : commands)
-        connect(toolbarItem(name), &QAction::triggered, this, [this, slot = handler] { guarded(this, [&] { (this->*slot)(); }); });
+        connect(toolbarItem(name), &QAction::triggered, this,
+                [this, slot = handler] { guarded(this, [&] { (this->*slot)(); }); });
     connect(frxPrv, &report::ReportPreview::reportChanged, this, &TMainForm::updateActions);
 }
 
@@ -491,7 +494,8 @@ void TMainForm::updateActions()
     const bool pages = frxPrv->pageCount() > 0;
     for (const char *name : {"TBItem10", "TBItem9", "TBItem8", "TBItem7", "TBItem6", "TBItem5"})
         toolbarItem(name)->setEnabled(true);
-    for (const char *name : {"TBSubmenuItem1", "TBItem1", "TBItem2", "TBItem11", "TBItem12", "TBItem13", "TBItem14", "TBItem3"})
+    for (const char *name :
+         {"TBSubmenuItem1", "TBItem1", "TBItem2", "TBItem11", "TBItem12", "TBItem13", "TBItem14", "TBItem3"})
         toolbarItem(name)->setEnabled(pages);
 }
 

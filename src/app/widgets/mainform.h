@@ -25,12 +25,12 @@ class QToolButton;
 namespace zedirezov::report {
 class ExportFilter;
 class ReportPreview;
-}
+} // namespace zedirezov::report
 namespace zedirezov::mediawidgets {
 class ClipList;
 class ZoomWindow;
 class ThumbnailStrip;
-}
+} // namespace zedirezov::mediawidgets
 
 namespace zedirezov::app {
 
@@ -63,31 +63,31 @@ public:
 
     // Event handlers, named after their control and event.
     void Check_View_ReportClick(); // 报告 and 详细: the view switch
-    void suiButton2Click(); // 退出(&Q): exit
-    void SpeedButton1Click(); // "...": another database file
-    void Butt_SelectClick(); // 查询(&S): search
-    void DBGridXDblClick(); // a row of the grid: opens its patient
-    void Play_buttonClick(); // 播放: plays the chosen clip
+    void suiButton2Click();        // 退出(&Q): exit
+    void SpeedButton1Click();      // "...": another database file
+    void Butt_SelectClick();       // 查询(&S): search
+    void DBGridXDblClick();        // a row of the grid: opens its patient
+    void Play_buttonClick();       // 播放: plays the chosen clip
 
     // The report page's zoom commands.
     void TBItem10Click(); // 缩小: zoom out one step
-    void TBItem9Click(); // 放大: zoom in one step
-    void TBItem8Click(); // 100%
-    void TBItem7Click(); // 整页显示: the whole page
-    void TBItem6Click(); // 页面宽度: the page width
-    void TBItem5Click(); // 多页显示: many pages
+    void TBItem9Click();  // 放大: zoom in one step
+    void TBItem8Click();  // 100%
+    void TBItem7Click();  // 整页显示: the whole page
+    void TBItem6Click();  // 页面宽度: the page width
+    void TBItem5Click();  // 多页显示: many pages
     /// Enables the report toolbar's items: nothing to export or print without pages.
     void updateActions();
 
     // The report page's exports and printing; each is refused quietly while
     // reportBusy(), as an opening is refused then.
-    void TBItem1Click(); // 导出 > PDF
-    void TBItem2Click(); // 导出 > TIFF
+    void TBItem1Click();  // 导出 > PDF
+    void TBItem2Click();  // 导出 > TIFF
     void TBItem11Click(); // 导出 > WORD (RTF)
     void TBItem12Click(); // 导出 > BMP
     void TBItem13Click(); // 导出 > JPG
     void TBItem14Click(); // 导出 > html
-    void TBItem3Click(); // 打印: print
+    void TBItem3Click();  // 打印: print
     /// Whether an opening of a patient (and its preparation), an export or a print is under way.
     bool reportBusy() const { return m_opening || m_reportCommand; }
 
@@ -180,9 +180,9 @@ private:
 
     Settings m_settings;
     TDM *m_dm = nullptr;
-    bool m_opening = false; // an opening of a patient is under way
+    bool m_opening = false;       // an opening of a patient is under way
     bool m_reportCommand = false; // an export or a print is under way
-    QString m_pendingError; // shown once the opening has ended
+    QString m_pendingError;       // shown once the opening has ended
     QWidget *m_leftPanel = nullptr;
     QWidget *m_toolbarDock = nullptr;
     QWidget *m_imagesPage = nullptr;

@@ -58,8 +58,8 @@ void TMainForm::connectGrid()
         if (row < 0 || row == DBGridX->currentIndex().row())
             return;
         const QModelIndex index = m_dm->MDC.index(row, qMax(0, DBGridX->currentIndex().column()));
-        DBGridX->selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        DBGridX->selectionModel()->setCurrentIndex(index,
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         DBGridX->scrollTo(index);
     });
     // What a search's scan passed over, or the failure that ended it, is told
@@ -195,8 +195,8 @@ void TMainForm::applyViewSwitch()
 
 void TMainForm::LoadPatientImages(const QString &storedPath)
 {
-    const std::optional<QString> folder =
-        media::imageFolderToShow(storedPath, m_settings.backupSet, mediawidgets::imageRootDialogs());
+    const std::optional<QString> folder = media::imageFolderToShow(storedPath, m_settings.backupSet,
+                                                                   mediawidgets::imageRootDialogs());
     if (folder)
         FillThumbnailStrip(*folder);
 }
@@ -232,7 +232,8 @@ void TMainForm::LoadPatientReport(int id, bool wysiwyg)
     preview()->setReport(prepared.pages);
     frxPrv->setZoom(1.0);
     if (!prepared.errors.isEmpty()) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), prepared.pages->errorText(), QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), prepared.pages->errorText(), QMessageBox::Ok,
+                        this);
         box.setObjectName(QStringLiteral("ReportErrorBox"));
         box.exec();
     }

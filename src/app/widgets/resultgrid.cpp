@@ -69,10 +69,7 @@ public:
 class ResultGrid::TitleHeader : public QHeaderView
 {
 public:
-    explicit TitleHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
-    {
-        setTextElideMode(Qt::ElideRight);
-    }
+    explicit TitleHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) { setTextElideMode(Qt::ElideRight); }
 
     QString shownTitle(int logical) const
     {
@@ -130,8 +127,7 @@ protected:
     }
 };
 
-ResultGrid::ResultGrid(QWidget *parent)
-    : QTableView(parent), m_titles(new TitleHeader(this))
+ResultGrid::ResultGrid(QWidget *parent) : QTableView(parent), m_titles(new TitleHeader(this))
 {
     setHorizontalHeader(m_titles);
     setItemDelegate(new CellDelegate(this));

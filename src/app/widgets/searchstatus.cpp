@@ -13,7 +13,8 @@ SearchStatus::SearchStatus(const data::Query *query, QWidget *parent) : QLabel(p
     small.setPixelSize(12);
     setFont(small);
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    for (auto signal : {&data::Query::opened, &data::Query::closed, &data::Query::rowsAppended, &data::Query::scanFinished})
+    for (auto signal :
+         {&data::Query::opened, &data::Query::closed, &data::Query::rowsAppended, &data::Query::scanFinished})
         connect(query, signal, this, &SearchStatus::follow);
     connect(query, &data::Query::scanFailed, this, &SearchStatus::follow);
     follow();

@@ -24,8 +24,7 @@ struct DataPage
 
 int rowTableOffset(const Shared &db)
 {
-    return db.file.jetVersion() == 3 ? format::DataRowTableOffsetJet3
-                                     : format::DataRowTableOffsetJet4;
+    return db.file.jetVersion() == 3 ? format::DataRowTableOffsetJet3 : format::DataRowTableOffsetJet4;
 }
 
 // What a page in the table's map holds instead of the table's rows.
@@ -64,8 +63,7 @@ void loadDataPage(Shared &db, const TableDef &def, quint32 number, DataPage &out
     if (!isTablePage(b, def))
         throwDamaged(number);
     out.number = number;
-    out.rows = b.u16(db.file.jetVersion() == 3 ? format::DataRowCountOffsetJet3
-                                               : format::DataRowCountOffsetJet4);
+    out.rows = b.u16(db.file.jetVersion() == 3 ? format::DataRowCountOffsetJet3 : format::DataRowCountOffsetJet4);
     if (rowTableOffset(db) + 2 * out.rows > b.size)
         throwDamaged(number);
 }
@@ -112,23 +110,21 @@ std::vector<const ColumnDef *> wantedColumns(const TableDef &def, const QList<in
 class TableCursor final : public Cursor
 {
 public:
-    TableCursor(std::shared_ptr<Shared> db, std::shared_ptr<const TableDef> def,
-                const QList<int> &wanted, bool strict)
-        : m_strict(strict), m_db(std::move(db)), m_def(std::move(def)),
-          m_wanted(wantedColumns(*m_def, wanted)), m_values(wanted.size()),
+    TableCursor(std::shared_ptr<Shared> db, std::shared_ptr<const TableDef> def, const QList<int> &wanted, bool strict)
+        : m_strict(strict),
+          m_db(std::move(db)),
+          m_def(std::move(def)),
+          m_wanted(wantedColumns(*m_def, wanted)),
+          m_values(wanted.size()),
           m_pages(ownedPages(*m_db, *m_def))
-    {
-    }
+    {}
 
     bool next() override
     {
         return namingDamage(m_db->file.path(), [this] { return nextRow(); });
     }
 
-    QVariant value(int k) const override
-    {
-        return k >= 0 && k < int(m_values.size()) ? m_values[k] : QVariant();
-    }
+    QVariant value(int k) const override { return k >= 0 && k < int(m_values.size()) ? m_values[k] : QVariant(); }
 
     quint32 position() const override { return m_position; }
     QStringList damage() const override { return m_damage; }
@@ -179,8 +175,7 @@ private:
             const Bytes b = m_db->file.bytes(bytes, number);
             if (!isTablePage(b, *m_def))
                 found = foreignPage(b);
-        } catch (const DamagedPage &) {
-        }
+        } catch (const DamagedPage &) {}
         if (found.isEmpty())
             tell(number, u"在第 %2 页损坏，表 %3 在该页上的行未列出。"_s);
         else

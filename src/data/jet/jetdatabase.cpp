@@ -13,10 +13,8 @@ using namespace Qt::StringLiterals;
 namespace zedirezov::jet {
 
 Shared::Shared(const QString &path)
-    : file(path),
-      text(file.jetVersion(), file.bytes(file.header(), 0).u16(format::HeaderCodePageOffset))
-{
-}
+    : file(path), text(file.jetVersion(), file.bytes(file.header(), 0).u16(format::HeaderCodePageOffset))
+{}
 
 namespace {
 
@@ -34,8 +32,7 @@ QString jet4Password(const Bytes &h)
     for (int i = 0; i < format::HeaderPasswordLengthJet4; ++i)
         plain[i] = h.u8(format::HeaderPasswordOffset + i) ^ quint8(mask >> (8 * (i % 4)));
     int units = 0;
-    while (units < format::HeaderPasswordLengthJet4 / 2
-           && (plain[2 * units] | plain[2 * units + 1]) != 0)
+    while (units < format::HeaderPasswordLengthJet4 / 2 && (plain[2 * units] | plain[2 * units + 1]) != 0)
         ++units;
     return TextDecoder::fromUtf16Le(plain.data(), 2 * units);
 }
@@ -148,14 +145,13 @@ void JetDatabase::readCatalog()
 {
     const TableDef def = readTableDef(*m_db, format::CatalogTableDefPage, u"MSysObjects"_s);
     JetTable catalog(m_db, std::make_shared<const TableDef>(def));
-    const QList<int> wanted{catalog.columnIndex(u"Id"), catalog.columnIndex(u"Name"),
-                            catalog.columnIndex(u"Type"), catalog.columnIndex(u"Flags")};
+    const QList<int> wanted{catalog.columnIndex(u"Id"), catalog.columnIndex(u"Name"), catalog.columnIndex(u"Type"),
+                            catalog.columnIndex(u"Flags")};
     if (wanted.contains(-1))
         throwDamaged(format::CatalogTableDefPage);
     // Strict: a table missing from a damaged catalog would be missing without a word.
-    const auto rows = namingDamage(m_db->file.path(), [&] {
-        return makeCursor(m_db, std::make_shared<const TableDef>(def), wanted, true);
-    });
+    const auto rows = namingDamage(
+        m_db->file.path(), [&] { return makeCursor(m_db, std::make_shared<const TableDef>(def), wanted, true); });
     while (rows->next()) {
         const quint32 id = quint32(rows->value(0).toInt());
         const quint32 type = quint32(rows->value(2).toInt());

@@ -36,7 +36,8 @@ struct Column
 /// empty QString. Boolean -> bool, Byte/Integer/LongInteger -> int, Currency ->
 /// jet::Currency, Single -> float, Double and Numeric -> double, DateTime ->
 /// QDateTime in Qt::UTC holding the stored wall-clock time (no zone applied;
-/// an invalid QDateTime for a stored number no calendar holds), Text and Memo -> QString, Binary and OleObject -> QByteArray, Guid -> QUuid.
+/// an invalid QDateTime for a stored number no calendar holds), Text and Memo -> QString, Binary and OleObject ->
+/// QByteArray, Guid -> QUuid.
 class Cursor
 {
 public:
@@ -91,8 +92,8 @@ public:
 
     virtual QString path() const = 0; ///< the file, as given to open()
 
-    virtual int jetVersion() const = 0;       ///< 3 or 4
-    virtual QString password() const = 0;     ///< the database password; empty when none
+    virtual int jetVersion() const = 0;   ///< 3 or 4
+    virtual QString password() const = 0; ///< the database password; empty when none
     virtual int codePage() const = 0;
     /// Jet 4: the creation date of the header (Qt::UTC wall-clock); invalid for Jet 3.
     virtual QDateTime creationDate() const = 0;
@@ -103,4 +104,3 @@ public:
 };
 
 } // namespace zedirezov::jet
-

@@ -48,14 +48,13 @@ inline constexpr int HeaderObscuredLengthJet4 = 128;
 inline constexpr std::array<quint8, 4> HeaderRc4Key{0xC7, 0xDA, 0x39, 0x6B};
 /// The RC4 keystream of HeaderRc4Key, so that no RC4 code is needed.
 inline constexpr std::array<quint8, 128> HeaderKeystream{
-    0xb5, 0x6f, 0x03, 0x62, 0x61, 0x08, 0xc2, 0x55, 0xeb, 0xa9, 0x67, 0x72, 0x43, 0x3f, 0x00, 0x9c,
-    0x7a, 0x9f, 0x90, 0xff, 0x80, 0x9a, 0x31, 0xc5, 0x79, 0xba, 0xed, 0x30, 0xbc, 0xdf, 0xcc, 0x9d,
-    0x63, 0xd9, 0xe4, 0xc3, 0x7b, 0x42, 0xfb, 0x8a, 0xbc, 0x4e, 0x86, 0xfb, 0xec, 0x37, 0x5d, 0x44,
-    0x9c, 0xfa, 0xc6, 0x5e, 0x28, 0xe6, 0x13, 0xb6, 0x8a, 0x60, 0x54, 0x94, 0x7b, 0x36, 0xf5, 0x72,
-    0xdf, 0xb1, 0x77, 0xf4, 0x13, 0x43, 0xcf, 0xaf, 0xb1, 0x33, 0x34, 0x61, 0x79, 0x5b, 0x92, 0xb5,
-    0x7c, 0x2a, 0x05, 0xf1, 0x7c, 0x99, 0x01, 0x1b, 0x98, 0xfd, 0x12, 0x4f, 0x4a, 0x94, 0x6c, 0x3e,
-    0x60, 0x26, 0x5f, 0x95, 0xf8, 0xd0, 0x89, 0x24, 0x85, 0x67, 0xc6, 0x1f, 0x27, 0x44, 0xd2, 0xee,
-    0xcf, 0x65, 0xed, 0xff, 0x07, 0xc7, 0x46, 0xa1, 0x78, 0x16, 0x0c, 0xed, 0xe9, 0x2d, 0x62, 0xd4,
+    0xb5, 0x6f, 0x03, 0x62, 0x61, 0x08, 0xc2, 0x55, 0xeb, 0xa9, 0x67, 0x72, 0x43, 0x3f, 0x00, 0x9c, 0x7a, 0x9f, 0x90,
+    0xff, 0x80, 0x9a, 0x31, 0xc5, 0x79, 0xba, 0xed, 0x30, 0xbc, 0xdf, 0xcc, 0x9d, 0x63, 0xd9, 0xe4, 0xc3, 0x7b, 0x42,
+    0xfb, 0x8a, 0xbc, 0x4e, 0x86, 0xfb, 0xec, 0x37, 0x5d, 0x44, 0x9c, 0xfa, 0xc6, 0x5e, 0x28, 0xe6, 0x13, 0xb6, 0x8a,
+    0x60, 0x54, 0x94, 0x7b, 0x36, 0xf5, 0x72, 0xdf, 0xb1, 0x77, 0xf4, 0x13, 0x43, 0xcf, 0xaf, 0xb1, 0x33, 0x34, 0x61,
+    0x79, 0x5b, 0x92, 0xb5, 0x7c, 0x2a, 0x05, 0xf1, 0x7c, 0x99, 0x01, 0x1b, 0x98, 0xfd, 0x12, 0x4f, 0x4a, 0x94, 0x6c,
+    0x3e, 0x60, 0x26, 0x5f, 0x95, 0xf8, 0xd0, 0x89, 0x24, 0x85, 0x67, 0xc6, 0x1f, 0x27, 0x44, 0xd2, 0xee, 0xcf, 0x65,
+    0xed, 0xff, 0x07, 0xc7, 0x46, 0xa1, 0x78, 0x16, 0x0c, 0xed, 0xe9, 0x2d, 0x62, 0xd4,
 };
 /// The 24 plain bytes every Access-written header holds at 0x18.
 inline constexpr std::array<quint8, 24> HeaderConstantBlock{
@@ -66,13 +65,13 @@ inline constexpr int HeaderSortOrderJet3Offset = 0x3A; ///< u16
 inline constexpr int HeaderCodePageOffset = 0x3C;      ///< u16
 inline constexpr int HeaderEncodingKeyOffset = 0x3E;   ///< u32; non-zero = pages RC4-encoded
 inline constexpr int HeaderPasswordOffset = 0x42;
-inline constexpr int HeaderPasswordLengthJet3 = 20; ///< one byte per character, code page
-inline constexpr int HeaderPasswordLengthJet4 = 40; ///< UTF-16LE, masked with the creation day
-inline constexpr int HeaderEngineBuildOffset = 0x6A; ///< u32, Jet 4
-inline constexpr int HeaderSortOrderOffset = 0x6E;   ///< u16 LCID, Jet 4
-inline constexpr int HeaderSortVersionOffset = 0x71; ///< u8, Jet 4
+inline constexpr int HeaderPasswordLengthJet3 = 20;   ///< one byte per character, code page
+inline constexpr int HeaderPasswordLengthJet4 = 40;   ///< UTF-16LE, masked with the creation day
+inline constexpr int HeaderEngineBuildOffset = 0x6A;  ///< u32, Jet 4
+inline constexpr int HeaderSortOrderOffset = 0x6E;    ///< u16 LCID, Jet 4
+inline constexpr int HeaderSortVersionOffset = 0x71;  ///< u8, Jet 4
 inline constexpr int HeaderCreationDateOffset = 0x72; ///< OLE date double, Jet 4
-inline constexpr int HeaderTrailerOffset = 0x98; ///< outside the obscured region
+inline constexpr int HeaderTrailerOffset = 0x98;      ///< outside the obscured region
 inline constexpr std::array<quint8, 8> HeaderTrailer{0x54, 0x06, 0x00, 0x00, 0x34, 0x2E, 0x30, 0x00};
 inline constexpr quint16 DefaultCodePage = 1252;
 inline constexpr quint16 DefaultSortOrder = 0x0409; ///< "General"
@@ -100,16 +99,16 @@ inline constexpr quint16 RowFlagDeleted = 0x8000; ///< deleted, also set on a mo
 inline constexpr int LongValueHeaderLength = 12; ///< u32 length+type, u32 row pointer, u32 0
 inline constexpr quint32 LongValueLengthMask = 0x3FFFFFFF;
 inline constexpr quint32 LongValueTypeMask = 0xC0000000;
-inline constexpr quint32 LongValueInline = 0x80000000;  ///< data follows the header
-inline constexpr quint32 LongValueOneRow = 0x40000000;  ///< one LVAL row
-inline constexpr quint32 LongValueChain = 0x00000000;   ///< rows of u32 next pointer + data
-inline constexpr int LongValueChainChunkJet4 = 4072;    ///< writer's payload per chained row
-inline constexpr int LongValueOneRowMaxJet4 = 4076;     ///< writer's largest single LVAL row
+inline constexpr quint32 LongValueInline = 0x80000000; ///< data follows the header
+inline constexpr quint32 LongValueOneRow = 0x40000000; ///< one LVAL row
+inline constexpr quint32 LongValueChain = 0x00000000;  ///< rows of u32 next pointer + data
+inline constexpr int LongValueChainChunkJet4 = 4072;   ///< writer's payload per chained row
+inline constexpr int LongValueOneRowMaxJet4 = 4076;    ///< writer's largest single LVAL row
 
 // ---- table definitions (TDEF, type 0x02) --------------------------------
 
-inline constexpr int TableDefNextPageOffset = 4; ///< u32, 0 when none
-inline constexpr int TableDefLengthOffset = 8;   ///< u32, whole stream, continuation headers excluded
+inline constexpr int TableDefNextPageOffset = 4;     ///< u32, 0 when none
+inline constexpr int TableDefLengthOffset = 8;       ///< u32, whole stream, continuation headers excluded
 inline constexpr int TableDefContinuationHeader = 8; ///< bytes before the stream goes on
 
 inline constexpr quint32 StructureTag = 0x0659; ///< 1625, in Jet 4 definitions and columns
@@ -144,12 +143,10 @@ struct TableDefLayout
 };
 
 inline constexpr TableDefLayout TableDefJet3{
-    12, 20, 21, 23, 25, 27, 31, 35, 39, 43, 8, 18,
-    0, 1, 3, 5, 11, 13, -1, 14, 16, 1,
+    12, 20, 21, 23, 25, 27, 31, 35, 39, 43, 8, 18, 0, 1, 3, 5, 11, 13, -1, 14, 16, 1,
 };
 inline constexpr TableDefLayout TableDefJet4{
-    16, 40, 41, 43, 45, 47, 51, 55, 59, 63, 12, 25,
-    0, 5, 7, 9, 11, 15, 16, 21, 23, 2,
+    16, 40, 41, 43, 45, 47, 51, 55, 59, 63, 12, 25, 0, 5, 7, 9, 11, 15, 16, 21, 23, 2,
 };
 
 // Column flags (descriptor byte colFlags) and extra flags (colExtraFlags).
@@ -211,7 +208,10 @@ inline constexpr int UsageMapInlineBitmapJet4 = 64;
 inline constexpr int UsageMapInlineBitmapJet3 = 128;
 
 /// Pages one bitmap page of a reference map covers.
-constexpr int pagesPerBitmapPage(int pageSize) { return (pageSize - UsageBitmapPageHeader) * 8; }
+constexpr int pagesPerBitmapPage(int pageSize)
+{
+    return (pageSize - UsageBitmapPageHeader) * 8;
+}
 
 // ---- catalog (MSysObjects) ----------------------------------------------
 

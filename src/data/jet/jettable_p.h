@@ -22,8 +22,8 @@ struct ColumnDef
 {
     Column column;
     quint8 code = 0;
-    int number = 0;     ///< also the null-mask bit
-    int varIndex = 0;   ///< variable columns: entry in the row's offset table
+    int number = 0;   ///< also the null-mask bit
+    int varIndex = 0; ///< variable columns: entry in the row's offset table
     int fixedOffset = 0;
     int fixedSize = 0;
     bool fixed = false;
@@ -37,7 +37,7 @@ struct TableDef
     quint32 page = 0;
     qint64 rowCount = 0;
     int variableColumns = 0;
-    quint32 ownedMap = 0; ///< row pointer of the owned-pages usage map
+    quint32 ownedMap = 0;     ///< row pointer of the owned-pages usage map
     QList<ColumnDef> columns; ///< by column number, deleted ones absent
 };
 
@@ -48,10 +48,7 @@ struct RowRef
     quint32 number = 0;
     int start = 0;
     int length = 0;
-    Bytes bytes() const
-    {
-        return {reinterpret_cast<const uchar *>(page.constData()) + start, length, number};
-    }
+    Bytes bytes() const { return {reinterpret_cast<const uchar *>(page.constData()) + start, length, number}; }
 };
 
 /// Reads the definition starting at `page`, following its continuation pages.
@@ -65,8 +62,7 @@ RowRef rowAt(Shared &db, quint32 pointer, quint32 referrer);
 
 /// Start and end of slot `slot` on a data page; false when its offset entry is
 /// flagged deleted. `flags` receives the entry's flag bits.
-bool rowSlot(const Bytes &page, int rowTable, int slot, int pageSize, int &start, int &end,
-             quint16 &flags);
+bool rowSlot(const Bytes &page, int rowTable, int slot, int pageSize, int &start, int &end, quint16 &flags);
 
 /// One row at a position a cursor gave; NULLs when it is gone.
 QVariantList readRow(Shared &db, const TableDef &def, quint32 position, const QList<int> &wanted);

@@ -102,8 +102,7 @@ TableDef readTableDef(Shared &db, quint32 page, const QString &name)
     return def;
 }
 
-bool rowSlot(const Bytes &page, int rowTable, int slot, int pageSize, int &start, int &end,
-             quint16 &flags)
+bool rowSlot(const Bytes &page, int rowTable, int slot, int pageSize, int &start, int &end, quint16 &flags)
 {
     const quint16 entry = page.u16(rowTable + 2 * slot);
     flags = entry & ~format::RowOffsetMask;
@@ -175,8 +174,7 @@ void markReferenced(Shared &db, const RowRef &map, quint32 count, std::vector<bo
         const QByteArray bitmap = db.file.page(bitmapPage, map.number);
         if (quint8(bitmap.at(0)) != format::PageUsageBitmap)
             throwDamaged(map.number);
-        const auto *bits =
-            reinterpret_cast<const uchar *>(bitmap.constData()) + format::UsageBitmapPageHeader;
+        const auto *bits = reinterpret_cast<const uchar *>(bitmap.constData()) + format::UsageBitmapPageHeader;
         for (qint64 i = 0; i < perPage; ++i) {
             if (!(bits[i >> 3] & (1 << (i & 7))))
                 continue;

@@ -17,8 +17,7 @@ QByteArray codecName(int codePage)
 } // namespace
 
 TextDecoder::TextDecoder(int jetVersion, int codePage)
-    : m_jetVersion(jetVersion),
-      m_codePage(codecName(codePage).constData(), QStringConverter::Flag::Stateless)
+    : m_jetVersion(jetVersion), m_codePage(codecName(codePage).constData(), QStringConverter::Flag::Stateless)
 {
     if (!m_codePage.isValid())
         m_codePage = QStringDecoder("windows-1252", QStringConverter::Flag::Stateless);

@@ -19,7 +19,7 @@ struct RowLayout
     int maskAt = 0;
     int fixedAt = 0;
     int variableCount = 0;
-    int limit = 0; ///< end of the data before the offset table
+    int limit = 0;                      ///< end of the data before the offset table
     std::array<int, 257> jet3Offsets{}; ///< Jet 3: resolved offsets, the last one eod
     int jet4Table = 0;                  ///< Jet 4: position of the eod entry
 };
@@ -83,9 +83,13 @@ int variableOffset(const Bytes &r, const RowLayout &l, bool jet3, int entry)
 
 QByteArray longValueBytes(Shared &db, const Bytes &v);
 
-QVariant decodeText(Shared &db, const uchar *p, int n) { return db.text.decode(p, n); }
+QVariant decodeText(Shared &db, const uchar *p, int n)
+{
+    return db.text.decode(p, n);
+}
 
-template<typename T> T fixedValue(const Bytes &v)
+template <typename T>
+T fixedValue(const Bytes &v)
 {
     return v.raw<T>(0);
 }
@@ -116,8 +120,7 @@ QVariant decodeValue(Shared &db, const ColumnDef &c, const Bytes &v)
     case format::CodeGuid: {
         v.need(0, 16);
         const uchar *p = v.data;
-        return QUuid(v.u32(0), v.u16(4), v.u16(6), p[8], p[9], p[10], p[11], p[12], p[13],
-                     p[14], p[15]);
+        return QUuid(v.u32(0), v.u16(4), v.u16(6), p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15]);
     }
     case format::CodeText: return decodeText(db, v.data, v.size);
     case format::CodeMemo: {
@@ -141,8 +144,7 @@ QByteArray longValueBytes(Shared &db, const Bytes &v)
         throwDamaged(v.page);
     if (kind == format::LongValueInline) {
         v.need(format::LongValueHeaderLength, length);
-        return QByteArray(reinterpret_cast<const char *>(v.data) + format::LongValueHeaderLength,
-                          length);
+        return QByteArray(reinterpret_cast<const char *>(v.data) + format::LongValueHeaderLength, length);
     }
     quint32 pointer = v.u32(4);
     quint32 referrer = v.page;
@@ -198,8 +200,8 @@ QVariant columnValue(Shared &db, const ColumnDef &c, const Bytes &r, const RowLa
 
 } // namespace
 
-void decodeRow(Shared &db, const TableDef &def, const RowRef &row,
-               const std::vector<const ColumnDef *> &wanted, std::vector<QVariant> &values)
+void decodeRow(Shared &db, const TableDef &def, const RowRef &row, const std::vector<const ColumnDef *> &wanted,
+               std::vector<QVariant> &values)
 {
     const Bytes r = row.bytes();
     const bool jet3 = db.file.jetVersion() == 3;
@@ -220,8 +222,7 @@ QDateTime fromOleDate(double days)
         ms = 0;
         whole += days < 0 ? -1 : 1;
     }
-    const QDate date = QDate(format::OleEpochYear, format::OleEpochMonth, format::OleEpochDay)
-                           .addDays(qint64(whole));
+    const QDate date = QDate(format::OleEpochYear, format::OleEpochMonth, format::OleEpochDay).addDays(qint64(whole));
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(ms)), Qt::UTC);
 }
 

@@ -21,14 +21,16 @@ constexpr int CachePages = 128;
 constexpr qint64 MaxFileBytes = qint64(1) << 31;
 constexpr quint32 ReadAheadPages = 16;
 
-QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 // Pages of a database with a non-zero encoding key are RC4-encoded, each
 // with the key (encoding key XOR page number).
 void rc4(QByteArray &data, quint32 key32)
 {
-    const std::array<quint8, 4> key{quint8(key32), quint8(key32 >> 8), quint8(key32 >> 16),
-                                    quint8(key32 >> 24)};
+    const std::array<quint8, 4> key{quint8(key32), quint8(key32 >> 8), quint8(key32 >> 16), quint8(key32 >> 24)};
     std::array<quint8, 256> s;
     for (int i = 0; i < 256; ++i)
         s[i] = quint8(i);
@@ -52,10 +54,7 @@ void throwDamaged(quint32 page)
     throw DamagedPage(page);
 }
 
-DamagedPage::DamagedPage(quint32 page)
-    : Failure(u"数据库文件在第 %1 页损坏。"_s.arg(page)), m_page(page)
-{
-}
+DamagedPage::DamagedPage(quint32 page) : Failure(u"数据库文件在第 %1 页损坏。"_s.arg(page)), m_page(page) {}
 
 QString damagedPageText(const QString &path, quint32 page)
 {
@@ -64,8 +63,7 @@ QString damagedPageText(const QString &path, quint32 page)
 
 QString truncatedText(const QString &path, qint64 size, quint32 firstMissing, qint64 atLeast)
 {
-    return u"数据库文件 %1 不完整（已截断）：只有 %2 字节，从第 %3 页起缺失，应至少有 %4 字节。"_s
-        .arg(native(path))
+    return u"数据库文件 %1 不完整（已截断）：只有 %2 字节，从第 %3 页起缺失，应至少有 %4 字节。"_s.arg(native(path))
         .arg(size)
         .arg(firstMissing)
         .arg(atLeast);
@@ -101,16 +99,14 @@ void PageFile::readHeader(const QString &path)
         throw Failure(u"%1 不是 Jet 数据库。"_s.arg(native(path)));
     const quint8 version = h[HeaderVersionOffset];
     if (version != VersionJet3 && version != VersionJet4)
-        throw Failure(u"%1 是 Jet 4 之后的 Access 格式，无法读取。"_s.arg(
-            native(path)));
+        throw Failure(u"%1 是 Jet 4 之后的 Access 格式，无法读取。"_s.arg(native(path)));
     m_jetVersion = version == VersionJet3 ? 3 : 4;
     m_pageSize = version == VersionJet3 ? PageSizeJet3 : PageSizeJet4;
     // Pages 0 to 2 (header, page map, catalog) are always there; a page cut
     // inside is missing as a whole.
     if (size < 3 * qint64(m_pageSize) || size % m_pageSize != 0) {
         const qint64 whole = size / m_pageSize;
-        throw DamagedFile(truncatedText(path, size, quint32(whole),
-                                        std::max<qint64>(3, whole + 1) * m_pageSize));
+        throw DamagedFile(truncatedText(path, size, quint32(whole), std::max<qint64>(3, whole + 1) * m_pageSize));
     }
     m_pageCount = quint32(std::min<qint64>(size / m_pageSize, MaxPageNumber + 1));
     m_header.truncate(m_pageSize);
@@ -142,8 +138,7 @@ QByteArray PageFile::page(quint32 number, quint32 referrer)
     }
     // A scan reads pages in ascending order: after two neighbouring misses,
     // read the following pages with the same call.
-    quint32 run = number == m_lastMiss + 1
-        ? std::min<quint32>(ReadAheadPages, m_pageCount - number) : 1;
+    quint32 run = number == m_lastMiss + 1 ? std::min<quint32>(ReadAheadPages, m_pageCount - number) : 1;
     m_lastMiss = number + run - 1;
     QByteArray block(qsizetype(run) * m_pageSize, Qt::Uninitialized);
     // Another program may shrink the file meanwhile: a short read of the page

@@ -37,7 +37,8 @@ QString damagedPageText(const QString &path, quint32 page);
 QString truncatedText(const QString &path, qint64 size, quint32 firstMissing, qint64 atLeast);
 
 /// Runs `read`, turning a damaged page into the DamagedFile naming `path`.
-template<typename Read> auto namingDamage(const QString &path, Read &&read) -> decltype(read())
+template <typename Read>
+auto namingDamage(const QString &path, Read &&read) -> decltype(read())
 {
     try {
         return read();
@@ -59,7 +60,11 @@ struct Bytes
         if (offset < 0 || length < 0 || offset + length > size)
             throwDamaged(page);
     }
-    quint8 u8(qint64 offset) const { need(offset, 1); return data[offset]; }
+    quint8 u8(qint64 offset) const
+    {
+        need(offset, 1);
+        return data[offset];
+    }
     quint16 u16(qint64 offset) const
     {
         need(offset, 2);
@@ -68,10 +73,11 @@ struct Bytes
     quint32 u32(qint64 offset) const
     {
         need(offset, 4);
-        return quint32(data[offset]) | (quint32(data[offset + 1]) << 8)
-            | (quint32(data[offset + 2]) << 16) | (quint32(data[offset + 3]) << 24);
+        return quint32(data[offset]) | (quint32(data[offset + 1]) << 8) | (quint32(data[offset + 2]) << 16)
+            | (quint32(data[offset + 3]) << 24);
     }
-    template<typename T> T raw(qint64 offset) const
+    template <typename T>
+    T raw(qint64 offset) const
     {
         need(offset, sizeof(T));
         T value;

@@ -87,8 +87,7 @@ Criterion::Criterion(const jet::Column &column, const QString &parameter, const 
             failMismatch();
         m_text = QUuid::fromString(parameter.trimmed()).toString();
         break;
-    default:
-        failMismatch();
+    default: failMismatch();
     }
 }
 
@@ -97,20 +96,13 @@ bool Criterion::matches(const QVariant &value) const
     if (!value.isValid())
         return false; // NULL equals nothing
     switch (m_kind) {
-    case Kind::Text:
-        return value.toString().compare(m_text, Qt::CaseInsensitive) == 0;
-    case Kind::Number:
-        return value.toDouble() == m_number;
-    case Kind::Single:
-        return double(value.toFloat()) == m_number;
-    case Kind::Currency:
-        return m_flag && value.value<jet::Currency>().tenThousandths == m_integer;
-    case Kind::Boolean:
-        return value.toBool() == m_flag;
-    case Kind::DateTime:
-        return value.toDateTime() == m_dateTime;
-    case Kind::Guid:
-        return value.toUuid().toString() == m_text;
+    case Kind::Text: return value.toString().compare(m_text, Qt::CaseInsensitive) == 0;
+    case Kind::Number: return value.toDouble() == m_number;
+    case Kind::Single: return double(value.toFloat()) == m_number;
+    case Kind::Currency: return m_flag && value.value<jet::Currency>().tenThousandths == m_integer;
+    case Kind::Boolean: return value.toBool() == m_flag;
+    case Kind::DateTime: return value.toDateTime() == m_dateTime;
+    case Kind::Guid: return value.toUuid().toString() == m_text;
     }
     return false;
 }

@@ -59,20 +59,17 @@ QDateTime Field::dateTime() const
     if (!v.isValid())
         return oleZeroDateTime();
     switch (v.typeId()) {
-    case QMetaType::QDateTime:
-        return v.toDateTime();
+    case QMetaType::QDateTime: return v.toDateTime();
     case QMetaType::Int:
     case QMetaType::Float:
-    case QMetaType::Double:
-        return fromOleDays(v.toDouble());
+    case QMetaType::Double: return fromOleDays(v.toDouble());
     case QMetaType::QString: {
         const QDateTime parsed = m_query->formatter().parseDateTime(v.toString());
         if (!parsed.isValid())
             throw Failure(u"'%1' is not a valid date and time"_s.arg(v.toString()));
         return parsed;
     }
-    default:
-        throw Failure(u"表 %1 的字段“%2”不能读作日期时间。"_s.arg(m_query->tableName(), m_name));
+    default: throw Failure(u"表 %1 的字段“%2”不能读作日期时间。"_s.arg(m_query->tableName(), m_name));
     }
 }
 
@@ -83,10 +80,8 @@ int Field::toInt() const
         failNoValue(m_query->tableName(), m_name);
     double number = 0;
     switch (v.typeId()) {
-    case QMetaType::Int:
-        return v.toInt();
-    case QMetaType::Bool:
-        return v.toBool() ? -1 : 0;
+    case QMetaType::Int: return v.toInt();
+    case QMetaType::Bool: return v.toBool() ? -1 : 0;
     case QMetaType::QString: {
         bool ok = false;
         const int parsed = v.toString().trimmed().toInt(&ok);

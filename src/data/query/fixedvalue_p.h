@@ -23,12 +23,9 @@ inline qint64 fixedBits(const QVariant &value)
     // the rest of keeping a value (200,000 ids at every search).
     const void *data = value.constData();
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return *static_cast<const bool *>(data) ? 1 : 0;
-    case QMetaType::Int:
-        return *static_cast<const int *>(data);
-    case QMetaType::LongLong:
-        return *static_cast<const qlonglong *>(data);
+    case QMetaType::Bool: return *static_cast<const bool *>(data) ? 1 : 0;
+    case QMetaType::Int: return *static_cast<const int *>(data);
+    case QMetaType::LongLong: return *static_cast<const qlonglong *>(data);
     case QMetaType::Float:
     case QMetaType::Double: {
         const double d = value.typeId() == QMetaType::Float ? double(*static_cast<const float *>(data))
@@ -41,8 +38,7 @@ inline qint64 fixedBits(const QVariant &value)
         const QDateTime &dateTime = *static_cast<const QDateTime *>(data);
         return dateTime.isValid() ? dateTime.toMSecsSinceEpoch() : kInvalidDateTime;
     }
-    default:
-        return static_cast<const jet::Currency *>(data)->tenThousandths;
+    default: return static_cast<const jet::Currency *>(data)->tenThousandths;
     }
 }
 
@@ -50,12 +46,9 @@ inline qint64 fixedBits(const QVariant &value)
 inline QVariant fromFixedBits(int typeId, qint64 bits)
 {
     switch (typeId) {
-    case QMetaType::Bool:
-        return bool(bits);
-    case QMetaType::Int:
-        return int(bits);
-    case QMetaType::LongLong:
-        return bits;
+    case QMetaType::Bool: return bool(bits);
+    case QMetaType::Int: return int(bits);
+    case QMetaType::LongLong: return bits;
     case QMetaType::Float:
     case QMetaType::Double: {
         double d;
@@ -64,8 +57,7 @@ inline QVariant fromFixedBits(int typeId, qint64 bits)
     }
     case QMetaType::QDateTime:
         return bits == kInvalidDateTime ? QDateTime() : QDateTime::fromMSecsSinceEpoch(bits, Qt::UTC);
-    default:
-        return QVariant::fromValue(jet::Currency{bits});
+    default: return QVariant::fromValue(jet::Currency{bits});
     }
 }
 
@@ -77,10 +69,8 @@ inline bool isFixedType(int typeId)
     case QMetaType::LongLong:
     case QMetaType::Float:
     case QMetaType::Double:
-    case QMetaType::QDateTime:
-        return true;
-    default:
-        return typeId == qMetaTypeId<jet::Currency>();
+    case QMetaType::QDateTime: return true;
+    default: return typeId == qMetaTypeId<jet::Currency>();
     }
 }
 

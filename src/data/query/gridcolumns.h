@@ -9,9 +9,9 @@ namespace zedirezov::data {
 /// One column of the result grid.
 struct GridColumn
 {
-    QString field;  ///< column of table patient
-    QString title;  ///< shown centred in the title row
-    int width;      ///< reference width in pixels at 96 dpi
+    QString field;           ///< column of table patient
+    QString title;           ///< shown centred in the title row
+    int width;               ///< reference width in pixels at 96 dpi
     Qt::Alignment alignment; ///< of the cells
 };
 

@@ -136,9 +136,9 @@ private:
 
     const Connection *m_connection;
     const ValueFormatter *m_formatter;
-    QueryPlan m_plan;              // the values, and the rest unless m_text is set
+    QueryPlan m_plan;                          // the values, and the rest unless m_text is set
     std::optional<QString> m_text = QString(); // the query as text, when given as text
-    std::unique_ptr<Rows> m_rows;         // set while open
+    std::unique_ptr<Rows> m_rows;              // set while open
     int m_currentRow = -1;
     std::function<void(int)> m_scanHook;
     QTimer m_scanTimer; // runs while the rows of start() are read

@@ -17,8 +17,8 @@ struct QueryPlan
         QString parameter;
     };
     QString table;
-    QList<Condition> conditions; ///< joined by AND, in the order given
-    QString orderBy;             ///< empty: table order
+    QList<Condition> conditions;    ///< joined by AND, in the order given
+    QString orderBy;                ///< empty: table order
     QHash<QString, QString> values; ///< the parameters' values, keyed in lower case
 
     /// Adds the test `column = :parameter` and the parameter's value.

@@ -33,10 +33,8 @@ bool isFixedSize(jet::ColumnType type)
     case ColumnType::Single:
     case ColumnType::Double:
     case ColumnType::DateTime:
-    case ColumnType::Numeric:
-        return true;
-    default:
-        return false;
+    case ColumnType::Numeric: return true;
+    default: return false;
     }
 }
 
@@ -64,7 +62,7 @@ struct QueryRows::Scan
     std::optional<quint32> skipThrough; // read again from the start: rows up to here are kept already
     std::vector<QString> keys;          // per row found: the order column's text
     std::vector<bool> nullKeys;
-    bool ended = false;                 // every row read
+    bool ended = false; // every row read
 };
 
 QueryRows::QueryRows(const jet::Database &database, const QueryPlan &plan, const ValueFormatter &formatter,
@@ -365,8 +363,7 @@ qsizetype QueryRows::memoryBytes() const
     for (const std::unique_ptr<Block> &block : m_blocks) {
         if (!block)
             continue;
-        bytes += qsizetype(sizeof(Block) - sizeof(RowBlock) + block->damaged.capacity() / 8)
-            + block->rows.bytes();
+        bytes += qsizetype(sizeof(Block) - sizeof(RowBlock) + block->damaged.capacity() / 8) + block->rows.bytes();
     }
     return bytes;
 }

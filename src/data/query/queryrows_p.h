@@ -37,8 +37,7 @@ public:
     using RowHook = std::function<void(int found)>;
 
     /// Prepares `plan` (its table and its tests) without reading a row; throws Failure.
-    QueryRows(const jet::Database &database, const QueryPlan &plan, const ValueFormatter &formatter,
-              RowHook hook = {});
+    QueryRows(const jet::Database &database, const QueryPlan &plan, const ValueFormatter &formatter, RowHook hook = {});
     ~QueryRows();
 
     /// Reads on through the table while `more()` says so (asked every few
@@ -89,9 +88,9 @@ private:
     QVariant lazyValue(quint32 position, int column) const;
 
     std::unique_ptr<jet::Table> m_table;
-    std::vector<int> m_slot;         // per column: index into m_blockColumns, or -1
+    std::vector<int> m_slot; // per column: index into m_blockColumns, or -1
     QList<int> m_blockColumns;
-    std::vector<int> m_lazySlot;     // per column: index into m_lazyColumns, or -1
+    std::vector<int> m_lazySlot; // per column: index into m_lazyColumns, or -1
     QList<int> m_lazyColumns;
     std::vector<quint32> m_positions; // per matching row, in table order: where the reader finds it
     std::vector<quint32> m_order;     // result row -> matching row; empty: the same

@@ -53,12 +53,8 @@ RowBlock::RowBlock(const std::vector<std::vector<QVariant>> &columns)
     for (size_t k = 0; k < columns.size(); ++k) {
         Column &column = m_columns[k];
         switch (shapeOf(columns[k], column.typeId)) {
-        case Shape::Text:
-            keepText(column, columns[k], ends);
-            break;
-        case Shape::Fixed:
-            keepFixed(column, columns[k]);
-            break;
+        case Shape::Text: keepText(column, columns[k], ends); break;
+        case Shape::Fixed: keepFixed(column, columns[k]); break;
         case Shape::Other:
             column.kind = Kind::Other;
             column.first = quint32(m_others.size());
@@ -139,14 +135,12 @@ QVariant RowBlock::at(int row, int column) const
         return {};
     const Column &c = m_columns[size_t(column)];
     switch (c.kind) {
-    case Kind::Other:
-        return m_others[c.first].at(row);
+    case Kind::Other: return m_others[c.first].at(row);
     case Kind::Fixed: {
         const size_t at = c.first + size_t(row);
         return m_nulls[at] ? QVariant() : fromFixedBits(c.typeId, m_bits[at]);
     }
-    case Kind::Text:
-        break;
+    case Kind::Text: break;
     }
     const quint32 rowCode = code(c.first + quint32(row) * c.width, c.width);
     if (rowCode == 0)

@@ -33,10 +33,10 @@ private:
     struct Column
     {
         Kind kind = Kind::Text;
-        quint8 width = 1;       ///< Text: bytes of a code (0 is NULL, i the column's i-th text)
-        int typeId = 0;         ///< Fixed: the type of every value
-        quint32 first = 0;      ///< Text: first code's byte; Fixed: first value; Other: index into m_others
-        quint32 firstText = 0;  ///< Text: the column's first text in m_ends
+        quint8 width = 1;      ///< Text: bytes of a code (0 is NULL, i the column's i-th text)
+        int typeId = 0;        ///< Fixed: the type of every value
+        quint32 first = 0;     ///< Text: first code's byte; Fixed: first value; Other: index into m_others
+        quint32 firstText = 0; ///< Text: the column's first text in m_ends
     };
 
     void keepText(Column &column, const std::vector<QVariant> &values, std::vector<quint32> &ends);
@@ -48,7 +48,7 @@ private:
     int m_rows = 0;
     std::vector<Column> m_columns;
     QByteArray m_codes;
-    QString m_texts;  // every text column's distinct texts, one after another
+    QString m_texts;   // every text column's distinct texts, one after another
     QByteArray m_ends; // per text, where it ends in m_texts: 2 bytes each, or 4 for a long block
     int m_endWidth = 2;
     std::vector<qint64> m_bits;

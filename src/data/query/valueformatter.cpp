@@ -24,13 +24,11 @@ QString settingOr(const char *name, const char16_t *fallback)
 
 ValueFormatter::ValueFormatter()
     : ValueFormatter(QString::fromUtf16(kDefaultShortDate), QString::fromUtf16(kDefaultLongTime))
-{
-}
+{}
 
 ValueFormatter::ValueFormatter(QString shortDate, QString longTime)
     : m_shortDate(std::move(shortDate)), m_longTime(std::move(longTime))
-{
-}
+{}
 
 const ValueFormatter &ValueFormatter::regional()
 {
@@ -65,8 +63,8 @@ QDateTime ValueFormatter::parseDateTime(QStringView text) const
 {
     const QString trimmed = text.trimmed().toString();
     const QLocale c = QLocale::c();
-    const QString formats[] = {m_shortDate + u' ' + m_longTime, m_shortDate,
-                               u"yyyy-MM-dd HH:mm:ss"_s, u"yyyy-MM-ddTHH:mm:ss"_s, u"yyyy-MM-dd"_s};
+    const QString formats[] = {m_shortDate + u' ' + m_longTime, m_shortDate, u"yyyy-MM-dd HH:mm:ss"_s,
+                               u"yyyy-MM-ddTHH:mm:ss"_s, u"yyyy-MM-dd"_s};
     for (const QString &format : formats) {
         QDateTime parsed = c.toDateTime(trimmed, format);
         if (parsed.isValid())
@@ -80,24 +78,15 @@ QString ValueFormatter::text(const QVariant &value) const
     if (!value.isValid())
         return {};
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? u"True"_s : u"False"_s;
-    case QMetaType::Int:
-        return QString::number(value.toInt());
-    case QMetaType::LongLong:
-        return QString::number(value.toLongLong());
-    case QMetaType::Float:
-        return doubleText(value.toFloat(), 7);
-    case QMetaType::Double:
-        return doubleText(value.toDouble());
-    case QMetaType::QDateTime:
-        return dateTimeText(value.toDateTime());
-    case QMetaType::QUuid:
-        return value.toUuid().toString(QUuid::WithBraces).toUpper();
-    case QMetaType::QByteArray:
-        return QString::fromLatin1(value.toByteArray().toHex().toUpper());
-    default:
-        break;
+    case QMetaType::Bool: return value.toBool() ? u"True"_s : u"False"_s;
+    case QMetaType::Int: return QString::number(value.toInt());
+    case QMetaType::LongLong: return QString::number(value.toLongLong());
+    case QMetaType::Float: return doubleText(value.toFloat(), 7);
+    case QMetaType::Double: return doubleText(value.toDouble());
+    case QMetaType::QDateTime: return dateTimeText(value.toDateTime());
+    case QMetaType::QUuid: return value.toUuid().toString(QUuid::WithBraces).toUpper();
+    case QMetaType::QByteArray: return QString::fromLatin1(value.toByteArray().toHex().toUpper());
+    default: break;
     }
     if (value.typeId() == qMetaTypeId<jet::Currency>())
         return currencyText(value.value<jet::Currency>().tenThousandths);

@@ -17,10 +17,7 @@
 
 namespace zedirezov::mediawidgets {
 
-ThumbnailStrip::Private::Private(ThumbnailStrip *strip)
-    : q(strip), m_content(new QWidget), m_menu(new QMenu(strip))
-{
-}
+ThumbnailStrip::Private::Private(ThumbnailStrip *strip) : q(strip), m_content(new QWidget), m_menu(new QMenu(strip)) {}
 
 ThumbnailStrip::Private::~Private()
 {
@@ -119,7 +116,8 @@ void ThumbnailStrip::Private::startDecoding(const QStringList &paths)
                 return; // the patient is no longer shown
             const media::DecodedStill still = media::decodeStillScaled(path, size);
             QMetaObject::invokeMethod(
-                strip, [strip, generation, index, still] { strip->d->decoded(generation, index, still.image, still.error); },
+                strip,
+                [strip, generation, index, still] { strip->d->decoded(generation, index, still.image, still.error); },
                 Qt::QueuedConnection);
         });
     }
@@ -184,8 +182,7 @@ void ThumbnailStrip::Private::zoomDecoded(const QPointer<ZoomWindow> &zoom, quin
         zoom->showUnreadable(request, still.error);
 }
 
-ThumbnailStrip::ThumbnailStrip(QWidget *parent)
-    : QScrollArea(parent), d(std::make_unique<Private>(this))
+ThumbnailStrip::ThumbnailStrip(QWidget *parent) : QScrollArea(parent), d(std::make_unique<Private>(this))
 {
     setWidgetResizable(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

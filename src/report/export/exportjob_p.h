@@ -11,8 +11,8 @@ struct ExportJob
 {
     const PreparedReport &report;
     ExportFormat format;
-    QString target;       ///< absolute path of the (first) file
-    QList<int> pages;     ///< checked, never empty
+    QString target;   ///< absolute path of the (first) file
+    QList<int> pages; ///< checked, never empty
     ExportOptions options;
     ExportProgress progress;
     ExportConfirm confirm;

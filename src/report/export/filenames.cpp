@@ -114,7 +114,8 @@ QString safeFileBaseName(const QString &suggested, NameRule rule)
 
 QString fittedBaseName(QStringView baseName, ExportFormat format, int pageCount, QStringView numberPart)
 {
-    qsizetype room = std::max<qsizetype>(1 + formatExtension(format).size(), format == ExportFormat::Html ? kHtmlFolderRoom : 0);
+    qsizetype room = std::max<qsizetype>(1 + formatExtension(format).size(),
+                                         format == ExportFormat::Html ? kHtmlFolderRoom : 0);
     if ((format == ExportFormat::Bmp || format == ExportFormat::Jpeg) && pageCount > 1)
         room += 1 + QString::number(pageCount).size(); // "-10"
     return cutToBytes(baseName, kMaxFileNameBytes - room - fileNameBytes(numberPart)).append(numberPart);

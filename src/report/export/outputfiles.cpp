@@ -219,7 +219,7 @@ bool OutputFiles::commit(QString *error)
         const QFileInfo old(file->target);
         file->temporary.setPermissions(old.exists() ? old.permissions()
                                                     : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
-                                                          | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
+                                               | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
         std::error_code failed;
         // Replaces an existing file in one step (a rename over it), on Windows too.
         std::filesystem::rename(std::filesystem::path(file->temporary.fileName().toStdU16String()),

@@ -58,7 +58,8 @@ EncodedPicture PictureFiles::encoded(const QImage &image, const QSizeF &printedP
     auto found = m_done.constFind(key);
     if (found != m_done.constEnd())
         return *found;
-    const QImage scaled = size == image.size() ? image : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage scaled = size == image.size() ? image
+                                               : image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     EncodedPicture picture;
     picture.png = scaled.hasAlphaChannel();
     picture.size = scaled.size();

@@ -48,8 +48,7 @@ WriteOutcome writeFormat(ExportJob &job, QString *error)
 } // namespace
 
 ExportResult exportReport(const PreparedReport &report, ExportFormat format, const QString &target,
-                          const ExportOptions &options, const ExportProgress &progress,
-                          const ExportConfirm &confirm)
+                          const ExportOptions &options, const ExportProgress &progress, const ExportConfirm &confirm)
 {
     ExportResult result;
     ExportJob job{report, format, QFileInfo(target).absoluteFilePath(), {}, options, progress, confirm, {}};

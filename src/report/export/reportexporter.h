@@ -23,8 +23,8 @@ std::optional<ExportFormat> formatFromName(QStringView name);
 
 struct ExportOptions
 {
-    QList<int> pages;     ///< 0-based page indexes to write, in order; empty = all
-    int dpi = 0;          ///< 0 = the format's default (TIFF 200, BMP/JPEG 96)
+    QList<int> pages; ///< 0-based page indexes to write, in order; empty = all
+    int dpi = 0;      ///< 0 = the format's default (TIFF 200, BMP/JPEG 96)
     int jpegQuality = 90;
     bool compress = true; ///< TIFF
     QString title;        ///< the suggested export name

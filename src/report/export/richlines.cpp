@@ -41,7 +41,8 @@ QList<int> picturesIn(const QTextBlock &block, int start, int end)
         const QTextFragment fragment = it.fragment();
         if (!richpicture::isPicture(fragment.charFormat()))
             continue;
-        for (int p = std::max(start, fragment.position()); p < std::min(end, fragment.position() + fragment.length()); ++p)
+        for (int p = std::max(start, fragment.position()); p < std::min(end, fragment.position() + fragment.length());
+             ++p)
             at.append(p);
     }
     return at;
@@ -115,10 +116,12 @@ QList<double> rowEdges(const QAbstractTextDocumentLayout *layout, QTextTable *ta
         for (int c = 0; c < table->columns(); ++c) {
             const QTextTableCell cell = table->cellAt(r, c);
             const QTextTableCellFormat f = cell.format().toTableCellFormat();
-            top = std::min(top, layout->blockBoundingRect(cell.firstCursorPosition().block()).top()
-                                    - padding(f, QTextFormat::TableCellTopPadding, tablePadding));
-            bottom = std::max(bottom, layout->blockBoundingRect(cell.lastCursorPosition().block()).bottom()
-                                          + padding(f, QTextFormat::TableCellBottomPadding, tablePadding));
+            top = std::min(top,
+                           layout->blockBoundingRect(cell.firstCursorPosition().block()).top()
+                               - padding(f, QTextFormat::TableCellTopPadding, tablePadding));
+            bottom = std::max(bottom,
+                              layout->blockBoundingRect(cell.lastCursorPosition().block()).bottom()
+                                  + padding(f, QTextFormat::TableCellBottomPadding, tablePadding));
         }
         if (r == 0)
             tops[0] = top;
@@ -155,7 +158,8 @@ void addTable(const QTextDocument &doc, QTextTable *table, const QPointF &origin
     for (int r = 0; r < table->rows(); ++r) {
         for (int c = 0; c < table->columns(); ++c) {
             const QTextTableCellFormat f = formatOf(r, c);
-            const QRectF box = QRectF(QPointF(lefts[c], tops[r]), QPointF(lefts[c + 1], tops[r + 1])).translated(origin);
+            const QRectF box =
+                QRectF(QPointF(lefts[c], tops[r]), QPointF(lefts[c + 1], tops[r + 1])).translated(origin);
             if (f.background().style() != Qt::NoBrush && box.intersects(visible))
                 out.shades.append({box & visible, f.background().color()});
             auto edge = [&](double width, QTextFrameFormat::BorderStyle style, const QBrush &brush, QLineF line) {
@@ -164,10 +168,12 @@ void addTable(const QTextDocument &doc, QTextTable *table, const QPointF &origin
             };
             if (r == 0 || formatOf(r - 1, c).bottomBorder() <= 0)
                 edge(f.topBorder(), f.topBorderStyle(), f.topBorderBrush(), QLineF(box.topLeft(), box.topRight()));
-            edge(f.bottomBorder(), f.bottomBorderStyle(), f.bottomBorderBrush(), QLineF(box.bottomLeft(), box.bottomRight()));
+            edge(f.bottomBorder(), f.bottomBorderStyle(), f.bottomBorderBrush(),
+                 QLineF(box.bottomLeft(), box.bottomRight()));
             if (c == 0 || formatOf(r, c - 1).rightBorder() <= 0)
                 edge(f.leftBorder(), f.leftBorderStyle(), f.leftBorderBrush(), QLineF(box.topLeft(), box.bottomLeft()));
-            edge(f.rightBorder(), f.rightBorderStyle(), f.rightBorderBrush(), QLineF(box.topRight(), box.bottomRight()));
+            edge(f.rightBorder(), f.rightBorderStyle(), f.rightBorderBrush(),
+                 QLineF(box.topRight(), box.bottomRight()));
         }
     }
 }
@@ -180,7 +186,7 @@ QPointF documentOrigin(const PreparedItem &item)
 
 // Calls `visit(block, layout, shift)` for each visible, laid-out block of the
 // item's document; `shift` takes the block's layout coordinates to the page.
-template<typename Visit>
+template <typename Visit>
 void forEachLaidOutBlock(const PreparedItem &item, Visit visit)
 {
     const QTextDocument &doc = *item.document;

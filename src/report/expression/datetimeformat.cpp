@@ -31,8 +31,7 @@ class DateTimeWriter
 public:
     DateTimeWriter(const QDateTime &value, const RegionalFormats &regional, int depth)
         : m_date(value.date()), m_time(value.time()), m_regional(regional), m_depth(depth)
-    {
-    }
+    {}
 
     QString write(QStringView format);
 
@@ -107,41 +106,36 @@ qsizetype DateTimeWriter::writeCode(QChar letter, qsizetype n, bool minute)
             m_out += u' ' + nested(m_regional.longTime);
         return 1;
     case 'd':
-        if (n <= 2) m_out += padded(m_date.day(), int(n));
-        else if (n == 3) m_out += namesLocale().dayName(m_date.dayOfWeek(), QLocale::ShortFormat);
-        else if (n == 4) m_out += namesLocale().dayName(m_date.dayOfWeek(), QLocale::LongFormat);
-        else if (n == 5) m_out += nested(m_regional.shortDate);
-        else m_out += nested(m_regional.longDate);
+        if (n <= 2)
+            m_out += padded(m_date.day(), int(n));
+        else if (n == 3)
+            m_out += namesLocale().dayName(m_date.dayOfWeek(), QLocale::ShortFormat);
+        else if (n == 4)
+            m_out += namesLocale().dayName(m_date.dayOfWeek(), QLocale::LongFormat);
+        else if (n == 5)
+            m_out += nested(m_regional.shortDate);
+        else
+            m_out += nested(m_regional.longDate);
         return qMin<qsizetype>(n, 6);
     case 'm':
         if (minute) {
             m_out += padded(m_time.minute(), n >= 2 ? 2 : 1);
             return qMin<qsizetype>(n, 2);
         }
-        if (n <= 2) m_out += padded(m_date.month(), int(n));
-        else if (n == 3) m_out += namesLocale().monthName(m_date.month(), QLocale::ShortFormat);
-        else m_out += namesLocale().monthName(m_date.month(), QLocale::LongFormat);
+        if (n <= 2)
+            m_out += padded(m_date.month(), int(n));
+        else if (n == 3)
+            m_out += namesLocale().monthName(m_date.month(), QLocale::ShortFormat);
+        else
+            m_out += namesLocale().monthName(m_date.month(), QLocale::LongFormat);
         return qMin<qsizetype>(n, 4);
-    case 'y':
-        m_out += n <= 2 ? padded(m_date.year() % 100, 2) : padded(m_date.year(), 4);
-        return n;
-    case 'h':
-        m_out += padded(m_twelveHour ? hour12() : m_time.hour(), n >= 2 ? 2 : 1);
-        return qMin<qsizetype>(n, 2);
-    case 'n':
-        m_out += padded(m_time.minute(), n >= 2 ? 2 : 1);
-        return qMin<qsizetype>(n, 2);
-    case 's':
-        m_out += padded(m_time.second(), n >= 2 ? 2 : 1);
-        return qMin<qsizetype>(n, 2);
-    case 'z':
-        m_out += padded(m_time.msec(), n >= 3 ? 3 : 1);
-        return qMin<qsizetype>(n, 3);
-    case 't':
-        m_out += nested(n >= 2 ? m_regional.longTime : m_regional.shortTime);
-        return qMin<qsizetype>(n, 2);
-    default:
-        return 0;
+    case 'y': m_out += n <= 2 ? padded(m_date.year() % 100, 2) : padded(m_date.year(), 4); return n;
+    case 'h': m_out += padded(m_twelveHour ? hour12() : m_time.hour(), n >= 2 ? 2 : 1); return qMin<qsizetype>(n, 2);
+    case 'n': m_out += padded(m_time.minute(), n >= 2 ? 2 : 1); return qMin<qsizetype>(n, 2);
+    case 's': m_out += padded(m_time.second(), n >= 2 ? 2 : 1); return qMin<qsizetype>(n, 2);
+    case 'z': m_out += padded(m_time.msec(), n >= 3 ? 3 : 1); return qMin<qsizetype>(n, 3);
+    case 't': m_out += nested(n >= 2 ? m_regional.longTime : m_regional.shortTime); return qMin<qsizetype>(n, 2);
+    default: return 0;
     }
 }
 

@@ -18,13 +18,20 @@ const QDate kFormatZeroDay(1899, 12, 30);
 bool isNumberType(const QVariant &value)
 {
     switch (value.metaType().id()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Char: case QMetaType::UChar:
-    case QMetaType::SChar:
-        return true;
-    default:
-        return false;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+    case QMetaType::SChar: return true;
+    default: return false;
     }
 }
 
@@ -191,23 +198,17 @@ QString valueToText(const QVariant &value, const RegionalFormats &regional)
     if (!value.isValid() || value.isNull())
         return {};
     switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return value.toBool() ? u"True"_s : u"False"_s;
-    case QMetaType::Double: case QMetaType::Float:
-        return floatToStr(value.toDouble(), regional);
-    case QMetaType::QDate:
-        return formatDateTime(regional.shortDate, asDateTime(value), regional);
-    case QMetaType::QTime:
-        return formatDateTime(regional.longTime, asDateTime(value), regional);
-    case QMetaType::QDateTime:
-        return formatDateTime(u"c", value.toDateTime(), regional);
-    default:
-        return value.toString();
+    case QMetaType::Bool: return value.toBool() ? u"True"_s : u"False"_s;
+    case QMetaType::Double:
+    case QMetaType::Float: return floatToStr(value.toDouble(), regional);
+    case QMetaType::QDate: return formatDateTime(regional.shortDate, asDateTime(value), regional);
+    case QMetaType::QTime: return formatDateTime(regional.longTime, asDateTime(value), regional);
+    case QMetaType::QDateTime: return formatDateTime(u"c", value.toDateTime(), regional);
+    default: return value.toString();
     }
 }
 
-QString applyDisplayFormat(const QVariant &value, const DisplayFormat &format,
-                           const RegionalFormats &regional)
+QString applyDisplayFormat(const QVariant &value, const DisplayFormat &format, const RegionalFormats &regional)
 {
     if (!value.isValid() || value.isNull())
         return {};
@@ -243,8 +244,7 @@ QString applyDisplayFormat(const QVariant &value, const DisplayFormat &format,
         const bool truth = value.toBool();
         return truth ? format.formatStr.mid(comma + 1) : format.formatStr.left(comma);
     }
-    case FormatKind::Text:
-        break;
+    case FormatKind::Text: break;
     }
     return valueToText(value, regional);
 }

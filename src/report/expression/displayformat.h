@@ -10,10 +10,10 @@ namespace zedirezov::report {
 /// Chinese workstation; the data layer passes the real settings.
 struct RegionalFormats
 {
-    QString shortDate = QStringLiteral("yyyy-M-d");  ///< Delphi codes, as ShortDateFormat
+    QString shortDate = QStringLiteral("yyyy-M-d"); ///< Delphi codes, as ShortDateFormat
     QString longDate = QStringLiteral("yyyy'年'M'月'd'日'");
     QString shortTime = QStringLiteral("H:mm");
-    QString longTime = QStringLiteral("H:mm:ss");     ///< Delphi codes, as LongTimeFormat
+    QString longTime = QStringLiteral("H:mm:ss"); ///< Delphi codes, as LongTimeFormat
     QChar dateSeparator = u'-';
     QChar timeSeparator = u':';
     QChar decimalSeparator = u'.';
@@ -30,9 +30,9 @@ enum class FormatKind { Text, Numeric, DateTime, Boolean };
 struct DisplayFormat
 {
     FormatKind kind = FormatKind::Text;
-    QString formatStr;          ///< `DisplayFormat.FormatStr`
-    QString decimalSeparator;   ///< `DisplayFormat.DecimalSeparator`; empty = regional
-    QString thousandSeparator;  ///< `DisplayFormat.ThousandSeparator`; empty = regional
+    QString formatStr;         ///< `DisplayFormat.FormatStr`
+    QString decimalSeparator;  ///< `DisplayFormat.DecimalSeparator`; empty = regional
+    QString thousandSeparator; ///< `DisplayFormat.ThousandSeparator`; empty = regional
 
     /// Reads a `DisplayFormat.Kind` identifier (fkText, fkNumeric, fkDateTime, fkBoolean).
     static FormatKind kindFromName(QStringView name);
@@ -57,8 +57,7 @@ QString valueToText(const QVariant &value, const RegionalFormats &regional = {})
 
 /// A value as a memo prints it under `format`; a value that the format does not
 /// fit (a text under a numeric format) is printed as valueToText would.
-QString applyDisplayFormat(const QVariant &value, const DisplayFormat &format,
-                           const RegionalFormats &regional = {});
+QString applyDisplayFormat(const QVariant &value, const DisplayFormat &format, const RegionalFormats &regional = {});
 
 /// A Delphi TDateTime (days since 1899-12-30, the fraction the time of day) as QDateTime.
 QDateTime dateTimeFromDays(double days);

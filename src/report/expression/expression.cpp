@@ -52,8 +52,7 @@ QVariant evaluateAggregate(const Node &node, const ExpressionContext &context)
 QVariant evaluateNode(const Node &node, const ExpressionContext &context)
 {
     switch (node.kind) {
-    case Node::Kind::Literal:
-        return node.literal;
+    case Node::Kind::Literal: return node.literal;
     case Node::Kind::List: {
         QVariantList items;
         for (const NodePtr &child : node.children)
@@ -70,8 +69,7 @@ QVariant evaluateNode(const Node &node, const ExpressionContext &context)
         if (const auto value = callFunction(node.name, {}, context))
             return *value;
         throw ExpressionError{u"未知的名称“%1”"_s.arg(node.name)};
-    case Node::Kind::System:
-        return context.systemValue(node.system);
+    case Node::Kind::System: return context.systemValue(node.system);
     case Node::Kind::Unary:
         return applyUnary(node.name, evaluateNode(*node.children.at(0), context), context.regional());
     case Node::Kind::Binary: {
@@ -83,8 +81,7 @@ QVariant evaluateNode(const Node &node, const ExpressionContext &context)
         if (const auto value = callFunction(node.name, node.children, context))
             return *value;
         throw ExpressionError{u"未知的函数“%1”"_s.arg(node.name)};
-    case Node::Kind::Aggregate:
-        return evaluateAggregate(node, context);
+    case Node::Kind::Aggregate: return evaluateAggregate(node, context);
     case Node::Kind::Index: {
         const QVariant base = evaluateNode(*node.children.at(0), context);
         const qint64 index = toInteger(evaluateNode(*node.children.at(1), context), context.regional());
@@ -143,8 +140,7 @@ std::optional<QVariant> ExpressionContext::aggregate(const AggregateCall &call) 
     if (!error.isEmpty())
         return std::nullopt;
     // Over one row the sum and the average are the row's value; NULL adds nothing.
-    if ((call.function == AggregateFunction::Sum || call.function == AggregateFunction::Avg)
-        && detail::isNull(value))
+    if ((call.function == AggregateFunction::Sum || call.function == AggregateFunction::Avg) && detail::isNull(value))
         return QVariant(qint64(0));
     return value;
 }

@@ -21,15 +21,15 @@ Expression makeExpression(const QString &source, std::shared_ptr<const Node> roo
 
 /// The values that only the preparation knows while it prints.
 enum class SystemValue {
-    Date,            ///< `Date`: the day the preparation started
-    Time,            ///< `Time`: the time it started
-    Now,             ///< `Now`: date and time it started
-    Page,            ///< `Page`: the page being printed
-    PageHash,        ///< `Page#`
-    TotalPages,      ///< `TotalPages`: the count of the first pass of a double pass, else 0
-    TotalPagesHash,  ///< `TotalPages#`: the final page count
-    Line,            ///< `Line`: row number within the current data band
-    LineHash,        ///< `Line#`
+    Date,           ///< `Date`: the day the preparation started
+    Time,           ///< `Time`: the time it started
+    Now,            ///< `Now`: date and time it started
+    Page,           ///< `Page`: the page being printed
+    PageHash,       ///< `Page#`
+    TotalPages,     ///< `TotalPages`: the count of the first pass of a double pass, else 0
+    TotalPagesHash, ///< `TotalPages#`: the final page count
+    Line,           ///< `Line`: row number within the current data band
+    LineHash,       ///< `Line#`
 };
 
 enum class AggregateFunction { Sum, Count, Avg, Min, Max };
@@ -39,10 +39,10 @@ enum class AggregateFunction { Sum, Count, Avg, Min, Max };
 struct AggregateCall
 {
     AggregateFunction function = AggregateFunction::Sum;
-    const Expression *argument = nullptr;  ///< the value per row; null for COUNT(band);
-                                           ///< owned by the calling expression
-    QString band;                          ///< the band named, or empty for the current one
-    int flags = 0;                         ///< 1 = count invisible bands, 2 = running total
+    const Expression *argument = nullptr; ///< the value per row; null for COUNT(band);
+                                          ///< owned by the calling expression
+    QString band;                         ///< the band named, or empty for the current one
+    int flags = 0;                        ///< 1 = count invisible bands, 2 = running total
 };
 
 /// Where the evaluator looks values up. The preparation implements it over the
@@ -90,8 +90,8 @@ public:
     static Expression parse(const QString &text);
 
     QString text() const;
-    bool isValid() const;       ///< parsed without error
-    QString error() const;      ///< the parse error with the expression in it; empty when valid
+    bool isValid() const;  ///< parsed without error
+    QString error() const; ///< the parse error with the expression in it; empty when valid
 
     /// Whether the expression mentions a system value (Page#, TotalPages#, ...),
     /// so that the preparation can fill it in once the pages are complete.
@@ -132,9 +132,9 @@ struct ExpressionDelimiters
 /// One delimited expression found in a text.
 struct TextExpression
 {
-    qsizetype start = 0;   ///< position of the opening delimiter
-    qsizetype length = 0;  ///< up to and including the closing delimiter
-    QString source;        ///< the text between the delimiters
+    qsizetype start = 0;  ///< position of the opening delimiter
+    qsizetype length = 0; ///< up to and including the closing delimiter
+    QString source;       ///< the text between the delimiters
 };
 
 /// Finds the delimited expressions of a text. With "[" and "]" the brackets nest
@@ -146,7 +146,7 @@ QList<TextExpression> findExpressions(const QString &text, const ExpressionDelim
 struct ExpandedText
 {
     QString text;
-    QStringList errors;  ///< one text per expression that could not be evaluated
+    QStringList errors; ///< one text per expression that could not be evaluated
 };
 
 /// Expands a whole memo text: each delimited expression is evaluated and replaced
@@ -155,8 +155,7 @@ struct ExpandedText
 /// and a format written in the expression itself, "[<Date> #dyyyy-mm-dd]", wins);
 /// an expression that fails is replaced by nothing and reported in `errors`.
 ExpandedText expandText(const QString &text, const ExpressionContext &context,
-                        const ExpressionDelimiters &delimiters = {},
-                        const DisplayFormat &format = {},
+                        const ExpressionDelimiters &delimiters = {}, const DisplayFormat &format = {},
                         const QList<DisplayFormat> &perExpression = {});
 
 } // namespace zedirezov::report

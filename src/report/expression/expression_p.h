@@ -23,16 +23,16 @@ struct Node
     enum class Kind { Literal, List, Field, Name, System, Unary, Binary, Call, Aggregate, Index };
 
     Kind kind = Kind::Literal;
-    int depth = 1;                             // levels of the subtree, bounded by the parser
-    QVariant literal;                          // Literal
-    QString dataSet;                           // Field
-    QString name;                              // Field: field; Name, Call: as written; Unary/Binary: operator
-    SystemValue system = SystemValue::Date;    // System
+    int depth = 1;                          // levels of the subtree, bounded by the parser
+    QVariant literal;                       // Literal
+    QString dataSet;                        // Field
+    QString name;                           // Field: field; Name, Call: as written; Unary/Binary: operator
+    SystemValue system = SystemValue::Date; // System
     std::vector<std::shared_ptr<const Node>> children;
-    AggregateFunction aggregate = AggregateFunction::Sum;  // Aggregate
-    std::shared_ptr<const Expression> argument;            // Aggregate: per-row value, or null
-    QString band;                                          // Aggregate
-    int flags = 0;                                         // Aggregate
+    AggregateFunction aggregate = AggregateFunction::Sum; // Aggregate
+    std::shared_ptr<const Expression> argument;           // Aggregate: per-row value, or null
+    QString band;                                         // Aggregate
+    int flags = 0;                                        // Aggregate
 };
 
 using NodePtr = std::shared_ptr<const Node>;

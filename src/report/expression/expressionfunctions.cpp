@@ -21,8 +21,7 @@ class NodeArguments : public FunctionArguments
 public:
     NodeArguments(const std::vector<NodePtr> &nodes, const ExpressionContext &context)
         : m_nodes(nodes), m_context(context)
-    {
-    }
+    {}
     qsizetype count() const override { return qsizetype(m_nodes.size()); }
     QVariant value(qsizetype i) const override { return evaluateNode(*m_nodes.at(i), m_context); }
 
@@ -37,8 +36,7 @@ class Arguments
 public:
     Arguments(const QString &name, const FunctionArguments &source, const ExpressionContext &context)
         : m_name(name), m_source(source), m_context(context), m_regional(context.regional())
-    {
-    }
+    {}
 
     qsizetype count() const { return m_source.count(); }
     void expect(int least, int most) const
@@ -82,8 +80,10 @@ double bankersRound(double value)
 {
     const double floor = std::floor(value);
     const double diff = value - floor;
-    if (diff > 0.5) return floor + 1;
-    if (diff < 0.5) return floor;
+    if (diff > 0.5)
+        return floor + 1;
+    if (diff < 0.5)
+        return floor;
     return std::fmod(floor, 2.0) == 0 ? floor : floor + 1;
 }
 
@@ -201,24 +201,38 @@ void addTextFunctions(Functions &f)
             return QVariant(qint64(v.toList().size()));
         return QVariant(qint64(toText(v, a.regional()).size()));
     };
-    f[u"trim"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(a.text(0).trimmed()); };
+    f[u"trim"_s] = [](const Arguments &a) {
+        a.expect(1, 1);
+        return QVariant(a.text(0).trimmed());
+    };
     f[u"trimleft"_s] = [](const Arguments &a) {
         a.expect(1, 1);
         QString t = a.text(0);
         qsizetype i = 0;
-        while (i < t.size() && t.at(i).isSpace()) ++i;
+        while (i < t.size() && t.at(i).isSpace())
+            ++i;
         return QVariant(t.mid(i));
     };
     f[u"trimright"_s] = [](const Arguments &a) {
         a.expect(1, 1);
         QString t = a.text(0);
-        while (!t.isEmpty() && t.back().isSpace()) t.chop(1);
+        while (!t.isEmpty() && t.back().isSpace())
+            t.chop(1);
         return QVariant(t);
     };
-    f[u"uppercase"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(a.text(0).toUpper()); };
-    f[u"lowercase"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(a.text(0).toLower()); };
+    f[u"uppercase"_s] = [](const Arguments &a) {
+        a.expect(1, 1);
+        return QVariant(a.text(0).toUpper());
+    };
+    f[u"lowercase"_s] = [](const Arguments &a) {
+        a.expect(1, 1);
+        return QVariant(a.text(0).toLower());
+    };
     f[u"namecase"_s] = nameCase;
-    f[u"chr"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(QString(QChar(char16_t(a.integer(0))))); };
+    f[u"chr"_s] = [](const Arguments &a) {
+        a.expect(1, 1);
+        return QVariant(QString(QChar(char16_t(a.integer(0)))));
+    };
     f[u"ord"_s] = [](const Arguments &a) {
         a.expect(1, 1);
         const QString t = a.text(0);
@@ -262,15 +276,24 @@ void addConversionFunctions(Functions &f)
         a.expect(1, 1);
         return QVariant(formatDateTime(u"c", a.dateTime(0), a.regional()));
     };
-    f[u"strtodate"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(a.dateTime(0)); };
+    f[u"strtodate"_s] = [](const Arguments &a) {
+        a.expect(1, 1);
+        return QVariant(a.dateTime(0));
+    };
     f[u"strtodatetime"_s] = f[u"strtodate"_s];
     f[u"strtotime"_s] = f[u"strtodate"_s];
-    f[u"inttostr"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(QString::number(a.integer(0))); };
+    f[u"inttostr"_s] = [](const Arguments &a) {
+        a.expect(1, 1);
+        return QVariant(QString::number(a.integer(0)));
+    };
     f[u"floattostr"_s] = [](const Arguments &a) {
         a.expect(1, 1);
         return QVariant(floatToStr(a.number(0), a.regional()));
     };
-    f[u"vartostr"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(a.text(0)); };
+    f[u"vartostr"_s] = [](const Arguments &a) {
+        a.expect(1, 1);
+        return QVariant(a.text(0));
+    };
     f[u"strtoint"_s] = strToInt;
     f[u"strtofloat"_s] = strToFloat;
     f[u"validdate"_s] = [](const Arguments &a) {
@@ -284,9 +307,18 @@ void addConversionFunctions(Functions &f)
 // Arithmetic: rounding, parts and comparisons.
 void addNumberFunctions(Functions &f)
 {
-    f[u"round"_s] = [](const Arguments &a) { a.expect(1, 1); return number(bankersRound(a.number(0))); };
-    f[u"trunc"_s] = [](const Arguments &a) { a.expect(1, 1); return number(std::trunc(a.number(0))); };
-    f[u"int"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(std::trunc(a.number(0))); };
+    f[u"round"_s] = [](const Arguments &a) {
+        a.expect(1, 1);
+        return number(bankersRound(a.number(0)));
+    };
+    f[u"trunc"_s] = [](const Arguments &a) {
+        a.expect(1, 1);
+        return number(std::trunc(a.number(0)));
+    };
+    f[u"int"_s] = [](const Arguments &a) {
+        a.expect(1, 1);
+        return QVariant(std::trunc(a.number(0)));
+    };
     f[u"frac"_s] = [](const Arguments &a) {
         a.expect(1, 1);
         const double n = a.number(0);
@@ -297,7 +329,10 @@ void addNumberFunctions(Functions &f)
         const QVariant v = a.value(0);
         return isInteger(v) ? QVariant(qAbs(v.toLongLong())) : QVariant(std::fabs(toNumber(v, a.regional())));
     };
-    f[u"sqrt"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(std::sqrt(a.number(0))); };
+    f[u"sqrt"_s] = [](const Arguments &a) {
+        a.expect(1, 1);
+        return QVariant(std::sqrt(a.number(0)));
+    };
     f[u"min"_s] = [](const Arguments &a) { return minMax(a, false); };
     f[u"max"_s] = [](const Arguments &a) { return minMax(a, true); };
 }
@@ -305,28 +340,48 @@ void addNumberFunctions(Functions &f)
 // Parts of dates and the preparation's start time.
 void addDateFunctions(Functions &f)
 {
-    f[u"yearof"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(qint64(a.dateTime(0).date().year())); };
-    f[u"monthof"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(qint64(a.dateTime(0).date().month())); };
-    f[u"dayof"_s] = [](const Arguments &a) { a.expect(1, 1); return QVariant(qint64(a.dateTime(0).date().day())); };
+    f[u"yearof"_s] = [](const Arguments &a) {
+        a.expect(1, 1);
+        return QVariant(qint64(a.dateTime(0).date().year()));
+    };
+    f[u"monthof"_s] = [](const Arguments &a) {
+        a.expect(1, 1);
+        return QVariant(qint64(a.dateTime(0).date().month()));
+    };
+    f[u"dayof"_s] = [](const Arguments &a) {
+        a.expect(1, 1);
+        return QVariant(qint64(a.dateTime(0).date().day()));
+    };
     f[u"dayofweek"_s] = [](const Arguments &a) {
-        a.expect(1, 1);  // Sunday is 1, as the workstation counts
+        a.expect(1, 1); // Sunday is 1, as the workstation counts
         return QVariant(qint64(a.dateTime(0).date().dayOfWeek() % 7 + 1));
     };
     f[u"encodedate"_s] = [](const Arguments &a) {
         a.expect(3, 3);
-        const QDate date(int(qBound<qint64>(qint64(1), a.integer(0), qint64(9999))), int(a.integer(1)), int(a.integer(2)));
+        const QDate date(int(qBound<qint64>(qint64(1), a.integer(0), qint64(9999))), int(a.integer(1)),
+                         int(a.integer(2)));
         if (!date.isValid())
             throw ExpressionError{u"日期 %1-%2-%3 不存在"_s.arg(a.integer(0)).arg(a.integer(1)).arg(a.integer(2))};
         return QVariant(date);
     };
     f[u"daysinmonth"_s] = [](const Arguments &a) {
         a.expect(2, 2);
-        const QDate first(int(qBound<qint64>(qint64(1), a.integer(0), qint64(9999))), int(qBound<qint64>(qint64(1), a.integer(1), qint64(12))), 1);
+        const QDate first(int(qBound<qint64>(qint64(1), a.integer(0), qint64(9999))),
+                          int(qBound<qint64>(qint64(1), a.integer(1), qint64(12))), 1);
         return QVariant(qint64(first.daysInMonth()));
     };
-    f[u"date"_s] = [](const Arguments &a) { a.expect(0, 0); return a.context().systemValue(SystemValue::Date); };
-    f[u"time"_s] = [](const Arguments &a) { a.expect(0, 0); return a.context().systemValue(SystemValue::Time); };
-    f[u"now"_s] = [](const Arguments &a) { a.expect(0, 0); return a.context().systemValue(SystemValue::Now); };
+    f[u"date"_s] = [](const Arguments &a) {
+        a.expect(0, 0);
+        return a.context().systemValue(SystemValue::Date);
+    };
+    f[u"time"_s] = [](const Arguments &a) {
+        a.expect(0, 0);
+        return a.context().systemValue(SystemValue::Time);
+    };
+    f[u"now"_s] = [](const Arguments &a) {
+        a.expect(0, 0);
+        return a.context().systemValue(SystemValue::Now);
+    };
 }
 
 Functions makeFunctions()
@@ -369,8 +424,8 @@ const ReportFunction *findReportFunction(const QString &name)
     return it == detail::functions().constEnd() ? nullptr : &it.value();
 }
 
-QVariant callReportFunction(const ReportFunction &function, const QString &name,
-                            const FunctionArguments &arguments, const ExpressionContext &context)
+QVariant callReportFunction(const ReportFunction &function, const QString &name, const FunctionArguments &arguments,
+                            const ExpressionContext &context)
 {
     return function(detail::Arguments(name, arguments, context));
 }

@@ -27,7 +27,7 @@ public:
 const ReportFunction *findReportFunction(const QString &name);
 
 /// Calls a function found by findReportFunction; throws ExpressionError.
-QVariant callReportFunction(const ReportFunction &function, const QString &name,
-                            const FunctionArguments &arguments, const ExpressionContext &context);
+QVariant callReportFunction(const ReportFunction &function, const QString &name, const FunctionArguments &arguments,
+                            const ExpressionContext &context);
 
 } // namespace zedirezov::report

@@ -143,7 +143,7 @@ NodePtr ExpressionParser::parseIdentifier()
         const QString field = identifierAt();
         m_pos += field.size();
         skipBlanks();
-        if (peek() == u'(') {  // a method of a script object: kept as an unknown function
+        if (peek() == u'(') { // a method of a script object: kept as an unknown function
             ++m_pos;
             return parseCall(name + u'.' + field);
         }

@@ -6,11 +6,19 @@ namespace zedirezov::report::detail {
 
 std::optional<SystemValue> systemValueNamed(QStringView name)
 {
-    static const struct { const char16_t *name; SystemValue value; } table[] = {
-        {u"date", SystemValue::Date},           {u"time", SystemValue::Time},
-        {u"now", SystemValue::Now},             {u"page", SystemValue::Page},
-        {u"page#", SystemValue::PageHash},      {u"totalpages", SystemValue::TotalPages},
-        {u"totalpages#", SystemValue::TotalPagesHash}, {u"line", SystemValue::Line},
+    static const struct
+    {
+        const char16_t *name;
+        SystemValue value;
+    } table[] = {
+        {u"date", SystemValue::Date},
+        {u"time", SystemValue::Time},
+        {u"now", SystemValue::Now},
+        {u"page", SystemValue::Page},
+        {u"page#", SystemValue::PageHash},
+        {u"totalpages", SystemValue::TotalPages},
+        {u"totalpages#", SystemValue::TotalPagesHash},
+        {u"line", SystemValue::Line},
         {u"line#", SystemValue::LineHash},
     };
     for (const auto &entry : table)
@@ -21,10 +29,13 @@ std::optional<SystemValue> systemValueNamed(QStringView name)
 
 std::optional<AggregateFunction> aggregateNamed(QStringView name)
 {
-    static const struct { const char16_t *name; AggregateFunction value; } table[] = {
-        {u"sum", AggregateFunction::Sum}, {u"count", AggregateFunction::Count},
-        {u"avg", AggregateFunction::Avg}, {u"min", AggregateFunction::Min},
-        {u"max", AggregateFunction::Max},
+    static const struct
+    {
+        const char16_t *name;
+        AggregateFunction value;
+    } table[] = {
+        {u"sum", AggregateFunction::Sum}, {u"count", AggregateFunction::Count}, {u"avg", AggregateFunction::Avg},
+        {u"min", AggregateFunction::Min}, {u"max", AggregateFunction::Max},
     };
     for (const auto &entry : table)
         if (name.compare(QStringView(entry.name), Qt::CaseInsensitive) == 0)
@@ -133,11 +144,16 @@ NodePtr ExpressionParser::parseAdditive()
     NodePtr left = parseMultiplicative();
     for (;;) {
         QString op;
-        if (takeSymbol(u"+")) op = u"+"_s;
-        else if (takeSymbol(u"-")) op = u"-"_s;
-        else if (takeWord(u"or")) op = u"or"_s;
-        else if (takeWord(u"xor")) op = u"xor"_s;
-        else return left;
+        if (takeSymbol(u"+"))
+            op = u"+"_s;
+        else if (takeSymbol(u"-"))
+            op = u"-"_s;
+        else if (takeWord(u"or"))
+            op = u"or"_s;
+        else if (takeWord(u"xor"))
+            op = u"xor"_s;
+        else
+            return left;
         left = binary(op, left, parseMultiplicative());
     }
 }
@@ -147,14 +163,22 @@ NodePtr ExpressionParser::parseMultiplicative()
     NodePtr left = parseUnary();
     for (;;) {
         QString op;
-        if (takeSymbol(u"*")) op = u"*"_s;
-        else if (takeSymbol(u"/")) op = u"/"_s;
-        else if (takeWord(u"div")) op = u"div"_s;
-        else if (takeWord(u"mod")) op = u"mod"_s;
-        else if (takeWord(u"and")) op = u"and"_s;
-        else if (takeWord(u"shl")) op = u"shl"_s;
-        else if (takeWord(u"shr")) op = u"shr"_s;
-        else return left;
+        if (takeSymbol(u"*"))
+            op = u"*"_s;
+        else if (takeSymbol(u"/"))
+            op = u"/"_s;
+        else if (takeWord(u"div"))
+            op = u"div"_s;
+        else if (takeWord(u"mod"))
+            op = u"mod"_s;
+        else if (takeWord(u"and"))
+            op = u"and"_s;
+        else if (takeWord(u"shl"))
+            op = u"shl"_s;
+        else if (takeWord(u"shr"))
+            op = u"shr"_s;
+        else
+            return left;
         left = binary(op, left, parseUnary());
     }
 }
@@ -162,9 +186,12 @@ NodePtr ExpressionParser::parseMultiplicative()
 NodePtr ExpressionParser::parseUnary()
 {
     QString op;
-    if (takeWord(u"not")) op = u"not"_s;
-    else if (takeSymbol(u"-")) op = u"-"_s;
-    else if (takeSymbol(u"+")) op = u"+"_s;
+    if (takeWord(u"not"))
+        op = u"not"_s;
+    else if (takeSymbol(u"-"))
+        op = u"-"_s;
+    else if (takeSymbol(u"+"))
+        op = u"+"_s;
     if (op.isEmpty())
         return parsePostfix(parseOperand());
     const Nesting nesting(*this);

@@ -33,10 +33,7 @@ public:
 private:
     [[noreturn]] void fail(const QString &reason) const { throw ExpressionError{reason}; }
     bool atEnd() const { return m_pos >= m_text.size(); }
-    QChar peek(qsizetype ahead = 0) const
-    {
-        return m_pos + ahead < m_text.size() ? m_text.at(m_pos + ahead) : QChar();
-    }
+    QChar peek(qsizetype ahead = 0) const { return m_pos + ahead < m_text.size() ? m_text.at(m_pos + ahead) : QChar(); }
     void skipBlanks()
     {
         while (!atEnd() && peek().isSpace())

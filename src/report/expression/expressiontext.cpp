@@ -40,8 +40,7 @@ qsizetype skipQuoted(const QString &text, qsizetype at)
 // Where the expression opened at `start` closes: the closing delimiter that is
 // not inside a quoted string and, for one-character bracket pairs, not the
 // partner of an inner opening bracket. -1 when it never closes.
-qsizetype closingOf(const QString &text, qsizetype start, const ExpressionDelimiters &delimiters,
-                    qsizetype *budget)
+qsizetype closingOf(const QString &text, qsizetype start, const ExpressionDelimiters &delimiters, qsizetype *budget)
 {
     const bool nesting = delimiters.open.size() == 1 && delimiters.close.size() == 1
         && delimiters.open != delimiters.close;
@@ -90,10 +89,14 @@ std::optional<DisplayFormat> takeOwnFormat(QString *source)
             continue;
         const QChar letter = source->at(i + 1).toLower();
         DisplayFormat format;
-        if (letter == u'd') format.kind = FormatKind::DateTime;
-        else if (letter == u'n') format.kind = FormatKind::Numeric;
-        else if (letter == u'b') format.kind = FormatKind::Boolean;
-        else continue;
+        if (letter == u'd')
+            format.kind = FormatKind::DateTime;
+        else if (letter == u'n')
+            format.kind = FormatKind::Numeric;
+        else if (letter == u'b')
+            format.kind = FormatKind::Boolean;
+        else
+            continue;
         format.formatStr = source->mid(i + 2);
         source->truncate(i);
         return format;
@@ -133,9 +136,8 @@ QList<TextExpression> findExpressions(const QString &text, const ExpressionDelim
     return found;
 }
 
-ExpandedText expandText(const QString &text, const ExpressionContext &context,
-                        const ExpressionDelimiters &delimiters, const DisplayFormat &format,
-                        const QList<DisplayFormat> &perExpression)
+ExpandedText expandText(const QString &text, const ExpressionContext &context, const ExpressionDelimiters &delimiters,
+                        const DisplayFormat &format, const QList<DisplayFormat> &perExpression)
 {
     ExpandedText result;
     const QList<TextExpression> expressions = findExpressions(text, delimiters);

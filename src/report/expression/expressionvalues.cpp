@@ -15,12 +15,18 @@ bool isNull(const QVariant &value)
 bool isInteger(const QVariant &value)
 {
     switch (value.metaType().id()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
-        return true;
-    default:
-        return false;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar: return true;
+    default: return false;
     }
 }
 
@@ -121,21 +127,24 @@ QVariant arithmetic(QChar op, const QVariant &left, const QVariant &right, const
     return numberResult(result, integral);
 }
 
-QVariant logical(const QString &op, const QVariant &left, const QVariant &right,
-                 const RegionalFormats &regional)
+QVariant logical(const QString &op, const QVariant &left, const QVariant &right, const RegionalFormats &regional)
 {
     if (isInteger(left) && isInteger(right)) {
         const qint64 a = left.toLongLong();
         const qint64 b = right.toLongLong();
-        if (op == u"and") return QVariant(a & b);
-        if (op == u"or") return QVariant(a | b);
+        if (op == u"and")
+            return QVariant(a & b);
+        if (op == u"or")
+            return QVariant(a | b);
         return QVariant(a ^ b);
     }
     Q_UNUSED(regional);
     const bool a = toTruth(left);
     const bool b = toTruth(right);
-    if (op == u"and") return QVariant(a && b);
-    if (op == u"or") return QVariant(a || b);
+    if (op == u"and")
+        return QVariant(a && b);
+    if (op == u"or")
+        return QVariant(a || b);
     return QVariant(a != b);
 }
 
@@ -148,12 +157,11 @@ double toNumber(const QVariant &value, const RegionalFormats &regional)
     if (isNumber(value))
         return value.toDouble();
     switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
-    case QMetaType::QDate: case QMetaType::QDateTime: case QMetaType::QTime:
-        return daysFromDateTime(toDateTime(value, regional));
-    default:
-        break;
+    case QMetaType::Bool: return value.toBool() ? 1 : 0;
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+    case QMetaType::QTime: return daysFromDateTime(toDateTime(value, regional));
+    default: break;
     }
     const QString text = value.toString();
     if (text.trimmed().isEmpty())
@@ -211,16 +219,20 @@ bool toTruth(const QVariant &value)
     return ok && n != 0;
 }
 
-QVariant applyBinary(const QString &op, const QVariant &left, const QVariant &right,
-                     const RegionalFormats &regional)
+QVariant applyBinary(const QString &op, const QVariant &left, const QVariant &right, const RegionalFormats &regional)
 {
     if (op.size() <= 2 && (op.startsWith(u'<') || op.startsWith(u'>') || op == u"=")) {
         const int c = compareValues(left, right, regional);
-        if (op == u"=") return QVariant(c == 0);
-        if (op == u"<>") return QVariant(c != 0);
-        if (op == u"<") return QVariant(c < 0);
-        if (op == u">") return QVariant(c > 0);
-        if (op == u"<=") return QVariant(c <= 0);
+        if (op == u"=")
+            return QVariant(c == 0);
+        if (op == u"<>")
+            return QVariant(c != 0);
+        if (op == u"<")
+            return QVariant(c < 0);
+        if (op == u">")
+            return QVariant(c > 0);
+        if (op == u"<=")
+            return QVariant(c <= 0);
         return QVariant(c >= 0);
     }
     if (op == u"+") {

@@ -32,8 +32,7 @@ QDateTime toDateTime(const QVariant &value, const RegionalFormats &regional);
 bool toTruth(const QVariant &value);
 
 /// A binary operator as written in lower case (`+`, `<>`, `div`, `and` ...).
-QVariant applyBinary(const QString &op, const QVariant &left, const QVariant &right,
-                     const RegionalFormats &regional);
+QVariant applyBinary(const QString &op, const QVariant &left, const QVariant &right, const RegionalFormats &regional);
 /// `not`, `-` or `+`.
 QVariant applyUnary(const QString &op, const QVariant &value, const RegionalFormats &regional);
 

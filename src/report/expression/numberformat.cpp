@@ -144,7 +144,7 @@ struct FloatPicture
     bool thousands = false;
     bool hasPoint = false;
     bool scientific = false;
-    bool exponentSign = false;  // "E+" writes "+" for positive exponents
+    bool exponentSign = false; // "E+" writes "+" for positive exponents
     int exponentDigits = 0;
 };
 
@@ -208,7 +208,7 @@ QString writeScientific(double value, const FloatPicture &picture, const Regiona
     double mantissa = value / std::pow(10.0, exponent);
     QString integral, fraction;
     fixedDigits(mantissa, picture.maxDecimals, &integral, &fraction);
-    if (integral == u"10"_s) {  // rounding carried into a new digit
+    if (integral == u"10"_s) { // rounding carried into a new digit
         ++exponent;
         fixedDigits(value / std::pow(10.0, exponent), picture.maxDecimals, &integral, &fraction);
     }

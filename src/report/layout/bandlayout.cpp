@@ -102,7 +102,8 @@ void shiftBelowGrowth(QList<Placed> &placed)
     QList<Placed *> byTop;
     for (Placed &p : placed)
         byTop.append(&p);
-    std::stable_sort(byTop.begin(), byTop.end(), [](const Placed *a, const Placed *b) { return a->design.top() < b->design.top(); });
+    std::stable_sort(byTop.begin(), byTop.end(),
+                     [](const Placed *a, const Placed *b) { return a->design.top() < b->design.top(); });
     using Passed = std::pair<double, const Placed *>; // bottom, object
     const auto lowerFirst = [](const Passed &a, const Passed &b) { return a.first > b.first; };
     std::priority_queue<Passed, std::vector<Passed>, decltype(lowerFirst)> passed(lowerFirst);

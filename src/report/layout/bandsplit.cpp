@@ -146,7 +146,8 @@ std::pair<PreparedItem, std::optional<PreparedItem>> cutItem(const PreparedItem 
     lower.rect = QRectF(item.rect.left(), 0, item.rect.width(), e.bottom - at);
     bool rest = true;
     if (item.type == PreparedItem::Type::Text && !item.lines.isEmpty()) {
-        const qsizetype fit = std::min(item.lines.size(), qsizetype(std::lround((at - *firstLineTop(item)) / item.lineHeight)));
+        const qsizetype fit = std::min(item.lines.size(),
+                                       qsizetype(std::lround((at - *firstLineTop(item)) / item.lineHeight)));
         upper.lines = item.lines.mid(0, fit);
         lower.lines = item.lines.mid(fit);
         upper.styled = item.styled.mid(0, fit);
@@ -204,9 +205,8 @@ BandSplitter::BandSplitter(LaidBand laid, RichBreaks &known)
     m_order.resize(size_t(m_items.size()));
     for (size_t i = 0; i < m_order.size(); ++i)
         m_order[i] = qsizetype(i);
-    std::stable_sort(m_order.begin(), m_order.end(), [this](qsizetype a, qsizetype b) {
-        return extentOf(m_items[a]).top < extentOf(m_items[b]).top;
-    });
+    std::stable_sort(m_order.begin(), m_order.end(),
+                     [this](qsizetype a, qsizetype b) { return extentOf(m_items[a]).top < extentOf(m_items[b]).top; });
     m_lowestFrom.assign(m_order.size() + 1, -1e300);
     for (size_t j = m_order.size(); j-- > 0;)
         m_lowestFrom[j] = std::max(m_lowestFrom[j + 1], extentOf(m_items[m_order[j]]).bottom);

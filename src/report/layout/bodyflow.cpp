@@ -111,8 +111,8 @@ void LayoutPass::runBody(TemplatePage &page)
         m_line = step.row;
         printChain(*step.band, BandRole::Body);
         if (step.band->reprintOnNewPage && isHeader(step.band->kind))
-            m_reprints.append({step.band, tableEnd.value(step.owner, k), m_out->pages.size() - 1,
-                               m_out->pages.last().items.size()});
+            m_reprints.append(
+                {step.band, tableEnd.value(step.owner, k), m_out->pages.size() - 1, m_out->pages.last().items.size()});
         while (keepEnds.removeOne(k))
             endKeep();
         m_reprints.removeIf([k](const Reprint &r) { return r.until == k; });
@@ -127,8 +127,8 @@ void LayoutPass::beginKeep()
         return; // the outer group moves the inner one with it
     // A group that starts at the top of its page (column) gains nothing by moving.
     if (m_bodyOnPage)
-        m_keep = KeepMark{m_out->pages.size() - 1, m_out->pages.last().items.size(), m_pageDependent.size(),
-                          m_cursor, m_column};
+        m_keep = KeepMark{m_out->pages.size() - 1, m_out->pages.last().items.size(), m_pageDependent.size(), m_cursor,
+                          m_column};
     else
         m_keep.reset();
 }

@@ -186,8 +186,8 @@ private:
     const TemplatePage *m_backgroundOf = nullptr; // m_background is its back picture on the paper
     QImage m_background;
     int m_firstPassPages = 0;
-    int m_pageNumber = 0;  // the page being printed, 1-based
-    int m_totalPages = 0;  // known once the pages are complete
+    int m_pageNumber = 0; // the page being printed, 1-based
+    int m_totalPages = 0; // known once the pages are complete
     int m_line = 1;
     double m_cursor = 0;
     double m_footerTop = 0;
@@ -195,10 +195,10 @@ private:
     int m_column = 0;
     double m_columnTop = 0;
     double m_columnBottom = 0;
-    double m_bodyTop = 0; // under the page's top and the reprinted headers, in the current column
-    Band *m_headerUnderTitle = nullptr; // the page header that follows the title on its first page
-    bool m_bareStart = false; // a page header continues: the new page starts without its own top
-    std::optional<KeepMark> m_keep; // armed while a kept group may still move as a whole
+    double m_bodyTop = 0;                 // under the page's top and the reprinted headers, in the current column
+    Band *m_headerUnderTitle = nullptr;   // the page header that follows the title on its first page
+    bool m_bareStart = false;             // a page header continues: the new page starts without its own top
+    std::optional<KeepMark> m_keep;       // armed while a kept group may still move as a whole
     std::optional<KeepMark> m_movingKept; // the group being moved, during its page break
     int m_keepDepth = 0;
     QList<Reprint> m_reprints;
@@ -207,7 +207,7 @@ private:
     int m_templatePageStart = 1;
     mutable int m_variableDepth = 0;
     int m_subreportDepth = 0;
-    std::optional<QVariant> m_memoValue; // `Value` while a highlight condition is evaluated
+    std::optional<QVariant> m_memoValue;                         // `Value` while a highlight condition is evaluated
     QList<std::tuple<int, int, ReportObject *>> m_pageDependent; // page, item, memo
     RichBreaks m_richBreaks;
     QHash<const Band *, std::vector<Band *>> m_across; // a band -> the vertical bands crossing it, by Left

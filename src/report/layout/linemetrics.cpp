@@ -11,8 +11,8 @@ LineMetrics lineMetrics(const QFont &font)
     static const QHash<QString, LineMetrics> windows = [] {
         QHash<QString, LineMetrics> t;
         const LineMetrics cjk{0.859, 0.141};
-        for (const char16_t *n : {u"宋体", u"simsun", u"新宋体", u"nsimsun", u"黑体", u"simhei", u"仿宋", u"仿宋_gb2312",
-                                  u"fangsong", u"楷体", u"楷体_gb2312", u"kaiti", u"隶书", u"幼圆"})
+        for (const char16_t *n : {u"宋体", u"simsun", u"新宋体", u"nsimsun", u"黑体", u"simhei", u"仿宋",
+                                  u"仿宋_gb2312", u"fangsong", u"楷体", u"楷体_gb2312", u"kaiti", u"隶书", u"幼圆"})
             t.insert(QString::fromUtf16(n), cjk);
         t.insert(QStringLiteral("微软雅黑"), {1.057, 0.264});
         t.insert(QStringLiteral("microsoft yahei"), {1.057, 0.264});

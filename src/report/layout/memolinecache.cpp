@@ -15,10 +15,12 @@ constexpr int SharedCapacity = 512;
 
 MemoLineCache::Key MemoLineCache::keyOf(const MemoText &text, const PreparedItem &item, const MemoBreaking &how)
 {
-    return {text.text, text.spans, item.font,
+    return {text.text,
+            text.spans,
+            item.font,
             {item.rect.width(), item.rect.height(), item.gapX, item.gapY, item.lineHeight, item.ascent,
-             double(item.rotation), double(item.hAlign == HAlign::Block), double(how.wordWrap),
-             double(how.mayGrow), how.lineSpacing}};
+             double(item.rotation), double(item.hAlign == HAlign::Block), double(how.wordWrap), double(how.mayGrow),
+             how.lineSpacing}};
 }
 
 bool MemoLineCache::Key::operator==(const Key &other) const

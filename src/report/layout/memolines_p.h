@@ -10,8 +10,8 @@ struct PreparedItem;
 struct MemoBreaking
 {
     bool wordWrap = true;
-    bool mayGrow = false;    // the box grows with its lines (it stretches)
-    double lineSpacing = 2;  // between lines, for taller fonts its tags set
+    bool mayGrow = false;   // the box grows with its lines (it stretches)
+    double lineSpacing = 2; // between lines, for taller fonts its tags set
 };
 
 /// Breaks a memo's text into the item's lines (with their formats and, for a justified

@@ -18,8 +18,7 @@ struct Encoding
 {
     Encoding(int type, QByteArray bytes, int checkOption = 0)
         : symbology(type), data(std::move(bytes)), option2(checkOption)
-    {
-    }
+    {}
 
     int symbology = BARCODE_CODE39;
     QByteArray data;

@@ -15,8 +15,9 @@ namespace {
 // among them), or draws of them what the glyphs do not hold: then the layout draws it all.
 bool drawsMore(const QTextCharFormat &format)
 {
-    return format.isImageFormat() || format.objectType() != QTextFormat::NoObject || format.background().style() != Qt::NoBrush || format.fontUnderline()
-        || format.fontStrikeOut() || format.fontOverline() || format.textOutline().style() != Qt::NoPen
+    return format.isImageFormat() || format.objectType() != QTextFormat::NoObject
+        || format.background().style() != Qt::NoBrush || format.fontUnderline() || format.fontStrikeOut()
+        || format.fontOverline() || format.textOutline().style() != Qt::NoPen
         || (format.foreground().style() != Qt::NoBrush && format.foreground().style() != Qt::SolidPattern)
         || format.verticalAlignment() != QTextCharFormat::AlignNormal;
 }
@@ -60,11 +61,14 @@ bool linePieces(const QTextDocument &document, const QTextBlock &block, const QT
         if (from >= to)
             continue;
         const QTextCharFormat format = fragment.charFormat();
-        Piece piece{format.foreground().style() == Qt::SolidPattern ? format.foreground().color() : text, origin,
-                    fragment.text().mid(from - fragment.position(), to - from), {}};
+        Piece piece{format.foreground().style() == Qt::SolidPattern ? format.foreground().color() : text,
+                    origin,
+                    fragment.text().mid(from - fragment.position(), to - from),
+                    {}};
         p.setPen(piece.color);
         // Counted from the block's start, the glyphs placed from its layout's.
-        if (!sinkRuns(fragment.glyphRuns(from - block.position(), to - from), format.font().resolve(document.defaultFont()), &piece.runs)
+        if (!sinkRuns(fragment.glyphRuns(from - block.position(), to - from),
+                      format.font().resolve(document.defaultFont()), &piece.runs)
             || !sink.takes(p, piece.runs))
             return false;
         out->append(piece);

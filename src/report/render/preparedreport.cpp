@@ -156,7 +156,6 @@ void paintPicture(QPainter &p, const PreparedItem &item)
     p.restore();
 }
 
-
 void paintShape(QPainter &p, const PreparedItem &item)
 {
     const QRectF r = item.rect;

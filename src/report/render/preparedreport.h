@@ -29,8 +29,8 @@ struct PreparedItem
     Type type = Type::Box;
     QString name; // the template object it comes from
     QRectF rect;
-    QRectF clip;  // invalid = none; set where a band was cut off, nothing draws outside it
-    QColor fill;  // invalid = none
+    QRectF clip; // invalid = none; set where a band was cut off, nothing draws outside it
+    QColor fill; // invalid = none
     Qt::BrushStyle brush = Qt::SolidPattern;
     FrameStyle frame;
     QString hint; // shown by the preview while the mouse rests on the item
@@ -38,7 +38,7 @@ struct PreparedItem
     // text: lines already broken at preparation, so that every device shows the same lines
     QStringList lines;
     QList<StyledLine> styled; // beside lines when they have formats or are justified, else empty
-    double scaleX = 1; // lines squeezed across to keep the designer's lines in a face that is wider
+    double scaleX = 1;        // lines squeezed across to keep the designer's lines in a face that is wider
     QFont font;
     QColor color = Qt::black;
     HAlign hAlign = HAlign::Left;
@@ -78,7 +78,7 @@ struct PreparedPage
     double widthMm = 210;
     double heightMm = 297;
     QMarginsF marginsMm{10, 10, 10, 10}; // the template page's margins, for formats that keep them
-    QImage background; // stretched to the paper
+    QImage background;                   // stretched to the paper
     QList<PreparedItem> items;
 
     QSizeF sizePx() const; ///< the paper in pixels at 96 dpi
@@ -90,7 +90,7 @@ class PreparedReport
 {
 public:
     QList<PreparedPage> pages;
-    QStringList errors; ///< what went wrong while reading and preparing, each once
+    QStringList errors;    ///< what went wrong while reading and preparing, each once
     ReportOptions options; ///< the template's preview and print options
 
     int pageCount() const { return int(pages.size()); }

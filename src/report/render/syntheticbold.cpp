@@ -106,7 +106,7 @@ const BelowBold &belowBold(const QRawFont &bold)
     static QThreadStorage<QHash<QString, BelowBold>> storage;
     QHash<QString, BelowBold> &found = storage.localData();
     const QString key = bold.familyName() + u'\n' + bold.styleName() + u'\n' + QString::number(int(bold.style()))
-                        + u'\n' + QString::number(bold.pixelSize(), 'g', 6);
+        + u'\n' + QString::number(bold.pixelSize(), 'g', 6);
     auto it = found.constFind(key);
     if (it != found.constEnd())
         return *it;

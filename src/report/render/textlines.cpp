@@ -136,7 +136,8 @@ QList<PlacedRun> placeLine(const PreparedItem &item, qsizetype line, double left
     QList<PlacedRun> out;
     for (qsizetype i = 0; i < runs.size(); ++i) {
         const TextRun &run = runs[i];
-        out.append({run.text, run.font, run.color.isValid() ? run.color : item.color, QPointF(x, baseline - run.shift)});
+        out.append(
+            {run.text, run.font, run.color.isValid() ? run.color : item.color, QPointF(x, baseline - run.shift)});
         x += widths[i];
     }
     return out;

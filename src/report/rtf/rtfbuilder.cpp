@@ -26,7 +26,7 @@ int codePageOfCharset(int charset)
 {
     switch (charset) {
     case 0: return 1252;
-    case 2: return 1252;  // symbol fonts: the bytes are glyph numbers
+    case 2: return 1252; // symbol fonts: the bytes are glyph numbers
     case 77: return 10000;
     case 128: return 932;
     case 129: return 949;
@@ -125,11 +125,8 @@ void Builder::addByte(char byte)
         if (byte == ';')
             flushColorEntry();
         return;
-    case Destination::Picture:
-        addPictureHex(byte);
-        return;
-    case Destination::Skip:
-        return;
+    case Destination::Picture: addPictureHex(byte); return;
+    case Destination::Skip: return;
     }
 }
 
@@ -310,9 +307,12 @@ void Builder::flushFontName()
 void Builder::colorComponent(char which, int value)
 {
     const int clamped = qBound(0, value, 255);
-    if (which == 'r') m_red = clamped;
-    else if (which == 'g') m_green = clamped;
-    else m_blue = clamped;
+    if (which == 'r')
+        m_red = clamped;
+    else if (which == 'g')
+        m_green = clamped;
+    else
+        m_blue = clamped;
 }
 
 void Builder::flushColorEntry()

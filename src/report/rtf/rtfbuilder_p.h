@@ -32,12 +32,12 @@ enum class PictureKind { Unknown, Png, Jpeg, DeviceIndependent, DeviceDependent,
 struct PictureData
 {
     PictureKind kind = PictureKind::Unknown;
-    int width = 0, height = 0;         // \picw \pich: pixels of a bitmap, 0.01 mm of a metafile
-    int goalWidth = 0, goalHeight = 0; // \picwgoal \pichgoal, twips
-    int scaleX = 100, scaleY = 100;    // \picscalex \picscaley, per cent
+    int width = 0, height = 0;            // \picw \pich: pixels of a bitmap, 0.01 mm of a metafile
+    int goalWidth = 0, goalHeight = 0;    // \picwgoal \pichgoal, twips
+    int scaleX = 100, scaleY = 100;       // \picscalex \picscaley, per cent
     int bitsPerPixel = 1, widthBytes = 0; // \wbmbitspixel \wbmwidthbytes of a device-dependent bitmap
     QByteArray bytes;
-    int highNibble = -1;               // of a hex pair half read
+    int highNibble = -1; // of a hex pair half read
 };
 
 /// A line of a table cell's frame: \brdrs (or another style) \brdrwN \brdrcfN.
@@ -46,11 +46,22 @@ struct Border
     bool set = false; // named by the row definition
     QTextFrameFormat::BorderStyle style = QTextFrameFormat::BorderStyle_None;
     int widthTwips = 15;
-    int color = 0;    // index into the colour table; 0 = black
+    int color = 0; // index into the colour table; 0 = black
 };
 
-enum class BorderTarget { None, CellTop, CellLeft, CellBottom, CellRight, RowTop, RowLeft, RowBottom, RowRight,
-                          RowInnerHorizontal, RowInnerVertical };
+enum class BorderTarget {
+    None,
+    CellTop,
+    CellLeft,
+    CellBottom,
+    CellRight,
+    RowTop,
+    RowLeft,
+    RowBottom,
+    RowRight,
+    RowInnerHorizontal,
+    RowInnerVertical
+};
 
 /// A cell as its row's definition gives it, up to its \cellx.
 struct CellDefinition
@@ -65,20 +76,20 @@ struct State
 {
     Destination destination = Destination::Text;
     // character
-    int font = -1;          // index into the font table; -1 = none named
-    int halfPoints = 0;     // \fs; 0 = the default font's size
+    int font = -1;      // index into the font table; -1 = none named
+    int halfPoints = 0; // \fs; 0 = the default font's size
     bool bold = false, italic = false, underline = false, strike = false, hidden = false;
-    int color = 0;          // \cf index; 0 = automatic
-    int background = 0;     // \cb / \highlight index
-    int vertical = 0;       // 1 superscript, -1 subscript
+    int color = 0;      // \cf index; 0 = automatic
+    int background = 0; // \cb / \highlight index
+    int vertical = 0;   // 1 superscript, -1 subscript
     // paragraph
     Qt::Alignment alignment = Qt::AlignLeft;
-    int leftIndent = 0, rightIndent = 0, firstIndent = 0;  // twips
-    int spaceBefore = 0, spaceAfter = 0, lineSpacing = 0;  // twips; \sl, negative = exactly
+    int leftIndent = 0, rightIndent = 0, firstIndent = 0; // twips
+    int spaceBefore = 0, spaceAfter = 0, lineSpacing = 0; // twips; \sl, negative = exactly
     bool lineMultiple = false;
     bool inTable = false;
     // reading
-    int unicodeSkip = 1;    // \uc
+    int unicodeSkip = 1; // \uc
 };
 
 struct FontEntry
@@ -166,39 +177,39 @@ private:
     int codePageFor(const State &state) const;
 
     QTextDocument *m_document;
-    QTextCursor m_editBlock;   // holds the document in one edit block while it is built
+    QTextCursor m_editBlock; // holds the document in one edit block while it is built
     QTextCursor m_cursor;
     QFont m_defaultFont;
     std::vector<State> m_stack;
-    QByteArray m_bytes;        // bytes of the current run, decoded together (GBK pairs)
-    QString m_text;            // decoded text of the current run
-    State m_runState;          // the properties the pending run was written with
+    QByteArray m_bytes; // bytes of the current run, decoded together (GBK pairs)
+    QString m_text;     // decoded text of the current run
+    State m_runState;   // the properties the pending run was written with
     bool m_blockStarted = false;
     bool m_lastWasParagraph = false;
 
     QHash<int, FontEntry> m_fonts;
     int m_fontNumber = -1;
-    QByteArray m_fontName;     // bytes of the font name being read
-    QString m_fontNameText;    // what \u gave of it
+    QByteArray m_fontName;  // bytes of the font name being read
+    QString m_fontNameText; // what \u gave of it
     QList<QColor> m_colors;
     int m_red = -1, m_green = -1, m_blue = -1;
-    int m_documentCodePage = 936;  // without \ansicpg: the workstation's system code page
+    int m_documentCodePage = 936; // without \ansicpg: the workstation's system code page
     int m_defaultFontIndex = -1;
 
     PictureData m_picture;
-    int m_pictureDepth = 0;    // of the \pict group being read; 0 = none
+    int m_pictureDepth = 0; // of the \pict group being read; 0 = none
     QStringList m_warnings;
 
     QTextTable *m_table = nullptr;
     int m_row = 0, m_column = 0, m_columnCount = 0;
-    int m_cellRow = -1, m_cellColumn = -1;  // the cell the cursor is in
+    int m_cellRow = -1, m_cellColumn = -1; // the cell the cursor is in
     bool m_rowEnded = false;
     QList<CellDefinition> m_cells; // of the row being defined, each closed by its \cellx
     CellDefinition m_pendingCell;  // what the next \cellx closes
     Border m_rowBorders[6];        // \trbrdr t l b r h v: the row's outer and inner lines
     BorderTarget m_borderTarget = BorderTarget::None;
     int m_rowGap = 0;
-    int m_rowHeight = 0;           // \trrh, twips: at least (or, below 0, exactly) that tall
+    int m_rowHeight = 0; // \trrh, twips: at least (or, below 0, exactly) that tall
     struct RowHeights
     {
         QTextTable *table;

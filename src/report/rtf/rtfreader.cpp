@@ -22,54 +22,205 @@ namespace {
 bool isSkippedDestination(const QByteArray &word)
 {
     static const QList<QByteArray> skipped = {
-        "stylesheet", "info", "object", "header", "headerl", "headerr", "headerf",
-        "footer", "footerl", "footerr", "footerf", "footnote", "annotation", "fldinst",
-        "listtable", "listoverridetable", "rsidtbl", "generator", "themedata", "colorschememapping",
-        "latentstyles", "datastore", "xmlnstbl", "mmathPr", "pgdsctbl", "filetbl", "revtbl",
-        "nonshppict", "shp", "shpinst", "sp", "bkmkstart", "bkmkend", "xe", "tc", "template",
-        "docvar", "pn", "pnseclvl", "atnid", "atnauthor", "private", "objdata", "blipuid",
-        "userprops", "operator", "title", "subject", "author", "keywords", "comment", "company",
-        "falt", "panose", "fontemb", "fontfile", "pntxta", "pntxtb", "wgrffmtfilter",
-        "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn", "protusertbl", "mhtmltag",
-        "htmltag", "picprop",
+        "stylesheet",
+        "info",
+        "object",
+        "header",
+        "headerl",
+        "headerr",
+        "headerf",
+        "footer",
+        "footerl",
+        "footerr",
+        "footerf",
+        "footnote",
+        "annotation",
+        "fldinst",
+        "listtable",
+        "listoverridetable",
+        "rsidtbl",
+        "generator",
+        "themedata",
+        "colorschememapping",
+        "latentstyles",
+        "datastore",
+        "xmlnstbl",
+        "mmathPr",
+        "pgdsctbl",
+        "filetbl",
+        "revtbl",
+        "nonshppict",
+        "shp",
+        "shpinst",
+        "sp",
+        "bkmkstart",
+        "bkmkend",
+        "xe",
+        "tc",
+        "template",
+        "docvar",
+        "pn",
+        "pnseclvl",
+        "atnid",
+        "atnauthor",
+        "private",
+        "objdata",
+        "blipuid",
+        "userprops",
+        "operator",
+        "title",
+        "subject",
+        "author",
+        "keywords",
+        "comment",
+        "company",
+        "falt",
+        "panose",
+        "fontemb",
+        "fontfile",
+        "pntxta",
+        "pntxtb",
+        "wgrffmtfilter",
+        "ftnsep",
+        "ftnsepc",
+        "ftncn",
+        "aftnsep",
+        "aftnsepc",
+        "aftncn",
+        "protusertbl",
+        "mhtmltag",
+        "htmltag",
+        "picprop",
     };
     return skipped.contains(word);
 }
 
 enum class Word {
-    Unknown, Par, Line, Tab, Plain, Pard, Bold, Italic, Underline, UnderlineNone, Strike, Hidden,
-    FontSize, Font, Color, Background, Super, Sub, NoSuperSub, Left, Center, Right, Justify,
-    LeftIndent, RightIndent, FirstIndent, SpaceBefore, SpaceAfter, LineSpacing, LineMultiple,
-    Unicode, UnicodeSkip, AnsiCodePage, DefaultFont, FontTable, ColorTable, FontCharset,
-    FontCodePage, Red, Green, Blue, RowDefinition, CellBoundary, Cell, Row, InTable, RowGap, RowHeight,
-    Binary, Text,
+    Unknown,
+    Par,
+    Line,
+    Tab,
+    Plain,
+    Pard,
+    Bold,
+    Italic,
+    Underline,
+    UnderlineNone,
+    Strike,
+    Hidden,
+    FontSize,
+    Font,
+    Color,
+    Background,
+    Super,
+    Sub,
+    NoSuperSub,
+    Left,
+    Center,
+    Right,
+    Justify,
+    LeftIndent,
+    RightIndent,
+    FirstIndent,
+    SpaceBefore,
+    SpaceAfter,
+    LineSpacing,
+    LineMultiple,
+    Unicode,
+    UnicodeSkip,
+    AnsiCodePage,
+    DefaultFont,
+    FontTable,
+    ColorTable,
+    FontCharset,
+    FontCodePage,
+    Red,
+    Green,
+    Blue,
+    RowDefinition,
+    CellBoundary,
+    Cell,
+    Row,
+    InTable,
+    RowGap,
+    RowHeight,
+    Binary,
+    Text,
 };
 
 const QHash<QByteArray, Word> &words()
 {
     static const QHash<QByteArray, Word> table = {
-        {"par", Word::Par}, {"sect", Word::Par}, {"page", Word::Par}, {"line", Word::Line},
-        {"tab", Word::Tab}, {"plain", Word::Plain}, {"pard", Word::Pard}, {"b", Word::Bold},
-        {"i", Word::Italic}, {"ul", Word::Underline}, {"uld", Word::Underline},
-        {"uldb", Word::Underline}, {"ulw", Word::Underline}, {"ulth", Word::Underline},
-        {"uldash", Word::Underline}, {"ulwave", Word::Underline}, {"ulnone", Word::UnderlineNone},
-        {"strike", Word::Strike}, {"v", Word::Hidden}, {"fs", Word::FontSize}, {"f", Word::Font},
-        {"cf", Word::Color}, {"cb", Word::Background}, {"highlight", Word::Background},
-        {"chcbpat", Word::Background}, {"super", Word::Super}, {"sub", Word::Sub},
-        {"nosupersub", Word::NoSuperSub}, {"ql", Word::Left}, {"qc", Word::Center},
-        {"qr", Word::Right}, {"qj", Word::Justify}, {"qd", Word::Justify}, {"li", Word::LeftIndent},
-        {"lin", Word::LeftIndent}, {"ri", Word::RightIndent}, {"rin", Word::RightIndent},
-        {"fi", Word::FirstIndent}, {"sb", Word::SpaceBefore}, {"sa", Word::SpaceAfter},
-        {"sl", Word::LineSpacing}, {"slmult", Word::LineMultiple}, {"u", Word::Unicode},
-        {"uc", Word::UnicodeSkip}, {"ansicpg", Word::AnsiCodePage}, {"deff", Word::DefaultFont},
-        {"fonttbl", Word::FontTable}, {"colortbl", Word::ColorTable},
-        {"fcharset", Word::FontCharset}, {"cpg", Word::FontCodePage}, {"red", Word::Red},
-        {"green", Word::Green}, {"blue", Word::Blue}, {"trowd", Word::RowDefinition},
-        {"cellx", Word::CellBoundary}, {"cell", Word::Cell}, {"row", Word::Row},
-        {"intbl", Word::InTable}, {"trgaph", Word::RowGap}, {"trrh", Word::RowHeight}, {"bin", Word::Binary},
-        {"emdash", Word::Text}, {"endash", Word::Text}, {"bullet", Word::Text},
-        {"lquote", Word::Text}, {"rquote", Word::Text}, {"ldblquote", Word::Text},
-        {"rdblquote", Word::Text}, {"emspace", Word::Text}, {"enspace", Word::Text},
+        {"par", Word::Par},
+        {"sect", Word::Par},
+        {"page", Word::Par},
+        {"line", Word::Line},
+        {"tab", Word::Tab},
+        {"plain", Word::Plain},
+        {"pard", Word::Pard},
+        {"b", Word::Bold},
+        {"i", Word::Italic},
+        {"ul", Word::Underline},
+        {"uld", Word::Underline},
+        {"uldb", Word::Underline},
+        {"ulw", Word::Underline},
+        {"ulth", Word::Underline},
+        {"uldash", Word::Underline},
+        {"ulwave", Word::Underline},
+        {"ulnone", Word::UnderlineNone},
+        {"strike", Word::Strike},
+        {"v", Word::Hidden},
+        {"fs", Word::FontSize},
+        {"f", Word::Font},
+        {"cf", Word::Color},
+        {"cb", Word::Background},
+        {"highlight", Word::Background},
+        {"chcbpat", Word::Background},
+        {"super", Word::Super},
+        {"sub", Word::Sub},
+        {"nosupersub", Word::NoSuperSub},
+        {"ql", Word::Left},
+        {"qc", Word::Center},
+        {"qr", Word::Right},
+        {"qj", Word::Justify},
+        {"qd", Word::Justify},
+        {"li", Word::LeftIndent},
+        {"lin", Word::LeftIndent},
+        {"ri", Word::RightIndent},
+        {"rin", Word::RightIndent},
+        {"fi", Word::FirstIndent},
+        {"sb", Word::SpaceBefore},
+        {"sa", Word::SpaceAfter},
+        {"sl", Word::LineSpacing},
+        {"slmult", Word::LineMultiple},
+        {"u", Word::Unicode},
+        {"uc", Word::UnicodeSkip},
+        {"ansicpg", Word::AnsiCodePage},
+        {"deff", Word::DefaultFont},
+        {"fonttbl", Word::FontTable},
+        {"colortbl", Word::ColorTable},
+        {"fcharset", Word::FontCharset},
+        {"cpg", Word::FontCodePage},
+        {"red", Word::Red},
+        {"green", Word::Green},
+        {"blue", Word::Blue},
+        {"trowd", Word::RowDefinition},
+        {"cellx", Word::CellBoundary},
+        {"cell", Word::Cell},
+        {"row", Word::Row},
+        {"intbl", Word::InTable},
+        {"trgaph", Word::RowGap},
+        {"trrh", Word::RowHeight},
+        {"bin", Word::Binary},
+        {"emdash", Word::Text},
+        {"endash", Word::Text},
+        {"bullet", Word::Text},
+        {"lquote", Word::Text},
+        {"rquote", Word::Text},
+        {"ldblquote", Word::Text},
+        {"rdblquote", Word::Text},
+        {"emspace", Word::Text},
+        {"enspace", Word::Text},
         {"qmspace", Word::Text},
     };
     return table;
@@ -77,23 +228,35 @@ const QHash<QByteArray, Word> &words()
 
 QString specialText(const QByteArray &word)
 {
-    if (word == "emdash") return QString(QChar(0x2014));
-    if (word == "endash") return QString(QChar(0x2013));
-    if (word == "bullet") return QString(QChar(0x2022));
-    if (word == "lquote") return QString(QChar(0x2018));
-    if (word == "rquote") return QString(QChar(0x2019));
-    if (word == "ldblquote") return QString(QChar(0x201C));
-    if (word == "rdblquote") return QString(QChar(0x201D));
-    if (word == "emspace") return QString(QChar(0x2003));
-    if (word == "enspace") return QString(QChar(0x2002));
+    if (word == "emdash")
+        return QString(QChar(0x2014));
+    if (word == "endash")
+        return QString(QChar(0x2013));
+    if (word == "bullet")
+        return QString(QChar(0x2022));
+    if (word == "lquote")
+        return QString(QChar(0x2018));
+    if (word == "rquote")
+        return QString(QChar(0x2019));
+    if (word == "ldblquote")
+        return QString(QChar(0x201C));
+    if (word == "rdblquote")
+        return QString(QChar(0x201D));
+    if (word == "emspace")
+        return QString(QChar(0x2003));
+    if (word == "enspace")
+        return QString(QChar(0x2002));
     return QString(QChar(0x2005));
 }
 
 int hexValue(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -103,8 +266,7 @@ class Parser
 public:
     Parser(const QByteArray &data, Builder &builder, QStringList &warnings)
         : m_data(data), m_builder(builder), m_warnings(warnings)
-    {
-    }
+    {}
 
     bool run();
 
@@ -127,8 +289,8 @@ private:
     Builder &m_builder;
     QStringList &m_warnings;
     qsizetype m_pos = 0;
-    int m_skip = 0;          // fallback characters after \u still to skip
-    int m_overflow = 0;      // groups opened beyond the depth limit
+    int m_skip = 0;     // fallback characters after \u still to skip
+    int m_overflow = 0; // groups opened beyond the depth limit
     bool m_damaged = false;
 };
 
@@ -154,7 +316,7 @@ bool Parser::run()
                 --m_overflow;
                 continue;
             }
-            if (m_builder.depth() <= 2) {  // the document's own group closes: the rest is not RTF
+            if (m_builder.depth() <= 2) { // the document's own group closes: the rest is not RTF
                 m_builder.popGroup();
                 return !m_damaged;
             }
@@ -211,11 +373,14 @@ void Parser::controlSymbol()
     }
     switch (c) {
     case '*': m_builder.state().destination = Destination::Skip; break;
-    case '\\': case '{': case '}': m_builder.addByte(c); break;
+    case '\\':
+    case '{':
+    case '}': m_builder.addByte(c); break;
     case '~': m_builder.addText(QString(QChar(0x00A0))); break;
     case '_': m_builder.addText(QString(QChar(0x2011))); break;
-    case '\r': case '\n': m_builder.paragraph(); break;
-    default: break;  // \- optional hyphen, \| \: formula and index marks
+    case '\r':
+    case '\n': m_builder.paragraph(); break;
+    default: break; // \- optional hyphen, \| \: formula and index marks
     }
 }
 
@@ -271,8 +436,7 @@ void Parser::apply(const QByteArray &word, bool hasParameter, int parameter)
     const Word kind = words().value(word, Word::Unknown);
     rtf::State &state = m_builder.state();
     switch (kind) {
-    case Word::Unknown:
-        return;
+    case Word::Unknown: return;
     case Word::Par: m_builder.paragraph(); return;
     case Word::Line: m_builder.lineBreak(); return;
     case Word::Tab: m_builder.tab(); return;
@@ -299,8 +463,7 @@ void Parser::apply(const QByteArray &word, bool hasParameter, int parameter)
         else
             m_builder.selectFont(parameter);
         return;
-    default:
-        break;
+    default: break;
     }
     applyCharacter(kind, hasParameter, parameter);
     applyParagraph(kind, parameter);
@@ -312,21 +475,54 @@ void Parser::applyCharacter(Word kind, bool hasParameter, int parameter)
     const bool on = !hasParameter || parameter != 0;
     switch (kind) {
     case Word::Plain: m_builder.resetCharacter(); return;
-    case Word::Bold: m_builder.flushText(); m_builder.state().bold = on; return;
-    case Word::Italic: m_builder.flushText(); m_builder.state().italic = on; return;
-    case Word::Underline: m_builder.flushText(); m_builder.state().underline = on; return;
-    case Word::UnderlineNone: m_builder.flushText(); m_builder.state().underline = false; return;
-    case Word::Strike: m_builder.flushText(); m_builder.state().strike = on; return;
-    case Word::Hidden: m_builder.flushText(); m_builder.state().hidden = on; return;
+    case Word::Bold:
+        m_builder.flushText();
+        m_builder.state().bold = on;
+        return;
+    case Word::Italic:
+        m_builder.flushText();
+        m_builder.state().italic = on;
+        return;
+    case Word::Underline:
+        m_builder.flushText();
+        m_builder.state().underline = on;
+        return;
+    case Word::UnderlineNone:
+        m_builder.flushText();
+        m_builder.state().underline = false;
+        return;
+    case Word::Strike:
+        m_builder.flushText();
+        m_builder.state().strike = on;
+        return;
+    case Word::Hidden:
+        m_builder.flushText();
+        m_builder.state().hidden = on;
+        return;
     case Word::FontSize:
         m_builder.flushText();
         m_builder.state().halfPoints = qBound(0, hasParameter ? parameter : 24, 3276);
         return;
-    case Word::Color: m_builder.flushText(); m_builder.state().color = parameter; return;
-    case Word::Background: m_builder.flushText(); m_builder.state().background = parameter; return;
-    case Word::Super: m_builder.flushText(); m_builder.state().vertical = 1; return;
-    case Word::Sub: m_builder.flushText(); m_builder.state().vertical = -1; return;
-    case Word::NoSuperSub: m_builder.flushText(); m_builder.state().vertical = 0; return;
+    case Word::Color:
+        m_builder.flushText();
+        m_builder.state().color = parameter;
+        return;
+    case Word::Background:
+        m_builder.flushText();
+        m_builder.state().background = parameter;
+        return;
+    case Word::Super:
+        m_builder.flushText();
+        m_builder.state().vertical = 1;
+        return;
+    case Word::Sub:
+        m_builder.flushText();
+        m_builder.state().vertical = -1;
+        return;
+    case Word::NoSuperSub:
+        m_builder.flushText();
+        m_builder.state().vertical = 0;
+        return;
     default: return;
     }
 }
@@ -362,7 +558,10 @@ void Parser::applyTable(Word kind, int parameter)
     case Word::CellBoundary: m_builder.cellBoundary(parameter); return;
     case Word::RowGap: m_builder.cellGap(parameter); return;
     case Word::RowHeight: m_builder.rowHeight(parameter); return;
-    case Word::InTable: m_builder.flushText(); m_builder.state().inTable = true; return;
+    case Word::InTable:
+        m_builder.flushText();
+        m_builder.state().inTable = true;
+        return;
     case Word::Cell: m_builder.endCell(); return;
     case Word::Row: m_builder.endRow(); return;
     default: return;
@@ -387,21 +586,32 @@ bool Parser::applyPicture(const QByteArray &word, int parameter)
         return false;
     rtf::PictureData &p = m_builder.picture();
     static const QHash<QByteArray, rtf::PictureKind> kinds = {
-        {"pngblip", rtf::PictureKind::Png}, {"jpegblip", rtf::PictureKind::Jpeg},
-        {"dibitmap", rtf::PictureKind::DeviceIndependent}, {"wbitmap", rtf::PictureKind::DeviceDependent},
-        {"wmetafile", rtf::PictureKind::Metafile}, {"emfblip", rtf::PictureKind::EnhancedMetafile},
+        {"pngblip", rtf::PictureKind::Png},
+        {"jpegblip", rtf::PictureKind::Jpeg},
+        {"dibitmap", rtf::PictureKind::DeviceIndependent},
+        {"wbitmap", rtf::PictureKind::DeviceDependent},
+        {"wmetafile", rtf::PictureKind::Metafile},
+        {"emfblip", rtf::PictureKind::EnhancedMetafile},
     };
     const auto kind = kinds.constFind(word);
     if (kind != kinds.constEnd())
         p.kind = *kind;
-    else if (word == "picw") p.width = parameter;
-    else if (word == "pich") p.height = parameter;
-    else if (word == "picwgoal") p.goalWidth = parameter;
-    else if (word == "pichgoal") p.goalHeight = parameter;
-    else if (word == "picscalex") p.scaleX = parameter;
-    else if (word == "picscaley") p.scaleY = parameter;
-    else if (word == "wbmbitspixel") p.bitsPerPixel = parameter;
-    else if (word == "wbmwidthbytes") p.widthBytes = parameter;
+    else if (word == "picw")
+        p.width = parameter;
+    else if (word == "pich")
+        p.height = parameter;
+    else if (word == "picwgoal")
+        p.goalWidth = parameter;
+    else if (word == "pichgoal")
+        p.goalHeight = parameter;
+    else if (word == "picscalex")
+        p.scaleX = parameter;
+    else if (word == "picscaley")
+        p.scaleY = parameter;
+    else if (word == "wbmbitspixel")
+        p.bitsPerPixel = parameter;
+    else if (word == "wbmwidthbytes")
+        p.widthBytes = parameter;
     return true;
 }
 
@@ -412,22 +622,31 @@ bool Parser::applyBorder(const QByteArray &word, int parameter)
     using rtf::BorderTarget;
     using Style = QTextFrameFormat::BorderStyle;
     static const QHash<QByteArray, BorderTarget> targets = {
-        {"clbrdrt", BorderTarget::CellTop}, {"clbrdrl", BorderTarget::CellLeft},
-        {"clbrdrb", BorderTarget::CellBottom}, {"clbrdrr", BorderTarget::CellRight},
-        {"trbrdrt", BorderTarget::RowTop}, {"trbrdrl", BorderTarget::RowLeft},
-        {"trbrdrb", BorderTarget::RowBottom}, {"trbrdrr", BorderTarget::RowRight},
-        {"trbrdrh", BorderTarget::RowInnerHorizontal}, {"trbrdrv", BorderTarget::RowInnerVertical},
-        {"brdrt", BorderTarget::None}, {"brdrb", BorderTarget::None}, {"brdrl", BorderTarget::None},
-        {"brdrr", BorderTarget::None}, {"box", BorderTarget::None}, {"brdrbtw", BorderTarget::None},
+        {"clbrdrt", BorderTarget::CellTop},
+        {"clbrdrl", BorderTarget::CellLeft},
+        {"clbrdrb", BorderTarget::CellBottom},
+        {"clbrdrr", BorderTarget::CellRight},
+        {"trbrdrt", BorderTarget::RowTop},
+        {"trbrdrl", BorderTarget::RowLeft},
+        {"trbrdrb", BorderTarget::RowBottom},
+        {"trbrdrr", BorderTarget::RowRight},
+        {"trbrdrh", BorderTarget::RowInnerHorizontal},
+        {"trbrdrv", BorderTarget::RowInnerVertical},
+        {"brdrt", BorderTarget::None},
+        {"brdrb", BorderTarget::None},
+        {"brdrl", BorderTarget::None},
+        {"brdrr", BorderTarget::None},
+        {"box", BorderTarget::None},
+        {"brdrbtw", BorderTarget::None},
         {"brdrbar", BorderTarget::None},
     };
     static const QHash<QByteArray, Style> styles = {
-        {"brdrnone", Style::BorderStyle_None}, {"brdrnil", Style::BorderStyle_None},
-        {"brdrtbl", Style::BorderStyle_None}, {"brdrdb", Style::BorderStyle_Double},
-        {"brdrdot", Style::BorderStyle_Dotted}, {"brdrdash", Style::BorderStyle_Dashed},
-        {"brdrdashsm", Style::BorderStyle_Dashed}, {"brdrdashd", Style::BorderStyle_DotDash},
+        {"brdrnone", Style::BorderStyle_None},         {"brdrnil", Style::BorderStyle_None},
+        {"brdrtbl", Style::BorderStyle_None},          {"brdrdb", Style::BorderStyle_Double},
+        {"brdrdot", Style::BorderStyle_Dotted},        {"brdrdash", Style::BorderStyle_Dashed},
+        {"brdrdashsm", Style::BorderStyle_Dashed},     {"brdrdashd", Style::BorderStyle_DotDash},
         {"brdrdashdd", Style::BorderStyle_DotDotDash}, {"brdrinset", Style::BorderStyle_Inset},
-        {"brdroutset", Style::BorderStyle_Outset}, {"brdrengrave", Style::BorderStyle_Groove},
+        {"brdroutset", Style::BorderStyle_Outset},     {"brdrengrave", Style::BorderStyle_Groove},
         {"brdremboss", Style::BorderStyle_Ridge},
     };
     if (const auto target = targets.constFind(word); target != targets.constEnd()) {
@@ -463,7 +682,7 @@ constexpr int EndlessWord = 300;
 void breakEndlessWords(QTextDocument *document)
 {
     if (document->characterCount() <= EndlessWord)
-        return; // too short to hold one (nearly every document)
+        return;    // too short to hold one (nearly every document)
     QList<int> at; // document positions, in order
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         const QString text = block.text();

@@ -36,8 +36,7 @@ public:
     QStringList warnings() const;
 
     /// Convenience: a new document read from `data`.
-    static std::unique_ptr<QTextDocument> toDocument(const QByteArray &data,
-                                                     const QFont &defaultFont = QFont());
+    static std::unique_ptr<QTextDocument> toDocument(const QByteArray &data, const QFont &defaultFont = QFont());
 
     /// True when `data` begins with "{\rtf" (leading blanks allowed).
     static bool isRtf(const QByteArray &data);

@@ -32,8 +32,7 @@ constexpr SideProperties kSides[4] = {
     {QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle, QTextFormat::TableCellLeftBorderBrush},
     {QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
      QTextFormat::TableCellBottomBorderBrush},
-    {QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
-     QTextFormat::TableCellRightBorderBrush},
+    {QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle, QTextFormat::TableCellRightBorderBrush},
 };
 } // namespace
 
@@ -113,10 +112,18 @@ QTextTableCellFormat Builder::cellFormat(int column) const
     const CellDefinition cell = column < m_cells.size() ? m_cells.at(column) : CellDefinition();
     const bool last = column >= m_cells.size() - 1;
     const Border chosen[4] = {
-        cell.edges[0].set ? cell.edges[0] : m_rowBorders[0].set ? m_rowBorders[0] : m_rowBorders[4],
-        cell.edges[1].set ? cell.edges[1] : column == 0 ? m_rowBorders[1] : m_rowBorders[5],
-        cell.edges[2].set ? cell.edges[2] : m_rowBorders[2].set ? m_rowBorders[2] : m_rowBorders[4],
-        cell.edges[3].set ? cell.edges[3] : last ? m_rowBorders[3] : m_rowBorders[5],
+        cell.edges[0].set         ? cell.edges[0]
+            : m_rowBorders[0].set ? m_rowBorders[0]
+                                  : m_rowBorders[4],
+        cell.edges[1].set ? cell.edges[1]
+            : column == 0 ? m_rowBorders[1]
+                          : m_rowBorders[5],
+        cell.edges[2].set         ? cell.edges[2]
+            : m_rowBorders[2].set ? m_rowBorders[2]
+                                  : m_rowBorders[4],
+        cell.edges[3].set ? cell.edges[3]
+            : last        ? m_rowBorders[3]
+                          : m_rowBorders[5],
     };
     QTextTableCellFormat format;
     for (int i = 0; i < 4; ++i) {

@@ -19,18 +19,18 @@ namespace {
 // events of a user at the preview or a dialog, which no export or print can raise.
 const QStringList &printEvents()
 {
-    static const QStringList events = {u"OnBeforePrint"_s, u"OnAfterData"_s, u"OnAfterPrint"_s,
-                                       u"OnManualBuild"_s, u"OnStartReport"_s};
+    static const QStringList events = {u"OnBeforePrint"_s, u"OnAfterData"_s, u"OnAfterPrint"_s, u"OnManualBuild"_s,
+                                       u"OnStartReport"_s};
     return events;
 }
 
 bool isInteractiveEvent(const QString &event)
 {
     static const QStringList prefixes = {u"OnPreview"_s, u"OnMouse"_s, u"OnKey"_s, u"OnDrag"_s};
-    static const QStringList events = {
-        u"OnClick"_s, u"OnDblClick"_s, u"OnActivate"_s, u"OnDeactivate"_s, u"OnShow"_s, u"OnHide"_s,
-        u"OnClose"_s, u"OnCloseQuery"_s, u"OnChange"_s, u"OnEnter"_s, u"OnExit"_s, u"OnResize"_s,
-        u"OnReportPrint"_s, u"OnPrintReport"_s, u"OnClosePreview"_s, u"OnEndDrag"_s};
+    static const QStringList events = {u"OnClick"_s,       u"OnDblClick"_s,    u"OnActivate"_s,     u"OnDeactivate"_s,
+                                       u"OnShow"_s,        u"OnHide"_s,        u"OnClose"_s,        u"OnCloseQuery"_s,
+                                       u"OnChange"_s,      u"OnEnter"_s,       u"OnExit"_s,         u"OnResize"_s,
+                                       u"OnReportPrint"_s, u"OnPrintReport"_s, u"OnClosePreview"_s, u"OnEndDrag"_s};
     for (const QString &prefix : prefixes)
         if (event.startsWith(prefix))
             return true;
@@ -85,11 +85,11 @@ struct ReportScript::Private
     std::unique_ptr<Interpreter> interpreter;
     QString parseError;
     bool active = false;
-    QHash<QString, Handlers> elements;       // element name as written
-    QHash<QString, const Routine *> manual;  // page name -> OnManualBuild
+    QHash<QString, Handlers> elements;      // element name as written
+    QHash<QString, const Routine *> manual; // page name -> OnManualBuild
     const Routine *startReport = nullptr;
-    QStringList notes;                       // told once, when the report starts
-    QStringList notRun;                      // preview clicks and the like
+    QStringList notes;  // told once, when the report starts
+    QStringList notRun; // preview clicks and the like
     QStringList handlersRun;
     QStringList handlersUnsupported;
     QSet<const Routine *> runOnce;

@@ -19,10 +19,10 @@ public:
     virtual ~ScriptHost() = default;
     /// Fields, report variables, Page#, Line# as the memo expressions see them.
     virtual const ExpressionContext &context() const = 0;
-    virtual double curY() const = 0;       ///< Engine.CurY: where the next band goes, in pixels
-    virtual double freeSpace() const = 0;  ///< Engine.FreeSpace: pixels left above the footer
-    virtual int pageNo() const = 0;        ///< Engine.PageNo
-    virtual int totalPages() const = 0;    ///< Engine.TotalPages
+    virtual double curY() const = 0;      ///< Engine.CurY: where the next band goes, in pixels
+    virtual double freeSpace() const = 0; ///< Engine.FreeSpace: pixels left above the footer
+    virtual int pageNo() const = 0;       ///< Engine.PageNo
+    virtual int totalPages() const = 0;   ///< Engine.TotalPages
     /// Engine.ShowBand in OnManualBuild: prints the band now.
     virtual void showBand(const QString &band) = 0;
     /// A text for the preparation's error list (ShowMessage, what the script cannot do).

@@ -20,8 +20,27 @@ class ReportFunction;
 namespace zedirezov::report::script {
 
 enum class Op : quint8 {
-    Add, Sub, Mul, Div, IntDiv, Mod, And, Or, Xor, Shl, Shr,
-    Eq, Ne, Lt, Gt, Le, Ge, In, Not, Neg, Plus
+    Add,
+    Sub,
+    Mul,
+    Div,
+    IntDiv,
+    Mod,
+    And,
+    Or,
+    Xor,
+    Shl,
+    Shr,
+    Eq,
+    Ne,
+    Lt,
+    Gt,
+    Le,
+    Ge,
+    In,
+    Not,
+    Neg,
+    Plus
 };
 
 /// The procedures of the interpreter itself, which reach the report or change a variable.
@@ -34,22 +53,36 @@ struct Routine;
 struct Expr
 {
     enum class Kind : quint8 {
-        Constant, Reference, Name, Member, Index, SetLiteral, Unary, Binary,
+        Constant,
+        Reference,
+        Name,
+        Member,
+        Index,
+        SetLiteral,
+        Unary,
+        Binary,
         // bound by the resolver
-        Local, Global, RoutineCall, FunctionCall, IntrinsicCall, Cast, WithMember, Unknown
+        Local,
+        Global,
+        RoutineCall,
+        FunctionCall,
+        IntrinsicCall,
+        Cast,
+        WithMember,
+        Unknown
     };
     Kind kind = Kind::Constant;
     Op op = Op::Add;
-    bool call = false;      // written with an argument list, `f(...)`, or `f()`
+    bool call = false; // written with an argument list, `f(...)`, or `f()`
     int line = 0;
-    int slot = -1;          // Local, Global
-    qint64 low = 0;         // Index of a declared array: its first index
-    QString name;           // Name, Member, Unknown, WithMember: as written
-    QString lower;          // the name in lower case, for the lookups at run time
-    TypeKind type{};        // Local, Global: the variable's declared type
-    QString opText;         // Unary, Binary: the operator as the value operations name it
-    QVariant value;         // Constant
-    Expression reference;   // Reference
+    int slot = -1;                           // Local, Global
+    qint64 low = 0;                          // Index of a declared array: its first index
+    QString name;                            // Name, Member, Unknown, WithMember: as written
+    QString lower;                           // the name in lower case, for the lookups at run time
+    TypeKind type{};                         // Local, Global: the variable's declared type
+    QString opText;                          // Unary, Binary: the operator as the value operations name it
+    QVariant value;                          // Constant
+    Expression reference;                    // Reference
     std::vector<std::unique_ptr<Expr>> args; // Member/Index: args[0] is the base
     const Routine *routine = nullptr;
     const ReportFunction *function = nullptr;
@@ -70,19 +103,32 @@ struct CaseBranch
 struct Stmt
 {
     enum class Kind : quint8 {
-        Block, Assign, Call, If, Case, For, While, Repeat, With, Exit, Break, Continue, Try, Empty
+        Block,
+        Assign,
+        Call,
+        If,
+        Case,
+        For,
+        While,
+        Repeat,
+        With,
+        Exit,
+        Break,
+        Continue,
+        Try,
+        Empty
     };
     Kind kind = Kind::Empty;
-    bool downTo = false;   // For
-    bool finally = false;  // Try: finally rather than except
+    bool downTo = false;  // For
+    bool finally = false; // Try: finally rather than except
     int line = 0;
-    ExprPtr target;        // Assign, For: the variable
-    ExprPtr value;         // Assign, Call, For: first value, Case: selector
-    ExprPtr condition;     // If, While, Repeat, For: last value
-    std::vector<StmtPtr> body;         // Block, Repeat, Try; If: then, else; While/For/With: one
-    std::vector<StmtPtr> handler;      // Try: except / finally; Case: else
-    std::vector<CaseBranch> branches;  // Case
-    std::vector<ExprPtr> objects;      // With
+    ExprPtr target;                   // Assign, For: the variable
+    ExprPtr value;                    // Assign, Call, For: first value, Case: selector
+    ExprPtr condition;                // If, While, Repeat, For: last value
+    std::vector<StmtPtr> body;        // Block, Repeat, Try; If: then, else; While/For/With: one
+    std::vector<StmtPtr> handler;     // Try: except / finally; Case: else
+    std::vector<CaseBranch> branches; // Case
+    std::vector<ExprPtr> objects;     // With
 };
 
 struct VarDecl

@@ -107,10 +107,14 @@ QVariant Interpreter::memberOf(const QVariant &base, const Expr &e, bool *known)
 
 QVariant Interpreter::engineMember(const Expr &e)
 {
-    if (e.lower == u"cury") return QVariant(m_host->curY());
-    if (e.lower == u"freespace") return QVariant(m_host->freeSpace());
-    if (e.lower == u"pageno") return QVariant(qint64(m_host->pageNo()));
-    if (e.lower == u"totalpages") return QVariant(qint64(m_host->totalPages()));
+    if (e.lower == u"cury")
+        return QVariant(m_host->curY());
+    if (e.lower == u"freespace")
+        return QVariant(m_host->freeSpace());
+    if (e.lower == u"pageno")
+        return QVariant(qint64(m_host->pageNo()));
+    if (e.lower == u"totalpages")
+        return QVariant(qint64(m_host->totalPages()));
     if (e.lower == u"showband" && e.args.size() == 2) {
         const QVariant band = eval(*e.args[1]);
         const ObjectRef *ref = objectOf(band);
@@ -219,7 +223,8 @@ std::optional<QVariant> Interpreter::variable(const QString &name, const Express
         return std::nullopt;
     const VarDecl &declared = m_program.globals[size_t(*it)];
     const QVariant &value = m_globals[size_t(*it)];
-    if (declared.type != TypeKind::Array || declared.low <= 0 || declared.low > 16 || value.typeId() != QMetaType::QVariantList)
+    if (declared.type != TypeKind::Array || declared.low <= 0 || declared.low > 16
+        || value.typeId() != QMetaType::QVariantList)
         return value;
     // The expressions count a list from 0: an array from 1 reads there as the script reads it.
     return QVariant(QVariantList(qsizetype(declared.low)) + value.toList());
@@ -244,9 +249,7 @@ QVariant Interpreter::intrinsic(const Expr &e)
         need(2);
         setVariable(detail::toText(arg(0), regional()), arg(1));
         return {};
-    case Intrinsic::Get:
-        need(1);
-        return lookUp(detail::toText(arg(0), regional())).value_or(QVariant());
+    case Intrinsic::Get: need(1); return lookUp(detail::toText(arg(0), regional())).value_or(QVariant());
     case Intrinsic::ShowMessage:
         need(1);
         m_host->message(u"脚本消息: %1"_s.arg(detail::toText(arg(0), regional())));
@@ -256,7 +259,8 @@ QVariant Interpreter::intrinsic(const Expr &e)
         if (e.args.empty() || e.args.size() > 2)
             throw RuntimeError{u"%1 的参数个数不对"_s.arg(e.name)};
         const QVariant by = e.args.size() == 2 ? arg(1) : QVariant(qint64(1));
-        assign(*e.args[0], detail::applyBinary(e.intrinsic == Intrinsic::Inc ? u"+"_s : u"-"_s, arg(0), by, regional()));
+        assign(*e.args[0],
+               detail::applyBinary(e.intrinsic == Intrinsic::Inc ? u"+"_s : u"-"_s, arg(0), by, regional()));
         return {};
     }
     case Intrinsic::Delete: {

@@ -38,8 +38,7 @@ QVariant convertTo(TypeKind type, const QVariant &value)
         return value.typeId() == QMetaType::Double ? value : QVariant(detail::toNumber(value, regional));
     case TypeKind::String:
         return value.typeId() == QMetaType::QString ? value : QVariant(detail::toText(value, regional));
-    case TypeKind::Boolean:
-        return QVariant(detail::toTruth(value));
+    case TypeKind::Boolean: return QVariant(detail::toTruth(value));
     case TypeKind::Variant:
     case TypeKind::Array: break;
     }
@@ -48,7 +47,10 @@ QVariant convertTo(TypeKind type, const QVariant &value)
 
 Interpreter::Interpreter(std::shared_ptr<const Program> program, ReportTemplate &report, const ScriptLimits &limits,
                          const QString &pictureRoot)
-    : m_programHolder(std::move(program)), m_program(*m_programHolder), m_objects(report), m_limits(limits),
+    : m_programHolder(std::move(program)),
+      m_program(*m_programHolder),
+      m_objects(report),
+      m_limits(limits),
       m_pictureRoot(pictureRoot)
 {
     for (const VarDecl &v : m_program.globals)
@@ -138,17 +140,22 @@ Interpreter::Flow Interpreter::exec(const Stmt &s)
     case Stmt::Kind::While:
         while (detail::toTruth(eval(*s.condition))) {
             const Flow flow = exec(*s.body[0]);
-            if (flow == Flow::Break) break;
-            if (flow == Flow::Exit) return flow;
+            if (flow == Flow::Break)
+                break;
+            if (flow == Flow::Exit)
+                return flow;
         }
         return Flow::Normal;
     case Stmt::Kind::Repeat:
         for (;;) {
             step();
             const Flow flow = execList(s.body);
-            if (flow == Flow::Break) break;
-            if (flow == Flow::Exit) return flow;
-            if (detail::toTruth(eval(*s.condition))) break;
+            if (flow == Flow::Break)
+                break;
+            if (flow == Flow::Exit)
+                return flow;
+            if (detail::toTruth(eval(*s.condition)))
+                break;
         }
         return Flow::Normal;
     case Stmt::Kind::With: return execWith(s);
@@ -171,9 +178,12 @@ Interpreter::Flow Interpreter::execFor(const Stmt &s)
     for (qint64 i = from; s.downTo ? i >= to : i <= to; s.downTo ? --i : ++i) {
         slotOf(target) = QVariant(i);
         const Flow flow = exec(*s.body[0]);
-        if (flow == Flow::Break) break;
-        if (flow == Flow::Exit) return flow;
-        if (i == (s.downTo ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max())) break;
+        if (flow == Flow::Break)
+            break;
+        if (flow == Flow::Exit)
+            return flow;
+        if (i == (s.downTo ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max()))
+            break;
     }
     return Flow::Normal;
 }
@@ -185,7 +195,7 @@ Interpreter::Flow Interpreter::execCase(const Stmt &s)
         for (const auto &[first, last] : branch.labels) {
             const QVariant a = eval(*first);
             const bool hit = last ? detail::toTruth(detail::applyBinary(u">="_s, selector, a, regional()))
-                                        && detail::toTruth(detail::applyBinary(u"<="_s, selector, eval(*last), regional()))
+                    && detail::toTruth(detail::applyBinary(u"<="_s, selector, eval(*last), regional()))
                                   : detail::toTruth(detail::applyBinary(u"="_s, selector, a, regional()));
             if (hit)
                 return exec(*branch.statement);
@@ -224,8 +234,7 @@ Interpreter::Flow Interpreter::execTry(const Stmt &s)
     try {
         return execList(s.body);
     } catch (const RuntimeError &) {
-    } catch (const ExpressionError &) {
-    }
+    } catch (const ExpressionError &) {}
     m_withObjects.resize(depth);
     m_depth = callDepth;
     return execList(s.handler);
@@ -240,9 +249,7 @@ void Interpreter::assign(const Expr &target, const QVariant &value)
 {
     switch (target.kind) {
     case Expr::Kind::Local:
-    case Expr::Kind::Global:
-        slotOf(target) = convertTo(target.type, value);
-        return;
+    case Expr::Kind::Global: slotOf(target) = convertTo(target.type, value); return;
     case Expr::Kind::Index: {
         const Expr &base = *target.args[0];
         if (base.kind == Expr::Kind::Local || base.kind == Expr::Kind::Global) {
@@ -266,9 +273,7 @@ void Interpreter::assign(const Expr &target, const QVariant &value)
         reportUnsupported(u"%1[]"_s.arg(base.name));
         return;
     }
-    case Expr::Kind::Member:
-        setMember(eval(*target.args[0]), target, value);
-        return;
+    case Expr::Kind::Member: setMember(eval(*target.args[0]), target, value); return;
     case Expr::Kind::WithMember:
         for (auto it = m_withObjects.rbegin(); it != m_withObjects.rend(); ++it) {
             if (const ObjectRef *ref = objectOf(*it); ref && ref->kind == ObjectRef::Kind::Sink)
@@ -282,8 +287,7 @@ void Interpreter::assign(const Expr &target, const QVariant &value)
         }
         reportUnsupported(target.name);
         return;
-    default:
-        reportUnsupported(target.name.isEmpty() ? u"赋值"_s : target.name);
+    default: reportUnsupported(target.name.isEmpty() ? u"赋值"_s : target.name);
     }
 }
 

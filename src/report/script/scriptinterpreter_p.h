@@ -94,7 +94,7 @@ private:
     RegionalFormats m_regional;
     std::vector<QVariant> m_globals;
     QHash<QString, std::optional<QVariant>> m_elements; // by lower-case name
-    QHash<QString, QVariant> m_setValues;  // Set('Name', value), by lower-case name
+    QHash<QString, QVariant> m_setValues;               // Set('Name', value), by lower-case name
     QVariant *m_frame = nullptr;
     std::vector<QVariant> m_withObjects;
     ScriptHost *m_host = nullptr;

@@ -41,10 +41,7 @@ public:
 private:
     [[noreturn]] void fail(const QString &reason) const { throw ParseError{m_line, reason}; }
     bool atEnd() const { return m_pos >= m_text.size(); }
-    QChar peek(qsizetype ahead = 0) const
-    {
-        return m_pos + ahead < m_text.size() ? m_text.at(m_pos + ahead) : QChar();
-    }
+    QChar peek(qsizetype ahead = 0) const { return m_pos + ahead < m_text.size() ? m_text.at(m_pos + ahead) : QChar(); }
     void advance()
     {
         if (m_text.at(m_pos) == u'\n')
@@ -104,10 +101,7 @@ private:
         }
     }
 
-    static bool isHexDigit(QChar c)
-    {
-        return c.isDigit() || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-    }
+    static bool isHexDigit(QChar c) { return c.isDigit() || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
     void readNumber(Token &t)
     {

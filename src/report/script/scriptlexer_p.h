@@ -14,8 +14,8 @@ struct Token
 {
     enum class Kind { Identifier, Number, String, Reference, Symbol, End };
     Kind kind = Kind::End;
-    QString text;   // identifier as written, symbol, string value, reference text without <>
-    QString lower;  // identifier in lower case
+    QString text;  // identifier as written, symbol, string value, reference text without <>
+    QString lower; // identifier in lower case
     QVariant number;
     int line = 1;
 };

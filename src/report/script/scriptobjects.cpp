@@ -60,21 +60,30 @@ QVariant realValue(double v)
 // The rectangle's parts, shared by objects and bands.
 std::optional<QVariant> getRect(const QRectF &r, const QString &lower)
 {
-    if (lower == u"left") return realValue(r.left());
-    if (lower == u"top") return realValue(r.top());
-    if (lower == u"width") return realValue(r.width());
-    if (lower == u"height") return realValue(r.height());
+    if (lower == u"left")
+        return realValue(r.left());
+    if (lower == u"top")
+        return realValue(r.top());
+    if (lower == u"width")
+        return realValue(r.width());
+    if (lower == u"height")
+        return realValue(r.height());
     return std::nullopt;
 }
 
 bool setRect(QRectF &r, const QString &lower, const QVariant &value)
 {
     const double v = number(value);
-    if (lower == u"left") r.moveLeft(v);
-    else if (lower == u"top") r.moveTop(v);
-    else if (lower == u"width") r.setWidth(v);
-    else if (lower == u"height") r.setHeight(qMax(0.0, v));
-    else return false;
+    if (lower == u"left")
+        r.moveLeft(v);
+    else if (lower == u"top")
+        r.moveTop(v);
+    else if (lower == u"width")
+        r.setWidth(v);
+    else if (lower == u"height")
+        r.setHeight(qMax(0.0, v));
+    else
+        return false;
     return true;
 }
 
@@ -82,12 +91,12 @@ QHash<QString, QVariant> makeConstants()
 {
     QHash<QString, QVariant> c;
     const std::pair<const char *, qint64> colors[] = {
-        {"black", 0x000000}, {"maroon", 0x000080}, {"green", 0x008000}, {"olive", 0x008080},
-        {"navy", 0x800000}, {"purple", 0x800080}, {"teal", 0x808000}, {"gray", 0x808080},
-        {"grey", 0x808080}, {"silver", 0xC0C0C0}, {"red", 0x0000FF}, {"lime", 0x00FF00},
-        {"yellow", 0x00FFFF}, {"blue", 0xFF0000}, {"fuchsia", 0xFF00FF}, {"aqua", 0xFFFF00},
-        {"white", 0xFFFFFF}, {"ltgray", 0xC0C0C0}, {"dkgray", 0x808080}, {"moneygreen", 0xC0DCC0},
-        {"skyblue", 0xF0CAA6}, {"cream", 0xF0FBFF}, {"medgray", 0xA4A0A0}, {"orange", 0x00A5FF}};
+        {"black", 0x000000},   {"maroon", 0x000080}, {"green", 0x008000},   {"olive", 0x008080},
+        {"navy", 0x800000},    {"purple", 0x800080}, {"teal", 0x808000},    {"gray", 0x808080},
+        {"grey", 0x808080},    {"silver", 0xC0C0C0}, {"red", 0x0000FF},     {"lime", 0x00FF00},
+        {"yellow", 0x00FFFF},  {"blue", 0xFF0000},   {"fuchsia", 0xFF00FF}, {"aqua", 0xFFFF00},
+        {"white", 0xFFFFFF},   {"ltgray", 0xC0C0C0}, {"dkgray", 0x808080},  {"moneygreen", 0xC0DCC0},
+        {"skyblue", 0xF0CAA6}, {"cream", 0xF0FBFF},  {"medgray", 0xA4A0A0}, {"orange", 0x00A5FF}};
     for (const auto &[name, value] : colors) {
         c.insert(u"cl"_s + QLatin1StringView(name), QVariant(value));
         c.insert(u"cla"_s + QLatin1StringView(name), QVariant(value)); // the alpha colours of newer designers
@@ -95,11 +104,9 @@ QHash<QString, QVariant> makeConstants()
     c.insert(u"clnone"_s, QVariant(clNone));
     c.insert(u"cldefault"_s, QVariant(clDefault));
     const std::pair<const char *, qint64> numbers[] = {
-        {"fsbold", 1}, {"fsitalic", 2}, {"fsunderline", 4}, {"fsstrikeout", 8},
-        {"ftleft", 1}, {"ftright", 2}, {"fttop", 4}, {"ftbottom", 8},
-        {"haleft", 0}, {"haright", 1}, {"hacenter", 2}, {"hablock", 3},
-        {"vatop", 0}, {"vabottom", 1}, {"vacenter", 2},
-        {"mrnone", 0}, {"mrok", 1}, {"mrcancel", 2}};
+        {"fsbold", 1}, {"fsitalic", 2}, {"fsunderline", 4}, {"fsstrikeout", 8}, {"ftleft", 1},   {"ftright", 2},
+        {"fttop", 4},  {"ftbottom", 8}, {"haleft", 0},      {"haright", 1},     {"hacenter", 2}, {"hablock", 3},
+        {"vatop", 0},  {"vabottom", 1}, {"vacenter", 2},    {"mrnone", 0},      {"mrok", 1},     {"mrcancel", 2}};
     for (const auto &[name, value] : numbers)
         c.insert(QString::fromLatin1(name), QVariant(value));
     c.insert(u"true"_s, QVariant(true));
@@ -208,8 +215,10 @@ std::optional<QVariant> ObjectModel::get(const ObjectRef &ref, const QString &lo
     case ObjectRef::Kind::Band: return getBand(*static_cast<Band *>(ref.target), lower);
     case ObjectRef::Kind::Page: {
         const TemplatePage &p = *static_cast<TemplatePage *>(ref.target);
-        if (lower == u"visible") return QVariant(p.visible);
-        if (lower == u"name") return QVariant(p.name);
+        if (lower == u"visible")
+            return QVariant(p.visible);
+        if (lower == u"name")
+            return QVariant(p.name);
         return std::nullopt;
     }
     default: return std::nullopt;
@@ -235,35 +244,54 @@ std::optional<QVariant> ObjectModel::getObject(ReportObject &o, ObjectRef::Part 
     auto sub = [&](ObjectRef::Part p) { return objectValue({ObjectRef::Kind::Object, p, &o}); };
     switch (part) {
     case ObjectRef::Part::Font:
-        if (lower == u"color") return QVariant(colorToScript(o.fontColor));
+        if (lower == u"color")
+            return QVariant(colorToScript(o.fontColor));
         if (lower == u"style")
             return QVariant(qint64((o.font.bold() ? 1 : 0) | (o.font.italic() ? 2 : 0) | (o.font.underline() ? 4 : 0)
                                    | (o.font.strikeOut() ? 8 : 0)));
-        if (lower == u"size") return QVariant(qint64(qRound(o.font.pixelSize() * 72.0 / 96.0)));
-        if (lower == u"name") return QVariant(o.font.family());
+        if (lower == u"size")
+            return QVariant(qint64(qRound(o.font.pixelSize() * 72.0 / 96.0)));
+        if (lower == u"name")
+            return QVariant(o.font.family());
         return std::nullopt;
     case ObjectRef::Part::Frame:
-        if (lower == u"typ") return QVariant(qint64(o.frame.lines));
-        if (lower == u"color") return QVariant(colorToScript(o.frame.color));
-        if (lower == u"width") return QVariant(o.frame.width);
+        if (lower == u"typ")
+            return QVariant(qint64(o.frame.lines));
+        if (lower == u"color")
+            return QVariant(colorToScript(o.frame.color));
+        if (lower == u"width")
+            return QVariant(o.frame.width);
         return std::nullopt;
     case ObjectRef::Part::Memo:
-        if (lower == u"text") return QVariant(o.text);
-        if (lower == u"count") return QVariant(qint64(o.text.isEmpty() ? 0 : o.text.split(u'\n').size()));
+        if (lower == u"text")
+            return QVariant(o.text);
+        if (lower == u"count")
+            return QVariant(qint64(o.text.isEmpty() ? 0 : o.text.split(u'\n').size()));
         return std::nullopt;
     default: break;
     }
-    if (lower == u"font") return sub(ObjectRef::Part::Font);
-    if (lower == u"frame") return sub(ObjectRef::Part::Frame);
-    if (lower == u"memo" || lower == u"lines") return sub(ObjectRef::Part::Memo);
-    if (lower == u"text") return QVariant(o.text);
-    if (lower == u"visible") return QVariant(o.visible);
-    if (lower == u"name") return QVariant(o.name);
-    if (lower == u"color") return QVariant(colorToScript(o.fill));
-    if (lower == u"halign") return QVariant(hAlignTo(o.hAlign));
-    if (lower == u"datafield") return QVariant(o.dataField);
+    if (lower == u"font")
+        return sub(ObjectRef::Part::Font);
+    if (lower == u"frame")
+        return sub(ObjectRef::Part::Frame);
+    if (lower == u"memo" || lower == u"lines")
+        return sub(ObjectRef::Part::Memo);
+    if (lower == u"text")
+        return QVariant(o.text);
+    if (lower == u"visible")
+        return QVariant(o.visible);
+    if (lower == u"name")
+        return QVariant(o.name);
+    if (lower == u"color")
+        return QVariant(colorToScript(o.fill));
+    if (lower == u"halign")
+        return QVariant(hAlignTo(o.hAlign));
+    if (lower == u"datafield")
+        return QVariant(o.dataField);
     if (lower == u"filelink" || lower == u"printable" || lower == u"tag")
-        return QVariant(o.attributes.value(lower == u"filelink" ? u"FileLink"_s : lower == u"tag" ? u"Tag"_s : u"Printable"_s));
+        return QVariant(o.attributes.value(lower == u"filelink"  ? u"FileLink"_s
+                                               : lower == u"tag" ? u"Tag"_s
+                                                                 : u"Printable"_s));
     return getRect(o.rect, lower);
 }
 
@@ -271,55 +299,78 @@ bool ObjectModel::setObject(ReportObject &o, ObjectRef::Part part, const QString
 {
     switch (part) {
     case ObjectRef::Part::Font:
-        if (lower == u"color") o.fontColor = colorFromScript(integer(value));
+        if (lower == u"color")
+            o.fontColor = colorFromScript(integer(value));
         else if (lower == u"style") {
             const qint64 s = setBits(value);
             o.font.setBold(s & 1);
             o.font.setItalic(s & 2);
             o.font.setUnderline(s & 4);
             o.font.setStrikeOut(s & 8);
-        } else if (lower == u"size") o.font.setPixelSize(qBound(1, qRound(number(value) * 96.0 / 72.0), 1000));
-        else if (lower == u"name") o.font.setFamily(detail::toText(value, plain()));
-        else return false;
+        } else if (lower == u"size")
+            o.font.setPixelSize(qBound(1, qRound(number(value) * 96.0 / 72.0), 1000));
+        else if (lower == u"name")
+            o.font.setFamily(detail::toText(value, plain()));
+        else
+            return false;
         if (lower == u"color" && !o.fontColor.isValid())
             o.fontColor = Qt::black;
         return true;
     case ObjectRef::Part::Frame:
-        if (lower == u"typ") o.frame.lines = int(integer(value) & 15);
-        else if (lower == u"color") o.frame.color = colorFromScript(integer(value));
-        else if (lower == u"width") o.frame.width = qBound(0.0, number(value), 100.0);
-        else return false;
+        if (lower == u"typ")
+            o.frame.lines = int(integer(value) & 15);
+        else if (lower == u"color")
+            o.frame.color = colorFromScript(integer(value));
+        else if (lower == u"width")
+            o.frame.width = qBound(0.0, number(value), 100.0);
+        else
+            return false;
         return true;
     case ObjectRef::Part::Memo:
-        if (lower != u"text") return false;
+        if (lower != u"text")
+            return false;
         o.setText(detail::toText(value, plain()));
         return true;
     default: break;
     }
-    if (lower == u"text") o.setText(detail::toText(value, plain()));
-    else if (lower == u"visible") o.visible = detail::toTruth(value);
-    else if (lower == u"color") o.fill = colorFromScript(integer(value));
-    else if (lower == u"halign") o.hAlign = hAlignFrom(integer(value));
-    else if (lower == u"datafield") o.dataField = detail::toText(value, plain());
-    else if (lower == u"printable") o.attributes.insert(u"Printable"_s, detail::toTruth(value) ? u"True"_s : u"False"_s);
-    else if (lower == u"tag") o.attributes.insert(u"Tag"_s, detail::toText(value, plain()));
-    else return setRect(o.rect, lower, value);
+    if (lower == u"text")
+        o.setText(detail::toText(value, plain()));
+    else if (lower == u"visible")
+        o.visible = detail::toTruth(value);
+    else if (lower == u"color")
+        o.fill = colorFromScript(integer(value));
+    else if (lower == u"halign")
+        o.hAlign = hAlignFrom(integer(value));
+    else if (lower == u"datafield")
+        o.dataField = detail::toText(value, plain());
+    else if (lower == u"printable")
+        o.attributes.insert(u"Printable"_s, detail::toTruth(value) ? u"True"_s : u"False"_s);
+    else if (lower == u"tag")
+        o.attributes.insert(u"Tag"_s, detail::toText(value, plain()));
+    else
+        return setRect(o.rect, lower, value);
     return true;
 }
 
 std::optional<QVariant> ObjectModel::getBand(Band &b, const QString &lower) const
 {
-    if (lower == u"visible") return QVariant(b.visible);
-    if (lower == u"name") return QVariant(b.name);
-    if (lower == u"color") return QVariant(colorToScript(b.fill));
+    if (lower == u"visible")
+        return QVariant(b.visible);
+    if (lower == u"name")
+        return QVariant(b.name);
+    if (lower == u"color")
+        return QVariant(colorToScript(b.fill));
     return getRect(b.rect, lower);
 }
 
 bool ObjectModel::setBand(Band &b, const QString &lower, const QVariant &value) const
 {
-    if (lower == u"visible") b.visible = detail::toTruth(value);
-    else if (lower == u"color") b.fill = colorFromScript(integer(value));
-    else return setRect(b.rect, lower, value);
+    if (lower == u"visible")
+        b.visible = detail::toTruth(value);
+    else if (lower == u"color")
+        b.fill = colorFromScript(integer(value));
+    else
+        return setRect(b.rect, lower, value);
     return true;
 }
 

@@ -14,7 +14,7 @@ class Band;
 class ReportObject;
 class ReportTemplate;
 class TemplatePage;
-}
+} // namespace zedirezov::report
 
 namespace zedirezov::report::script {
 
@@ -26,7 +26,7 @@ struct ObjectRef
     enum class Part : quint8 { Whole, Font, Frame, Memo, Variables };
     Kind kind = Kind::Sink;
     Part part = Part::Whole;
-    void *target = nullptr;   // ReportObject, Band, TemplatePage; DataSet: its name in the model
+    void *target = nullptr; // ReportObject, Band, TemplatePage; DataSet: its name in the model
     bool operator==(const ObjectRef &o) const { return kind == o.kind && part == o.part && target == o.target; }
 };
 

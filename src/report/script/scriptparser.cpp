@@ -8,10 +8,10 @@ namespace zedirezov::report::script {
 
 namespace {
 
-const char *const reservedWords[] = {"begin", "end", "if", "then", "else", "case", "of", "for", "to",
-                                     "downto", "do", "while", "repeat", "until", "with", "var", "const",
-                                     "procedure", "function", "try", "except", "finally", "and", "or",
-                                     "not", "xor", "div", "mod", "in", "shl", "shr"};
+const char *const reservedWords[] = {"begin", "end",       "if",       "then",  "else",   "case",    "of",   "for",
+                                     "to",    "downto",    "do",       "while", "repeat", "until",   "with", "var",
+                                     "const", "procedure", "function", "try",   "except", "finally", "and",  "or",
+                                     "not",   "xor",       "div",      "mod",   "in",     "shl",     "shr"};
 
 } // namespace
 
@@ -223,12 +223,12 @@ VarDecl Parser::parseType()
     }
     const QString name = expectIdentifier().toLower();
     static const QHash<QString, TypeKind> types = {
-        {u"integer"_s, TypeKind::Integer}, {u"longint"_s, TypeKind::Integer}, {u"word"_s, TypeKind::Integer},
-        {u"byte"_s, TypeKind::Integer}, {u"cardinal"_s, TypeKind::Integer}, {u"int64"_s, TypeKind::Integer},
-        {u"smallint"_s, TypeKind::Integer}, {u"real"_s, TypeKind::Float}, {u"double"_s, TypeKind::Float},
-        {u"extended"_s, TypeKind::Float}, {u"single"_s, TypeKind::Float}, {u"currency"_s, TypeKind::Float},
-        {u"string"_s, TypeKind::String}, {u"widestring"_s, TypeKind::String}, {u"ansistring"_s, TypeKind::String},
-        {u"char"_s, TypeKind::String}, {u"boolean"_s, TypeKind::Boolean}};
+        {u"integer"_s, TypeKind::Integer},  {u"longint"_s, TypeKind::Integer},   {u"word"_s, TypeKind::Integer},
+        {u"byte"_s, TypeKind::Integer},     {u"cardinal"_s, TypeKind::Integer},  {u"int64"_s, TypeKind::Integer},
+        {u"smallint"_s, TypeKind::Integer}, {u"real"_s, TypeKind::Float},        {u"double"_s, TypeKind::Float},
+        {u"extended"_s, TypeKind::Float},   {u"single"_s, TypeKind::Float},      {u"currency"_s, TypeKind::Float},
+        {u"string"_s, TypeKind::String},    {u"widestring"_s, TypeKind::String}, {u"ansistring"_s, TypeKind::String},
+        {u"char"_s, TypeKind::String},      {u"boolean"_s, TypeKind::Boolean}};
     v.type = types.value(name, TypeKind::Variant);
     return v;
 }

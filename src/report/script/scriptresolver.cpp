@@ -11,8 +11,8 @@ namespace {
 const QHash<QString, Intrinsic> &intrinsics()
 {
     static const QHash<QString, Intrinsic> table = {
-        {u"set"_s, Intrinsic::Set}, {u"get"_s, Intrinsic::Get}, {u"showmessage"_s, Intrinsic::ShowMessage},
-        {u"inc"_s, Intrinsic::Inc}, {u"dec"_s, Intrinsic::Dec}, {u"delete"_s, Intrinsic::Delete},
+        {u"set"_s, Intrinsic::Set},      {u"get"_s, Intrinsic::Get}, {u"showmessage"_s, Intrinsic::ShowMessage},
+        {u"inc"_s, Intrinsic::Inc},      {u"dec"_s, Intrinsic::Dec}, {u"delete"_s, Intrinsic::Delete},
         {u"insert"_s, Intrinsic::Insert}};
     return table;
 }
@@ -121,8 +121,7 @@ void Resolver::resolveName(Expr &e, Scope &scope)
         return;
     }
     // A function's value: Result, or its own name on the left of an assignment.
-    if (routine && routine->function && !e.call
-        && (e.lower == u"result" || e.lower == routine->name.toLower())) {
+    if (routine && routine->function && !e.call && (e.lower == u"result" || e.lower == routine->name.toLower())) {
         e.kind = Expr::Kind::Local;
         e.slot = 0;
         return;

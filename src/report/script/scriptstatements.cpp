@@ -6,8 +6,8 @@ namespace zedirezov::report::script {
 
 bool Parser::atStatementEnd() const
 {
-    return isSymbol(";") || isWord("end") || isWord("else") || isWord("until") || isWord("except")
-        || isWord("finally") || peek().kind == Token::Kind::End;
+    return isSymbol(";") || isWord("end") || isWord("else") || isWord("until") || isWord("except") || isWord("finally")
+        || peek().kind == Token::Kind::End;
 }
 
 StmtPtr Parser::parseBlock()
@@ -190,24 +190,24 @@ StmtPtr Parser::parseSimple()
 
 ExprPtr Parser::parseExpression()
 {
-    static constexpr OpName relational[] = {{"=", Op::Eq, "="}, {"<>", Op::Ne, "<>"}, {"<", Op::Lt, "<"},
-                                            {">", Op::Gt, ">"}, {"<=", Op::Le, "<="}, {">=", Op::Ge, ">="},
+    static constexpr OpName relational[] = {{"=", Op::Eq, "="},  {"<>", Op::Ne, "<>"}, {"<", Op::Lt, "<"},
+                                            {">", Op::Gt, ">"},  {"<=", Op::Le, "<="}, {">=", Op::Ge, ">="},
                                             {"in", Op::In, "in"}};
     return parseBinary(relational, &Parser::parseAdditive);
 }
 
 ExprPtr Parser::parseAdditive()
 {
-    static constexpr OpName ops[] = {{"+", Op::Add, "+"}, {"-", Op::Sub, "-"}, {"or", Op::Or, "or"},
-                                     {"xor", Op::Xor, "xor"}};
+    static constexpr OpName ops[] = {
+        {"+", Op::Add, "+"}, {"-", Op::Sub, "-"}, {"or", Op::Or, "or"}, {"xor", Op::Xor, "xor"}};
     return parseBinary(ops, &Parser::parseTerm);
 }
 
 ExprPtr Parser::parseTerm()
 {
-    static constexpr OpName ops[] = {{"*", Op::Mul, "*"}, {"/", Op::Div, "/"}, {"div", Op::IntDiv, "div"},
-                                     {"mod", Op::Mod, "mod"}, {"and", Op::And, "and"},
-                                     {"shl", Op::Shl, "shl"}, {"shr", Op::Shr, "shr"}};
+    static constexpr OpName ops[] = {{"*", Op::Mul, "*"},     {"/", Op::Div, "/"},     {"div", Op::IntDiv, "div"},
+                                     {"mod", Op::Mod, "mod"}, {"and", Op::And, "and"}, {"shl", Op::Shl, "shl"},
+                                     {"shr", Op::Shr, "shr"}};
     return parseBinary(ops, &Parser::parseFactor);
 }
 

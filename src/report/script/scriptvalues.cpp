@@ -14,9 +14,18 @@ std::optional<QVariant> integerBinary(Op op, qint64 a, qint64 b)
 {
     qint64 r = 0;
     switch (op) {
-    case Op::Add: if (__builtin_add_overflow(a, b, &r)) return std::nullopt; return QVariant(r);
-    case Op::Sub: if (__builtin_sub_overflow(a, b, &r)) return std::nullopt; return QVariant(r);
-    case Op::Mul: if (__builtin_mul_overflow(a, b, &r)) return std::nullopt; return QVariant(r);
+    case Op::Add:
+        if (__builtin_add_overflow(a, b, &r))
+            return std::nullopt;
+        return QVariant(r);
+    case Op::Sub:
+        if (__builtin_sub_overflow(a, b, &r))
+            return std::nullopt;
+        return QVariant(r);
+    case Op::Mul:
+        if (__builtin_mul_overflow(a, b, &r))
+            return std::nullopt;
+        return QVariant(r);
     case Op::Eq: return QVariant(a == b);
     case Op::Ne: return QVariant(a != b);
     case Op::Lt: return QVariant(a < b);
@@ -38,8 +47,7 @@ class ScriptArguments : public FunctionArguments
 public:
     ScriptArguments(const std::vector<ExprPtr> &args, const std::function<QVariant(const Expr &)> &eval)
         : m_args(args), m_eval(eval)
-    {
-    }
+    {}
     qsizetype count() const override { return qsizetype(m_args.size()); }
     QVariant value(qsizetype i) const override { return m_eval(*m_args.at(size_t(i))); }
 
@@ -59,7 +67,8 @@ QVariant Interpreter::eval(const Expr &e)
     case Expr::Kind::Binary: return binary(e);
     case Expr::Kind::Unary: {
         const QVariant v = eval(*e.args[0]);
-        if (e.op == Op::Neg && v.typeId() == QMetaType::LongLong && v.toLongLong() != std::numeric_limits<qint64>::min())
+        if (e.op == Op::Neg && v.typeId() == QMetaType::LongLong
+            && v.toLongLong() != std::numeric_limits<qint64>::min())
             return QVariant(-v.toLongLong());
         return detail::applyUnary(e.opText, v, regional());
     }
@@ -107,7 +116,8 @@ QVariant Interpreter::binary(const Expr &e)
         return QVariant((setBits(a) & setBits(b)) != 0);
     }
     if ((e.op == Op::IntDiv || e.op == Op::Mod) && detail::toInteger(b, regional()) == -1)
-        return e.op == Op::Mod ? QVariant(qint64(0)) : QVariant(qint64(0ULL - quint64(detail::toInteger(a, regional()))));
+        return e.op == Op::Mod ? QVariant(qint64(0))
+                               : QVariant(qint64(0ULL - quint64(detail::toInteger(a, regional()))));
     if (e.op == Op::Add && a.typeId() == QMetaType::QVariantList && b.typeId() == QMetaType::QVariantList)
         return QVariant(a.toList() + b.toList());
     QVariant result = detail::applyBinary(e.opText, a, b, regional());

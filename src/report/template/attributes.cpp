@@ -80,14 +80,13 @@ QColor colorFromTColor(qint64 value)
 {
     // The classic Windows palette for the system colours (index = low byte).
     static const QRgb system[] = {
-        qRgb(192, 192, 192), qRgb(0, 128, 128), qRgb(0, 0, 128), qRgb(128, 128, 128),
-        qRgb(192, 192, 192), qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(0, 0, 0),
-        qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(192, 192, 192), qRgb(192, 192, 192),
-        qRgb(128, 128, 128), qRgb(0, 0, 128), qRgb(255, 255, 255), qRgb(192, 192, 192),
-        qRgb(128, 128, 128), qRgb(128, 128, 128), qRgb(0, 0, 0), qRgb(192, 192, 192),
-        qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(192, 192, 192), qRgb(0, 0, 0),
-        qRgb(255, 255, 225), qRgb(192, 192, 192), qRgb(0, 0, 255), qRgb(16, 132, 208),
-        qRgb(181, 181, 181), qRgb(0, 0, 128), qRgb(192, 192, 192),
+        qRgb(192, 192, 192), qRgb(0, 128, 128),   qRgb(0, 0, 128),     qRgb(128, 128, 128), qRgb(192, 192, 192),
+        qRgb(255, 255, 255), qRgb(0, 0, 0),       qRgb(0, 0, 0),       qRgb(0, 0, 0),       qRgb(255, 255, 255),
+        qRgb(192, 192, 192), qRgb(192, 192, 192), qRgb(128, 128, 128), qRgb(0, 0, 128),     qRgb(255, 255, 255),
+        qRgb(192, 192, 192), qRgb(128, 128, 128), qRgb(128, 128, 128), qRgb(0, 0, 0),       qRgb(192, 192, 192),
+        qRgb(255, 255, 255), qRgb(0, 0, 0),       qRgb(192, 192, 192), qRgb(0, 0, 0),       qRgb(255, 255, 225),
+        qRgb(192, 192, 192), qRgb(0, 0, 255),     qRgb(16, 132, 208),  qRgb(181, 181, 181), qRgb(0, 0, 128),
+        qRgb(192, 192, 192),
     };
     const quint32 v = quint32(value);
     if (v == 0x1FFFFFFFu || v == 0x20000000u)

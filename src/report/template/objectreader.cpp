@@ -60,11 +60,13 @@ ObjectKind objectKind(QByteArrayView c)
 // bsFDiagonal falls from left to right ("\\", Qt's FDiagPattern), bsBDiagonal rises ("/").
 Qt::BrushStyle brushStyle(const QString &brush)
 {
-    static const QHash<QString, Qt::BrushStyle> styles{
-        {QStringLiteral("bsClear"), Qt::NoBrush},          {QStringLiteral("bsHorizontal"), Qt::HorPattern},
-        {QStringLiteral("bsVertical"), Qt::VerPattern},    {QStringLiteral("bsFDiagonal"), Qt::FDiagPattern},
-        {QStringLiteral("bsBDiagonal"), Qt::BDiagPattern}, {QStringLiteral("bsCross"), Qt::CrossPattern},
-        {QStringLiteral("bsDiagCross"), Qt::DiagCrossPattern}};
+    static const QHash<QString, Qt::BrushStyle> styles{{QStringLiteral("bsClear"), Qt::NoBrush},
+                                                       {QStringLiteral("bsHorizontal"), Qt::HorPattern},
+                                                       {QStringLiteral("bsVertical"), Qt::VerPattern},
+                                                       {QStringLiteral("bsFDiagonal"), Qt::FDiagPattern},
+                                                       {QStringLiteral("bsBDiagonal"), Qt::BDiagPattern},
+                                                       {QStringLiteral("bsCross"), Qt::CrossPattern},
+                                                       {QStringLiteral("bsDiagCross"), Qt::DiagCrossPattern}};
     return styles.value(brush, Qt::SolidPattern);
 }
 
@@ -74,7 +76,10 @@ void readMemo(const Attributes &a, ReportObject &o)
     if (o.text.isEmpty() && !o.dataField.isEmpty())
         o.text = QStringLiteral("[%1.\"%2\"]").arg(o.dataSetName, o.dataField);
     const QString h = a.text("HAlign");
-    o.hAlign = h == u"haCenter" ? HAlign::Center : h == u"haRight" ? HAlign::Right : h == u"haBlock" ? HAlign::Block : HAlign::Left;
+    o.hAlign = h == u"haCenter" ? HAlign::Center
+        : h == u"haRight"       ? HAlign::Right
+        : h == u"haBlock"       ? HAlign::Block
+                                : HAlign::Left;
     const QString v = a.text("VAlign");
     o.vAlign = v == u"vaCenter" ? VAlign::Center : v == u"vaBottom" ? VAlign::Bottom : VAlign::Top;
     o.wordWrap = a.boolean("WordWrap", true);
@@ -154,10 +159,12 @@ void readShapeLike(const Attributes &a, ReportObject &o)
 {
     o.diagonal = a.boolean("Diagonal", false);
     if (o.kind == ObjectKind::Shape) {
-        static const QHash<QString, ShapeKind> shapes{
-            {QStringLiteral("skRoundRectangle"), ShapeKind::RoundRectangle}, {QStringLiteral("skEllipse"), ShapeKind::Ellipse},
-            {QStringLiteral("skTriangle"), ShapeKind::Triangle},             {QStringLiteral("skDiamond"), ShapeKind::Diamond},
-            {QStringLiteral("skDiagonal1"), ShapeKind::Diagonal1},           {QStringLiteral("skDiagonal2"), ShapeKind::Diagonal2}};
+        static const QHash<QString, ShapeKind> shapes{{QStringLiteral("skRoundRectangle"), ShapeKind::RoundRectangle},
+                                                      {QStringLiteral("skEllipse"), ShapeKind::Ellipse},
+                                                      {QStringLiteral("skTriangle"), ShapeKind::Triangle},
+                                                      {QStringLiteral("skDiamond"), ShapeKind::Diamond},
+                                                      {QStringLiteral("skDiagonal1"), ShapeKind::Diagonal1},
+                                                      {QStringLiteral("skDiagonal2"), ShapeKind::Diagonal2}};
         o.shape = shapes.value(a.text("Shape"), ShapeKind::Rectangle);
         o.curve = a.number("Curve", 2); // without Color (or with clNone) the shape is transparent
     }

@@ -86,17 +86,39 @@ bool PropReader::readValue(PropValue *value, int depth)
         }
         ++m_pos;
         return true;
-    case 0x02: value->type = PropValue::Integer; if (!take(1, &b)) return false; value->integer = qint8(b[0]); return true;
-    case 0x03: value->type = PropValue::Integer; if (!take(2, &b)) return false; value->integer = qFromLittleEndian<qint16>(b.data()); return true;
-    case 0x04: value->type = PropValue::Integer; if (!take(4, &b)) return false; value->integer = qFromLittleEndian<qint32>(b.data()); return true;
+    case 0x02:
+        value->type = PropValue::Integer;
+        if (!take(1, &b))
+            return false;
+        value->integer = qint8(b[0]);
+        return true;
+    case 0x03:
+        value->type = PropValue::Integer;
+        if (!take(2, &b))
+            return false;
+        value->integer = qFromLittleEndian<qint16>(b.data());
+        return true;
+    case 0x04:
+        value->type = PropValue::Integer;
+        if (!take(4, &b))
+            return false;
+        value->integer = qFromLittleEndian<qint32>(b.data());
+        return true;
     case 0x05: value->type = PropValue::Other; return take(10, &b);
     case 0x06:
-    case 0x07: value->type = type == 6 ? PropValue::String : PropValue::Ident; return readU8(&len8) && readBytes(len8, value);
+    case 0x07:
+        value->type = type == 6 ? PropValue::String : PropValue::Ident;
+        return readU8(&len8) && readBytes(len8, value);
     case 0x08:
-    case 0x09: value->type = PropValue::Boolean; value->integer = type == 9; return true;
+    case 0x09:
+        value->type = PropValue::Boolean;
+        value->integer = type == 9;
+        return true;
     case 0x0A:
     case 0x0C:
-    case 0x14: value->type = type == 0x0A ? PropValue::Binary : PropValue::String; return readU32(&len32) && readBytes(qsizetype(len32), value);
+    case 0x14:
+        value->type = type == 0x0A ? PropValue::Binary : PropValue::String;
+        return readU32(&len32) && readBytes(qsizetype(len32), value);
     case 0x12: // UTF-16 text: kept as UTF-8 so that every string is bytes
         if (!readU32(&len32) || !take(qsizetype(len32) * 2, &b))
             return false;

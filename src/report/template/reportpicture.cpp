@@ -56,9 +56,9 @@ struct ReportPicture::Private
     bool deferred = false;
     qint64 key = 0;
 
-    QMutex mutex; // guards what follows: the preview's threads draw the same picture
+    QMutex mutex;                               // guards what follows: the preview's threads draw the same picture
     std::vector<std::pair<QSize, QImage>> kept; // by the size asked for, used last first
-    bool broken = false; // the data past the header did not decode
+    bool broken = false;                        // the data past the header did not decode
 };
 
 ReportPicture::ReportPicture(const QImage &image, const QByteArray &file)
@@ -142,7 +142,8 @@ bool ReportPicture::hasImageAtLeast(const QSize &pixels) const
         return true;
     const QSize wanted = decodedSize(d->size, pixels);
     const QMutexLocker lock(&d->mutex);
-    return d->broken || std::any_of(d->kept.begin(), d->kept.end(), [&](const auto &kept) { return kept.first == wanted; });
+    return d->broken
+        || std::any_of(d->kept.begin(), d->kept.end(), [&](const auto &kept) { return kept.first == wanted; });
 }
 
 void ReportPicture::decodeAhead(const std::vector<std::pair<ReportPicture, QSize>> &wanted)

@@ -26,8 +26,21 @@ namespace zedirezov::report {
 enum class ObjectKind { Memo, Picture, Rich, Line, Shape, Gradient, Subreport, Barcode, Unsupported, Plain };
 
 enum class BandKind {
-    ReportTitle, ReportSummary, PageHeader, PageFooter, Header, Footer, MasterData, DetailData,
-    GroupHeader, GroupFooter, Child, ColumnHeader, ColumnFooter, Overlay, Unknown
+    ReportTitle,
+    ReportSummary,
+    PageHeader,
+    PageFooter,
+    Header,
+    Footer,
+    MasterData,
+    DetailData,
+    GroupHeader,
+    GroupFooter,
+    Child,
+    ColumnHeader,
+    ColumnFooter,
+    Overlay,
+    Unknown
 };
 
 enum class StretchMode { DontStretch, ActualHeight, MaxHeight };
@@ -38,9 +51,30 @@ enum class ShapeKind { Rectangle, RoundRectangle, Ellipse, Triangle, Diamond, Di
 
 /// The symbologies a barcode view draws (its BarType).
 enum class BarcodeType {
-    Unknown, Code39, Code39Extended, Code93, Code93Extended, Code128A, Code128B, Code128C, Ean128A, Ean128B,
-    Ean128C, Interleaved2of5, Industrial2of5, Matrix2of5, Msi, PostNet, Codabar, Ean8, Ean13, UpcA, UpcE0,
-    UpcE1, UpcSupp2, UpcSupp5
+    Unknown,
+    Code39,
+    Code39Extended,
+    Code93,
+    Code93Extended,
+    Code128A,
+    Code128B,
+    Code128C,
+    Ean128A,
+    Ean128B,
+    Ean128C,
+    Interleaved2of5,
+    Industrial2of5,
+    Matrix2of5,
+    Msi,
+    PostNet,
+    Codabar,
+    Ean8,
+    Ean13,
+    UpcA,
+    UpcE0,
+    UpcE1,
+    UpcSupp2,
+    UpcSupp5
 };
 
 /// A barcode view's own attributes; its data is the object's text unless an
@@ -52,7 +86,7 @@ struct BarcodeStyle
     QString expression; // when given, its value is the data
     bool showText = true;
     bool calcCheckSum = false;
-    double zoom = 1;    // the box was sized with it: the bars fill the box whatever the zoom
+    double zoom = 1; // the box was sized with it: the bars fill the box whatever the zoom
 };
 
 /// The script procedures an element names for its events: "OnBeforePrint" ->
@@ -89,7 +123,7 @@ struct FontChange
 /// font parts and fill replace the memo's.
 struct Highlight
 {
-    QString condition;          // an expression in which `Value` is the memo's value; empty for none
+    QString condition; // an expression in which `Value` is the memo's value; empty for none
     FontChange font;
     std::optional<QColor> fill; // an invalid colour is transparent
 };
@@ -197,8 +231,8 @@ public:
     bool keepFooter = false;
     bool keepTogether = false;
     bool printChildIfInvisible = false; // the child prints even while this band is hidden
-    QString child;       // name of the child band printed right after this one
-    QString dataSetName; // user name of the bound data set
+    QString child;                      // name of the child band printed right after this one
+    QString dataSetName;                // user name of the bound data set
     int rowCount = 0;
     FrameStyle frame;
     QColor fill;
@@ -218,8 +252,8 @@ public:
     double rightMargin = 10;
     double topMargin = 10;
     double bottomMargin = 10;
-    int columns = 1;        // data bands flow down one column after the other
-    double columnWidth = 0; // millimetres
+    int columns = 1;               // data bands flow down one column after the other
+    double columnWidth = 0;        // millimetres
     QList<double> columnPositions; // millimetres from the left margin, one per column
     bool visible = true;
     bool titleBeforeHeader = true;
@@ -237,7 +271,7 @@ struct DataSetEntry
 struct Variable
 {
     QString name;
-    QString value; // an expression; empty for none
+    QString value;         // an expression; empty for none
     bool category = false; // a name starting with a blank heads a group
 };
 
@@ -269,8 +303,8 @@ class ReportTemplate
 public:
     QString version;
     ReportOptions options;
-    QString dataSetName; // the report's main data set
-    QString scriptText;  // the script (PascalScript) whose procedures the events name
+    QString dataSetName;    // the report's main data set
+    QString scriptText;     // the script (PascalScript) whose procedures the events name
     EventHandlers handlers; // the report's own: OnStartReport
     QList<DataSetEntry> dataSets;
     QList<Variable> variables;
@@ -279,7 +313,7 @@ public:
     // The designer's own database components (queries, tables, data sets), by
     // name and user name: data sources that only the host can stand in for.
     QStringList dataComponents;
-    QStringList errors;         // what the reader could not honour, each named once
+    QStringList errors; // what the reader could not honour, each named once
 
     /// The object of that name over all pages and bands, letter case ignored; nullptr when none.
     /// The names are indexed at the first lookup, so that a hook that looks up objects before

@@ -28,15 +28,24 @@ struct BandClass
 };
 
 constexpr BandClass BandClasses[] = {
-    {"TfrxReportTitle", BandKind::ReportTitle}, {"TfrxReportSummary", BandKind::ReportSummary},
-    {"TfrxPageHeader", BandKind::PageHeader},   {"TfrxPageFooter", BandKind::PageFooter},
-    {"TfrxHeader", BandKind::Header},           {"TfrxFooter", BandKind::Footer},
-    {"TfrxMasterData", BandKind::MasterData},   {"TfrxDetailData", BandKind::DetailData},
-    {"TfrxSubdetailData", BandKind::DetailData}, {"TfrxDataBand4", BandKind::DetailData},
-    {"TfrxDataBand5", BandKind::DetailData},    {"TfrxDataBand6", BandKind::DetailData},
-    {"TfrxGroupHeader", BandKind::GroupHeader}, {"TfrxGroupFooter", BandKind::GroupFooter},
-    {"TfrxChild", BandKind::Child},             {"TfrxColumnHeader", BandKind::ColumnHeader},
-    {"TfrxColumnFooter", BandKind::ColumnFooter}, {"TfrxOverlay", BandKind::Overlay},
+    {"TfrxReportTitle", BandKind::ReportTitle},
+    {"TfrxReportSummary", BandKind::ReportSummary},
+    {"TfrxPageHeader", BandKind::PageHeader},
+    {"TfrxPageFooter", BandKind::PageFooter},
+    {"TfrxHeader", BandKind::Header},
+    {"TfrxFooter", BandKind::Footer},
+    {"TfrxMasterData", BandKind::MasterData},
+    {"TfrxDetailData", BandKind::DetailData},
+    {"TfrxSubdetailData", BandKind::DetailData},
+    {"TfrxDataBand4", BandKind::DetailData},
+    {"TfrxDataBand5", BandKind::DetailData},
+    {"TfrxDataBand6", BandKind::DetailData},
+    {"TfrxGroupHeader", BandKind::GroupHeader},
+    {"TfrxGroupFooter", BandKind::GroupFooter},
+    {"TfrxChild", BandKind::Child},
+    {"TfrxColumnHeader", BandKind::ColumnHeader},
+    {"TfrxColumnFooter", BandKind::ColumnFooter},
+    {"TfrxOverlay", BandKind::Overlay},
 };
 
 std::optional<BandKind> bandKind(QByteArrayView className)
@@ -336,7 +345,8 @@ void Builder::readPictureView(const XmlNode &node, const Attributes &a, ReportOb
     o.stretched = a.boolean("Stretched", true);
     o.center = a.boolean("Center", false);
     if (a.has("Picture.PropData"))
-        m_pictures.push_back({&o.picture, node.raw("Picture.PropData"), QStringLiteral("图片 %1 不能显示: %2").arg(o.name)});
+        m_pictures.push_back(
+            {&o.picture, node.raw("Picture.PropData"), QStringLiteral("图片 %1 不能显示: %2").arg(o.name)});
 }
 
 void Builder::decodePictures()

@@ -51,10 +51,10 @@ T *named(T *widget, const char *name)
 } // namespace
 
 ExportDialog::ExportDialog(ExportFormat format, int pageCount, int currentPage, QWidget *parent)
-    : QDialog(parent)
-    , m_format(format)
-    , m_pageCount(pageCount)
-    , m_currentPage(qBound(0, currentPage, qMax(0, pageCount - 1)))
+    : QDialog(parent),
+      m_format(format),
+      m_pageCount(pageCount),
+      m_currentPage(qBound(0, currentPage, qMax(0, pageCount - 1)))
 {
     setWindowTitle(caption(format));
     auto *layout = new QVBoxLayout(this);

@@ -30,8 +30,7 @@ QString nameForSaveDialog(QString name)
 } // namespace
 
 ExportFilter::ExportFilter(ExportFormat format, const QString &name, QObject *parent)
-    : QObject(parent)
-    , m_format(format)
+    : QObject(parent), m_format(format)
 {
     setObjectName(name);
 }
@@ -88,8 +87,7 @@ QStringList ExportFilter::run(const PreparedReport &report, int currentPage, QWi
     return result.ok() ? result.files : QStringList();
 }
 
-bool ExportFilter::askOptions(const PreparedReport &report, int currentPage, QWidget *parent,
-                              ExportOptions *options)
+bool ExportFilter::askOptions(const PreparedReport &report, int currentPage, QWidget *parent, ExportOptions *options)
 {
     ExportDialog dialog(m_format, report.pageCount(), currentPage, parent);
     dialog.setObjectName(objectName());

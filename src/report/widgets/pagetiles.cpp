@@ -31,19 +31,17 @@ QImage windowOnto(const std::shared_ptr<Drawing> &drawing, const QRect &rect, qr
 {
     QImage &image = drawing->image;
     uchar *first = image.bits() + qsizetype(rect.top()) * image.bytesPerLine() + rect.left() * 4;
-    QImage tile(first, rect.width(), rect.height(), image.bytesPerLine(), image.format(),
-                [](void *keep) { delete static_cast<std::shared_ptr<Drawing> *>(keep); },
-                new std::shared_ptr<Drawing>(drawing));
+    QImage tile(
+        first, rect.width(), rect.height(), image.bytesPerLine(), image.format(),
+        [](void *keep) { delete static_cast<std::shared_ptr<Drawing> *>(keep); },
+        new std::shared_ptr<Drawing>(drawing));
     tile.setDevicePixelRatio(ratio);
     return tile;
 }
 
 } // namespace
 
-PageTiles::PageTiles(qint64 byteLimit)
-    : m_tiles(byteLimit), m_held(std::make_shared<qint64>(0)), m_limit(byteLimit)
-{
-}
+PageTiles::PageTiles(qint64 byteLimit) : m_tiles(byteLimit), m_held(std::make_shared<qint64>(0)), m_limit(byteLimit) {}
 
 PageTiles::~PageTiles() = default;
 

@@ -80,7 +80,7 @@ private:
     PageTiles m_tiles;
     double m_zoom = 1;
     int m_current = 0;
-    bool m_moving = false;   // scrolling to a page: the current page is set already
+    bool m_moving = false;       // scrolling to a page: the current page is set already
     QPoint m_zoomAnchor{-1, -1}; // where the wheel asked for the next zoom step
     int m_wheelRest = 0;
     QPoint m_dragFrom;

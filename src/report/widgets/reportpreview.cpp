@@ -129,8 +129,8 @@ void ReportPreview::showPanes()
     m_thumbnails->setVisible(thumbnails);
     const int outlineWidth = shown && shown->options.outlineWidth > 0 ? shown->options.outlineWidth : 120;
     const int paneWidths = (outline ? outlineWidth : 0) + (thumbnails ? ThumbnailPane::paneWidth : 0);
-    m_splitter->setSizes({outline ? outlineWidth : 0, thumbnails ? ThumbnailPane::paneWidth : 0,
-                          qMax(1, width() - paneWidths)});
+    m_splitter->setSizes(
+        {outline ? outlineWidth : 0, thumbnails ? ThumbnailPane::paneWidth : 0, qMax(1, width() - paneWidths)});
 }
 
 void ReportPreview::showCurrentPage(int page)

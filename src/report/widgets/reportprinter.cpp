@@ -78,10 +78,7 @@ PrintPlan printPlan(const PreparedReport &report)
     return plan;
 }
 
-ReportPrinter::ReportPrinter(const PreparedReport &report)
-    : m_report(report)
-{
-}
+ReportPrinter::ReportPrinter(const PreparedReport &report) : m_report(report) {}
 
 QString ReportPrinter::printerName()
 {
@@ -115,8 +112,7 @@ bool ReportPrinter::printSheets(QPrinter &printer, const PrintPlan &plan, QProgr
 {
     QPainter painter;
     if (!painter.begin(&printer)) {
-        showReportError(progress.parentWidget(),
-                        QStringLiteral("不能在打印机 %1 上打印").arg(printer.printerName()));
+        showReportError(progress.parentWidget(), QStringLiteral("不能在打印机 %1 上打印").arg(printer.printerName()));
         return false;
     }
     for (qsizetype i = 0; i < plan.sheets.size(); ++i) {
@@ -159,7 +155,8 @@ void ReportPrinter::paintSheet(QPainter &painter, const QPrinter &printer, const
         const QSizeF size = m_report.pageSize(pages.at(i));
         const double factor = std::min(cell.width() / size.width(), cell.height() / size.height());
         const QPointF corner((i % columns) * cell.width(), (i / columns) * cell.height());
-        const QPointF centred = corner + QPointF(cell.width() - size.width() * factor, cell.height() - size.height() * factor) / 2;
+        const QPointF centred = corner
+            + QPointF(cell.width() - size.width() * factor, cell.height() - size.height() * factor) / 2;
         painter.save();
         painter.translate(centred);
         painter.scale(factor, factor);

@@ -38,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     table->row(cursor->position(), all);
             }
         }
-    } catch (const Failure &) {
-    }
+    } catch (const Failure &) {}
     return 0;
 }

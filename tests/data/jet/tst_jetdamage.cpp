@@ -20,7 +20,10 @@ using namespace zedirezov;
 
 namespace {
 
-QString edgeFile() { return QStringLiteral(ZEDIREZOV_TEST_DATA "/edge.mdb"); }
+QString edgeFile()
+{
+    return QStringLiteral(ZEDIREZOV_TEST_DATA "/edge.mdb");
+}
 QString realFile(const char *name)
 {
     return QStringLiteral(ZEDIREZOV_SHARED_DIR "/fixtures/jet-real/") + QString::fromLatin1(name);
@@ -123,8 +126,7 @@ void TestJetDamage::foreignFiles_data()
     QTest::newRow("a folder") << QByteArray("<folder>") << u"是文件夹，不是数据库文件"_s;
     QTest::newRow("empty file") << QByteArray() << u"是空的"_s;
     QTest::newRow("random bytes") << random << u"不是 Jet 数据库"_s;
-    QTest::newRow("a text file") << QByteArray("[autorun]\r\nopen=viewer.exe\r\n")
-                                 << u"不是 Jet 数据库"_s;
+    QTest::newRow("a text file") << QByteArray("[autorun]\r\nopen=viewer.exe\r\n") << u"不是 Jet 数据库"_s;
     QTest::newRow("header page only") << jet.left(4096) << u"不完整（已截断）"_s;
     QTest::newRow("cut inside a page") << jet.left(jet.size() - 100) << u"不完整（已截断）"_s;
     QTest::newRow("later format") << later << u"之后的 Access 格式"_s;
@@ -240,7 +242,7 @@ void TestJetDamage::fileShrinksWhileRead()
     const auto table = db->table(u"memos");
     const auto cursor = table->cursor({1});
     QVERIFY(QFile::resize(path, 3 * 4096));
-    QVERIFY_THROWS_EXCEPTION(Failure, while (cursor->next()) {});
+    QVERIFY_THROWS_EXCEPTION(Failure, while (cursor->next()){});
 }
 
 #if defined(__SANITIZE_ADDRESS__)

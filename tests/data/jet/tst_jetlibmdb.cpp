@@ -29,7 +29,10 @@ QString realFile(const QString &name)
     return QStringLiteral(ZEDIREZOV_SHARED_DIR "/fixtures/jet-real/") + name;
 }
 
-QString edgeFile() { return QStringLiteral(ZEDIREZOV_TEST_DATA "/edge.mdb"); }
+QString edgeFile()
+{
+    return QStringLiteral(ZEDIREZOV_TEST_DATA "/edge.mdb");
+}
 
 // libmdb turns each UTF-16 unit of a surrogate pair into '?' and stops at U+0000.
 QString asLibmdbText(QString text)
@@ -85,8 +88,7 @@ bool sameValue(const QVariant &ours, const QString &theirs, ColumnType type)
         // libmdb cannot format dates before 1899-12-30 or far in the future.
         return theirs == u"1900-01-00 00:00:00"_s || asLibmdb(ours, type) == theirs;
     case ColumnType::Binary:
-    case ColumnType::OleObject:
-        return true; // libmdb gives no usable text for raw bytes
+    case ColumnType::OleObject: return true; // libmdb gives no usable text for raw bytes
     case ColumnType::Guid: return asLibmdb(ours, type) == theirs.toUpper();
     default: return asLibmdb(ours, type) == theirs;
     }
@@ -117,8 +119,8 @@ QByteArray encodedCopy(QByteArray bytes, quint32 key)
     namespace f = jet::format;
     auto header = [&bytes] {
         for (int i = 0; i < f::HeaderObscuredLengthJet4; ++i)
-            bytes[f::HeaderObscuredOffset + i] =
-                char(quint8(bytes[f::HeaderObscuredOffset + i]) ^ f::HeaderKeystream[i]);
+            bytes[f::HeaderObscuredOffset + i] = char(quint8(bytes[f::HeaderObscuredOffset + i])
+                                                      ^ f::HeaderKeystream[i]);
     };
     header();
     for (int i = 0; i < 4; ++i)
@@ -217,7 +219,8 @@ void compareWithLibmdb(const QString &path, bool movedRows)
             QCOMPARE(int(columns[i].type), want.columns[i].type);
             QVERIFY2(columns[i].size == want.columns[i].size,
                      qPrintable(u"%1.%2: %3 / %4"_s.arg(want.name, want.columns[i].name)
-                                    .arg(columns[i].size).arg(want.columns[i].size)));
+                                    .arg(columns[i].size)
+                                    .arg(want.columns[i].size)));
             all.append(i);
         }
         QList<QList<QVariant>> rows;
@@ -246,8 +249,7 @@ void compareWithLibmdb(const QString &path, bool movedRows)
                 for (int k = 0; k < columns.size(); ++k)
                     if (!sameValue(rows[r][k], want.rows[r][k], columns[k].type))
                         qWarning() << want.name << "row" << r << columns[k].name
-                                   << asLibmdb(rows[r][k], columns[k].type).left(80)
-                                   << want.rows[r][k].left(80);
+                                   << asLibmdb(rows[r][k], columns[k].type).left(80) << want.rows[r][k].left(80);
             }
             QVERIFY2(found >= 0, qPrintable(u"%1 row %2"_s.arg(want.name).arg(r)));
             matched[found] = true;
@@ -289,12 +291,12 @@ void TestJetLibmdb::againstLibmdb_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("movedRows"); // libmdb returns moved rows last
-    const char *files[] = {"DateTestDatabase.mdb", "V2000_with-password.mdb",
-                           "V2003_with-password.mdb", "adox_jet4.mdb", "delColTestV2000.mdb",
-                           "nwind-jet3.mdb", "overflowTestV2000.mdb",
-                           "testUnicodeCompV2003.mdb", "testV2000.mdb"};
+    const char *files[] = {"DateTestDatabase.mdb",  "V2000_with-password.mdb",  "V2003_with-password.mdb",
+                           "adox_jet4.mdb",         "delColTestV2000.mdb",      "nwind-jet3.mdb",
+                           "overflowTestV2000.mdb", "testUnicodeCompV2003.mdb", "testV2000.mdb"};
     for (const char *f : files)
-        QTest::newRow(f) << realFile(QString::fromLatin1(f)) << (qstrcmp(f, "overflowTestV2000.mdb") == 0 || qstrcmp(f, "nwind-jet3.mdb") == 0);
+        QTest::newRow(f) << realFile(QString::fromLatin1(f))
+                         << (qstrcmp(f, "overflowTestV2000.mdb") == 0 || qstrcmp(f, "nwind-jet3.mdb") == 0);
     QTest::newRow("generated edge.mdb") << edgeFile() << false;
     QTest::newRow("Jet 3 rows over 256 bytes") << m_longJet3Rows << true;
 }

@@ -19,7 +19,10 @@ QString realFile(const QString &name)
     return QStringLiteral(ZEDIREZOV_SHARED_DIR "/fixtures/jet-real/") + name;
 }
 
-QString edgeFile() { return QStringLiteral(ZEDIREZOV_TEST_DATA "/edge.mdb"); }
+QString edgeFile()
+{
+    return QStringLiteral(ZEDIREZOV_TEST_DATA "/edge.mdb");
+}
 
 // libmdb turns each UTF-16 unit of a surrogate pair into '?' and stops at U+0000.
 } // namespace
@@ -53,10 +56,10 @@ void TestJetReader::header_data()
     QTest::addColumn<int>("codePage");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("created");
-    QTest::newRow("Access 2000, protected") << realFile(u"V2000_with-password.mdb"_s) << 4 << 1252
-                                            << u"password"_s << u"2022-01-07 16:14:46"_s;
-    QTest::newRow("Access 2003, protected") << realFile(u"V2003_with-password.mdb"_s) << 4 << 1252
-                                            << u"password"_s << u"2022-01-07 16:26:02"_s;
+    QTest::newRow("Access 2000, protected")
+        << realFile(u"V2000_with-password.mdb"_s) << 4 << 1252 << u"password"_s << u"2022-01-07 16:14:46"_s;
+    QTest::newRow("Access 2003, protected")
+        << realFile(u"V2003_with-password.mdb"_s) << 4 << 1252 << u"password"_s << u"2022-01-07 16:26:02"_s;
     QTest::newRow("no password") << realFile(u"DateTestDatabase.mdb"_s) << 4 << 1252 << QString()
                                  << u"2021-12-02 15:36:08"_s;
     QTest::newRow("Jet 3") << realFile(u"nwind-jet3.mdb"_s) << 3 << 1252 << QString() << QString();
@@ -117,11 +120,10 @@ void TestJetReader::datesLibmdbCannotShow()
     while (c->next())
         for (int k = 0; k < 3; ++k)
             dates.append(c->value(k).toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
-    QCOMPARE(dates.mid(3, 9), (QStringList{u"9999-01-01 00:00:00"_s, u"9999-01-01 00:00:00"_s,
-                                          u"9999-01-01 00:00:00"_s, u"1898-01-01 00:00:00"_s,
-                                          u"1899-01-01 00:00:00"_s, u"1900-01-01 00:00:00"_s,
-                                          u"0632-01-01 00:00:00"_s, u"0633-01-01 00:00:00"_s,
-                                          u"0634-01-01 00:00:00"_s}));
+    QCOMPARE(dates.mid(3, 9),
+             (QStringList{u"9999-01-01 00:00:00"_s, u"9999-01-01 00:00:00"_s, u"9999-01-01 00:00:00"_s,
+                          u"1898-01-01 00:00:00"_s, u"1899-01-01 00:00:00"_s, u"1900-01-01 00:00:00"_s,
+                          u"0632-01-01 00:00:00"_s, u"0633-01-01 00:00:00"_s, u"0634-01-01 00:00:00"_s}));
 }
 
 void TestJetReader::datesAroundTheEpoch()
@@ -132,9 +134,9 @@ void TestJetReader::datesAroundTheEpoch()
     QStringList dates;
     while (c->next())
         dates.append(c->value(0).toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s));
-    QCOMPARE(dates, (QStringList{u"1899-12-29 06:00:00"_s, u"1899-12-30 00:00:00"_s,
-                                 u"1900-01-01 12:00:00"_s, u"2024-03-14 14:35:20"_s,
-                                 u"1800-06-15 18:30:00"_s, u"2024-02-29 23:59:59"_s}));
+    QCOMPARE(dates,
+             (QStringList{u"1899-12-29 06:00:00"_s, u"1899-12-30 00:00:00"_s, u"1900-01-01 12:00:00"_s,
+                          u"2024-03-14 14:35:20"_s, u"1800-06-15 18:30:00"_s, u"2024-02-29 23:59:59"_s}));
 }
 
 void TestJetReader::nullAndEmptyAndNonBmp()
@@ -148,8 +150,9 @@ void TestJetReader::nullAndEmptyAndNonBmp()
         texts.append(c->value(0).toString());
         nulls.append(c->value(0).isNull() && !c->value(0).isValid());
     }
-    QCOMPARE(texts, (QStringList{u"\U00020BB7野家"_s, QString(), QString(), u"abc plain"_s,
-                                 u"D:\\病人图像\\1"_s, u"x\U0001F600y"_s}));
+    QCOMPARE(texts,
+             (QStringList{u"\U00020BB7野家"_s, QString(), QString(), u"abc plain"_s, u"D:\\病人图像\\1"_s,
+                          u"x\U0001F600y"_s}));
     QCOMPARE(nulls, (QList<bool>{false, false, true, false, false, false}));
 }
 
@@ -204,8 +207,7 @@ void TestJetReader::movedRowsInTableOrder()
     QStringList rows;
     while (c->next())
         rows.append((c->value(0).toString() + c->value(1).toString()).left(4));
-    QCOMPARE(rows, (QStringList{u"row1"_s, u"row2"_s, u"row3"_s, u"row4"_s, u"row5"_s,
-                                u"row6"_s, u"row7"_s}));
+    QCOMPARE(rows, (QStringList{u"row1"_s, u"row2"_s, u"row3"_s, u"row4"_s, u"row5"_s, u"row6"_s, u"row7"_s}));
 }
 
 void TestJetReader::deletedColumns()
@@ -302,11 +304,10 @@ void TestJetReader::jet3()
     const auto c = table->cursor({0, 1, 2});
     QStringList rows;
     while (c->next())
-        rows.append(u"%1 %2 %3"_s.arg(c->value(0).toInt()).arg(c->value(1).toString(),
-                                                                  c->value(2).toString()));
-    QCOMPARE(rows, (QStringList{u"1 Speedy Express (503) 555-9831"_s,
-                                u"2 United Package (503) 555-3199"_s,
-                                u"3 Federal Shipping (503) 555-9931"_s}));
+        rows.append(u"%1 %2 %3"_s.arg(c->value(0).toInt()).arg(c->value(1).toString(), c->value(2).toString()));
+    QCOMPARE(rows,
+             (QStringList{u"1 Speedy Express (503) 555-9831"_s, u"2 United Package (503) 555-3199"_s,
+                          u"3 Federal Shipping (503) 555-9931"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestJetReader)

@@ -95,15 +95,15 @@ void TestScriptReal::everyScriptParsesAndRuns()
         const QStringList unclean = script ? script->handlersMeetingUnsupported() : QStringList();
         qInfo("%s", qPrintable(file));
         qInfo("  handlers run: %s", qPrintable(run.isEmpty() ? u"none"_s : run.join(u", "_s)));
-        qInfo("  unsupported: %s", qPrintable(script && !script->unsupported().isEmpty()
-                                                   ? script->unsupported().join(u", "_s) : u"none"_s));
+        qInfo("  unsupported: %s",
+              qPrintable(script && !script->unsupported().isEmpty() ? script->unsupported().join(u", "_s) : u"none"_s));
         for (const QString &e : r.errors.filter(u"脚本"_s))
             qInfo("  message: %s", qPrintable(e));
         handlers += int(run.size());
         clean += int(run.size() - unclean.size());
     }
-    qInfo("%d templates carry code; %d handlers ran, %d of them without an unsupported construct",
-          withCode, handlers, clean);
+    qInfo("%d templates carry code; %d handlers ran, %d of them without an unsupported construct", withCode, handlers,
+          clean);
     QCOMPARE(withCode, 17);
 }
 

@@ -230,9 +230,9 @@ void HtmlPage::text(const PreparedItem &it)
     const double top = firstLineTop(it) + box.top() - rect.top();
     m_out += QStringLiteral("<div class=\"t\" style=\"%1;padding:%2px %3px 0;%4;color:%5;text-align:%6%7%8\">")
                  .arg(place(rect), px(std::max(0.0, top)), px(it.gapX), cssFont(it.font), cssColor(it.color),
-                      it.hAlign == HAlign::Center  ? QStringLiteral("center")
-                      : it.hAlign == HAlign::Right ? QStringLiteral("right")
-                                                   : QStringLiteral("left"),
+                      it.hAlign == HAlign::Center      ? QStringLiteral("center")
+                          : it.hAlign == HAlign::Right ? QStringLiteral("right")
+                                                       : QStringLiteral("left"),
                       turn, clip ? QStringLiteral(";overflow:hidden") : QString());
     const QString lineStyle = QStringLiteral("<p style=\"height:%1px;line-height:%1px").arg(px(it.lineHeight));
     const bool plain = it.styled.isEmpty() && it.scaleX == 1;
@@ -252,14 +252,16 @@ QString HtmlPage::styledLine(const PreparedItem &it, qsizetype line)
     if (line < it.styled.size() && it.styled[line].justified)
         out += QStringLiteral(";white-space:pre-wrap;text-align:justify;text-align-last:justify");
     if (it.scaleX != 1) {
-        const QString origin = it.hAlign == HAlign::Center  ? QStringLiteral("center")
-                               : it.hAlign == HAlign::Right ? QStringLiteral("right")
-                                                            : QStringLiteral("left");
-        out += QStringLiteral(";transform:scaleX(%1);transform-origin:%2;width:%3%").arg(px(it.scaleX), origin, px(100 / it.scaleX));
+        const QString origin = it.hAlign == HAlign::Center ? QStringLiteral("center")
+            : it.hAlign == HAlign::Right                   ? QStringLiteral("right")
+                                                           : QStringLiteral("left");
+        out += QStringLiteral(";transform:scaleX(%1);transform-origin:%2;width:%3%")
+                   .arg(px(it.scaleX), origin, px(100 / it.scaleX));
     }
     out += QStringLiteral("\">");
     for (const TextRun &run : lineRuns(it, line)) {
-        QString style = cssFont(run.font) + QStringLiteral(";color:") + cssColor(run.color.isValid() ? run.color : it.color);
+        QString style = cssFont(run.font) + QStringLiteral(";color:")
+            + cssColor(run.color.isValid() ? run.color : it.color);
         if (run.shift != 0)
             style += QStringLiteral(";vertical-align:%1px").arg(px(run.shift));
         out += QStringLiteral("<span style=\"%1\">%2</span>").arg(style, escaped(run.text));

@@ -11,7 +11,7 @@ class PreparedReport;
 /// on a sheet of its own; where papers of several sizes mix, a named page for each size.
 struct HtmlPaper
 {
-    QString css;            ///< the rules, for the document's style sheet
+    QString css;             ///< the rules, for the document's style sheet
     QStringList pageClasses; ///< for each page written, the class naming its paper (empty with one size)
 };
 

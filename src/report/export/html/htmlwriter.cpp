@@ -17,15 +17,16 @@ namespace {
 
 QString documentHead(const ExportOptions &options, const QString &paperRules)
 {
-    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
-                          "<meta name=\"generator\" content=\"zedirezov\">\n<meta name=\"author\" content=\"%1\">\n"
-                          "<title>%2</title>\n<style>\n"
-                          "body{margin:0;padding:8px;background:#d8d8d8}\n"
-                          ".page{position:relative;overflow:hidden;background:#fff;margin:0 0 8px 0;box-shadow:0 0 3px #888}\n"
-                          ".page div,.page img,.page svg{position:absolute;margin:0;padding:0;box-sizing:border-box;border:0}\n"
-                          ".page svg{overflow:visible}\n.c{overflow:hidden}\n"
-                          ".t{white-space:pre}\n.t p{margin:0;white-space:pre}\n"
-                          "%3</style>\n</head>\n<body>\n")
+    return QStringLiteral(
+               "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
+               "<meta name=\"generator\" content=\"zedirezov\">\n<meta name=\"author\" content=\"%1\">\n"
+               "<title>%2</title>\n<style>\n"
+               "body{margin:0;padding:8px;background:#d8d8d8}\n"
+               ".page{position:relative;overflow:hidden;background:#fff;margin:0 0 8px 0;box-shadow:0 0 3px #888}\n"
+               ".page div,.page img,.page svg{position:absolute;margin:0;padding:0;box-sizing:border-box;border:0}\n"
+               ".page svg{overflow:visible}\n.c{overflow:hidden}\n"
+               ".t{white-space:pre}\n.t p{margin:0;white-space:pre}\n"
+               "%3</style>\n</head>\n<body>\n")
         .arg(HtmlPage::escaped(options.author), HtmlPage::escaped(options.title), paperRules);
 }
 
@@ -63,7 +64,7 @@ public:
 private:
     ExportJob &m_job;
     PictureFiles m_pictures;
-    QString m_name;   // NAME_files
+    QString m_name; // NAME_files
     QString m_folder;
     QHash<int, QString> m_files; // by picture number
     QString m_error;

@@ -80,7 +80,8 @@ QByteArray mergedStream(const QByteArray &content, const QHash<int, bool> &bold)
         // The fill colour the text is drawn in, as Qt sets it before the text object.
         const qsizetype fillEnd = content.lastIndexOf(" scn\n", begin);
         const qsizetype fillStart = fillEnd < 0 ? -1 : content.lastIndexOf('\n', fillEnd) + 1;
-        const QByteArrayView fill = fillEnd < done ? QByteArrayView() : QByteArrayView(content).sliced(fillStart, fillEnd + 4 - fillStart);
+        const QByteArrayView fill = fillEnd < done ? QByteArrayView()
+                                                   : QByteArrayView(content).sliced(fillStart, fillEnd + 4 - fillStart);
         out += QByteArrayView(content).sliced(done, begin - done).toByteArray();
         out += merged(QByteArrayView(content).sliced(begin, end + 3 - begin), fill, bold);
         done = end + 3;
@@ -102,8 +103,9 @@ void mergeBoldCopies(PdfObjects &objects)
         if (!std::exchange(fontsRead, true))
             bold = boldByName(objects);
         const QByteArray deflated = qCompress(mergedStream(content, bold)).sliced(4);
-        objects.replace(number, "<<\n/Length " + QByteArray::number(deflated.size()) + "\n/Filter /FlateDecode\n>>\nstream\n"
-                                    + deflated + "\nendstream\n");
+        objects.replace(number,
+                        "<<\n/Length " + QByteArray::number(deflated.size()) + "\n/Filter /FlateDecode\n>>\nstream\n"
+                            + deflated + "\nendstream\n");
     }
 }
 

@@ -24,8 +24,8 @@ QByteArray reference(int number)
 QByteArray stream(const QByteArray &dictionary, const QByteArray &data)
 {
     const QByteArray deflated = qCompress(data).sliced(4);
-    return "\n<<\n" + dictionary + "/Length " + QByteArray::number(deflated.size()) + "\n/Filter /FlateDecode\n>>\nstream\n"
-           + deflated + "\nendstream\n";
+    return "\n<<\n" + dictionary + "/Length " + QByteArray::number(deflated.size())
+        + "\n/Filter /FlateDecode\n>>\nstream\n" + deflated + "\nendstream\n";
 }
 
 // The six capitals before the name of a subset, from the glyphs it holds: the same subset
@@ -68,7 +68,7 @@ QByteArray toUnicode(const QMap<int, QString> &text)
         map += QByteArray::number(count) + " beginbfchar\n";
         for (qsizetype i = from; i < from + count; ++i)
             map += '<' + QByteArray::number(entries[i].first, 16).toUpper().rightJustified(4, '0') + "> <"
-                   + utf16Hex(entries[i].second) + ">\n";
+                + utf16Hex(entries[i].second) + ">\n";
         map += "endbfchar\n";
     }
     return map + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
@@ -140,23 +140,29 @@ void PdfFaces::writeTo(PdfObjects &objects, int first) const
         const int at = fontNumber(first, i);
         const Face &f = m_faces[i];
         const double scale = 1000.0 / f.face->unitsPerEm();
-        const QByteArray name = '/' + subsetTag(f.face->postscriptName(), f.glyphs) + f.face->postscriptName().toLatin1();
-        objects.replace(at, "\n<<\n/Type /Font\n/Subtype /Type0\n/BaseFont " + name + "\n/Encoding /Identity-H\n/DescendantFonts ["
-                                + reference(at + 1) + "]\n/ToUnicode " + reference(at + 4) + "\n>>\n");
+        const QByteArray name = '/' + subsetTag(f.face->postscriptName(), f.glyphs)
+            + f.face->postscriptName().toLatin1();
+        objects.replace(at,
+                        "\n<<\n/Type /Font\n/Subtype /Type0\n/BaseFont " + name
+                            + "\n/Encoding /Identity-H\n/DescendantFonts [" + reference(at + 1) + "]\n/ToUnicode "
+                            + reference(at + 4) + "\n>>\n");
         QByteArray widths;
         for (int cid = 0; cid < f.glyphs.size(); ++cid)
             widths += (cid ? " " : "") + number(advance(i, cid));
-        objects.replace(at + 1, "\n<<\n/Type /Font\n/Subtype /CIDFontType2\n/BaseFont " + name
-                                    + "\n/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>\n/FontDescriptor "
-                                    + reference(at + 2) + "\n/CIDToGIDMap /Identity\n/W [0 [" + widths + "]]\n>>\n");
+        objects.replace(
+            at + 1,
+            "\n<<\n/Type /Font\n/Subtype /CIDFontType2\n/BaseFont " + name
+                + "\n/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>\n/FontDescriptor "
+                + reference(at + 2) + "\n/CIDToGIDMap /Identity\n/W [0 [" + widths + "]]\n>>\n");
         // The ascent as the capital height too, as QPdfWriter has it, so that readers box the words as before.
         const QRect box = f.face->box();
-        objects.replace(at + 2, "\n<<\n/Type /FontDescriptor\n/FontName " + name + "\n/Flags 4\n/FontBBox [" + number(box.left() * scale)
-                                    + ' ' + number(box.top() * scale) + ' ' + number(box.right() * scale) + ' '
-                                    + number(box.bottom() * scale) + "]\n/ItalicAngle " + number(f.face->italicAngle())
-                                    + "\n/Ascent " + number(f.face->ascent() * scale) + "\n/Descent "
-                                    + number(f.face->descent() * scale) + "\n/CapHeight " + number(f.face->ascent() * scale)
-                                    + "\n/StemV 80\n/FontFile2 " + reference(at + 3) + "\n>>\n");
+        objects.replace(
+            at + 2,
+            "\n<<\n/Type /FontDescriptor\n/FontName " + name + "\n/Flags 4\n/FontBBox [" + number(box.left() * scale)
+                + ' ' + number(box.top() * scale) + ' ' + number(box.right() * scale) + ' '
+                + number(box.bottom() * scale) + "]\n/ItalicAngle " + number(f.face->italicAngle()) + "\n/Ascent "
+                + number(f.face->ascent() * scale) + "\n/Descent " + number(f.face->descent() * scale) + "\n/CapHeight "
+                + number(f.face->ascent() * scale) + "\n/StemV 80\n/FontFile2 " + reference(at + 3) + "\n>>\n");
         const QByteArray file = trueTypeFile(*f.face, f.glyphs);
         objects.replace(at + 3, stream("/Length1 " + QByteArray::number(file.size()) + '\n', file));
         objects.replace(at + 4, stream({}, toUnicode(f.text)));

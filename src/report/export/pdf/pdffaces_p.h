@@ -52,8 +52,8 @@ private:
         QMap<int, QString> text;
     };
     QList<Face> m_faces;
-    QHash<QRawFont, bool> m_embeds;  // looked up, never listed
-    QHash<QRawFont, int> m_byFont;   // looked up, never listed
+    QHash<QRawFont, bool> m_embeds;      // looked up, never listed
+    QHash<QRawFont, int> m_byFont;       // looked up, never listed
     QHash<TrueTypeFace *, int> m_byFace; // looked up, never listed
 };
 

@@ -11,8 +11,8 @@ namespace {
 
 bool isDelimiter(char c)
 {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '/' || c == '<' || c == '>' || c == '['
-        || c == ']' || c == '(' || c == ')';
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '/' || c == '<' || c == '>' || c == '[' || c == ']'
+        || c == '(' || c == ')';
 }
 
 // The offsets of the objects in use, from the table that "startxref" names.

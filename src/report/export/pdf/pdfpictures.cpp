@@ -51,7 +51,9 @@ int placeholderIndex(QByteArrayView body)
     } else if (!pdfDictionaryValue(dictionary, "/Filter").isEmpty()) {
         return -1;
     }
-    auto rgb = [&](int i) { return qRgb(uchar(data[i * 3]), uchar(data[i * 3 + 1]), uchar(data[i * 3 + 2])) & 0xffffff; };
+    auto rgb = [&](int i) {
+        return qRgb(uchar(data[i * 3]), uchar(data[i * 3 + 1]), uchar(data[i * 3 + 2])) & 0xffffff;
+    };
     if (data.size() < 9 || rgb(0) != PlaceholderMark || rgb(2) != PlaceholderMark || qBlue(rgb(1)) != 0x5A)
         return -1;
     return (qRed(rgb(1)) << 8) | qGreen(rgb(1));
@@ -107,7 +109,8 @@ bool jpegFrame(const QByteArray &jpeg, int *marker, int *precision, QSize *size,
         if (frame && at + 10 <= jpeg.size()) {
             *marker = type;
             *precision = uchar(jpeg[at + 4]);
-            *size = QSize(qFromBigEndian<quint16>(jpeg.constData() + at + 7), qFromBigEndian<quint16>(jpeg.constData() + at + 5));
+            *size = QSize(qFromBigEndian<quint16>(jpeg.constData() + at + 7),
+                          qFromBigEndian<quint16>(jpeg.constData() + at + 5));
             *components = uchar(jpeg[at + 9]);
             return true;
         }
@@ -187,7 +190,8 @@ QByteArray PdfPictures::imageObject(const Picture &picture, bool interpolate)
     QByteArray jpeg;
     QSize size = picture.picture.size();
     // The file as it was read, unless it is finer than the page needs.
-    if (PictureFiles::finestSize(size, picture.printedPx) == size && embeddable(picture.picture.file(), size, &components)) {
+    if (PictureFiles::finestSize(size, picture.printedPx) == size
+        && embeddable(picture.picture.file(), size, &components)) {
         jpeg = picture.picture.file();
     } else {
         const EncodedPicture encoded = m_files.encoded(picture.picture, picture.printedPx);
@@ -196,8 +200,8 @@ QByteArray PdfPictures::imageObject(const Picture &picture, bool interpolate)
         components = 3;
     }
     QByteArray object = "\n<<\n/Type /XObject\n/Subtype /Image\n/Width " + QByteArray::number(size.width())
-                        + "\n/Height " + QByteArray::number(size.height()) + "\n/BitsPerComponent 8\n/ColorSpace "
-                        + (components == 1 ? "/DeviceGray" : "/DeviceRGB") + "\n/Filter /DCTDecode\n";
+        + "\n/Height " + QByteArray::number(size.height()) + "\n/BitsPerComponent 8\n/ColorSpace "
+        + (components == 1 ? "/DeviceGray" : "/DeviceRGB") + "\n/Filter /DCTDecode\n";
     if (interpolate)
         object += "/Interpolate true\n";
     return object + "/Length " + QByteArray::number(jpeg.size()) + "\n>>\nstream\n" + jpeg + "\nendstream\n";

@@ -56,7 +56,9 @@ int placeholderIndex(QByteArrayView body)
     }
     if (data.size() < 24)
         return -1;
-    auto rgb = [&](int i) { return qRgb(uchar(data[i * 3]), uchar(data[i * 3 + 1]), uchar(data[i * 3 + 2])) & 0xffffff; };
+    auto rgb = [&](int i) {
+        return qRgb(uchar(data[i * 3]), uchar(data[i * 3 + 1]), uchar(data[i * 3 + 2])) & 0xffffff;
+    };
     if (rgb(0) != LineMark || rgb(2) != LineMark || rgb(3) != LineMark)
         return -1;
     for (int i = 4; i < 8; ++i) {
@@ -86,8 +88,8 @@ QByteArray hex4(int cid)
 
 // The glyphs of one run placed one after another: a text matrix where the baseline starts or
 // changes, kerning in thousandths of the size between glyphs that do not sit at the advance.
-QByteArray runText(const PdfFaces &faces, int face, double size, const QList<int> &cids, const QList<QPointF> &positions,
-                   const QStringList &actualTexts)
+QByteArray runText(const PdfFaces &faces, int face, double size, const QList<int> &cids,
+                   const QList<QPointF> &positions, const QStringList &actualTexts)
 {
     QByteArray out;
     double x = 0, y = 0;
@@ -96,8 +98,8 @@ QByteArray runText(const PdfFaces &faces, int face, double size, const QList<int
         const QPointF at = positions[i];
         if (!actualTexts[i].isEmpty()) { // a glyph of its own text, in a span that names it
             out += QByteArray(open ? "] TJ\n" : "") + "/Span << /ActualText " + pdfTextString(actualTexts[i])
-                   + " >> BDC\n1 0 0 -1 " + number(at.x()) + ' ' + number(at.y()) + " Tm\n[<" + hex4(cids[i])
-                   + ">] TJ\nEMC\n";
+                + " >> BDC\n1 0 0 -1 " + number(at.x()) + ' ' + number(at.y()) + " Tm\n[<" + hex4(cids[i])
+                + ">] TJ\nEMC\n";
             open = false;
             continue;
         }
@@ -191,7 +193,8 @@ bool PdfText::takes(QPainter &p, const QList<SinkRun> &runs)
         return false;
     if (p.pen().style() == Qt::NoPen || p.pen().brush().style() != Qt::SolidPattern || m_lines.size() >= MaxLines)
         return false;
-    return std::all_of(runs.cbegin(), runs.cend(), [this](const SinkRun &run) { return m_faces.embeds(run.glyphs.rawFont()); });
+    return std::all_of(runs.cbegin(), runs.cend(),
+                       [this](const SinkRun &run) { return m_faces.embeds(run.glyphs.rawFont()); });
 }
 
 void PdfText::draw(QPainter &p, const QPointF &origin, const QString &text, const QList<SinkRun> &runs)
@@ -223,7 +226,8 @@ QByteArray PdfText::content(const Line &line) const
     if (line.color.alpha() < 255)
         out += "/A gs\n";
     out += colour(line.color) + " rg\n";
-    const bool stroked = std::any_of(line.runs.cbegin(), line.runs.cend(), [](const Run &r) { return r.strokeWidth > 0; });
+    const bool stroked = std::any_of(line.runs.cbegin(), line.runs.cend(),
+                                     [](const Run &r) { return r.strokeWidth > 0; });
     if (stroked)
         out += colour(line.color) + " RG 1 j\n";
     out += "BT\n";
@@ -243,19 +247,21 @@ QByteArray PdfText::formObject(const Line &line, int firstFont) const
     const QRectF r = line.rect;
     const double margin = r.height() * 2;
     QByteArray object = "\n<<\n/Type /XObject\n/Subtype /Form\n/BBox [" + number(r.left() - margin) + ' '
-                        + number(r.top() - margin) + ' ' + number(r.right() + margin) + ' ' + number(r.bottom() + margin)
-                        + "]\n/Matrix [" + number(1 / Placed.width()) + " 0 0 " + number(-1 / Placed.height()) + " 0 1]\n"
-                        + "/Resources << /Font << ";
+        + number(r.top() - margin) + ' ' + number(r.right() + margin) + ' ' + number(r.bottom() + margin)
+        + "]\n/Matrix [" + number(1 / Placed.width()) + " 0 0 " + number(-1 / Placed.height()) + " 0 1]\n"
+        + "/Resources << /Font << ";
     QList<int> used;
     for (const Run &run : line.runs) {
         if (used.contains(run.face))
             continue;
         used.append(run.face);
-        object += "/F" + QByteArray::number(run.face) + ' ' + QByteArray::number(PdfFaces::fontNumber(firstFont, run.face)) + " 0 R ";
+        object += "/F" + QByteArray::number(run.face) + ' '
+            + QByteArray::number(PdfFaces::fontNumber(firstFont, run.face)) + " 0 R ";
     }
     object += ">>";
     if (line.color.alpha() < 255)
-        object += " /ExtGState << /A << /ca " + number(line.color.alphaF(), 4) + " /CA " + number(line.color.alphaF(), 4) + " >> >>";
+        object += " /ExtGState << /A << /ca " + number(line.color.alphaF(), 4) + " /CA "
+            + number(line.color.alphaF(), 4) + " >> >>";
     object += " >>\n";
     const QByteArray text = content(line);
     // A line's few glyphs are not worth the deflater's start.
@@ -263,7 +269,7 @@ QByteArray PdfText::formObject(const Line &line, int firstFont) const
         return object + "/Length " + QByteArray::number(text.size()) + "\n>>\nstream\n" + text + "endstream\n";
     const QByteArray deflated = qCompress(text).sliced(4);
     return object + "/Length " + QByteArray::number(deflated.size()) + "\n/Filter /FlateDecode\n>>\nstream\n" + deflated
-           + "\nendstream\n";
+        + "\nendstream\n";
 }
 
 void PdfText::replaceIn(PdfObjects &objects) const

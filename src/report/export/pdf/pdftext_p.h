@@ -37,7 +37,7 @@ private:
         double strokeWidth;
         QList<int> cids;
         QList<QPointF> positions; // of each glyph's origin on the baseline
-        QStringList actualTexts; // of each glyph, where it is not the one its CID is named for
+        QStringList actualTexts;  // of each glyph, where it is not the one its CID is named for
     };
     struct Line
     {

@@ -50,7 +50,8 @@ QByteArray paintedPdf(ExportJob &job, PdfPictures &pictures, PdfText &text, bool
     QByteArray pdf;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
-    PdfSettings settings{job.options.title, {},
+    PdfSettings settings{job.options.title,
+                         {},
                          [&](int done, int) {
                              *cancelled = !job.pageDone(done);
                              return !*cancelled;

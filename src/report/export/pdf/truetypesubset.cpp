@@ -318,7 +318,7 @@ std::shared_ptr<TrueTypeFace> TrueTypeFace::of(const QRawFont &font)
         return nullptr;
     // The face itself, whatever family or weight was asked of it: its names and headers.
     const QByteArray key = font.fontTable("name") + head + font.fontTable("OS/2") + font.fontTable("hhea")
-                           + font.fontTable("maxp");
+        + font.fontTable("maxp");
     std::lock_guard lock(mutex);
     auto found = faces.constFind(key);
     if (found != faces.constEnd())
@@ -354,8 +354,8 @@ bool TrueTypeFace::read(const QRawFont &font)
         m_postscriptName = cleanName(font.familyName() + font.styleName());
     const QString family = nameOf(name, 1);
     const QString style = nameOf(name, 2);
-    m_name = shortNameTable(family.isEmpty() ? font.familyName() : family, style.isEmpty() ? QStringLiteral("Regular") : style,
-                            m_postscriptName);
+    m_name = shortNameTable(family.isEmpty() ? font.familyName() : family,
+                            style.isEmpty() ? QStringLiteral("Regular") : style, m_postscriptName);
     m_os2 = os2;
     return !m_postscriptName.isEmpty();
 }
@@ -394,7 +394,7 @@ QByteArray trueTypeFile(const TrueTypeFace &face, const QList<TrueTypeGlyph> &gl
     QList<std::pair<QByteArray, QByteArray>> tables;
     if (!face.os2Table().isEmpty())
         tables.append({"OS/2", face.os2Table()});
-    tables += {{"glyf", glyf}, {"head", headTable(face)}, {"hhea", hheaTable(face, glyphs)}, {"hmtx", hmtx},
+    tables += {{"glyf", glyf}, {"head", headTable(face)},  {"hhea", hheaTable(face, glyphs)}, {"hmtx", hmtx},
                {"loca", loca}, {"maxp", maxpTable(glyphs)}};
     if (!face.nameTable().isEmpty())
         tables.append({"name", face.nameTable()});

@@ -110,9 +110,9 @@ void RtfDocument::startPage(const QSizeF &paperMm, const QMarginsF &marginsMm, b
     // The same paper and margins for the document (the first page) and for the page's section.
     auto format = [&](const char *paperW, const char *paperH, const char *suffix) {
         QByteArray out;
-        const std::pair<QByteArray, double> values[] = {
-            {paperW, paperMm.width()},        {paperH, paperMm.height()},     {"\\margl", marginsMm.left()},
-            {"\\margr", marginsMm.right()}, {"\\margt", marginsMm.top()}, {"\\margb", marginsMm.bottom()}};
+        const std::pair<QByteArray, double> values[] = {{paperW, paperMm.width()},     {paperH, paperMm.height()},
+                                                        {"\\margl", marginsMm.left()}, {"\\margr", marginsMm.right()},
+                                                        {"\\margt", marginsMm.top()},  {"\\margb", marginsMm.bottom()}};
         for (const auto &[control, mm] : values)
             out += control + (control.startsWith("\\marg") ? QByteArray(suffix) : QByteArray()) + number(twipsOfMm(mm));
         return out;
@@ -133,9 +133,9 @@ void RtfDocument::addFrame(const QRectF &px, const QList<QByteArray> &paragraphs
 {
     // Placed on the paper, whatever the margins; "at least" that high (a positive \absh).
     const QByteArray place = "\\pard\\plain\\pvpg\\phpg\\posx" + number(std::max(0, twips(px.left()))) + "\\posy"
-                             + number(std::max(0, twips(px.top()))) + "\\absw" + number(std::max(1, twips(px.width())))
-                             + "\\absh" + number(std::max(1, twips(px.height()))) + "\\dxfrtext0\\dfrmtxtx0\\dfrmtxty0"
-                             + (background.isValid() ? "\\cbpat" + number(colorIndex(background)) : QByteArray());
+        + number(std::max(0, twips(px.top()))) + "\\absw" + number(std::max(1, twips(px.width()))) + "\\absh"
+        + number(std::max(1, twips(px.height()))) + "\\dxfrtext0\\dfrmtxtx0\\dfrmtxty0"
+        + (background.isValid() ? "\\cbpat" + number(colorIndex(background)) : QByteArray());
     Frame frame{px, {}};
     for (const QByteArray &paragraph : paragraphs)
         frame.paragraphs += place + paragraph + "\\par\n";
@@ -157,11 +157,13 @@ void RtfDocument::sortInReadingOrder(QList<Frame> &frames)
     // A row after another from the top, each from the left: a box whose top lies less than half
     // a line below the top of a row's first box belongs to that row (a label and its value a
     // pixel apart are read in order).
-    std::stable_sort(frames.begin(), frames.end(), [](const Frame &a, const Frame &b) { return a.rect.top() < b.rect.top(); });
+    std::stable_sort(frames.begin(), frames.end(),
+                     [](const Frame &a, const Frame &b) { return a.rect.top() < b.rect.top(); });
     auto row = frames.begin();
     while (row != frames.end()) {
         auto end = row + 1;
-        while (end != frames.end() && end->rect.top() - row->rect.top() < std::min(row->rect.height(), end->rect.height()) / 2)
+        while (end != frames.end()
+               && end->rect.top() - row->rect.top() < std::min(row->rect.height(), end->rect.height()) / 2)
             ++end;
         std::stable_sort(row, end, [](const Frame &a, const Frame &b) { return a.rect.left() < b.rect.left(); });
         row = end;
@@ -191,11 +193,11 @@ QByteArray RtfDocument::shape(const QRectF &px, const Properties &properties, bo
 {
     ++m_shapes;
     QByteArray shape = "{\\shp{\\*\\shpinst\\shpleft" + number(twips(px.left())) + "\\shptop" + number(twips(px.top()))
-                       + "\\shpright" + number(twips(px.right())) + "\\shpbottom" + number(twips(px.bottom()))
-                       // placed on the page, behind or in front of the texts, which do not flow around it
-                       + "\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0\\shpfblwtxt"
-                       + (behind ? '1' : '0') + "\\shpz"
-                       + number(m_shapes) + "\\shplid" + number(1024 + m_shapes);
+        + "\\shpright" + number(twips(px.right())) + "\\shpbottom"
+        + number(twips(px.bottom()))
+        // placed on the page, behind or in front of the texts, which do not flow around it
+        + "\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0\\shpfblwtxt"
+        + (behind ? '1' : '0') + "\\shpz" + number(m_shapes) + "\\shplid" + number(1024 + m_shapes);
     for (const auto &[name, value] : properties)
         shape += "{\\sp{\\sn " + name + "}{\\sv " + value + "}}";
     if (behind)
@@ -210,15 +212,16 @@ QByteArray RtfDocument::document(const QString &title, const QString &author)
     QByteArray out = "{\\rtf1\\ansi\\ansicpg936\\uc1\\deff0\\deflang2052\\deflangfe2052\n{\\fonttbl";
     for (qsizetype i = 0; i < m_fonts.size(); ++i)
         out += "{\\f" + number(int(i)) + "\\fnil\\fcharset134 "
-               + (m_faces[i].isEmpty() ? escaped(m_fonts[i]) : escaped(m_faces[i]) + "{\\*\\falt " + escaped(m_fonts[i]) + '}')
-               + ";}";
+            + (m_faces[i].isEmpty() ? escaped(m_fonts[i])
+                                    : escaped(m_faces[i]) + "{\\*\\falt " + escaped(m_fonts[i]) + '}')
+            + ";}";
     if (m_fonts.isEmpty())
         out += "{\\f0\\fnil\\fcharset134 " + escaped(u"宋体") + ";}";
     out += "}\n{\\colortbl;";
     for (const QColor &c : m_colors)
         out += "\\red" + number(c.red()) + "\\green" + number(c.green()) + "\\blue" + number(c.blue()) + ';';
     out += "}\n{\\*\\generator zedirezov;}{\\info{\\title " + escaped(title) + "}{\\author " + escaped(author)
-           + "}{\\doccomm zedirezov}}\n";
+        + "}{\\doccomm zedirezov}}\n";
     return out + m_documentFormat + m_body + "\\par}\n";
 }
 

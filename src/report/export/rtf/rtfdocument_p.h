@@ -69,9 +69,9 @@ private:
     QStringList m_faces; // beside them the faces drawn, empty where the same
     QList<QColor> m_colors;
     QByteArray m_body;
-    QList<Frame> m_frames;   // the current page's texts
-    QByteArray m_drawing;    // the current page's shapes
-    QByteArray m_pictures;   // the current page's pictures, written after its other shapes
+    QList<Frame> m_frames;       // the current page's texts
+    QByteArray m_drawing;        // the current page's shapes
+    QByteArray m_pictures;       // the current page's pictures, written after its other shapes
     QByteArray m_documentFormat; // the first page's paper and margins
     bool m_pageOpen = false;
     int m_shapes = 0;

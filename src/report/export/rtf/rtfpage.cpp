@@ -22,8 +22,13 @@ using Properties = RtfDocument::Properties;
 // Nothing of a box shows but what it holds: no line, no fill, no inner margins.
 Properties bareBox(int shapeType)
 {
-    return {{"shapeType", QByteArray::number(shapeType)}, {"fFilled", "0"}, {"fLine", "0"},
-            {"dxTextLeft", "0"}, {"dyTextTop", "0"}, {"dxTextRight", "0"}, {"dyTextBottom", "0"}};
+    return {{"shapeType", QByteArray::number(shapeType)},
+            {"fFilled", "0"},
+            {"fLine", "0"},
+            {"dxTextLeft", "0"},
+            {"dyTextTop", "0"},
+            {"dxTextRight", "0"},
+            {"dyTextBottom", "0"}};
 }
 
 void setProperty(Properties &properties, const QByteArray &name, const QByteArray &value)
@@ -156,14 +161,16 @@ void RtfPage::gradientStripes(const PreparedItem &it, const QRectF &visible)
         const double t = (i + 0.5) / Stripes;
         const QColor a = it.beginColor.toRgb();
         const QColor b = it.endColor.toRgb();
-        const QColor c = QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+        const QColor c = QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t,
+                                          a.greenF() + (b.greenF() - a.greenF()) * t,
                                           a.blueF() + (b.blueF() - a.blueF()) * t);
         Properties stripe = bareBox(1);
         setProperty(stripe, "fFilled", "1");
         setProperty(stripe, "fillColor", RtfDocument::shapeColor(c));
         addFill(QRectF(r.left() + r.width() * i / Stripes, r.top(), r.width() / Stripes, r.height()), c);
         // each a pixel wider, under the next one, so that no paper shows between them
-        const QRectF part = QRectF(r.left() + r.width() * i / Stripes, r.top(), r.width() / Stripes + 1, r.height()) & r & visible;
+        const QRectF part = QRectF(r.left() + r.width() * i / Stripes, r.top(), r.width() / Stripes + 1, r.height()) & r
+            & visible;
         if (!part.isEmpty())
             m_doc.addShape(part, stripe, true);
     }
@@ -187,7 +194,8 @@ void RtfPage::text(const PreparedItem &it, const QRectF &visible)
     if (it.clipped)
         shown &= textClip(it);
     const double top = it.rect.top() + firstLineTop(it);
-    const QByteArray font = m_doc.fontControls(it.font, it.scaleX) + "\\cf" + QByteArray::number(m_doc.colorIndex(it.color));
+    const QByteArray font = m_doc.fontControls(it.font, it.scaleX) + "\\cf"
+        + QByteArray::number(m_doc.colorIndex(it.color));
     const QByteArray spacing = "\\sl-" + QByteArray::number(RtfDocument::twips(it.lineHeight)) + "\\slmult0";
     QList<QByteArray> paragraphs;
     qsizetype first = -1;
@@ -196,10 +204,11 @@ void RtfPage::text(const PreparedItem &it, const QRectF &visible)
         if (i < it.lines.size() && middle >= shown.top() && middle <= shown.bottom()) {
             if (first < 0)
                 first = i;
-            const QByteArray align = i < it.styled.size() && it.styled[i].justified ? QByteArray("\\qj") : alignment(it.hAlign);
-            paragraphs.append(align + spacing + (it.styled.isEmpty()
-                                                     ? '{' + font + ' ' + RtfDocument::escaped(it.lines[i]) + '}'
-                                                     : runs(it, i)));
+            const QByteArray align = i < it.styled.size() && it.styled[i].justified ? QByteArray("\\qj")
+                                                                                    : alignment(it.hAlign);
+            paragraphs.append(
+                align + spacing
+                + (it.styled.isEmpty() ? '{' + font + ' ' + RtfDocument::escaped(it.lines[i]) + '}' : runs(it, i)));
         } else if (first >= 0) {
             // A frame a run of shown lines, from the top of the first to the bottom of the last.
             const QRectF frame(it.rect.left() + it.gapX, top + first * it.lineHeight, it.rect.width() - 2 * it.gapX,
@@ -244,9 +253,11 @@ QByteArray RtfPage::runs(const PreparedItem &it, qsizetype line)
     for (const TextRun &run : lineRuns(it, line)) {
         // The run's font is already the smaller one: raised or lowered without shrinking again.
         const int halfPoints = qRound(qAbs(run.shift) * 1.5);
-        const QByteArray shift = halfPoints == 0 ? QByteArray() : (run.shift > 0 ? "\\up" : "\\dn") + QByteArray::number(halfPoints);
-        out += '{' + m_doc.fontControls(run.font, it.scaleX) + "\\cf" + QByteArray::number(m_doc.colorIndex(run.color.isValid() ? run.color : it.color))
-               + shift + ' ' + RtfDocument::escaped(run.text) + '}';
+        const QByteArray shift = halfPoints == 0 ? QByteArray()
+                                                 : (run.shift > 0 ? "\\up" : "\\dn") + QByteArray::number(halfPoints);
+        out += '{' + m_doc.fontControls(run.font, it.scaleX) + "\\cf"
+            + QByteArray::number(m_doc.colorIndex(run.color.isValid() ? run.color : it.color)) + shift + ' '
+            + RtfDocument::escaped(run.text) + '}';
     }
     return out;
 }
@@ -267,8 +278,8 @@ void RtfPage::rich(const PreparedItem &it, const QRectF &visible)
         for (const RichFragment &fragment : line.fragments) {
             const QBrush brush = fragment.format.foreground();
             const QColor color = brush.style() == Qt::NoBrush ? QColor(Qt::black) : brush.color();
-            text += '{' + m_doc.fontControls(fragment.format.font()) + "\\cf" + QByteArray::number(m_doc.colorIndex(color))
-                    + ' ' + RtfDocument::escaped(fragment.text) + '}';
+            text += '{' + m_doc.fontControls(fragment.format.font()) + "\\cf"
+                + QByteArray::number(m_doc.colorIndex(color)) + ' ' + RtfDocument::escaped(fragment.text) + '}';
         }
         // A box from where the line starts to the right edge: the line keeps its place however wide
         // a reader's font sets it. Centred and right-aligned lines keep their alignment in the whole width.
@@ -281,9 +292,9 @@ void RtfPage::rich(const PreparedItem &it, const QRectF &visible)
             align = side == HAlign::Center ? "\\qc" : "\\qr";
         }
         box = widenedFrame(box, line.rect.width(), side);
-        m_doc.addFrame(box, {align + "\\sl-" + QByteArray::number(RtfDocument::twips(line.rect.height()))
-                                 + "\\slmult0" + text},
-                       fillUnder(box));
+        m_doc.addFrame(
+            box, {align + "\\sl-" + QByteArray::number(RtfDocument::twips(line.rect.height())) + "\\slmult0" + text},
+            fillUnder(box));
     }
     for (const RichPicture &picture : visibleRichPictures(it, visible))
         this->picture(picture.image, picture.rect, visible);
@@ -298,9 +309,9 @@ void RtfPage::picture(const QImage &image, const QRectF &target, const QRectF &v
         return;
     const EncodedPicture encoded = m_pictures.encoded(image, target.size());
     const QByteArray blip = "{\\pict" + QByteArray(encoded.png ? "\\pngblip" : "\\jpegblip") + "\\picw"
-                            + QByteArray::number(encoded.size.width()) + "\\pich" + QByteArray::number(encoded.size.height())
-                            + "\\picwgoal" + QByteArray::number(RtfDocument::twips(target.width())) + "\\pichgoal"
-                            + QByteArray::number(RtfDocument::twips(target.height())) + '\n' + encoded.bytes.toHex() + '}';
+        + QByteArray::number(encoded.size.width()) + "\\pich" + QByteArray::number(encoded.size.height()) + "\\picwgoal"
+        + QByteArray::number(RtfDocument::twips(target.width())) + "\\pichgoal"
+        + QByteArray::number(RtfDocument::twips(target.height())) + '\n' + encoded.bytes.toHex() + '}';
     Properties props = bareBox(75);
     // What the item's rect clips off the picture is cropped, in fractions of the picture.
     setProperty(props, "cropFromLeft", fixed((shown.left() - target.left()) / target.width()));
@@ -316,7 +327,9 @@ void RtfPage::shape(const PreparedItem &it)
     const QRectF r = it.rect;
     if (it.shape == ShapeKind::Diagonal1 || it.shape == ShapeKind::Diagonal2) {
         if (it.frame.width > 0)
-            line(it.shape == ShapeKind::Diagonal1 ? QLineF(r.bottomLeft(), r.topRight()) : QLineF(r.topLeft(), r.bottomRight()), it.frame);
+            line(it.shape == ShapeKind::Diagonal1 ? QLineF(r.bottomLeft(), r.topRight())
+                                                  : QLineF(r.topLeft(), r.bottomRight()),
+                 it.frame);
         return;
     }
     int type = 1;
@@ -329,7 +342,9 @@ void RtfPage::shape(const PreparedItem &it)
     }
     Properties props = bareBox(type);
     if (it.shape == ShapeKind::RoundRectangle) // the corner's radius in 1/21600 of the shorter side
-        setProperty(props, "adjustValue", QByteArray::number(qRound(std::min(21600.0, it.curve * 4 * 21600 / std::max(1.0, std::min(r.width(), r.height()))))));
+        setProperty(props, "adjustValue",
+                    QByteArray::number(qRound(
+                        std::min(21600.0, it.curve * 4 * 21600 / std::max(1.0, std::min(r.width(), r.height()))))));
     if (it.fill.isValid() && it.brush == Qt::SolidPattern) {
         setProperty(props, "fFilled", "1");
         setProperty(props, "fillColor", RtfDocument::shapeColor(it.fill));

@@ -25,8 +25,8 @@ WriteOutcome writeRtfFile(ExportJob &job, QString *error)
     if (!file)
         return WriteOutcome::Failed;
     return job.files.write(file, document.document(job.options.title, job.options.author), error)
-               ? WriteOutcome::Written
-               : WriteOutcome::Failed;
+        ? WriteOutcome::Written
+        : WriteOutcome::Failed;
 }
 
 } // namespace zedirezov::report
