@@ -99,12 +99,18 @@ int main(int argc, char *argv[])
     const QString self = QCoreApplication::applicationFilePath();
     std::vector<double> viewer, baseline;
     timeChild(self, {u"--child-viewer"_s, demo}); // warm the file cache and fontconfig
-    // Fifteen of each, interleaved: on a machine shared with builds the median of
-    // seven moved the ratio by 0.1 from run to run.
-    constexpr int kRuns = 15;
+    // Sixteen of each, interleaved: on a machine shared with builds the median of
+    // seven moved the ratio by 0.1 from run to run. In the order bare, viewer, viewer,
+    // bare, so that each follows each as often: a window started right after a viewer
+    // takes some 4 ms longer to create its application, which a strict alternation would
+    // charge to the bare window alone.
+    constexpr int kRuns = 16;
     for (int i = 0; i < kRuns; ++i) {
-        baseline.push_back(timeChild(self, {u"--child-baseline"_s}));
+        if (i % 2 == 0)
+            baseline.push_back(timeChild(self, {u"--child-baseline"_s}));
         viewer.push_back(timeChild(self, {u"--child-viewer"_s, demo}));
+        if (i % 2 == 1)
+            baseline.push_back(timeChild(self, {u"--child-baseline"_s}));
     }
     const double v = median(viewer), b = median(baseline);
     std::printf("platform %s\n",
