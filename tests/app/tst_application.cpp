@@ -11,6 +11,7 @@
 #include "report/render/preparedreport.h"
 #include "report/widgets/reportpreview.h"
 #include "support/formcontrols.h"
+#include "support/mainformcontrols.h"
 #include "support/modaldialogs.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ using namespace zedirezov;
 using namespace zedirezov::app;
 using namespace modaldialogs;
 
-class TestApplication : public QObject
+class TestApplication : public QObject, protected testsupport::MainFormControls
 {
     Q_OBJECT
 
@@ -86,21 +87,10 @@ private:
     void start(const QString &folder);
     void search(const QString &name = {});
     void openRow(int row);
-    // The window's controls, found by their objectName.
-    template <typename T>
-    T *control(const char *name) const
-    {
-        return testsupport::control<T>(m_form, name);
-    }
-    ResultGrid *resultGrid() const { return control<ResultGrid>("DBGridX"); }
-    QTextEdit *detailsText() const { return control<QTextEdit>("RE"); }
-    report::ReportPreview *preview() const { return control<report::ReportPreview>("frxPrv"); }
-    mediawidgets::ThumbnailStrip *strip() const { return control<mediawidgets::ThumbnailStrip>("BottomBar"); }
 
     QString m_demo;
     QTemporaryDir m_dir;
     std::unique_ptr<Application> m_app;
-    TMainForm *m_form = nullptr;
 };
 
 void TestApplication::initTestCase()

@@ -13,6 +13,7 @@
 #include "support/damagedset.h"
 #include "support/exportdialogs.h"
 #include "support/formcontrols.h"
+#include "support/mainformcontrols.h"
 #include "support/modaldialogs.h"
 
 #include <QAction>
@@ -71,7 +72,7 @@ QString native(const QString &path)
 
 } // namespace
 
-class TestBadDisc : public QObject
+class TestBadDisc : public QObject, protected testsupport::MainFormControls
 {
     Q_OBJECT
 
@@ -90,23 +91,12 @@ private:
     std::unique_ptr<CupsServer> m_cups;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Application> m_app;
-    TMainForm *m_form = nullptr;
     BoxCollector *m_boxes = nullptr;
     QString m_set;
 
     void startOnTheSet();
     void openRow(int row);
     bool waitForBox(const QString &part);
-    // The window's controls, found by their objectName.
-    template <typename T>
-    T *control(const char *name) const
-    {
-        return testsupport::control<T>(m_form, name);
-    }
-    ResultGrid *resultGrid() const { return control<ResultGrid>("DBGridX"); }
-    QTextEdit *detailsText() const { return control<QTextEdit>("RE"); }
-    report::ReportPreview *preview() const { return control<report::ReportPreview>("frxPrv"); }
-    mediawidgets::ThumbnailStrip *strip() const { return control<mediawidgets::ThumbnailStrip>("BottomBar"); }
     void nextPatientOpens();
 };
 
