@@ -38,9 +38,19 @@ function(zedirezov_add_test name)
   file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/xdg-runtime")
   file(CHMOD "${PROJECT_BINARY_DIR}/xdg-runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   if(T_XCB)
-    # Only the tests that need a real X server ask for xvfb-run.
+    # Only the tests that need a real X server ask for xvfb-run. Each starts its search for a
+    # free server number at a number of its own: two tests started at once by `-a` alone can
+    # take the same free number, and the one whose server then fails to start puts its windows
+    # (and its window manager) on the other's.
     find_program(XVFB_RUN xvfb-run REQUIRED)
-    add_test(NAME ${name} COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+    get_property(xcb_tests GLOBAL PROPERTY ZEDIREZOV_XCB_TESTS)
+    if(NOT xcb_tests)
+      set(xcb_tests 0)
+    endif()
+    math(EXPR server "200 + 20 * ${xcb_tests}")
+    math(EXPR xcb_tests "${xcb_tests} + 1")
+    set_property(GLOBAL PROPERTY ZEDIREZOV_XCB_TESTS ${xcb_tests})
+    add_test(NAME ${name} COMMAND ${XVFB_RUN} -n ${server} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
     list(APPEND env "QT_QPA_PLATFORM=xcb")
   else()
     add_test(NAME ${name} COMMAND ${name})

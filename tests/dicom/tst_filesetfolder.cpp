@@ -43,6 +43,13 @@ QStringList objectFiles(const QString &folder)
 }
 
 // What a run left that it should not have: temporaries and empty folders.
+// The objects written whole: renamed into place from their temporary names.
+QStringList completeObjects(const QString &folder)
+{
+    static const QRegularExpression object(u"^P[0-9A-F]{7}/S[0-9A-F]{7}/[0-9A-F]{8}$"_s);
+    return objectFiles(folder).filter(object);
+}
+
 QStringList leftovers(const QString &folder)
 {
     QStringList found;
@@ -312,7 +319,8 @@ void TestFileSetFolder::signalLeavesNoTemporary()
         ::kill(pid_t(pid), SIGSTOP);
         while (!isStopped(pid))
             QThread::usleep(100);
-        sent = !objectFiles(out).isEmpty() && !QFile::exists(out + u"/DICOMDIR"_s);
+        // Caught while the first object is still a temporary, the run would leave none.
+        sent = !completeObjects(out).isEmpty() && !QFile::exists(out + u"/DICOMDIR"_s);
         if (sent)
             ::kill(pid_t(pid), signal);
         ::kill(pid_t(pid), SIGCONT);
