@@ -74,12 +74,10 @@ int main(int argc, char *argv[])
     dicom::initialise();
     QGuiApplication app(argc, argv);
     report::installFontSubstitutions();
-    const QStringList args = app.arguments().mid(1);
-    const QString demo = args.isEmpty() ? QStringLiteral(ZEDIREZOV_DEMO_DIR) : args.first();
-    if (!QFile::exists(demo + u"/dir.fy"_s)) {
-        std::fprintf(stderr, "bench_disc: no backup set in %s\n", qPrintable(demo));
+    const QString demo = bench::benchBackupSet(app.arguments().mid(1), QStringLiteral(ZEDIREZOV_DEMO_DIR),
+                                               "bench_disc");
+    if (demo.isEmpty())
         return 1;
-    }
     QTemporaryDir dir;
     baseline(demo, dir.filePath(u"warm"_s)); // fonts, pictures and files in the cache
     Timed base;

@@ -6,9 +6,12 @@
 #include "batch/batchrunner.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+
+#include <cstdio>
 
 namespace zedirezov::bench {
 
@@ -40,6 +43,17 @@ inline void keepBetter(Timed &best, const Timed &t)
 {
     if (best.status < 0 || t.seconds < best.seconds)
         best = t;
+}
+
+/// The backup set a benchmark runs on: its first argument, else the build's demo set; empty,
+/// with a line on standard error naming `bench`, where the folder holds no backup database.
+inline QString benchBackupSet(const QStringList &args, const QString &demo, const char *bench)
+{
+    const QString set = args.isEmpty() ? demo : args.first();
+    if (QFile::exists(set + QStringLiteral("/dir.fy")))
+        return set;
+    std::fprintf(stderr, "%s: no backup set in %s\n", bench, qPrintable(set));
+    return {};
 }
 
 } // namespace zedirezov::bench

@@ -1,6 +1,7 @@
 #include "pdfobjects_p.h"
 
 #include <QIODevice>
+#include <QtEndian>
 #include <QMap>
 
 #include <algorithm>
@@ -165,6 +166,39 @@ QByteArrayView pdfDictionaryValue(QByteArrayView dictionary, QByteArrayView key)
         return dictionary.sliced(i, end - i);
     }
     return {};
+}
+
+QList<QRgb> pdfImagePixels(QByteArrayView body, int width, int height)
+{
+    const qsizetype stream = body.indexOf("stream");
+    if (stream < 0 || stream > 512) // an image's dictionary is short; the painted pages' streams are long
+        return {};
+    const QByteArrayView dictionary = body.first(stream);
+    if (pdfDictionaryValue(dictionary, "/Subtype") != "/Image"
+        || pdfDictionaryValue(dictionary, "/Width") != QByteArray::number(width)
+        || pdfDictionaryValue(dictionary, "/Height") != QByteArray::number(height))
+        return {};
+    qsizetype start = stream + 6;
+    start += body.sliced(start).startsWith("\r\n") ? 2 : body.sliced(start).startsWith("\n") ? 1 : 0;
+    const qsizetype end = body.lastIndexOf("endstream");
+    if (end < start)
+        return {};
+    QByteArray data = body.sliced(start, end - start).toByteArray();
+    const qsizetype size = qsizetype(width) * height * 3;
+    const QByteArrayView filter = pdfDictionaryValue(dictionary, "/Filter");
+    if (filter == "/FlateDecode") {
+        char expected[4];
+        qToBigEndian<quint32>(quint32(size), expected);
+        data = qUncompress(QByteArray(expected, 4) + data);
+    } else if (!filter.isEmpty()) {
+        return {};
+    }
+    if (data.size() < size)
+        return {};
+    QList<QRgb> pixels(qsizetype(width) * height);
+    for (qsizetype i = 0; i < pixels.size(); ++i)
+        pixels[i] = qRgb(uchar(data[i * 3]), uchar(data[i * 3 + 1]), uchar(data[i * 3 + 2])) & 0xffffff;
+    return pixels;
 }
 
 } // namespace zedirezov::report

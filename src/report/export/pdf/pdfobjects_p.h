@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QList>
+#include <QRgb>
 #include <QString>
 
 class QIODevice;
@@ -50,5 +51,9 @@ QByteArray pdfTextString(const QString &text);
 QByteArrayView pdfDictionary(QByteArrayView body);
 /// The value of /Key in a dictionary's text (a number, a name or a reference), empty for none.
 QByteArrayView pdfDictionaryValue(QByteArrayView dictionary, QByteArrayView key);
+/// The pixels (0xRRGGBB, row by row) of an image object of `width` x `height`, as QPdfWriter
+/// writes a small opaque image (RGB bytes, raw or deflated); empty where the body is no such
+/// image. A placeholder's image has a short dictionary, so longer ones are passed over.
+QList<QRgb> pdfImagePixels(QByteArrayView body, int width, int height);
 
 } // namespace zedirezov::report

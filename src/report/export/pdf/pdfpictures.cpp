@@ -31,32 +31,10 @@ bool opaque(const ReportPicture &picture)
 // The index a placeholder's image object stands for, or -1 when it is no placeholder.
 int placeholderIndex(QByteArrayView body)
 {
-    const qsizetype stream = body.indexOf("stream");
-    if (stream < 0 || stream > 512) // an image's dictionary is short; the painted pages' streams are long
+    const QList<QRgb> rgb = pdfImagePixels(body, 3, 1);
+    if (rgb.isEmpty() || rgb[0] != PlaceholderMark || rgb[2] != PlaceholderMark || qBlue(rgb[1]) != 0x5A)
         return -1;
-    const QByteArrayView dictionary = body.first(stream);
-    if (pdfDictionaryValue(dictionary, "/Subtype") != "/Image" || pdfDictionaryValue(dictionary, "/Width") != "3"
-        || pdfDictionaryValue(dictionary, "/Height") != "1")
-        return -1;
-    qsizetype start = stream + 6;
-    if (body.sliced(start).startsWith("\r\n"))
-        start += 2;
-    else if (body.sliced(start).startsWith("\n"))
-        ++start;
-    QByteArray data = body.sliced(start, body.lastIndexOf("endstream") - start).toByteArray();
-    if (pdfDictionaryValue(dictionary, "/Filter") == "/FlateDecode") {
-        char expected[4];
-        qToBigEndian<quint32>(9, expected);
-        data = qUncompress(QByteArray(expected, 4) + data);
-    } else if (!pdfDictionaryValue(dictionary, "/Filter").isEmpty()) {
-        return -1;
-    }
-    auto rgb = [&](int i) {
-        return qRgb(uchar(data[i * 3]), uchar(data[i * 3 + 1]), uchar(data[i * 3 + 2])) & 0xffffff;
-    };
-    if (data.size() < 9 || rgb(0) != PlaceholderMark || rgb(2) != PlaceholderMark || qBlue(rgb(1)) != 0x5A)
-        return -1;
-    return (qRed(rgb(1)) << 8) | qGreen(rgb(1));
+    return (qRed(rgb[1]) << 8) | qGreen(rgb[1]);
 }
 
 // The item split as the renderer paints it (fill, picture, frame), the picture placed

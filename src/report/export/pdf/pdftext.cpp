@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -37,35 +36,14 @@ QImage placeholder(int index)
 // The line a placeholder's image object stands for, or -1 when it is none.
 int placeholderIndex(QByteArrayView body)
 {
-    const qsizetype stream = body.indexOf("stream");
-    if (stream < 0 || stream > 512)
-        return -1;
-    const QByteArrayView dictionary = body.first(stream);
-    if (pdfDictionaryValue(dictionary, "/Subtype") != "/Image" || pdfDictionaryValue(dictionary, "/Width") != "4"
-        || pdfDictionaryValue(dictionary, "/Height") != "2")
-        return -1;
-    qsizetype start = stream + 6;
-    start += body.sliced(start).startsWith("\r\n") ? 2 : body.sliced(start).startsWith("\n") ? 1 : 0;
-    QByteArray data = body.sliced(start, body.lastIndexOf("endstream") - start).toByteArray();
-    if (pdfDictionaryValue(dictionary, "/Filter") == "/FlateDecode") {
-        char expected[4];
-        qToBigEndian<quint32>(24, expected);
-        data = qUncompress(QByteArray(expected, 4) + data);
-    } else if (!pdfDictionaryValue(dictionary, "/Filter").isEmpty()) {
-        return -1;
-    }
-    if (data.size() < 24)
-        return -1;
-    auto rgb = [&](int i) {
-        return qRgb(uchar(data[i * 3]), uchar(data[i * 3 + 1]), uchar(data[i * 3 + 2])) & 0xffffff;
-    };
-    if (rgb(0) != LineMark || rgb(2) != LineMark || rgb(3) != LineMark)
+    const QList<QRgb> rgb = pdfImagePixels(body, 4, 2);
+    if (rgb.isEmpty() || rgb[0] != LineMark || rgb[2] != LineMark || rgb[3] != LineMark)
         return -1;
     for (int i = 4; i < 8; ++i) {
-        if (rgb(i) != UnderMark)
+        if (rgb[i] != UnderMark)
             return -1;
     }
-    return (qRed(rgb(1)) << 16) | (qGreen(rgb(1)) << 8) | qBlue(rgb(1));
+    return (qRed(rgb[1]) << 16) | (qGreen(rgb[1]) << 8) | qBlue(rgb[1]);
 }
 
 QByteArray number(double value, int decimals = 3)
