@@ -22,6 +22,8 @@ private slots:
     void innerSizeForAFrame();
     void bareServerHasNoFrame();
     void framedOuterSize();
+    void frameTaken_data();
+    void frameTaken();
 };
 
 void TestZoomWindowFramed::initTestCase()
@@ -95,6 +97,27 @@ void TestZoomWindowFramed::framedOuterSize()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTest::qWait(200);
     QCOMPARE(form.size(), QSize(300, 200));
+}
+
+// Only a frame a window manager could have put round the window sizes it: while it is being
+// reparented, its outer and inner geometries can disagree for a moment.
+void TestZoomWindowFramed::frameTaken_data()
+{
+    QTest::addColumn<QRect>("outer");
+    QTest::addColumn<QRect>("inner");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("no frame yet") << QRect(0, 0, 502, 407) << QRect(0, 0, 502, 407) << false;
+    QTest::newRow("caption and borders") << QRect(100, 50, 512, 436) << QRect(105, 75, 502, 407) << true;
+    QTest::newRow("inner not yet moved into the frame") << QRect(100, 50, 502, 407) << QRect(0, 0, 502, 407) << false;
+    QTest::newRow("outer of the old size") << QRect(0, 0, 10, 10) << QRect(1, 20, 502, 407) << false;
+}
+
+void TestZoomWindowFramed::frameTaken()
+{
+    QFETCH(QRect, outer);
+    QFETCH(QRect, inner);
+    QFETCH(bool, taken);
+    QCOMPARE(ZoomWindow::isFrame(ZoomWindow::frameMargins(outer, inner), outer.size()), taken);
 }
 
 QTEST_MAIN(TestZoomWindowFramed)

@@ -14,6 +14,8 @@ namespace zedirezov::mediawidgets {
 namespace {
 
 constexpr QSize initialOuterSize(502, 407);
+constexpr int frameLookInterval = 50; // ms
+constexpr int frameLooks = 60;        // three seconds; a bare server never frames the window
 
 } // namespace
 
@@ -30,6 +32,12 @@ ZoomWindow::ZoomWindow(QWidget *parent)
     m_picture->setGeometry(96, 64, 168, 128);
     resize(initialOuterSize);
     placePicture(); // a hidden window gets its resize event only when shown
+    m_frameWait.setInterval(frameLookInterval);
+    connect(&m_frameWait, &QTimer::timeout, this, [this] {
+        if (++m_frameLooks >= frameLooks)
+            m_frameWait.stop();
+        fitOuterSize();
+    });
 }
 
 void ZoomWindow::showPicture(const QImage &picture)
@@ -100,6 +108,8 @@ void ZoomWindow::showEvent(QShowEvent *event)
     // The window system's exposure of the window comes after the frame is put round it.
     if (QWindow *window = windowHandle())
         window->installEventFilter(this);
+    m_frameLooks = 0;
+    m_frameWait.start();
     fitOuterSize();
     centre();
 }
@@ -125,9 +135,10 @@ void ZoomWindow::fitOuterSize()
     if (!m_outerSizePending)
         return;
     const QMargins frame = frameMargins(frameGeometry(), geometry());
-    if (frame.isNull())
+    if (!isFrame(frame, frameGeometry().size()))
         return;
     m_outerSizePending = false;
+    m_frameWait.stop();
     windowHandle()->removeEventFilter(this);
     resize(innerSizeFor(initialOuterSize, frame));
     centre();
@@ -141,6 +152,12 @@ void ZoomWindow::centre()
         outer.moveCenter(screen->availableGeometry().center());
         move(outer.topLeft());
     }
+}
+
+bool ZoomWindow::isFrame(const QMargins &frame, const QSize &outer)
+{
+    return !frame.isNull() && frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0
+        && frame.left() + frame.right() < outer.width() && frame.top() + frame.bottom() < outer.height();
 }
 
 QMargins ZoomWindow::frameMargins(const QRect &outer, const QRect &inner)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMargins>
+#include <QTimer>
 #include <QWidget>
 
 class QImage;
@@ -44,6 +45,10 @@ public:
     static QMargins frameMargins(const QRect &outer, const QRect &inner);
     /// The inner size that gives the outer size `outer` inside that frame.
     static QSize innerSizeFor(const QSize &outer, const QMargins &frame);
+    /// Whether `frame` is one a window manager put round the window: not none, no side
+    /// negative, and narrower than the outer size (while the window is being reparented its
+    /// two geometries can briefly disagree).
+    static bool isFrame(const QMargins &frame, const QSize &outer);
 
 signals:
     /// The full picture of the latest request replaced its preview.
@@ -66,6 +71,10 @@ private:
     bool m_previewShown = false;
     bool m_placed = false;
     bool m_outerSizePending = false; ///< shown first, the frame not yet known
+    /// Looks for the frame again for a while: its extents can come after the last move and
+    /// exposure of the window, with no event of its own.
+    QTimer m_frameWait;
+    int m_frameLooks = 0;
 };
 
 /// The viewer's zoom window "fd_imageform" with its picture control "fd_image".
